@@ -1,0 +1,23 @@
+# Every library Tarsel uses comes from Debian's packages (tools/install_packages.sh).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+pkg_check_modules(EXEMPI REQUIRED IMPORTED_TARGET exempi-2.0)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+
+find_library(FREEIMAGE_LIBRARY NAMES freeimage REQUIRED)
+find_path(FREEIMAGE_INCLUDE_DIR FreeImage.h REQUIRED)
+add_library(FreeImage::FreeImage UNKNOWN IMPORTED)
+set_target_properties(FreeImage::FreeImage PROPERTIES
+  IMPORTED_LOCATION ${FREEIMAGE_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${FREEIMAGE_INCLUDE_DIR})
+
+find_library(LODEPNG_LIBRARY NAMES lodepng REQUIRED)
+find_path(LODEPNG_INCLUDE_DIR lodepng.h REQUIRED)
+add_library(LodePNG::LodePNG UNKNOWN IMPORTED)
+set_target_properties(LodePNG::LodePNG PROPERTIES
+  IMPORTED_LOCATION ${LODEPNG_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${LODEPNG_INCLUDE_DIR})

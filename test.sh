@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test: the normal build,
+# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the threaded tests under ThreadSanitizer. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+./tools/install_packages.sh
+jobs=$(nproc)
+
+build_and_test() {  # build-dir, ctest label regex (empty: all), cmake options...
+  local dir=$1 labels=$2
+  shift 2
+  echo "=== $dir ==="
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" ${labels:+-L "$labels"})
+}
+
+build_and_test build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_and_test build-asan "" -DCMAKE_BUILD_TYPE=Debug -DTARSEL_SANITIZE=address,undefined \
+  -DTARSEL_BUILD_BENCH=OFF

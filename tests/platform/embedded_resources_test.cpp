@@ -1,0 +1,26 @@
+#include "platform/embedded_resources.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarsel::platform {
+namespace {
+
+// The UI fonts are TrueType files: they start with the sfnt version 0x00010000.
+TEST(EmbeddedResources, FontsAreTheRealTrueTypeFiles) {
+  for (int id : {101, 146}) {
+    auto bytes = FindEmbeddedResource(id);
+    ASSERT_GT(bytes.size(), 100000u) << id;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), 4), std::string("\0\1\0\0", 4)) << id;
+  }
+  EXPECT_NE(FindEmbeddedResource(101).data(), FindEmbeddedResource(146).data());
+}
+
+TEST(EmbeddedResources, UnknownIdIsEmpty) {
+  EXPECT_TRUE(FindEmbeddedResource(999).empty());
+  EXPECT_TRUE(FindEmbeddedResource(0).empty());
+}
+
+}  // namespace
+}  // namespace tarsel::platform
