@@ -37,6 +37,10 @@ enum class PhotoLayout {
 };
 
 struct TestPhoto {
+  explicit TestPhoto(FREE_IMAGE_FORMAT format = FIF_JPEG, PhotoLayout layout = PhotoLayout::kRgb, int width = 64,
+                     int height = 32)
+      : format(format), layout(layout), width(width), height(height) {}
+
   FREE_IMAGE_FORMAT format = FIF_JPEG;
   PhotoLayout layout = PhotoLayout::kRgb;
   int width = 64;  // as stored in the file
