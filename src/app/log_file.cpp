@@ -4,26 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/folders.h"
+#include "platform/whole_file_io.h"
 
 namespace tarsel {
-
-namespace {
-
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string FormatLogLine(const std::tm& localTime, const std::string& message) {
   return std::to_string(localTime.tm_year + 1900) + "-" + std::to_string(localTime.tm_mon + 1) + "-" +
@@ -41,7 +25,7 @@ void AppendLogLine(const std::string& fileName, const std::string& message) {
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (localtime_r(&now, &local)) WriteAll(fd, FormatLogLine(local, message));
+    if (localtime_r(&now, &local)) platform::WriteAllToFile(fd, FormatLogLine(local, message));
   }
   close(fd);
 }
@@ -52,18 +36,10 @@ std::string ReadTextFile(const std::filesystem::path& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {};
   std::string bytes;
-  char chunk[65536];
-  bool failed = false;
-  for (;;) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failed = true;
-    if (got <= 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
+  const std::error_code error = platform::ReadWholeFile(fd, bytes);
   close(fd);
   // A read that broke off midway would hand the caller a truncated text.
-  return failed ? std::string() : bytes;
+  return error ? std::string() : bytes;
 }
 
 }  // namespace tarsel

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/folders.h"
+#include "platform/whole_file_io.h"
 
 namespace tarsel::platform {
 namespace fs = std::filesystem;
@@ -40,20 +41,13 @@ LoadedFile LoadFile(const fs::path& file) {
     return loaded;
   }
   std::string text;
-  char chunk[16384];
-  for (;;) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      loaded.state = FileState::kUnreadable;
-      loaded.error = LastError();
-      close(fd);
-      return loaded;
-    }
-    if (got == 0) break;
-    text.append(chunk, static_cast<std::size_t>(got));
-  }
+  const std::error_code error = ReadWholeFile(fd, text);
   close(fd);
+  if (error) {
+    loaded.state = FileState::kUnreadable;
+    loaded.error = error;
+    return loaded;
+  }
   if (auto values = ParseSettingsText(text)) {
     loaded.state = FileState::kLoaded;
     loaded.values = std::move(*values);
@@ -104,24 +98,13 @@ std::error_code SetAside(const fs::path& file) {
   return {};
 }
 
-std::error_code WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return LastError();
-    done += static_cast<std::size_t>(written);
-  }
-  return {};
-}
-
 // Replaces `file` by `bytes` so that a reader sees either the old or the new
 // file whole, even across a crash.
 std::error_code ReplaceFile(const fs::path& file, const std::string& bytes) {
   std::string temporary = file.string() + ".XXXXXX";
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return LastError();
-  std::error_code error = WriteAll(fd, bytes);
+  std::error_code error = WriteAllToFile(fd, bytes);
   if (!error && fsync(fd) != 0) error = LastError();
   if (close(fd) != 0 && !error) error = LastError();
   if (!error && rename(temporary.c_str(), file.c_str()) != 0) error = LastError();
