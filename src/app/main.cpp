@@ -1,1 +1,8 @@
-int main() { return 0; }
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+
+int main(int argc, char** argv) {
+  return tarsel::RunApplication(std::vector<std::string>(argv, argv + argc));
+}

@@ -1,0 +1,103 @@
+#include "app/application.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "app/command_line.h"
+#include "app/command_line_mode.h"
+#include "app/exit_codes.h"
+#include "app/log_file.h"
+#include "app/message_box.h"
+#include "app/registry.h"
+#include "engine/photo_creator.h"
+
+namespace tarsel {
+
+namespace {
+
+// The inference library's own settings folder, which holds the log switch.
+constexpr wchar_t kLibrarySettingsFolder[] = L"CorVane";
+
+void LogIfEnabled(const std::string& message) {
+  if (ReadRegistryStringW(kLibrarySettingsFolder, "logging", "0", true, false) == "1") {
+    AppendLogLine("corvane.log", message);
+  }
+}
+
+// Runs the window; exceptions leaving it are shown, and the run still ends
+// normally so that the engine is taken down in order.
+void RunInterface(PhotoEngine& engine) {
+  try {
+    LogIfEnabled("Starting interface");
+    engine.LoadModels(3, false);
+  } catch (...) {
+    ShowMessageBox("Lumevo: Exception in loading model", "Lumevo Exception L", 0, 0);
+  }
+  try {
+    engine.RunWindow(engine.moduleInstance, nullptr);
+  } catch (const std::runtime_error& error) {
+    ShowMessageBox("Lumevo: Runtime error in interface loop", "Lumevo Exception", 0, 0);
+    const std::string what = error.what();
+    ShowMessageBox(what.empty() ? "Unknown exception" : what, "Lumevo Exception RI", 0, 0);
+  } catch (...) {
+    ShowMessageBox("Lumevo: Unknown Exception in interface loop", "Lumevo Exception U", 0, 0);
+  }
+}
+
+}  // namespace
+
+int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args, Console& console) {
+  engine->Init(3);
+  // The resources live in the executable itself; there is no module to name.
+  engine->moduleInstance = nullptr;
+
+  if (!engine->LoadInferenceLibraries(engine->moduleInstance, nullptr, 3)) {
+    const auto error = engine->PeekPendingError();
+    if (!error.text.empty()) MessageBoxUtf8(error.text, error.title);
+    return kExitInferenceUnavailable;
+  }
+
+  CommandLineOptions options;
+  if (ParseCommandLine(args, options, console) == 1) return kExitCommandLineRefused;
+
+  if (!options.interfaceMode) {
+    const int exitCode = RunCommandLineMode(*engine, options, console);
+    if (exitCode == kExitOk || exitCode == kExitPhotoFailed) engine->DestroyAndDelete(1);
+    return exitCode;
+  }
+
+  if (!options.argumentsHandled) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (engine->LoadImageFile(args[i])) {
+        options.argumentsHandled = true;
+        options.interfaceMode = true;
+        break;
+      }
+    }
+  }
+  if (!options.argumentsHandled) {
+    console.out << "Image file not found!\nArguments:\n";
+    for (std::size_t i = 1; i < args.size(); ++i) console.out << i << " - " << args[i] << "\n";
+    console.waitForKey();
+    return kExitOk;
+  }
+
+  RunInterface(*engine);
+  engine->DestroyAndDelete(1);
+  return kExitOk;
+}
+
+int RunApplication(const std::vector<std::string>& args) {
+  try {
+    return RunApplicationWith(new PhotoCreator(true), args, StandardConsole());
+  } catch (const std::exception& error) {
+    // Nothing on the way to the window handles these (a file-system error of
+    // the output folder, an allocation failure): say what happened and end.
+    ShowMessageBox(std::string("Tarsel could not continue: ") + error.what(), "Lumevo Tarsel Error", 2, 0);
+  } catch (...) {
+    ShowMessageBox("Tarsel could not continue: unknown error", "Lumevo Tarsel Error", 2, 0);
+  }
+  return kExitUnexpectedError;
+}
+
+}  // namespace tarsel

@@ -1,0 +1,88 @@
+#include "app/command_line_mode.h"
+
+#include <iostream>
+#include <system_error>
+
+#include "app/exit_codes.h"
+#include "engine/photo_engine.h"
+
+namespace tarsel {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Errors the engine queued while working on a photo; without a window they
+// would otherwise never be seen.
+void PrintQueuedErrors(PhotoEngine& engine) {
+  const auto error = engine.TakePendingError();
+  if (error.text.empty()) return;
+  std::cerr << (error.title.empty() ? "Error" : error.title) << ": " << error.text << std::endl;
+}
+
+// Makes the output folder when it is missing. False when it cannot be made.
+bool EnsureOutputFolder(const OutputTarget& target, Console& console) {
+  if (target.folder.empty()) return true;
+  std::error_code error;
+  const bool exists = fs::exists(target.folder, error);
+  if (error) {
+    console.out << "Error creating output path " << target.folder << ": " << error.message() << "\n";
+    return false;
+  }
+  if (exists) return true;
+  const bool created = fs::create_directory(target.folder, error);
+  if (!created || error) {
+    console.out << "Error creating output path " << target.folder << (error ? ": " + error.message() : "") << "\n";
+    return false;
+  }
+  if (!target.defaultFolder) console.out << "Output path doesn't exists, creating output path " << target.folder << "\n";
+  return true;
+}
+
+}  // namespace
+
+OutputTarget DecideOutputTarget(const fs::path& input, const fs::path& outputPath) {
+  OutputTarget target;
+  if (!outputPath.empty() && outputPath.has_filename()) {
+    target.file = outputPath;
+    target.folder = outputPath.parent_path();
+  } else if (!outputPath.empty()) {
+    target.folder = outputPath;
+    target.file = outputPath / input.filename();
+  } else {
+    target.folder = input.parent_path() / "Retouched";
+    target.file = target.folder / (input.stem().string() + "_retouched" + input.extension().string());
+    target.defaultFolder = true;
+  }
+  return target;
+}
+
+int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, Console& console) {
+  if (options.outputPath.empty()) console.out << "Output path is missing\n";
+  if (!options.inputFiles.empty() && !engine.LoadModels(3, false)) {
+    PrintQueuedErrors(engine);
+    return kExitInferenceUnavailable;
+  }
+  int exitCode = kExitOk;
+  for (const fs::path& input : options.inputFiles) {
+    if (!engine.LoadImageFile(input)) {
+      console.out << "Error loading the image " << input << "\n";
+      PrintQueuedErrors(engine);
+      return kExitPhotoFailed;
+    }
+    const OutputTarget target = DecideOutputTarget(input, options.outputPath);
+    if (!EnsureOutputFolder(target, console)) {
+      console.waitForKey();
+      return kExitOutputFolderFailed;
+    }
+    engine.SetPortraitScaleMode(options.resolutionClass);
+    engine.SetEffectStrength(options.effectDepth);
+    engine.SetSecondaryAmount(0.0f);
+    engine.lastSaveSucceeded = false;
+    const bool saved = engine.SaveOutputFile(target.file, options.masked, true, false, nullptr);
+    if (!saved || !engine.lastSaveSucceeded) exitCode = kExitPhotoFailed;
+    PrintQueuedErrors(engine);
+  }
+  return exitCode;
+}
+
+}  // namespace tarsel

@@ -1,0 +1,27 @@
+// Retouching without a window: every collected photo is loaded, given the
+// command line's settings and saved.
+#pragma once
+
+#include <filesystem>
+
+#include "app/command_line.h"
+#include "app/console.h"
+
+namespace tarsel {
+
+class PhotoEngine;
+
+// Where the result of `input` goes: `outputPath` names the file itself, or
+// (ending in a separator) its folder, or when empty the "Retouched" folder
+// beside the input with "_retouched" before the extension.
+struct OutputTarget {
+  std::filesystem::path file;
+  std::filesystem::path folder;  // to be made when missing; empty: the working folder
+  bool defaultFolder = false;    // the "Retouched" folder, made without a message
+};
+OutputTarget DecideOutputTarget(const std::filesystem::path& input, const std::filesystem::path& outputPath);
+
+// Runs the command-line mode; returns the process exit code.
+int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, Console& console);
+
+}  // namespace tarsel

@@ -1,0 +1,18 @@
+// Where the command line's messages go and how the program waits for a key:
+// standard output and standard input in the program, captured in tests.
+#pragma once
+
+#include <functional>
+#include <ostream>
+
+namespace tarsel {
+
+struct Console {
+  std::ostream& out;
+  std::function<void()> waitForKey;
+};
+
+// Standard output, and one character read from standard input.
+Console& StandardConsole();
+
+}  // namespace tarsel

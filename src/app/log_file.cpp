@@ -1,0 +1,45 @@
+#include "app/log_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/folders.h"
+#include "platform/whole_file_io.h"
+
+namespace tarsel {
+
+std::string FormatLogLine(const std::tm& localTime, const std::string& message) {
+  return std::to_string(localTime.tm_year + 1900) + "-" + std::to_string(localTime.tm_mon + 1) + "-" +
+         std::to_string(localTime.tm_mday) + " " + std::to_string(localTime.tm_hour) + ":" +
+         std::to_string(localTime.tm_min) + ":" + std::to_string(localTime.tm_sec) + " " + message + "\n";
+}
+
+void AppendLogLine(const std::string& fileName, const std::string& message) {
+  const std::string path = platform::GetTempFolder() + fileName;
+  // The temporary folder may be shared with other users: a link planted under
+  // the log's name is refused, and a FIFO must not block the program.
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) platform::WriteAllToFile(fd, FormatLogLine(local, message));
+  }
+  close(fd);
+}
+
+std::string ReadTextFile(const std::filesystem::path& path) {
+  // Non-blocking so that a FIFO without a writer reads as empty instead of
+  // hanging; regular files ignore the flag.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string bytes;
+  const std::error_code error = platform::ReadWholeFile(fd, bytes);
+  close(fd);
+  // A read that broke off midway would hand the caller a truncated text.
+  return error ? std::string() : bytes;
+}
+
+}  // namespace tarsel

@@ -1,0 +1,22 @@
+// Conversions between the program's UTF-8 texts and wide texts (UTF-32 in a
+// wchar_t on this platform). Every conversion stops at the first zero
+// character, replaces invalid input by U+FFFD and never throws.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tarsel {
+
+std::wstring Utf8ToWide(const std::string& text);
+std::string WideToUtf8(const std::wstring& text);
+
+// Converts a zero-terminated UTF-8 text into `out`, whose length then includes
+// one terminating zero character (only its zero-terminated contents matter).
+// False, with `out` untouched, when there is no text (a null pointer).
+bool Utf8ToWideInto(const char* text, std::wstring& out);
+
+// `count` copies of `c`.
+std::wstring MakeFilledWideString(std::size_t count, wchar_t c);
+
+}  // namespace tarsel

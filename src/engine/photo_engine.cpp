@@ -1,0 +1,52 @@
+// Construction and destruction of the engine.
+#include "engine/photo_engine.h"
+
+namespace tarsel {
+
+PhotoEngine::PhotoEngine() {
+  effectStrength = defaultEffectStrength;
+  secondaryAmount = 1.0f;
+  guiThreadId = std::this_thread::get_id();
+}
+
+PhotoEngine::~PhotoEngine() {
+  // Threads first: nothing may run on the engine while it is taken apart.
+  // The worker finishes its pass; it is not cancelled.
+  for (auto& thread : auxiliaryThreads) {
+    if (thread.joinable()) thread.join();
+  }
+  if (worker.joinable()) worker.join();
+  cancelRequested = false;
+  PhotoEngine::FreeImageBuffers(false);
+  modelBlobs.clear();
+}
+
+void PhotoEngine::DestroyAndDelete(int flags) {
+  if (flags & 1) {
+    delete this;
+  } else {
+    this->~PhotoEngine();
+  }
+}
+
+bool PhotoEngine::IsBusy() const { return processingRunning.load(); }
+
+void PhotoEngine::SetEffectStrength(float strength) {
+  // The strength is a fraction; anything outside 0..1 (or NaN) would push the
+  // blend past the photo or the network output.
+  if (!(strength > 0.0f)) strength = 0.0f;
+  if (strength > 1.0f) strength = 1.0f;
+  effectStrength = strength;
+}
+
+void PhotoEngine::SetStatusText(std::string text) {
+  std::lock_guard lock(statusMutex_);
+  statusText_ = std::move(text);
+}
+
+std::string PhotoEngine::StatusText() const {
+  std::lock_guard lock(statusMutex_);
+  return statusText_;
+}
+
+}  // namespace tarsel

@@ -1,0 +1,249 @@
+// The application object: one per process. It owns everything the run needs
+// and its virtual operations are the one interface through which main, the
+// window, the screens, the processing worker and the batch thread drive the
+// program. The operations are implemented in photo_engine_*.cpp files, one
+// file per concern.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/gui_window_state.h"
+#include "engine/observable_flag.h"
+#include "engine/product_descriptor.h"
+
+namespace tarsel {
+
+// Run state values: what the program as a whole is doing.
+enum RunState : int {
+  kRunNormal = 0,
+  kRunFatalError = 1,
+  kRunStopped = 2,
+  kRunStopping = 3,
+  kRunApplyFinished = 4,
+  kRunApplyWhileBusy = 6,
+};
+
+// The mask tool of the image view.
+enum MaskTool : int { kMaskToolPan = 0, kMaskToolBrush = 1, kMaskToolEraser = 2 };
+
+// Progress callback that a host may hand to output requests.
+class PhotoEngine;
+using HostProgressCallback = std::function<void(PhotoEngine*, float percent)>;
+
+struct WindowSettings {
+  int x = 100, y = 100;
+  int width = 900, height = 720;
+  int savedWidth = 900, savedHeight = 720;
+  int clientWidth = 900, clientHeight = 720;
+  int leftButtonDown = 0;
+  bool maximized = false;
+};
+
+class PhotoEngine : public TGUIWindow {
+ public:
+  PhotoEngine();
+  virtual ~PhotoEngine();
+  PhotoEngine(const PhotoEngine&) = delete;
+  PhotoEngine& operator=(const PhotoEngine&) = delete;
+
+  // ---- Virtual operations, in the order of the engine's operation table ----
+
+  // Destroys the engine; bit 0 of `flags` also frees its memory.
+  virtual void DestroyAndDelete(int flags);
+  // Runs the interactive window until it closes; returns the run state.
+  virtual int RunWindow(void* moduleInstance, SDL_Window* hostWindowHandle);
+  // Prepares a constructed engine for work (mode 3 in this program).
+  virtual bool Init(int mode);
+  // Loads a photo file into the image state and the views.
+  virtual bool LoadImageFile(const std::filesystem::path& path);
+  // Opens the first of several files and lists them all as a batch.
+  virtual bool OpenFileList(const std::vector<std::filesystem::path>& paths);
+  // Loads the inference library once per model and binds its contexts.
+  virtual bool LoadInferenceLibraries(void* resourceModule, void* reserved, int mode);
+  // Loads (or reloads) the tool's main model into the first library instance.
+  virtual bool LoadModels(int mode, bool force);
+  virtual void ReservedHook15() {}
+  // Stops the worker and frees the work images, textures and library images.
+  virtual void FreeImageBuffers(bool keepTextures);
+  virtual void OnImageBuffersFreed() {}
+  // Stops processing and the batch.
+  virtual void StopProcessing(bool waitForWorker);
+  virtual void SetStepButtonVisible(bool visible) { stepButtonVisible = visible; }
+  virtual void SetEffectStrength(float strength);
+  virtual void SetSecondaryAmount(float amount) { secondaryAmount = amount; }
+  virtual void SetHostIntOption(int value) { hostIntOption = value; }
+  virtual void ReservedHook26() {}
+  // Sets the portrait-scale override (0 automatic .. 3 full-length) and
+  // recomputes the tile count.
+  virtual void SetPortraitScaleMode(int mode);
+  virtual void SetLayerMaskEnabled(bool enabled) { layerMaskEnabled = enabled; }
+  virtual void SetAuxOptionFlag(bool value) { auxOptionFlag = value; }
+  // Queues an on-screen message; any thread may call it.
+  virtual void ShowToast(int durationMs, int kind, const std::string& text, const std::string& title);
+  // Asks for a save of the loaded photo's result.
+  virtual bool SaveOutputFile(std::filesystem::path path, bool saveAs, bool flag2, bool flag3, HostProgressCallback hostCallback);
+  // The tool's update step; the engine without a tool has nothing to update.
+  virtual bool UpdateImage(bool applyToDisplay, bool force) {
+    (void)applyToDisplay, (void)force;
+    return true;
+  }
+  // Tile count from the measured portrait scale or its override.
+  virtual int ComputeTileCount();
+  virtual bool ReservedHook43() { return false; }
+  virtual bool OnResolutionPrompt() { return false; }
+  virtual bool DrawExtraViewButtons() { return false; }
+  virtual bool ShowsExtraStepButton() { return false; }
+  virtual bool DrawMiddleBarExtras(int width) {
+    (void)width;
+    return false;
+  }
+  virtual void DrawSidePanel(int width, int height) { (void)width, (void)height; }
+  virtual void OnStartBatch() {}
+  virtual bool GetLayerOutput() { return false; }
+  // Processing running or a batch running.
+  virtual bool IsBusy() const;
+  // Allocates the mask, result and display images for the loaded photo.
+  virtual bool AllocateWorkBuffers() { return true; }
+  virtual bool OnImageBuffersReady() { return true; }
+
+  // ---- Error queue (any thread) ----
+
+  // Queues one message for the next frame's error toast: messages collect in
+  // one text, one per line, under the first title.
+  void ReportError(std::string title, std::string text);
+  struct PendingError {
+    std::string title;
+    std::string text;
+  };
+  // Takes the collected messages and empties the queue.
+  PendingError TakePendingError();
+  // The collected messages, left in the queue.
+  PendingError PeekPendingError() const;
+
+  // ---- Window and device ----
+  // (TGUIWindow holds the window handles, the face size and the tile base.)
+
+  // ---- Processing state shared with the worker and the batch thread ----
+  std::atomic<bool> processAgain{false};
+  std::atomic<bool> cancelRequested{false};
+  std::atomic<bool> imageDirty{false};
+  std::atomic<bool> resultValid{false};
+  std::atomic<int> tileCount{-1};
+  std::atomic<int> lastPredictionTileCount{-1};
+  std::atomic<int> modelLoadState{-1};
+
+  // ---- Processing and view state ----
+  float viewFitScale = 1.0f;
+  float viewZoom = 1.0f;
+  float viewOriginX = 0, viewOriginY = 0;
+  int viewImageWidth = 1, viewImageHeight = 1;
+  float zoomTarget = 1.0f;
+  float displayScale = 1.0f;
+  int maskTool = kMaskToolPan;
+  int brushRadius = 10;
+  std::atomic<bool> compareHeld{false};
+  std::atomic<bool> previewMode{false};
+  std::atomic<bool> viewChanged{false};
+  std::atomic<float> progress{0};
+  std::atomic<int> runState{kRunNormal};
+  std::atomic<bool> processingRunning{false};
+  std::atomic<bool> markRunningOnPredict{true};
+  std::atomic<std::int32_t> busyCounter{0};
+  bool batchLocked = false;
+  // Status line of the progress dialogs; written by the batch thread.
+  void SetStatusText(std::string text);
+  std::string StatusText() const;
+
+  // ---- Images ----
+  int displayWidth = 0, displayHeight = 0;
+  int faceInputWidth = 256, faceInputHeight = 256;
+  std::filesystem::path currentPath;
+  std::vector<int> modelInputChannels{3, 3};
+  std::atomic<bool> faceSizeMeasured{false};
+
+  // ---- Product identity and layer parameters ----
+  ProductDescriptor productDescriptor;
+  std::atomic<float> effectStrength{1.0f};
+  float defaultEffectStrength = 1.0f;
+  float effectStrengthMaximum = 100.0f;
+  float strengthPercent = 100.0f;
+  std::atomic<float> secondaryAmount{1.0f};
+  float secondaryPercent = 100.0f;
+  std::atomic<bool> layerMaskEnabled{false};
+  std::atomic<bool> auxOptionFlag{false};
+  std::atomic<int> portraitScaleOverride{0};
+  std::atomic<int> hostIntOption{2};
+  bool hasPortraitScaleOptions = true;
+  bool stepButtonVisible = true;
+  bool layerMaskAvailable = true;
+  bool maskToolsAvailable = true;
+  int sidePanelWidth = 0;
+  bool standalone = false;
+  std::array<std::string, 4> portraitScaleTexts{"Automatic human scale detection", "Close-up portrait",
+                                                "Half-length portrait", "Full-length portrait"};
+  std::array<std::string, 4> modelNodeNames{};
+  std::array<std::string, 4> stepNames{};
+  std::vector<std::string> requestedRenderChannels;
+  HostProgressCallback hostContext;
+  HostProgressCallback hostProgressCallback;
+  std::wstring versionText = L"1.200";
+
+  // ---- Inference ----
+  std::vector<std::string> modelNames;
+  std::vector<int> modelResourceIds{120, 124};
+  std::vector<std::vector<std::uint8_t>> modelBlobs;
+  std::vector<std::string> deviceNames;
+  int gpuIndex = 0;
+  bool useGpu = true;
+  int initMode = 0;
+  void* moduleInstance = nullptr;
+  ObservableFlag modelFlag;
+
+  // ---- Errors, messages and actions ----
+  std::atomic<bool> errorPending{false};
+  std::atomic<int> pendingAction{0};
+  std::atomic<bool> stopRequested{false};
+  std::atomic<bool> lastSaveSucceeded{false};
+  std::atomic<bool> resolutionChangedRequest{false};
+  bool resolutionDialogOpen = false;
+  std::atomic<bool> submissionRunning{false};
+  std::string notHappyLabel = "Not happy?";
+  std::string progressTitle = "Progress";
+  std::string systemInfoText;
+  std::atomic<bool> maskEdited{false};
+  bool enterPressed = false;
+  bool showCompareButton = true;
+  bool showNotHappyButton = true;
+  bool showSettingsButton = true;
+  int hiddenKeyState = 0;
+
+  // ---- Window and threads ----
+  WindowSettings windowSettings;
+  int batchStripHeight = 0, bottomBarHeight = 0;
+  void* imguiContext = nullptr;
+  std::mutex imageLock;
+  std::thread::id guiThreadId;
+  std::thread worker;
+  std::vector<std::thread> auxiliaryThreads;
+
+ protected:
+  // Reports an operation that this build of the program does not offer.
+  bool ReportUnavailable(const char* operation);
+
+ private:
+  mutable std::mutex errorMutex_;
+  std::string errorText_;
+  std::string errorTitle_;
+  mutable std::mutex statusMutex_;
+  std::string statusText_;
+};
+
+}  // namespace tarsel

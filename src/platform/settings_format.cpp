@@ -1,0 +1,36 @@
+#include "platform/settings_format.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tarsel::platform {
+
+std::optional<SettingsValues> ParseSettingsText(const std::string& text) {
+  const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!json.is_object()) return std::nullopt;  // a parse error is "discarded", not an object
+  SettingsValues values;
+  for (const auto& [name, value] : json.items()) {
+    if (!value.is_string()) return std::nullopt;
+    values.emplace(name, value.get<std::string>());
+  }
+  return values;
+}
+
+std::string FormatSettingsText(const SettingsValues& values) {
+  return nlohmann::json(values).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::optional<std::filesystem::path> SettingsKeyFolder(const std::string& key) {
+  std::filesystem::path folder;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = key.find('\\', start);
+    const std::string part = key.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part.empty() || part == "." || part == ".." || part.find_first_of(std::string("/\0", 2)) != std::string::npos)
+      return std::nullopt;
+    folder /= part;
+    if (end == std::string::npos) return folder;
+    start = end + 1;
+  }
+}
+
+}  // namespace tarsel::platform

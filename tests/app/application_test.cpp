@@ -1,0 +1,157 @@
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/exit_codes.h"
+#include "engine/photo_engine.h"
+#include "app/registry.h"
+#include "platform/folders.h"
+#include "platform/message_sink.h"
+#include "test_support/test_environment.h"
+
+namespace tarsel {
+namespace {
+
+// An engine whose start-up steps are scripted and recorded.
+class ScriptedEngine : public PhotoEngine {
+ public:
+  explicit ScriptedEngine(std::vector<std::string>& calls, bool& destroyed) : calls_(calls), destroyed_(destroyed) {}
+  ~ScriptedEngine() override { destroyed_ = true; }
+
+  bool librariesLoad = true;
+  bool throwInWindow = false;
+  std::string loadablePhoto;
+
+  bool Init(int mode) override { return Record("Init " + std::to_string(mode)), true; }
+  bool LoadInferenceLibraries(void*, void*, int) override {
+    Record("LoadInferenceLibraries");
+    if (!librariesLoad) ReportError("Lumevo Tarsel Error", "library missing");
+    return librariesLoad;
+  }
+  bool LoadImageFile(const std::filesystem::path& path) override {
+    Record("LoadImageFile " + path.string());
+    return path == loadablePhoto;
+  }
+  bool LoadModels(int, bool) override { return Record("LoadModels"), true; }
+  int RunWindow(void*, SDL_Window*) override {
+    Record("RunWindow");
+    if (throwInWindow) throw std::runtime_error("device lost");
+    return 0;
+  }
+  bool SaveOutputFile(std::filesystem::path path, bool, bool, bool, HostProgressCallback) override {
+    Record("Save " + path.filename().string());
+    lastSaveSucceeded = true;
+    return true;
+  }
+
+ private:
+  void Record(const std::string& call) { calls_.push_back(call); }
+  std::vector<std::string>& calls_;
+  bool& destroyed_;
+};
+
+struct AppRun {
+  std::vector<std::string> calls;
+  std::vector<std::string> boxes;
+  bool destroyed = false;
+  std::ostringstream out;
+  Console console{out, [] {}};
+  ScriptedEngine* engine = new ScriptedEngine(calls, destroyed);
+  platform::MessageBoxSink previous = platform::SetMessageBoxSink([this](const platform::MessageBoxRequest& r) {
+    boxes.push_back(r.caption + "|" + r.text);
+    return 0;
+  });
+  ~AppRun() {
+    platform::SetMessageBoxSink(previous);
+    if (!destroyed) delete engine;  // the paths that leave the engine to process exit
+  }
+  int operator()(std::vector<std::string> args) { return RunApplicationWith(engine, args, console); }
+};
+
+TEST(Application, NoArgumentsRunsTheWindowThenDeletesTheEngine) {
+  AppRun run;
+  EXPECT_EQ(run({"tarsel"}), kExitOk);
+  EXPECT_EQ(run.calls, (std::vector<std::string>{"Init 3", "LoadInferenceLibraries", "LoadModels", "RunWindow"}));
+  EXPECT_TRUE(run.destroyed);
+}
+
+TEST(Application, LibraryFailureShowsTheEngineErrorAndEndsWithMinusOne) {
+  AppRun run;
+  run.engine->librariesLoad = false;
+  EXPECT_EQ(run({"tarsel", "-input", "x.jpg"}), kExitInferenceUnavailable);
+  EXPECT_EQ(run.calls, (std::vector<std::string>{"Init 3", "LoadInferenceLibraries"}));
+  EXPECT_EQ(run.boxes, (std::vector<std::string>{"Lumevo Tarsel Error|library missing"}));
+}
+
+TEST(Application, FirstPlainArgumentThatLoadsOpensTheWindow) {
+  AppRun run;
+  run.engine->loadablePhoto = "b.jpg";
+  EXPECT_EQ(run({"tarsel", "a.jpg", "b.jpg", "c.jpg"}), kExitOk);
+  EXPECT_EQ(run.calls, (std::vector<std::string>{"Init 3", "LoadInferenceLibraries", "LoadImageFile a.jpg",
+                                                 "LoadImageFile b.jpg", "LoadModels", "RunWindow"}));
+}
+
+TEST(Application, NoPhotoOpensListsTheArguments) {
+  AppRun run;
+  EXPECT_EQ(run({"tarsel", "-?", "a.jpg"}), kExitOk);
+  EXPECT_EQ(run.out.str(), "Image file not found!\nArguments:\n1 - -?\n2 - a.jpg\n");
+  EXPECT_FALSE(run.destroyed);
+}
+
+TEST(Application, RefusedCommandLineEndsWithOne) {
+  AppRun run;
+  EXPECT_EQ(run({"tarsel", "-h", "9"}), kExitCommandLineRefused);
+  EXPECT_EQ(run.calls.back(), "LoadInferenceLibraries");
+}
+
+TEST(Application, WindowExceptionIsShownAndTheRunEndsNormally) {
+  AppRun run;
+  run.engine->throwInWindow = true;
+  EXPECT_EQ(run({"tarsel"}), kExitOk);
+  EXPECT_EQ(run.boxes, (std::vector<std::string>{"Lumevo Exception|Lumevo: Runtime error in interface loop",
+                                                 "Lumevo Exception RI|device lost"}));
+  EXPECT_TRUE(run.destroyed);
+}
+
+TEST(Application, CommandLineModeLoadsModelsFirstAndSavesEachPhoto) {
+  test::ScratchFolder folder("cli");
+  test::WriteFile(folder / "a.jpg", "x");
+  AppRun run;
+  run.engine->loadablePhoto = (folder / "a.jpg").string();
+  EXPECT_EQ(run({"tarsel", "-input", (folder / "a.jpg").string()}), kExitOk);
+  EXPECT_EQ(run.calls, (std::vector<std::string>{"Init 3", "LoadInferenceLibraries", "LoadModels",
+                                                 "LoadImageFile " + (folder / "a.jpg").string(),
+                                                 "Save a_retouched.jpg"}));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "Retouched"));
+  EXPECT_TRUE(run.destroyed);
+}
+
+TEST(Application, CommandLinePhotoThatDoesNotLoadFailsTheRun) {
+  AppRun run;
+  EXPECT_EQ(run({"tarsel", "-input", "/nowhere/a.jpg"}), kExitPhotoFailed);
+  EXPECT_NE(run.out.str().find("Error loading the image \"/nowhere/a.jpg\"\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarsel
+
+namespace tarsel {
+namespace {
+
+TEST(Application, LogsStartingInterfaceOnlyWhenLoggingIsExactlyOne) {
+  const auto logPath = std::filesystem::path(platform::GetTempFolder()) / "corvane.log";
+  for (const auto& [value, logged] : {std::pair{"", false}, {"01", false}, {"1 ", false}, {"1", true}}) {
+    std::filesystem::remove(logPath);
+    if (*value) WriteRegistryStringW(L"CorVane", "logging", value);
+    AppRun run;
+    EXPECT_EQ(run({"tarsel"}), kExitOk);
+    const std::string log = test::ReadFile(logPath);
+    EXPECT_EQ(log.find(" Starting interface\n") != std::string::npos, logged) << "'" << value << "' " << log;
+    if (!*value) EXPECT_EQ(ReadRegistryStringW(L"CorVane", "logging", "x", false, false), "0");
+  }
+}
+
+}  // namespace
+}  // namespace tarsel

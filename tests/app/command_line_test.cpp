@@ -1,0 +1,131 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/command_line_mode.h"
+#include "test_support/test_environment.h"
+
+namespace tarsel {
+namespace {
+namespace fs = std::filesystem;
+
+struct CapturedConsole {
+  std::ostringstream text;
+  int keyWaits = 0;
+  Console console{text, [this] { ++keyWaits; }};
+};
+
+struct ParseCase {
+  std::vector<std::string> args;
+  int result;
+  bool argumentsHandled;
+  bool interfaceMode;
+  float effectDepth;
+  int resolutionClass;
+  bool masked;
+  std::string message;
+};
+
+TEST(CommandLine, OptionsTable) {
+  const ParseCase cases[] = {
+      {{"tarsel"}, 0, true, true, 1.0f, 0, false, ""},
+      {{"tarsel", "photo.jpg"}, 0, false, true, 1.0f, 0, false, ""},
+      {{"tarsel", "-?", "-d", "50"}, 0, false, true, 1.0f, 0, false, ""},
+      {{"tarsel", "-d", "50"}, 0, true, true, 0.5f, 0, false, ""},
+      {{"tarsel", "-depth", "abc"}, 0, true, true, 0.0f, 0, false, ""},
+      {{"tarsel", "-d", "250"}, 0, true, true, 1.0f, 0, false, ""},
+      {{"tarsel", "-d", "-20"}, 0, true, true, 0.0f, 0, false, ""},
+      {{"tarsel", "-h", "2"}, 0, true, true, 1.0f, 2, false, ""},
+      {{"tarsel", "-highresolution", "4"}, 1, true, true, 1.0f, 0, false, "Invalid resolution value: 4\n"},
+      {{"tarsel", "-h"}, 1, true, true, 1.0f, 0, false, "Missing resolution value\n"},
+      {{"tarsel", "-m", "yellow"}, 0, true, true, 1.0f, 0, true, ""},
+      {{"tarsel", "-masked", "Y"}, 0, true, true, 1.0f, 0, false, ""},
+      {{"tarsel", "-o"}, 0, true, true, 1.0f, 0, false, ""},
+      {{"tarsel", "-Input", "x", "input"}, 0, false, true, 1.0f, 0, false, ""},
+      {{"tarsel", "-i"}, 0, true, false, 1.0f, 0, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    CapturedConsole captured;
+    CommandLineOptions options;
+    EXPECT_EQ(ParseCommandLine(c.args, options, captured.console), c.result);
+    EXPECT_EQ(options.argumentsHandled, c.argumentsHandled);
+    EXPECT_EQ(options.interfaceMode, c.interfaceMode);
+    EXPECT_FLOAT_EQ(options.effectDepth, c.effectDepth);
+    EXPECT_EQ(options.resolutionClass, c.resolutionClass);
+    EXPECT_EQ(options.masked, c.masked);
+    EXPECT_EQ(captured.text.str(), c.message);
+    EXPECT_EQ(captured.keyWaits, c.message.empty() ? 0 : 1);
+  }
+}
+
+TEST(CommandLine, AcceptedExtensionsAreExactLowerCase) {
+  for (const char* e : {".jpg", ".jpeg", ".png", ".bmp", ".tif", ".tiff"}) EXPECT_TRUE(IsAcceptedImageExtension(e)) << e;
+  for (const char* e : {".JPG", ".gif", "jpg", "", ".tif "}) EXPECT_FALSE(IsAcceptedImageExtension(e)) << e;
+  EXPECT_EQ(LowerCaseExtension("/a/IMG_1.JPG"), ".jpg");
+}
+
+TEST(CommandLine, FolderInputCollectsPhotosOnlySorted) {
+  test::ScratchFolder folder("photos");
+  for (const char* name : {"b.png", "a.JPG", "c.gif", "notes.txt"}) test::WriteFile(folder / name, "x");
+  fs::create_directory(folder / "sub.jpg");  // a folder named like a photo is no photo
+  CapturedConsole captured;
+  CommandLineOptions options;
+  ASSERT_EQ(ParseCommandLine({"tarsel", "-input", folder.path().string()}, options, captured.console), 0);
+  EXPECT_FALSE(options.interfaceMode);
+  ASSERT_EQ(options.inputFiles.size(), 2u);
+  EXPECT_EQ(options.inputFiles[0].filename(), "a.JPG");
+  EXPECT_EQ(options.inputFiles[1].filename(), "b.png");
+}
+
+TEST(CommandLine, PatternFiltersByExtension) {
+  test::ScratchFolder folder("pattern");
+  for (const char* name : {"a.jpg", "b.PNG", "c.png"}) test::WriteFile(folder / name, "x");
+  CapturedConsole captured;
+  CommandLineOptions options;
+  ASSERT_EQ(ParseCommandLine({"tarsel", "-i", (folder / "*.PNG").string()}, options, captured.console), 0);
+  EXPECT_EQ(options.inputPath, folder.path());
+  EXPECT_EQ(options.inputFiles.size(), 2u);
+
+  CommandLineOptions gif;
+  EXPECT_EQ(ParseCommandLine({"tarsel", "-i", (folder / "*.gif").string()}, gif, captured.console), 1);
+  EXPECT_NE(captured.text.str().find("No files found in the folder\n"), std::string::npos);
+}
+
+TEST(CommandLine, MissingFolderIsRefusedWithQuotedPath) {
+  CapturedConsole captured;
+  CommandLineOptions options;
+  EXPECT_EQ(ParseCommandLine({"tarsel", "-input", "/no/such/dir"}, options, captured.console), 1);
+  EXPECT_EQ(captured.text.str(), "Folder \"/no/such/dir\" doesn't exist\n");
+  EXPECT_EQ(captured.keyWaits, 1);
+}
+
+TEST(CommandLine, SingleFileWithUnacceptedExtensionCollectsNothing) {
+  CapturedConsole captured;
+  CommandLineOptions options;
+  EXPECT_EQ(ParseCommandLine({"tarsel", "-input", "/photos/a.txt"}, options, captured.console), 0);
+  EXPECT_TRUE(options.inputFiles.empty());
+  EXPECT_EQ(captured.text.str(), "");
+}
+
+TEST(CommandLine, OutputTargets) {
+  struct Case {
+    fs::path input, output, file, folder;
+  } cases[] = {
+      {"/photos/IMG_1.JPG", "", "/photos/Retouched/IMG_1_retouched.JPG", "/photos/Retouched"},
+      {"a.jpg", "", "Retouched/a_retouched.jpg", "Retouched"},
+      {"/photos/a.jpg", "/out/", "/out/a.jpg", "/out/"},
+      {"/photos/a.jpg", "/out/result.jpg", "/out/result.jpg", "/out"},
+      {"/photos/a.jpg", "result.jpg", "result.jpg", ""},
+  };
+  for (const auto& c : cases) {
+    const OutputTarget target = DecideOutputTarget(c.input, c.output);
+    EXPECT_EQ(target.file, c.file) << c.input << " " << c.output;
+    EXPECT_EQ(target.folder, c.folder) << c.input << " " << c.output;
+  }
+}
+
+}  // namespace
+}  // namespace tarsel

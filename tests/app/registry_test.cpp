@@ -1,0 +1,224 @@
+#include "app/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <optional>
+#include <vector>
+
+#include "platform/settings_store.h"
+#include "test_support/scoped_environment.h"
+#include "test_support/test_environment.h"
+
+namespace tarsel {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kFolder = "Lumevo Tarsel";
+const std::wstring kWideFolder = L"Lumevo Tarsel";
+
+std::vector<std::string> loggedErrors;
+void CaptureError(const std::string& message) { loggedErrors.push_back(message); }
+
+class Registry : public ::testing::Test {
+ protected:
+  Registry() {
+    environment_.Set("XDG_CONFIG_HOME", config_.path().string());
+    loggedErrors.clear();
+    previousLogger_ = errorLogger.exchange(CaptureError);
+  }
+  ~Registry() override { errorLogger = previousLogger_; }
+
+  static std::optional<std::string> Stored(const std::string& name) {
+    return platform::ReadSettingsValue(kFolder, name);
+  }
+  static void Store(const std::string& name, const std::string& text) {
+    ASSERT_FALSE(platform::WriteSettingsValue(kFolder, name, text));
+  }
+
+  test::ScratchFolder config_{"config"};
+  test::ScopedEnvironment environment_;
+  ErrorLogger previousLogger_;
+};
+
+TEST_F(Registry, WrittenTextIsReadByBothForms) {
+  EXPECT_TRUE(WriteRegistryString(kFolder, "resolution", "1920x1080 – Grüße"));
+  EXPECT_TRUE(WriteRegistryStringW(kWideFolder, "x", "-12"));
+  EXPECT_EQ(ReadRegistryString(kFolder, "resolution", "d", false, false), "1920x1080 – Grüße");
+  EXPECT_EQ(ReadRegistryStringW(kWideFolder, "resolution", "d", false, false), "1920x1080 – Grüße");
+  EXPECT_EQ(ReadRegistryInt(kFolder, "x", 0, false), -12);
+  EXPECT_EQ(ReadRegistryIntW(kWideFolder, "x", 0, false), -12);
+  // A text reaches the store the way it would pass through wide text.
+  EXPECT_TRUE(WriteRegistryString(kFolder, "cut", std::string("kept\0dropped", 12)));
+  EXPECT_EQ(Stored("cut"), "kept");
+  EXPECT_TRUE(loggedErrors.empty());
+}
+
+TEST_F(Registry, EveryReaderOnAMissingFolderCreatesItWithTheDefaultWhenAsked) {
+  struct Reader {
+    const char* name;
+    std::function<std::string(bool create)> read;
+  };
+  const Reader readers[] = {
+      {"string", [](bool c) { return ReadRegistryString(kFolder, "v", "dflt", c, false); }},
+      {"wide string", [](bool c) { return ReadRegistryStringW(kWideFolder, "v", "dflt", c, false); }},
+      {"int", [](bool c) { return std::to_string(ReadRegistryInt(kFolder, "v", 77, c)); }},
+      {"wide int", [](bool c) { return std::to_string(ReadRegistryIntW(kWideFolder, "v", 77, c)); }},
+  };
+  for (const Reader& reader : readers) {
+    fs::remove_all(config_ / kFolder);
+    const std::string expected = std::string(reader.name).ends_with("int") ? "77" : "dflt";
+
+    EXPECT_EQ(reader.read(false), expected) << reader.name;
+    EXPECT_TRUE(fs::is_empty(config_.path())) << reader.name << ": nothing may be created";
+
+    EXPECT_EQ(reader.read(true), expected) << reader.name;
+    EXPECT_EQ(Stored("v"), expected) << reader.name;
+  }
+  fs::remove_all(config_ / kFolder);
+  EXPECT_EQ(ReadRegistryIntClamped(kWideFolder, "v", 100, 5, 400), 100);
+  EXPECT_EQ(Stored("v"), "100");
+  EXPECT_TRUE(loggedErrors.empty());
+}
+
+TEST_F(Registry, AMissingValueInAnExistingFolderIsStoredEvenWithoutCreate) {
+  Store("other", "1");
+  EXPECT_EQ(ReadRegistryString(kFolder, "logging", "0", false, false), "0");
+  EXPECT_EQ(Stored("logging"), "0");
+  EXPECT_EQ(Stored("other"), "1");
+}
+
+TEST_F(Registry, WriteBackIfEmpty) {
+  struct Case {
+    bool writeBackIfEmpty;
+    std::string defaultValue, result, stored;
+  };
+  const Case cases[] = {
+      {true, "1", "1", "1"},
+      {false, "1", "", ""},
+      {true, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    Store("faceSize", "");
+    EXPECT_EQ(ReadRegistryString(kFolder, "faceSize", c.defaultValue, true, c.writeBackIfEmpty), c.result);
+    EXPECT_EQ(Stored("faceSize"), c.stored);
+    Store("faceSize", "");
+    EXPECT_EQ(ReadRegistryStringW(kWideFolder, "faceSize", c.defaultValue, true, c.writeBackIfEmpty), c.result);
+    EXPECT_EQ(Stored("faceSize"), c.stored);
+  }
+}
+
+TEST_F(Registry, IntegerReadersTakeTheLeadingNumberOrFallBackToTheDefault) {
+  struct Case {
+    std::string stored;
+    int result;
+    std::string storedAfter;
+  };
+  const Case cases[] = {
+      {"42", 42, "42"},
+      {" \t-7", -7, " \t-7"},
+      {"+5", 5, "+5"},
+      {"12abc", 12, "12abc"},
+      {"0x10", 0, "0x10"},
+      {"2147483647", INT_MAX, "2147483647"},
+      {"-2147483648", INT_MIN, "-2147483648"},
+      {"", 9, ""},  // empty: the default, not stored
+      // Unusable texts: the default, stored in their place.
+      {"abc", 9, "9"},
+      {" ", 9, "9"},
+      {"-", 9, "9"},
+      {"+-1", 9, "9"},
+      {"--1", 9, "9"},
+      {"2147483648", 9, "9"},
+      {"-2147483649", 9, "9"},
+      {"99999999999999999999999", 9, "9"},
+  };
+  for (const Case& c : cases) {
+    Store("gpuIndex", c.stored);
+    EXPECT_EQ(ReadRegistryInt(kFolder, "gpuIndex", 9, false), c.result) << c.stored;
+    EXPECT_EQ(Stored("gpuIndex"), c.storedAfter) << c.stored;
+    Store("gpuIndex", c.stored);
+    EXPECT_EQ(ReadRegistryIntW(kWideFolder, "gpuIndex", 9, false), c.result) << c.stored;
+    EXPECT_EQ(Stored("gpuIndex"), c.storedAfter) << c.stored;
+  }
+  EXPECT_TRUE(loggedErrors.empty());
+}
+
+TEST_F(Registry, ClampedReaderRaisesToTheMinimumThenLowersToTheMaximum) {
+  struct Case {
+    std::string stored;
+    int defaultValue, minimum, maximum, result;
+  };
+  const Case cases[] = {
+      {"1000", 100, 5, 400, 400}, {"-3", 100, 5, 400, 5},   {"50", 100, 5, 400, 50},
+      {"abc", 100, 5, 400, 100},  {"abc", 1000, 5, 400, 400}, {"7", 7, 10, 3, 3},  // minimum above maximum
+  };
+  for (const Case& c : cases) {
+    Store("scaleFactor", c.stored);
+    EXPECT_EQ(ReadRegistryIntClamped(kWideFolder, "scaleFactor", c.defaultValue, c.minimum, c.maximum), c.result)
+        << c.stored;
+  }
+}
+
+TEST_F(Registry, NarrowFormReads127AndWideForm255Utf16Units) {
+  struct Case {
+    std::string stored;
+    bool narrowReads, wideReads;
+  };
+  std::string emoji63 = "";
+  for (int i = 0; i < 63; ++i) emoji63 += "\xF0\x9F\x98\x80";
+  const Case cases[] = {
+      {std::string(127, 'a'), true, true},
+      {std::string(128, 'a'), false, true},
+      {std::string(200, 'a'), false, true},
+      {std::string(255, 'a'), false, true},
+      {std::string(256, 'a'), false, false},
+      {emoji63 + "a", true, true},                    // 63 surrogate pairs + 1 = 127 units
+      {emoji63 + "\xF0\x9F\x98\x80", false, true},    // 128 units
+  };
+  for (const Case& c : cases) {
+    Store("path", c.stored);
+    EXPECT_EQ(ReadRegistryStringW(kWideFolder, "path", "d", false, false), c.wideReads ? c.stored : "d");
+    EXPECT_EQ(Stored("path"), c.wideReads ? c.stored : "d") << "too long a value is replaced by the default";
+    Store("path", c.stored);
+    EXPECT_EQ(ReadRegistryString(kFolder, "path", "d", false, false), c.narrowReads ? c.stored : "d");
+    EXPECT_EQ(Stored("path"), c.narrowReads ? c.stored : "d");
+  }
+}
+
+TEST_F(Registry, ADamagedFileNeverStopsTheReaders) {
+  fs::create_directories(config_ / kFolder);
+  test::WriteFile(config_ / kFolder / "settings.json", "{\"WIN_MAX\": 1, oops");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadRegistryIntW(kWideFolder, "WIN_MAX", 0, true), 0);
+  const std::string complaint = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(complaint.begin(), complaint.end(), '\n'), 1) << complaint;
+  EXPECT_EQ(Stored("WIN_MAX"), "0");
+  EXPECT_TRUE(fs::exists(config_ / kFolder / "settings.json.corrupt"));
+  EXPECT_TRUE(loggedErrors.empty());
+}
+
+TEST_F(Registry, FailuresGoToTheErrorLoggerOnly) {
+  // A folder name that cannot be stored cannot be created.
+  EXPECT_EQ(ReadRegistryString("../escape", "v", "d", true, false), "d");
+  EXPECT_FALSE(WriteRegistryString("../escape", "v", "x"));
+  EXPECT_EQ(loggedErrors, (std::vector<std::string>(2, "Failed to create folder in registry, error 22")));
+
+  // The folder exists but its file cannot be replaced.
+  loggedErrors.clear();
+  fs::create_directories(config_ / kFolder / "settings.json");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteRegistryString(kFolder, "v", "x"));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(loggedErrors, std::vector<std::string>{"Failed to save credentials to registry"});
+}
+
+TEST(RegistryErrorLogger, DefaultWritesTheMessageAsALineOnStandardError) {
+  EXPECT_EQ(errorLogger.load(), &LogErrorToStderr);
+  testing::internal::CaptureStderr();
+  LogErrorToStderr("Failed to save credentials to registry");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to save credentials to registry\n");
+}
+
+}  // namespace
+}  // namespace tarsel

@@ -1,0 +1,99 @@
+#include "engine/photo_creator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarsel {
+namespace {
+
+TEST(PhotoCreator, FixesTheToolIdentity) {
+  PhotoCreator tool(true);
+  EXPECT_EQ(tool.modelNames, (std::vector<std::string>{"Tarsel", "regression_facesize"}));
+  EXPECT_EQ(tool.modelNodeNames[0], "input");
+  EXPECT_EQ(tool.modelNodeNames[1], "AddRGB/add");
+  EXPECT_EQ(tool.stepNames[0], "Make Mask");
+  EXPECT_EQ(tool.stepNames[1], "Blend");
+  EXPECT_EQ(tool.tileBase, 60);
+  EXPECT_EQ(tool.productDescriptor.registryFolder, L"Lumevo Tarsel");
+  EXPECT_EQ(tool.productDescriptor.installationIdPrefix, "PKVX-");
+  EXPECT_TRUE(tool.standalone);
+  EXPECT_FALSE(PhotoCreator(false).standalone);
+  EXPECT_EQ(tool.modelResourceIds, (std::vector<int>{120, 124}));
+}
+
+TEST(PhotoCreator, LayerParametersReadTheLiveEngineValues) {
+  PhotoCreator tool(true);
+  const auto& parameters = tool.productDescriptor.parameters;
+  ASSERT_EQ(parameters.size(), 3u);
+  EXPECT_EQ(parameters[0].name, "Alpha1");
+  EXPECT_EQ(parameters[0].code, 0x53656E46u);
+  EXPECT_EQ(parameters[1].name, "Layer");
+  EXPECT_EQ(parameters[2].name, "Scale");
+  EXPECT_DOUBLE_EQ(ReadLayerParameterNumber(parameters[0]), 0.5);  // the live strength, not the default 100
+  tool.SetEffectStrength(0.25f);
+  tool.layerMaskEnabled = true;
+  tool.SetPortraitScaleMode(3);
+  EXPECT_DOUBLE_EQ(ReadLayerParameterNumber(parameters[0]), 0.25);
+  EXPECT_DOUBLE_EQ(ReadLayerParameterNumber(parameters[1]), 1.0);
+  EXPECT_DOUBLE_EQ(ReadLayerParameterNumber(parameters[2]), 3.0);
+}
+
+TEST(PhotoEngine, FreshEngineState) {
+  PhotoEngine engine;
+  EXPECT_EQ(engine.runState, kRunNormal);
+  EXPECT_EQ(engine.busyCounter, 0);
+  EXPECT_EQ(engine.tileCount, -1);
+  EXPECT_EQ(engine.lastPredictionTileCount, -1);
+  EXPECT_FLOAT_EQ(engine.faceSize, -1.0f);
+  EXPECT_FALSE(engine.resultValid);
+  EXPECT_EQ(engine.tileBase, 80);
+  EXPECT_TRUE(engine.UpdateImage(false, false));
+  EXPECT_FALSE(engine.GetLayerOutput());
+  EXPECT_TRUE(engine.OnImageBuffersReady());
+  EXPECT_EQ(engine.guiThreadId, std::this_thread::get_id());
+}
+
+TEST(PhotoEngine, StrengthIsAFraction) {
+  PhotoEngine engine;
+  for (auto [in, out] : {std::pair{-5.0f, 0.0f}, {0.3f, 0.3f}, {250.0f, 1.0f}, {std::nanf(""), 0.0f}}) {
+    engine.SetEffectStrength(in);
+    EXPECT_FLOAT_EQ(engine.effectStrength, out) << in;
+  }
+}
+
+TEST(PhotoEngine, ErrorQueueCollectsMessagesUnderTheFirstTitle) {
+  PhotoEngine engine;
+  engine.ReportError("Allocation Error", "first");
+  engine.ReportError("Process Image Error", "second\n");
+  engine.ReportError("Other", "third");
+  engine.ReportError("", "");
+  EXPECT_TRUE(engine.errorPending);
+  const auto error = engine.TakePendingError();
+  EXPECT_EQ(error.title, "Allocation Error");
+  EXPECT_EQ(error.text, "first\nsecond\nthird\n");
+  EXPECT_FALSE(engine.errorPending);
+  EXPECT_TRUE(engine.TakePendingError().text.empty());
+
+  engine.ReportError("Title only", "");
+  EXPECT_FALSE(engine.errorPending);
+  EXPECT_EQ(engine.PeekPendingError().title, "Title only");
+}
+
+TEST(PhotoEngine, ErrorQueueTakesReportsFromManyThreads) {
+  PhotoEngine engine;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&engine] {
+      for (int i = 0; i < 200; ++i) engine.ReportError("T", "m");
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const std::string text = engine.TakePendingError().text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'm'), 800);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 799);
+}
+
+}  // namespace
+}  // namespace tarsel
