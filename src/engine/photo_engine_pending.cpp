@@ -15,9 +15,19 @@ bool PhotoEngine::Init(int mode) {
   return true;
 }
 
-bool PhotoEngine::LoadImageFile(const std::filesystem::path&) { return ReportUnavailable("Opening photos"); }
+// The display side is not built: a loaded photo is only handed to the hook
+// that ends the real operation.
+bool PhotoEngine::SetDisplayImage(ImageBuffer&) { return OnImageBuffersReady(); }
 
-bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>&) { return ReportUnavailable("Opening photos"); }
+void PhotoEngine::RefreshView() {}
+
+void PhotoEngine::UpdateWindowTitle() {}
+
+bool PhotoEngine::BatchHasEntries() const { return false; }
+
+void PhotoEngine::AddBatchFile(const std::filesystem::path&) { ReportUnavailable("Batch processing"); }
+
+void PhotoEngine::StartBatchPreviewThread() {}
 
 bool PhotoEngine::LoadInferenceLibraries(void*, void*, int) {
   return ReportUnavailable("The inference library");
@@ -25,7 +35,10 @@ bool PhotoEngine::LoadInferenceLibraries(void*, void*, int) {
 
 bool PhotoEngine::LoadModels(int, bool) { return ReportUnavailable("Loading models"); }
 
-void PhotoEngine::FreeImageBuffers(bool) { OnImageBuffersFreed(); }
+void PhotoEngine::FreeImageBuffers(bool) {
+  imageHandler.ReleaseAll();
+  OnImageBuffersFreed();
+}
 
 void PhotoEngine::StopProcessing(bool) {}
 

@@ -21,10 +21,10 @@ bool Fail(bool& errorFlag, std::string& message, const std::string& text) {
 
 bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, bool keepAlpha, bool& errorFlag,
                             std::string& message) {
+  // A photo still held would leak when overwritten; holders normally release it first.
+  ReleaseAll();
   path = std::move(newPath);
   const std::string shownPath = path.string();
-  if (xmp != nullptr) xmp_free(xmp);
-  xmp = nullptr;
 
   platform::ReadOnlyFile file;
   if (!file.Open(path)) return Fail(errorFlag, message, "Cannot get read access to file " + shownPath);
