@@ -3,25 +3,19 @@
 #include <memory>
 #include <new>
 
+#include "imagefiles/byte_order.h"
 #include "imagefiles/photo_decoding.h"
 
 namespace tarsel {
-namespace {
-
-std::uint32_t LittleEndian32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
-}
-
-}  // namespace
 
 std::optional<BmpLayout> ParseBmpHeader(std::span<const std::uint8_t, kBmpHeaderBytes> header) {
   if (header[0] != 'B' || header[1] != 'M') return std::nullopt;
   BmpLayout layout;
-  layout.width = static_cast<std::int32_t>(LittleEndian32(&header[18]));
-  layout.height = static_cast<std::int32_t>(LittleEndian32(&header[22]));
+  layout.width = static_cast<std::int32_t>(ReadLittleEndian32(&header[18]));
+  layout.height = static_cast<std::int32_t>(ReadLittleEndian32(&header[22]));
   const unsigned bits = header[28] | (header[29] << 8);
-  layout.imageSize = LittleEndian32(&header[34]);
-  layout.pixelOffset = LittleEndian32(&header[10]);
+  layout.imageSize = ReadLittleEndian32(&header[34]);
+  layout.pixelOffset = ReadLittleEndian32(&header[10]);
   // A negative height (top-down rows) or width is not read by this fallback.
   if (layout.width <= 0 || layout.height <= 0 || layout.imageSize == 0) return std::nullopt;
   if (bits != 24 && bits != 32) return std::nullopt;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imagefiles/byte_order.h"
+
 namespace tarsel {
 namespace {
 
@@ -12,14 +14,10 @@ namespace {
 constexpr std::size_t kMaxIccProfileBytes = 64u << 20;
 constexpr std::uint32_t kMaxPngChunkBytes = 64u << 20;
 
-std::uint32_t BigEndian32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
 }  // namespace
 
 bool IsAcceptableIccProfile(std::span<const std::uint8_t> profile) {
-  return profile.size() >= 4 && BigEndian32(profile.data()) == profile.size();
+  return profile.size() >= 4 && ReadBigEndian32(profile.data()) == profile.size();
 }
 
 std::vector<std::uint8_t> DecodeIccpChunk(std::span<const std::uint8_t> chunkData) {
@@ -59,7 +57,7 @@ std::vector<std::uint8_t> ReadPngIccProfile(const platform::ReadOnlyFile& file) 
   std::int64_t at = 8;
   std::uint8_t header[8];
   while (file.ReadAt(at, header, 8)) {
-    const std::uint32_t length = BigEndian32(header);
+    const std::uint32_t length = ReadBigEndian32(header);
     const char* type = reinterpret_cast<const char*>(header + 4);
     // The profile must come before the palette and the image data.
     if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)

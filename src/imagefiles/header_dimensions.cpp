@@ -1,5 +1,7 @@
 #include "imagefiles/header_dimensions.h"
 
+#include "imagefiles/byte_order.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,15 +10,11 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-std::uint32_t BigEndian32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-std::uint16_t LittleEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 // GIF: the logical screen and every image descriptor up to the first image.
 std::optional<ImageDimensions> ParseGif(Bytes head) {
   if (head.size() < 13 || std::memcmp(head.data(), "GIF", 3) != 0) return std::nullopt;
-  ImageDimensions size{LittleEndian16(&head[6]), LittleEndian16(&head[8])};
+  ImageDimensions size{ReadLittleEndian16(&head[6]), ReadLittleEndian16(&head[8])};
   std::size_t at = 13;
   if (head[10] & 0x80) at += 3u << ((head[10] & 7) + 1);  // global colour table
   auto skipSubBlocks = [&]() {
@@ -30,8 +28,8 @@ std::optional<ImageDimensions> ParseGif(Bytes head) {
       if (!skipSubBlocks()) return std::nullopt;
     } else if (introducer == 0x2C) {  // image descriptor
       if (at + 9 >= head.size()) return std::nullopt;
-      const std::int64_t right = std::int64_t{LittleEndian16(&head[at + 1])} + LittleEndian16(&head[at + 5]);
-      const std::int64_t bottom = std::int64_t{LittleEndian16(&head[at + 3])} + LittleEndian16(&head[at + 7]);
+      const std::int64_t right = std::int64_t{ReadLittleEndian16(&head[at + 1])} + ReadLittleEndian16(&head[at + 5]);
+      const std::int64_t bottom = std::int64_t{ReadLittleEndian16(&head[at + 3])} + ReadLittleEndian16(&head[at + 7]);
       return ImageDimensions{std::max(size.width, right), std::max(size.height, bottom)};
     } else {
       return std::nullopt;
@@ -66,10 +64,10 @@ std::optional<ImageDimensions> ParseWbmp(Bytes head) {
 // size and the image offset on it.
 std::optional<ImageDimensions> ParseCodestream(Bytes head) {
   if (head.size() < 24 || head[0] != 0xFF || head[1] != 0x4F || head[2] != 0xFF || head[3] != 0x51) return std::nullopt;
-  const std::int64_t gridWidth = BigEndian32(&head[8]);
-  const std::int64_t gridHeight = BigEndian32(&head[12]);
-  const std::int64_t offsetX = BigEndian32(&head[16]);
-  const std::int64_t offsetY = BigEndian32(&head[20]);
+  const std::int64_t gridWidth = ReadBigEndian32(&head[8]);
+  const std::int64_t gridHeight = ReadBigEndian32(&head[12]);
+  const std::int64_t offsetX = ReadBigEndian32(&head[16]);
+  const std::int64_t offsetY = ReadBigEndian32(&head[20]);
   if (offsetX > gridWidth || offsetY > gridHeight) return std::nullopt;
   return ImageDimensions{gridWidth - offsetX, gridHeight - offsetY};
 }
@@ -78,11 +76,11 @@ std::optional<ImageDimensions> ParseCodestream(Bytes head) {
 std::optional<ImageDimensions> ParseJp2(Bytes head) {
   std::size_t at = 0;
   while (at + 8 <= head.size()) {
-    std::uint64_t length = BigEndian32(&head[at]);
+    std::uint64_t length = ReadBigEndian32(&head[at]);
     std::size_t headerSize = 8;
     if (length == 1) {
       if (at + 16 > head.size()) return std::nullopt;
-      length = (std::uint64_t{BigEndian32(&head[at + 8])} << 32) | BigEndian32(&head[at + 12]);
+      length = (std::uint64_t{ReadBigEndian32(&head[at + 8])} << 32) | ReadBigEndian32(&head[at + 12]);
       headerSize = 16;
     }
     if (std::memcmp(&head[at + 4], "jp2c", 4) == 0) return ParseCodestream(head.subspan(at + headerSize));

@@ -2,6 +2,7 @@
 #include "imagefiles/bmp_fallback.h"
 #include "imagefiles/embedded_icc.h"
 #include "imagefiles/image_handler.h"
+#include "imagefiles/load_failure.h"
 #include "imagefiles/photo_decoding.h"
 #include "imagefiles/pixel_conversion.h"
 #include "imagefiles/xmp_toolkit.h"
@@ -10,12 +11,6 @@ namespace tarsel {
 namespace {
 
 constexpr const char* kNotEnoughRam = "Not enough RAM to load image!";
-
-bool Fail(bool& errorFlag, std::string& message, const std::string& text) {
-  errorFlag = true;
-  message = text;
-  return false;
-}
 
 }  // namespace
 
@@ -27,14 +22,14 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   const std::string shownPath = path.string();
 
   platform::ReadOnlyFile file;
-  if (!file.Open(path)) return Fail(errorFlag, message, "Cannot get read access to file " + shownPath);
+  if (!file.Open(path)) return FailLoad(errorFlag, message, "Cannot get read access to file " + shownPath);
 
   const FREE_IMAGE_FORMAT format = DetectImageFormat(file, path);
   if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
-    return Fail(errorFlag, message, "Unknown format for file " + shownPath);
+    return FailLoad(errorFlag, message, "Unknown format for file " + shownPath);
   // Only formats that the program can also save are opened.
   if (!FreeImage_FIFSupportsWriting(format))
-    return Fail(errorFlag, message, "Image format is not writable for file " + shownPath);
+    return FailLoad(errorFlag, message, "Image format is not writable for file " + shownPath);
 
   const DecodeOutcome outcome = DecodeWithFreeImage(file, format, window, keepAlpha, errorFlag, message);
   bool loaded = outcome == DecodeOutcome::kLoaded;
@@ -42,7 +37,7 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   if (!loaded) {
     ReleaseAll();
     if (outcome == DecodeOutcome::kFailed) return false;
-    return Fail(errorFlag, message, "Cannot load image " + shownPath);
+    return FailLoad(errorFlag, message, "Cannot load image " + shownPath);
   }
 
   // The toolkit opens by path; this path names the very file checked and decoded above.
@@ -54,7 +49,7 @@ ImageHandler::DecodeOutcome ImageHandler::DecodeWithFreeImage(platform::ReadOnly
                                                               const void* window, bool keepAlpha, bool& errorFlag,
                                                               std::string& message) {
   auto fail = [&](const std::string& text) {
-    Fail(errorFlag, message, text);
+    FailLoad(errorFlag, message, text);
     return DecodeOutcome::kFailed;
   };
   const int flags = LoadFlagsFor(format);

@@ -3,18 +3,10 @@
 #include <cstring>
 
 #include "imagefiles/embedded_icc.h"
+#include "imagefiles/load_failure.h"
 #include "imagefiles/photo_decoding.h"
 
 namespace tarsel {
-namespace {
-
-bool Fail(bool& errorFlag, std::string& message, const std::string& text) {
-  errorFlag = true;
-  message = text;
-  return false;
-}
-
-}  // namespace
 
 ScaledSize ComputeScaledSize(std::int64_t width, std::int64_t height, int targetHeight, bool noEnlarge) {
   if (width <= 0 || height <= 0) return {0, 0};
@@ -34,22 +26,22 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
   platform::ReadOnlyFile file;
   const FREE_IMAGE_FORMAT format = file.Open(path) ? DetectImageFormat(file, path) : FIF_UNKNOWN;
   if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
-    return Fail(errorFlag, message, "Unknown format for file " + shownPath);
+    return FailLoad(errorFlag, message, "Unknown format for file " + shownPath);
   if (!FreeImage_FIFSupportsWriting(format))
-    return Fail(errorFlag, message, "Image format is not writable for file " + shownPath);
+    return FailLoad(errorFlag, message, "Image format is not writable for file " + shownPath);
 
   const int flags = LoadFlagsFor(format);
   const HeaderCheck header = CheckPictureSize(file, format, flags);
-  if (header == HeaderCheck::kTooLarge) return Fail(errorFlag, message, "Not enough memory RAM!");
+  if (header == HeaderCheck::kTooLarge) return FailLoad(errorFlag, message, "Not enough memory RAM!");
   FIBITMAP* decoded = header == HeaderCheck::kFits ? DecodeBitmap(file, format, flags) : nullptr;
-  if (decoded == nullptr) return Fail(errorFlag, message, "Failed to load image " + shownPath);
+  if (decoded == nullptr) return FailLoad(errorFlag, message, "Failed to load image " + shownPath);
   const std::int64_t width = FreeImage_GetWidth(decoded);
   const std::int64_t height = FreeImage_GetHeight(decoded);
   const ScaledSize size = ComputeScaledSize(width, height, targetHeight, noEnlarge);
   if (!FreeImage_HasPixels(decoded) || width == 0 || height == 0 || width * height > kMaxPhotoPixels ||
       size.width * size.height > kMaxPhotoPixels) {
     FreeImage_Unload(decoded);
-    return Fail(errorFlag, message, "Failed to load image " + shownPath);
+    return FailLoad(errorFlag, message, "Failed to load image " + shownPath);
   }
 
   const std::vector<std::uint8_t> profile = ReadEmbeddedIccProfile(decoded, format, file);
@@ -71,13 +63,13 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
   if (converted == nullptr || !FreeImage_HasPixels(converted) || FreeImage_GetWidth(converted) == 0 ||
       FreeImage_GetHeight(converted) == 0) {
     dropBitmap();
-    return Fail(errorFlag, message, "Failed to load image " + shownPath);
+    return FailLoad(errorFlag, message, "Failed to load image " + shownPath);
   }
   const std::int32_t outWidth = static_cast<std::int32_t>(FreeImage_GetWidth(converted));
   const std::int32_t outHeight = static_cast<std::int32_t>(FreeImage_GetHeight(converted));
   if (!handler.image.Allocate(outWidth, outHeight, 4)) {
     dropBitmap();
-    return Fail(errorFlag, message, "Not enough memory RAM!");
+    return FailLoad(errorFlag, message, "Not enough memory RAM!");
   }
   handler.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(converted));
 
