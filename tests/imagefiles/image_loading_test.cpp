@@ -186,12 +186,16 @@ TEST_F(ImageLoading, PaletteGreyAndBmpPhotosBecomeTrueColourRgb) {
       {"grey.jpg", TestPhoto(FIF_JPEG, PhotoLayout::kGrey), true},
       {"plain.bmp", TestPhoto(FIF_BMP), false},
       {"plain.tif", TestPhoto(FIF_TIFF), false},
+      {"deep.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb16), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Load(Write(c.name, c.photo))) << message;
     ASSERT_EQ(handler.image.channels, 3);
-    const float tolerance = c.photo.format == FIF_JPEG ? kJpegTolerance : 0.0f;
+    // 16-bit levels are v × 257 + 1, a hair above the 8-bit value.
+    const float tolerance = c.photo.format == FIF_JPEG                  ? kJpegTolerance
+                            : c.photo.layout == PhotoLayout::kRgb16 ? 2.0f / 65535.0f
+                                                                     : 0.0f;
     if (c.grey) {
       for (auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 31}, {63, 31}}) {
         const float* p = Pixel(x, y);
@@ -219,6 +223,14 @@ TEST_F(ImageLoading, OneBitPictureIsReadInItsRealColours) {
   ASSERT_TRUE(Load(path)) << message;
   EXPECT_EQ(Pixel(0, 0)[0], 1.0f);
   EXPECT_EQ(Pixel(1, 0)[0], 0.0f);
+}
+
+TEST_F(ImageLoading, NonPhotoPixelTypesAreRefused) {
+  FIBITMAP* bitmap = FreeImage_AllocateT(FIT_DOUBLE, 8, 4, 64);
+  const auto path = folder / "doubles.tif";
+  ASSERT_TRUE(FreeImage_Save(FIF_TIFF, bitmap, path.c_str(), 0));
+  FreeImage_Unload(bitmap);
+  ExpectFailure(path, "Unsupported pixel type in file " + path.string());
 }
 
 TEST_F(ImageLoading, XmpPacketIsRead) {
