@@ -15,14 +15,20 @@
 namespace corvane {
 
 // Memory of the last prediction, handed to the caller and kept until the next
-// prediction or until the caller releases it.
+// prediction or until the caller releases it. The tiled result's buffer and
+// the tile input are reused by the next prediction of the same size, which
+// spares the system handing out (and clearing) hundreds of megabytes again.
 struct PredictionMemory {
   std::unique_ptr<float[]> image;   // tiled prediction, interleaved
+  std::size_t imageFloats = 0;
+  cv::Mat tileInput;                // planar network input of one tile
   std::vector<std::uint8_t> bytes;  // tiled prediction in bytes
   cv::Mat output;                   // whole-image prediction, as the network wrote it
 
   void Release() {
     image.reset();
+    imageFloats = 0;
+    tileInput.release();
     bytes = {};
     output.release();
   }

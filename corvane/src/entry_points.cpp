@@ -181,7 +181,6 @@ CORVANE_EXPORT const std::uint8_t* predictByTiles(CorvaneContext ctx, const std:
                      for (std::size_t i = 0; i < count; ++i) {
                        context.results.bytes[i] = static_cast<std::uint8_t>(result.data[i] * 255.0f);
                      }
-                     context.results.image.reset();
                      return context.results.bytes.data();
                    });
 }

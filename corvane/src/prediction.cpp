@@ -42,20 +42,27 @@ cv::Mat PlanarBlob(int channels, int height, int width) {
   return cv::Mat(4, shape, CV_32F);
 }
 
-// Room for width x height x channels floats, or null with `error` set.
-std::unique_ptr<float[]> AllocateImage(std::int64_t width, std::int64_t height, std::int64_t channels,
-                                       std::string& error) {
+// Makes `memory` hold room for width x height x channels floats, keeping the
+// buffer it has when that is the size. False, with `error` set, when there is
+// not enough memory.
+bool ReserveImage(std::int64_t width, std::int64_t height, std::int64_t channels, PredictionMemory& memory,
+                  std::string& error) {
   std::int64_t count = 0;
   if (__builtin_mul_overflow(width, height, &count) || __builtin_mul_overflow(count, channels, &count) ||
       static_cast<std::uint64_t>(count) > SIZE_MAX / sizeof(float)) {
     error = "The result image is too large.";
-    return nullptr;
+    return false;
   }
-  std::unique_ptr<float[]> image(new (std::nothrow) float[static_cast<std::size_t>(count)]);
-  if (!image) {
+  if (memory.image && memory.imageFloats == static_cast<std::size_t>(count)) return true;
+  memory.image.reset();
+  memory.imageFloats = 0;
+  memory.image.reset(new (std::nothrow) float[static_cast<std::size_t>(count)]);
+  if (!memory.image) {
     error = "Not enough memory for the result image (" + std::to_string(count * sizeof(float) >> 20) + " MB).";
+    return false;
   }
-  return image;
+  memory.imageFloats = static_cast<std::size_t>(count);
+  return true;
 }
 
 }  // namespace
@@ -63,7 +70,8 @@ std::unique_ptr<float[]> AllocateImage(std::int64_t width, std::int64_t height, 
 bool PredictByTiles(Network& network, const InterleavedPixels& photo, const TileRequest& request,
                     const ProgressReport& progress, PredictionMemory& memory, CorvaneImage& result,
                     std::string& error) {
-  memory.Release();
+  memory.bytes = {};
+  memory.output.release();
   result = CorvaneImage{};
   TileLayout layout;
   if (!CheckNetworkReady(network, error) || !CheckPhoto(photo, error) || !PlanTiles(request, layout, error)) {
@@ -72,8 +80,8 @@ bool PredictByTiles(Network& network, const InterleavedPixels& photo, const Tile
   const int feedChannels = ChannelsToFeed(network, 0, photo.channels, error);
   if (feedChannels == 0) return false;
 
-  cv::Mat input = PlanarBlob(feedChannels, layout.tileHeight, layout.tileWidth);
-  std::unique_ptr<float[]> image;
+  const int inputShape[] = {1, feedChannels, layout.tileHeight, layout.tileWidth};
+  memory.tileInput.create(4, inputShape, CV_32F);
   int outputChannels = 0;
   const std::int64_t tileCount = layout.TileCount();
   if (progress.StopRequested(0.0f)) return false;
@@ -83,11 +91,11 @@ bool PredictByTiles(Network& network, const InterleavedPixels& photo, const Tile
     const std::int64_t coreLeft = layout.CoreX(column);
     const std::int64_t coreTop = layout.CoreY(row);
     const Window window{coreLeft - layout.margin, coreTop - layout.margin, layout.tileWidth, layout.tileHeight};
-    GatherPlanar(photo, window, feedChannels, input.ptr<float>());
+    GatherPlanar(photo, window, feedChannels, memory.tileInput.ptr<float>());
 
     cv::Mat output;
     try {
-      output = network.Forward({input});
+      output = network.Forward({memory.tileInput});
     } catch (const cv::Exception& failure) {
       error = "The model failed on tile " + std::to_string(tile + 1) + " of " + std::to_string(tileCount) + ": " +
               failure.msg;
@@ -98,19 +106,17 @@ bool PredictByTiles(Network& network, const InterleavedPixels& photo, const Tile
       error = "The model does not turn an image into an image of the same size, so it cannot run by tiles.";
       return false;
     }
-    if (!image) {
+    if (tile == 0) {
       outputChannels = output.size[1];
-      image = AllocateImage(photo.width, photo.height, outputChannels, error);
-      if (!image) return false;
+      if (!ReserveImage(photo.width, photo.height, outputChannels, memory, error)) return false;
     }
     ScatterInterleaved(output.ptr<float>(), window, outputChannels, coreLeft, coreTop, layout.coreWidth,
-                       layout.coreHeight, image.get(), photo.width);
+                       layout.coreHeight, memory.image.get(), photo.width);
     if (progress.StopRequested(100.0f * float(tile + 1) / float(tileCount))) return false;
   }
 
   result = CorvaneImage{static_cast<std::int32_t>(photo.width), static_cast<std::int32_t>(photo.height),
-                        outputChannels, image.get()};
-  memory.image = std::move(image);
+                        outputChannels, memory.image.get()};
   return true;
 }
 

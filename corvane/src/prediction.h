@@ -25,7 +25,8 @@ struct ProgressReport {
 // size with the network's output channels, into `memory`, described by
 // `result`. Progress is reported before the first tile and after each one.
 // False with `error` set on failure; false with an empty `error` when the
-// progress callback asked to stop. `memory` is emptied first in every case.
+// progress callback asked to stop. The previous result in `memory` is gone in
+// every case (its buffer may be reused).
 bool PredictByTiles(Network& network, const InterleavedPixels& photo, const TileRequest& request,
                     const ProgressReport& progress, PredictionMemory& memory, CorvaneImage& result,
                     std::string& error);

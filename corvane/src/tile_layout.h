@@ -11,9 +11,9 @@
 namespace corvane {
 
 // Padded-tile area that the library's own layout stays within. With the
-// retouching network this keeps a tile's working memory near 1 GB, whatever
-// the photo's size.
-inline constexpr std::int64_t kTilePixelBudget = std::int64_t{8} << 20;
+// retouching network a tile's working memory is then at most about 1.6 GB,
+// whatever the photo's size; a 24-megapixel photo takes two tiles.
+inline constexpr std::int64_t kTilePixelBudget = std::int64_t{16} << 20;
 // Largest tile area accepted at all (an explicit tile size, or a huge overlap).
 inline constexpr std::int64_t kMaxTilePixels = std::int64_t{64} << 20;
 

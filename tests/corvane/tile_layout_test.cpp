@@ -39,11 +39,11 @@ TEST(TileLayout, PlansThatCoverThePhoto) {
       {6000 / 4, 4000 / 4, 640, 448, 8, 96, 1692, 1192, 1, 1},
       {1, 1, 640, 448, 1, 96, 193, 193, 1, 1},
       // A 24-megapixel photo: near-square tiles of the budget, evened out.
-      {6000, 4000, 640, 448, 8, 96, 2192, 2192, 3, 2},
+      {6000, 4000, 640, 448, 8, 96, 3192, 4192, 2, 1},
       // 100 megapixels.
-      {12000, 8400, 640, 448, 25, 96, 2592, 2992, 5, 3},
+      {12000, 8400, 640, 448, 25, 96, 3192, 4392, 4, 2},
       // A long, narrow photo gets tall tiles as wide as the photo.
-      {300, 60000, 640, 448, 3, 96, 492, 15192, 1, 4},
+      {300, 60000, 640, 448, 3, 96, 492, 30192, 1, 2},
       // Fixed tiles: exactly the requested size, the last ones moved back inside.
       {173, 131, 64, 32, -1, 16, 64, 64, 6, 5},
       {30, 20, 64, 32, -1, 16, 62, 52, 1, 1},
@@ -77,7 +77,7 @@ TEST(TileLayout, OwnLayoutRecomputesLittle) {
     ASSERT_TRUE(PlanTiles({width, height, 640, 448, 8}, layout, error));
     const double computed = double(layout.TileCount()) * layout.tileWidth * layout.tileHeight;
     const double whole = double(width + 2 * layout.margin) * (height + 2 * layout.margin);
-    EXPECT_LT(computed / whole, 1.20) << width << " x " << height;
+    EXPECT_LT(computed / whole, 1.10) << width << " x " << height;
   }
 }
 

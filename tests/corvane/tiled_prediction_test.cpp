@@ -54,7 +54,7 @@ TEST(CorvaneTiledPrediction, TilesEqualOneWholePass) {
       {"photo smaller than the margin", 5, 3, 3, 640, 448, 1},
       {"RGBA photo, alpha left out", 97, 61, 4, 60, 30, -1},
       {"odd overlap", 80, 70, 3, 55, 30, -1},
-      {"the library's own layout over several tiles", 3000, 2900, 3, 640, 448, 8},
+      {"the library's own layout over two tiles", 4100, 3900, 3, 640, 448, 8},
   };
   ContextHandle context = ContextWithModel(kTarselModel);
   ASSERT_NE(context, nullptr);
@@ -185,18 +185,26 @@ TEST(CorvaneTiledPrediction, UnusableRequestsAreRefused) {
   EXPECT_FALSE(Corvane().ErrorText(context.get()).empty());
 }
 
-// The result stays until the next prediction or until it is released.
+// The result stays until the next prediction or until it is released; the
+// next prediction of the same size may reuse its memory but rewrites all of it.
 TEST(CorvaneTiledPrediction, ResultMemoryLastsUntilTheNextPrediction) {
   ContextHandle context = ContextWithModel(kTarselModel);
+  ContextHandle second = ContextWithModel(kTarselModel);
   ASSERT_NE(context, nullptr);
+  ASSERT_NE(second, nullptr);
   Photo photo = RandomPhoto(120, 80, 3, 8);
+  Photo other = RandomPhoto(120, 80, 3, 9);
   const CorvaneImage first = PredictByTiles(context.get(), photo, 640, 448, 1);
   ASSERT_NE(first.data, nullptr);
   const std::vector<float> kept(first.data, first.data + 120 * 80 * 4);
-  Photo other = RandomPhoto(120, 80, 3, 9);
-  ContextHandle second = ContextWithModel(kTarselModel);
-  ASSERT_NE(PredictByTiles(second.get(), other, 640, 448, 1).data, nullptr);
+
+  const CorvaneImage elsewhere = PredictByTiles(second.get(), other, 64, 32, -1);
+  ASSERT_NE(elsewhere.data, nullptr);
   EXPECT_TRUE(std::equal(kept.begin(), kept.end(), first.data));
+
+  const CorvaneImage again = PredictByTiles(context.get(), other, 64, 32, -1);
+  ASSERT_NE(again.data, nullptr);
+  EXPECT_TRUE(std::equal(again.data, again.data + 120 * 80 * 4, elsewhere.data));
   Corvane().deallocateImage(context.get());
   EXPECT_EQ(Corvane().ErrorText(context.get()), "");
 }
