@@ -75,12 +75,14 @@ typedef void (*CorvaneDeallocateModelFn)(CorvaneContext ctx);
  * The photo is reflect-padded by half the overlap (tileSize - tileStep) / 2 on
  * every side and only the inner part of each tile is written, so the result
  * equals one pass of the model over the whole padded photo whenever the
- * model's reach is within that half overlap. With a positive tileCount the
- * library lays the tiles out itself: tileSize is a minimum, tiles grow as far
- * as a fixed memory budget allows (the whole photo in one tile when it fits),
- * so less is computed twice. With a negative tileCount tiles of exactly
- * tileSize are used. Input channels beyond the model's are ignored (an RGBA
- * photo is predicted from its RGB).
+ * model's reach is within that half overlap. With a positive (or zero)
+ * tileCount the library sizes the tiles itself, as memory allows: the whole
+ * padded photo in one tile when it has at most 16 megapixels, else near-square
+ * tiles of about that size, so that little is computed twice; the count's
+ * value is not used otherwise. With a negative tileCount the tiles are exactly
+ * tileSize pixels square (less where the padded photo is smaller). Input
+ * channels beyond the model's are ignored (an RGBA photo is predicted from
+ * its RGB).
  *
  * On failure *result is empty (no data, all sizes 0) and the error text says
  * why; when `progress` asked to stop, *result is empty and the error text too. */
@@ -106,7 +108,7 @@ typedef const uint8_t* (*CorvanePredictByTilesFn)(CorvaneContext ctx, const uint
  * and returns its first output as the model lays it out (for an image output:
  * planar, channel by channel), in library memory until the next prediction or
  * deallocateImage; for the regression model the first value is its answer.
- * `reserved` must be false. Null on failure. */
+ * `reserved` is not used (pass false). Null on failure. */
 typedef const float* (*CorvanePredictFloatFn)(CorvaneContext ctx, const float* pixels, int32_t width, int32_t height,
                                               int32_t channels, bool reserved);
 

@@ -62,7 +62,8 @@ bool PlanTiles(const TileRequest& request, TileLayout& layout, std::string& erro
     const std::int64_t core = request.tileSize - 2 * margin;
     across = Across(width, core, margin);
     down = Across(height, core, margin);
-  } else if (paddedWidth * paddedHeight <= kTilePixelBudget) {
+  } else if (paddedWidth <= kTilePixelBudget && paddedHeight <= kTilePixelBudget &&
+             paddedWidth * paddedHeight <= kTilePixelBudget) {
     across = Across(width, width, margin);
     down = Across(height, height, margin);
   } else {

@@ -86,6 +86,7 @@ TEST(TileLayout, UnusableRequestsAreRefused) {
       {0, 100, 640, 448, 1},       {100, -1, 640, 448, 1},          {100, 100, 0, 0, 1},
       {100, 100, 640, 0, 1},       {100, 100, 448, 640, 1},         {100, 100, -640, 448, 1},
       {100, 100, 2000000000, 1, 1}, {20000, 20000, 10000, 9000, -1},
+      {INT32_MAX, INT32_MAX, INT32_MAX, 1, 1}, {INT32_MAX, INT32_MAX, INT32_MAX, 1, -1},
   };
   for (const auto& request : cases) {
     TileLayout layout;
