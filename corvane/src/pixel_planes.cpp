@@ -16,16 +16,18 @@ float ToFloat(float value) { return value; }
 float ToFloat(std::uint8_t value) { return float(value) / 255.0f; }
 
 template <typename Pixel>
-void GatherRows(const Pixel* pixels, const InterleavedPixels& photo, const Window& window,
-                int planeChannels, const std::vector<std::int64_t>& sourceColumns, float* planar) {
+void GatherRows(const Pixel* pixels, const InterleavedPixels& photo, const Window& window, int planeChannels,
+                const std::vector<std::int64_t>& sourceColumns, float* planar) {
   const std::size_t planeSize = std::size_t(window.planeWidth) * window.planeHeight;
   cv::parallel_for_(cv::Range(0, window.planeHeight), [&](const cv::Range& rows) {
+    std::vector<float*> planes(planeChannels);
     for (int y = rows.start; y < rows.end; ++y) {
       const std::int64_t sourceRow = ReflectIndex(window.top + y, photo.height);
       const Pixel* row = pixels + sourceRow * photo.width * photo.channels;
-      for (int c = 0; c < planeChannels; ++c) {
-        float* out = planar + c * planeSize + std::size_t(y) * window.planeWidth;
-        for (int x = 0; x < window.planeWidth; ++x) out[x] = ToFloat(row[sourceColumns[x] + c]);
+      for (int c = 0; c < planeChannels; ++c) planes[c] = planar + c * planeSize + std::size_t(y) * window.planeWidth;
+      for (int x = 0; x < window.planeWidth; ++x) {
+        const Pixel* pixel = row + sourceColumns[x];
+        for (int c = 0; c < planeChannels; ++c) planes[c][x] = ToFloat(pixel[c]);
       }
     }
   });
@@ -52,12 +54,13 @@ void ScatterInterleaved(const float* planar, const Window& window, int channels,
   const std::int64_t planeLeft = coreLeft - window.left;
   const std::int64_t planeTop = coreTop - window.top;
   cv::parallel_for_(cv::Range(0, coreHeight), [&](const cv::Range& rows) {
+    std::vector<const float*> planes(channels);
     for (int y = rows.start; y < rows.end; ++y) {
       const float* in = planar + (planeTop + y) * window.planeWidth + planeLeft;
+      for (int c = 0; c < channels; ++c) planes[c] = in + c * planeSize;
       float* out = result + ((coreTop + y) * resultWidth + coreLeft) * channels;
-      for (int c = 0; c < channels; ++c) {
-        const float* plane = in + c * planeSize;
-        for (int x = 0; x < coreWidth; ++x) out[std::size_t(x) * channels + c] = Clamp01(plane[x]);
+      for (int x = 0; x < coreWidth; ++x) {
+        for (int c = 0; c < channels; ++c) *out++ = Clamp01(planes[c][x]);
       }
     }
   });
