@@ -41,6 +41,7 @@ struct CorvaneContextData {
   std::string instanceName;
   int deviceIndex = -1;  // into corvane::OpenClDevices(); -1 when there is none
   bool onGpu = false;
+  bool initialized = false;  // by initializeCorvane, which tells the two below
   std::string settingsFolder;
   int requestedGpuIndex = 0;
   std::string errorText;  // of the last call; empty when it succeeded

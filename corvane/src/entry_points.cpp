@@ -120,6 +120,7 @@ CORVANE_EXPORT float getCorvaneVersion(CorvaneContext ctx, const void*, const vo
 CORVANE_EXPORT bool initializeCorvane(CorvaneContext ctx, const char* settingsFolder, std::int32_t gpuIndex,
                                       char* /*buffer: reserved*/) noexcept {
   return OnContext(ctx, false, [&](CorvaneContextData& context) {
+    context.initialized = true;
     context.settingsFolder = settingsFolder != nullptr ? settingsFolder : "";
     context.requestedGpuIndex = gpuIndex;
     return true;

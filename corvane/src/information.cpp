@@ -41,6 +41,10 @@ std::string EngineInformation(std::string_view productName, const CorvaneContext
   AddLine(text, "Selected device",
           context.deviceIndex >= 0 ? std::to_string(context.deviceIndex) + " " + devices[context.deviceIndex].name
                                    : "none");
+  if (context.initialized) {
+    AddLine(text, "Requested device", std::to_string(context.requestedGpuIndex));
+    AddLine(text, "Settings folder", context.settingsFolder);
+  }
   AddLine(text, "Instance", context.instanceName);
   return text;
 }

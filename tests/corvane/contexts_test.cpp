@@ -92,7 +92,7 @@ TEST(CorvaneContexts, CallsWithoutAContextFailQuietly) {
   corvane.deleteContext(nullptr);
 }
 
-TEST(CorvaneContexts, InitializationLeavesTheBufferAlone) {
+TEST(CorvaneContexts, InitializationIsRecordedAndLeavesTheBufferAlone) {
   const CorvaneFunctions& corvane = Corvane();
   ContextHandle context = NewContext();
   ASSERT_NE(context, nullptr);
@@ -100,6 +100,9 @@ TEST(CorvaneContexts, InitializationLeavesTheBufferAlone) {
   EXPECT_TRUE(corvane.initializeCorvane(context.get(), "Lumevo Tarsel", 3, buffer));
   EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, '\0'));
   EXPECT_EQ(corvane.ErrorText(context.get()), "");
+  char text[CORVANE_ENGINE_TEXT_CAPACITY];
+  corvane.getNNEngineInformation(context.get(), "Lumevo Tarsel", text, nullptr);
+  EXPECT_NE(std::string(text).find("Requested device: 3\nSettings folder: Lumevo Tarsel\n"), std::string::npos) << text;
 }
 
 TEST(CorvaneContexts, EngineInformationIsKeyValueLines) {

@@ -1,4 +1,4 @@
-// Shared pieces of the inference library's tests: the library bound once per
+// Shared helpers of the inference library's tests: the library bound once per
 // test process, contexts that clean up after themselves, the embedded models
 // and small synthetic photos.
 #pragma once
