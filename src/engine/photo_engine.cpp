@@ -20,6 +20,7 @@ PhotoEngine::~PhotoEngine() {
   }
   if (worker.joinable()) worker.join();
   cancelRequested = false;
+  batchQueue.Clear();
   PhotoEngine::FreeImageBuffers(false);
   modelBlobs.clear();
   TerminateXmpToolkit();
@@ -33,7 +34,7 @@ void PhotoEngine::DestroyAndDelete(int flags) {
   }
 }
 
-bool PhotoEngine::IsBusy() const { return processingRunning.load(); }
+bool PhotoEngine::IsBusy() const { return processingRunning || batchQueue.state == kBatchRunning; }
 
 void PhotoEngine::SetEffectStrength(float strength) {
   // The strength is a fraction; anything outside 0..1 (or NaN) would push the

@@ -23,12 +23,6 @@ void PhotoEngine::RefreshView() {}
 
 void PhotoEngine::UpdateWindowTitle() {}
 
-bool PhotoEngine::BatchHasEntries() const { return false; }
-
-void PhotoEngine::AddBatchFile(const std::filesystem::path&) { ReportUnavailable("Batch processing"); }
-
-void PhotoEngine::StartBatchPreviewThread() {}
-
 bool PhotoEngine::LoadInferenceLibraries(void*, void*, int) {
   return ReportUnavailable("The inference library");
 }
@@ -40,7 +34,7 @@ void PhotoEngine::FreeImageBuffers(bool) {
   OnImageBuffersFreed();
 }
 
-void PhotoEngine::StopProcessing(bool) {}
+void PhotoEngine::StopProcessing(bool) { CancelBatch(); }
 
 void PhotoEngine::SetPortraitScaleMode(int mode) { portraitScaleOverride = mode; }
 
