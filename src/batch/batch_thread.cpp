@@ -122,6 +122,11 @@ void RunBatchThread(PhotoEngine& engine) {
     RunBatch(engine);
   } catch (const std::exception& exception) {
     engine.ReportError("Exception", std::string("Exception happened in batch processing: ") + exception.what());
+    // The entry that was under way is offered again by a resume.
+    for (const auto& entry : engine.batchQueue.Snapshot()) {
+      const int state = entry->state;
+      if (state == kEntryProcessing || state == kEntryProcessed) entry->state = kEntryWaiting;
+    }
     int running = kBatchRunning;
     engine.batchQueue.state.compare_exchange_strong(running, kBatchInterrupted);
     engine.processingRunning = false;
