@@ -1,6 +1,7 @@
 #include "batch/batch_queue.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace tarsel {
 
@@ -11,7 +12,7 @@ void BatchQueue::StopThreads() {
   if (batchThread.joinable()) {
     int running = kBatchRunning;
     state.compare_exchange_strong(running, kBatchIdle);
-    batchThread.join();
+    JoinBatchThread(batchThread);
   }
   JoinPreviewThread();
 }
@@ -29,7 +30,7 @@ void BatchQueue::AddFile(std::filesystem::path path) {
 void BatchQueue::JoinPreviewThread() {
   if (!previewThread.joinable()) return;
   stopPreviews = true;
-  previewThread.join();  // throws resource_deadlock_would_occur from the thread itself
+  JoinBatchThread(previewThread);
 }
 
 void BatchQueue::Clear() {
@@ -101,6 +102,13 @@ ExtensionMap BatchQueue::GetExtensionMap() const {
 void BatchQueue::SetExtensionMap(ExtensionMap map) {
   std::lock_guard lock(mutex_);
   extensionMap_ = std::move(map);
+}
+
+void JoinBatchThread(std::thread& thread) {
+  if (!thread.joinable()) return;
+  if (thread.get_id() == std::this_thread::get_id())
+    throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur), "a thread cannot join itself");
+  thread.join();
 }
 
 std::filesystem::path DefaultBatchOutputFolder(const std::filesystem::path& firstPhoto) {

@@ -101,6 +101,10 @@ class BatchQueue {
   ExtensionMap extensionMap_;
 };
 
+// Joins `thread` when it holds one. From that thread itself it throws
+// std::system_error (resource deadlock) instead of waiting for ever.
+void JoinBatchThread(std::thread& thread);
+
 // The folder a batch writes to when none was chosen: "Retouched" beside the
 // photo at `firstPhoto`.
 std::filesystem::path DefaultBatchOutputFolder(const std::filesystem::path& firstPhoto);

@@ -62,7 +62,7 @@ bool PhotoEngine::LoadThumbnail(BatchImage& entry, int targetHeight) {
 
 bool PhotoEngine::StartBatchThread() {
   if (batchQueue.state == kBatchRunning && batchQueue.batchThread.joinable()) return false;
-  if (batchQueue.batchThread.joinable()) batchQueue.batchThread.join();
+  JoinBatchThread(batchQueue.batchThread);
   if (batchQueue.Empty()) return false;
   batchQueue.EnsureOutputFolder();
   // Running from this moment on, so that the frame after the start already
@@ -81,7 +81,7 @@ void PhotoEngine::CancelBatch() {
   const int state = batchQueue.state;
   if (state == kBatchIdle) return;
   if (state != kBatchListed) batchQueue.state = kBatchCancelled;
-  if (batchQueue.batchThread.joinable()) batchQueue.batchThread.join();
+  JoinBatchThread(batchQueue.batchThread);
 }
 
 void PhotoEngine::RemoveBatchEntryAndRestartPreviews(const std::filesystem::path& path) {
