@@ -16,9 +16,29 @@ PhotoEngine::~PhotoEngine() {
     if (thread.joinable()) thread.join();
   }
   if (worker.joinable()) worker.join();
-  cancelRequested = false;
+  predictor.cancelRequested = false;
   PhotoEngine::FreeImageBuffers(false);
+  ReleaseLibraries();
   modelBlobs.clear();
+}
+
+void PhotoEngine::ReleaseLibraries() {
+  // Model order, instance 0 first; each instance unloads its own libraries.
+  for (auto& library : libraries) {
+    if (!library) continue;
+    // An instance without a context has no model, and a library need not
+    // accept a context it never made.
+    if (library->deallocateModel && library->context) {
+      try {
+        library->deallocateModel(library->context);
+      } catch (...) {
+        // The engine is going away; a library that fails to let go of its
+        // model must not keep the others loaded.
+      }
+    }
+    library.reset();
+  }
+  libraries.clear();
 }
 
 void PhotoEngine::DestroyAndDelete(int flags) {

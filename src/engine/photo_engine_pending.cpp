@@ -10,20 +10,9 @@ int PhotoEngine::RunWindow(void*, SDL_Window*) {
   return runState;
 }
 
-bool PhotoEngine::Init(int mode) {
-  initMode = mode;
-  return true;
-}
-
 bool PhotoEngine::LoadImageFile(const std::filesystem::path&) { return ReportUnavailable("Opening photos"); }
 
 bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>&) { return ReportUnavailable("Opening photos"); }
-
-bool PhotoEngine::LoadInferenceLibraries(void*, void*, int) {
-  return ReportUnavailable("The inference library");
-}
-
-bool PhotoEngine::LoadModels(int, bool) { return ReportUnavailable("Loading models"); }
 
 void PhotoEngine::FreeImageBuffers(bool) { OnImageBuffersFreed(); }
 
@@ -31,12 +20,10 @@ void PhotoEngine::StopProcessing(bool) {}
 
 void PhotoEngine::SetPortraitScaleMode(int mode) { portraitScaleOverride = mode; }
 
-void PhotoEngine::ShowToast(int, int, const std::string&, const std::string&) {}
-
 bool PhotoEngine::SaveOutputFile(std::filesystem::path, bool, bool, bool, HostProgressCallback) {
   return ReportUnavailable("Saving photos");
 }
 
-int PhotoEngine::ComputeTileCount() { return tileCount; }
+int PhotoEngine::ComputeTileCount() { return predictor.tileCount; }
 
 }  // namespace tarsel
