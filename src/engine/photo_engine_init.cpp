@@ -16,7 +16,8 @@ bool PhotoEngine::Init(int mode) {
   const std::wstring& folder = productDescriptor.registryFolder;
   predictor.Init(folder);
   initMode = mode;
-  if (mode == kStandaloneMode && !CheckPrerequisites(prerequisiteLibraries, platform::GetUserLocaleName())) return false;
+  if (mode == kStandaloneMode && !CheckPrerequisites(prerequisiteLibraries, platform::GetUserLocaleName()))
+    return false;
 
   gpuIndex = ReadRegistryIntW(folder, "gpuIndex", 0, true);
   for (const std::string& name : modelNames)

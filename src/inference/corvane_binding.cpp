@@ -65,10 +65,10 @@ bool CorvaneLibrary::BindEntryPoints(bool skipCheck) {
     // The library takes the name in a fixed buffer; a longer one would be
     // cut short or overrun it, so it never reaches the library.
     if (instanceName.size() >= name.size()) {
-      ShowBindingError(ContextCreationFailedMessage(
-          "The model name is " + std::to_string(instanceName.size()) + " bytes long; it must be shorter than " +
-              std::to_string(name.size()) + " bytes.",
-          instanceName));
+      ShowBindingError(ContextCreationFailedMessage("The model name is " + std::to_string(instanceName.size()) +
+                                                        " bytes long; it must be shorter than " +
+                                                        std::to_string(name.size()) + " bytes.",
+                                                    instanceName));
       return false;
     }
     std::copy(instanceName.begin(), instanceName.end(), name.begin());

@@ -14,7 +14,9 @@ namespace tarsel {
 namespace fs = std::filesystem;
 
 CorvaneLibrary::CorvaneLibrary(std::int32_t deviceIndex, const char* instanceName, fs::path libraryFolder)
-    : deviceIndex(deviceIndex), instanceName(instanceName ? instanceName : ""), libraryFolder_(std::move(libraryFolder)) {}
+    : deviceIndex(deviceIndex),
+      instanceName(instanceName ? instanceName : ""),
+      libraryFolder_(std::move(libraryFolder)) {}
 
 CorvaneLibrary::~CorvaneLibrary() {
   if (const auto release = deleteContext ? deleteContext : contextDeleter_; release && context) release(context);
@@ -57,7 +59,8 @@ bool CorvaneLibrary::Load(void* resourceModule, void* reserved, int requestedVar
   } catch (const fs::filesystem_error& error) {
     // A folder that cannot be read must not end the program: it ends this
     // load, visibly, like any other failure of the loader.
-    ShowLibraryErrorWideCaption(kLibraryBoxHeading, ExistenceCheckFailedMessage(error.path1().string(), error.code().message()),
+    ShowLibraryErrorWideCaption(kLibraryBoxHeading,
+                                ExistenceCheckFailedMessage(error.path1().string(), error.code().message()),
                                 folder.string());
     return false;
   }
@@ -134,7 +137,8 @@ bool CorvaneLibrary::LoadLibraries(const fs::path& programFolder, int requestedV
       opencvModule = loaded.handle;
       variant = kCorvaneCpuOpenCv;
     } else {
-      ShowLibraryWarningWideText(kLibraryBoxHeading, OpenCvLibraryMissingMessage(path.string()), kLibraryWarningCaption);
+      ShowLibraryWarningWideText(kLibraryBoxHeading, OpenCvLibraryMissingMessage(path.string()),
+                                 kLibraryWarningCaption);
     }
   }
 
@@ -142,7 +146,8 @@ bool CorvaneLibrary::LoadLibraries(const fs::path& programFolder, int requestedV
     if (dllName.empty()) dllName = kOpenClLibraryName;
     const fs::path path = folder / dllName;
     if (!platform::PathExists(path))
-      ShowLibraryWarningWideText(kLibraryBoxHeading, OpenClLibraryMissingMessage(path.string()), kLibraryWarningCaption);
+      ShowLibraryWarningWideText(kLibraryBoxHeading, OpenClLibraryMissingMessage(path.string()),
+                                 kLibraryWarningCaption);
     variant = kCorvaneOpenCl;
   }
 

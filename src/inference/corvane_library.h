@@ -90,8 +90,8 @@ class CorvaneLibrary {
   platform::LibraryHandle mainModule = nullptr;
 
  private:
-  bool LoadLibraries(const std::filesystem::path& programFolder, int variant, int modelResourceId,
-                     std::string dllName, const std::vector<std::string>& extraLibraries);
+  bool LoadLibraries(const std::filesystem::path& programFolder, int variant, int modelResourceId, std::string dllName,
+                     const std::vector<std::string>& extraLibraries);
   void LoadCudaModules(const std::filesystem::path& folder);
   bool AllEntryPointsBound() const;
 

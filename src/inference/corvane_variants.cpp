@@ -16,16 +16,15 @@ constexpr char kMathLibrary[] = "libm.so.6";
 
 std::vector<std::string> CudaModulesOf(int variant) {
   if (variant != kCorvaneCuda) return {};
-  return {"libcudart.so.9.0",  "libcublas.so.9.0",   "libcufft.so.9.0",
-          "libcurand.so.9.0",  "libcusolver.so.9.0", "libcudnn.so.7"};
+  return {"libcudart.so.9.0", "libcublas.so.9.0",   "libcufft.so.9.0",
+          "libcurand.so.9.0", "libcusolver.so.9.0", "libcudnn.so.7"};
 }
 
 std::vector<std::string> SystemDependenciesOf(int variant) {
   switch (variant) {
     case kCorvaneCuda:
-      return {"libcuda.so.1", kCxxRuntime, kCLibrary, kCLibrary,     kCompilerRuntime, kCLibrary,
-              kCLibrary,      kCLibrary,   kCLibrary, kCLibrary,     kCLibrary,        kMathLibrary,
-              kCLibrary,      kCLibrary,   kCLibrary, kCLibrary};
+      return {"libcuda.so.1", kCxxRuntime, kCLibrary, kCLibrary,    kCompilerRuntime, kCLibrary, kCLibrary, kCLibrary,
+              kCLibrary,      kCLibrary,   kCLibrary, kMathLibrary, kCLibrary,        kCLibrary, kCLibrary, kCLibrary};
     case kCorvaneCpuOpenCv:
       return {kCxxRuntime, kCompilerRuntime, kCLibrary, kMathLibrary, kCLibrary};
     case kCorvaneOpenCl:

@@ -49,8 +49,8 @@ std::string ExistenceCheckFailedMessage(const std::string& path, const std::stri
 }
 
 std::string ContextCreationFailedMessage(const std::string& errorText, const std::string& instanceName) {
-  return "Corvane libs initialization error: Context creation failed:\n" + errorText + "\nCode:" +
-         std::to_string(556) + "\n<" + instanceName + ">";
+  return "Corvane libs initialization error: Context creation failed:\n" + errorText + "\nCode:" + std::to_string(556) +
+         "\n<" + instanceName + ">";
 }
 
 std::string NoContextMessage(const std::string& libraryPath) {

@@ -22,21 +22,21 @@ void ShowLibraryErrorWideCaption(const std::string& heading, const std::string& 
 
 // Loader messages, numbered as the loader's cases. `code` is the system's
 // error number of the failed load.
-std::string CudaLibraryMissingMessage(const std::string& path);                     // 1
-std::string CudaLibraryFailedMessage(const std::string& path, int code);           // 2
-std::string SystemLibraryFailedMessage(const std::string& name, int code);         // 3 (and 4 with a path)
-std::string OpenCvLibraryMissingMessage(const std::string& path);                  // 5
-std::string OpenClLibraryMissingMessage(const std::string& path);                  // 6
-std::string OpenCvLibraryFailedMessage(int code);                                  // 7
-std::string ModelResourceMissingMessage(int resourceId);                           // 8
-std::string MainLibraryFailedMessage(int code);                                    // 9
+std::string CudaLibraryMissingMessage(const std::string& path);             // 1
+std::string CudaLibraryFailedMessage(const std::string& path, int code);    // 2
+std::string SystemLibraryFailedMessage(const std::string& name, int code);  // 3 (and 4 with a path)
+std::string OpenCvLibraryMissingMessage(const std::string& path);           // 5
+std::string OpenClLibraryMissingMessage(const std::string& path);           // 6
+std::string OpenCvLibraryFailedMessage(int code);                           // 7
+std::string ModelResourceMissingMessage(int resourceId);                    // 8
+std::string MainLibraryFailedMessage(int code);                             // 9
 // An existence test that could not tell whether `path` exists.
 std::string ExistenceCheckFailedMessage(const std::string& path, const std::string& reason);
 
 // Binding messages, boxes A to D.
 std::string ContextCreationFailedMessage(const std::string& errorText, const std::string& instanceName);  // A
-std::string NoContextMessage(const std::string& libraryPath);                                          // B
-std::string EntryPointMissingMessage(const std::string& libraryPath);                                  // C
-std::string WrongVersionMessage(const std::string& libraryPath);                                       // D
+std::string NoContextMessage(const std::string& libraryPath);                                             // B
+std::string EntryPointMissingMessage(const std::string& libraryPath);                                     // C
+std::string WrongVersionMessage(const std::string& libraryPath);                                          // D
 
 }  // namespace tarsel

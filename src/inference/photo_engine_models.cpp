@@ -44,8 +44,9 @@ bool PhotoEngine::LoadModels(int mode, bool force) {
     ReportError(errorTitle, "Failed to load model " + name + " from resources");
     return false;
   }
-  const bool loaded = library && library->loadModel && library->context &&
-                      library->loadModel(library->context, blob.data(), static_cast<std::uint32_t>(blob.size()), "", "");
+  const bool loaded =
+      library && library->loadModel && library->context &&
+      library->loadModel(library->context, blob.data(), static_cast<std::uint32_t>(blob.size()), "", "");
   if (!loaded) {
     ReportError(errorTitle, "Failed to parse model " + name + "!Can't continue.\n" +
                                 (library ? library->GetErrorText(CORVANE_ERROR_TEXT_CAPACITY) : std::string()));

@@ -13,7 +13,8 @@ namespace {
 // The OpenCL loader's answer when it finds no platform.
 constexpr int kNoOpenClPlatform = -1001;
 
-using GetPlatformIdsFunction = std::int32_t (*)(std::uint32_t entryCount, void* platforms, std::uint32_t* platformCount);
+using GetPlatformIdsFunction = std::int32_t (*)(std::uint32_t entryCount, void* platforms,
+                                                std::uint32_t* platformCount);
 
 // 0 when the OpenCL loader loads and lists at least one platform; otherwise
 // the system's error of the load, or the loader's error.

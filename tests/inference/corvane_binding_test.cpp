@@ -124,7 +124,8 @@ TEST(CorvaneBinding, ANameOf256BytesNeverReachesTheLibrary) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text,
             "Corvane Kit:\nCorvane libs initialization error: Context creation failed:\nThe model name is 256 bytes "
-            "long; it must be shorter than 256 bytes.\nCode:556\n<" + tooLong + ">");
+            "long; it must be shorter than 256 bytes.\nCode:556\n<" +
+                tooLong + ">");
 }
 
 TEST(CorvaneBinding, TextsReadFromTheLibrary) {

@@ -1,6 +1,5 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -107,7 +106,8 @@ TEST(CorvaneLibrary, ALibraryInTheWorkingFolderIsNeverLoaded) {
   EXPECT_EQ(library.mainModule, nullptr);
   EXPECT_EQ(library.libraryPath, empty.path() / "libcorvanecl.so");
   ASSERT_EQ(boxes.shown().size(), 2u);
-  EXPECT_EQ(boxes.shown()[0].text, Box("Warning! CORVANECL DLL not found:\n" + (empty.path() / "libcorvanecl.so").string()));
+  EXPECT_EQ(boxes.shown()[0].text,
+            Box("Warning! CORVANECL DLL not found:\n" + (empty.path() / "libcorvanecl.so").string()));
   EXPECT_EQ(boxes.shown()[1].text, Box("Corvan libs failed to load. Error: 2\n"));
 }
 
@@ -127,19 +127,19 @@ TEST(CorvaneLibrary, ARelativeLibraryFolderIsRefused) {
 // One case of the loader's message table: what the folder holds, what is
 // asked for, and the boxes that follow.
 struct LoaderCase {
-  std::string name;
-  int variant;
-  int resourceId;
-  std::string dllName;
-  std::vector<std::string> extraLibraries;
-  std::vector<std::string> presetCuda;            // kept by variants the loader does not know
-  std::vector<std::string> presetSystem;
-  std::vector<std::string> garbageFiles;          // files in the folder that are no library
-  std::vector<std::pair<std::string, std::string>> copies;  // fixture copies: to, from good
-  bool loads;
-  // Expected boxes as (message with {folder} for the library folder, caption;
-  // an empty caption stands for the folder).
-  std::vector<std::pair<std::string, std::string>> boxes;
+  std::string name{};
+  int variant = kCorvaneOpenCl;
+  int resourceId = 0;
+  std::string dllName{};
+  std::vector<std::string> extraLibraries{};
+  std::vector<std::string> presetCuda{};    // kept by variants the loader does not know
+  std::vector<std::string> presetSystem{};  // likewise
+  std::vector<std::string> garbageFiles{};  // files in the folder that are no library
+  std::vector<std::string> goodCopies{};    // copies of the good fixture, by file name
+  bool loads = false;
+  // Expected boxes: message ({folder} stands for the library folder) and
+  // caption (empty for the library folder).
+  std::vector<std::pair<std::string, std::string>> boxes{};
 
   friend void PrintTo(const LoaderCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -158,7 +158,7 @@ TEST_P(LoaderMessages, ShowsItsBoxesAndEndsAsExpected) {
   CapturedBoxes boxes;
   LibraryFolder folder;
   for (const auto& name : c.garbageFiles) folder.Garbage(name);
-  for (const auto& [to, from] : c.copies) folder.Copy(FixtureFolder(from) / "libcorvanecl.so", to);
+  for (const auto& name : c.goodCopies) folder.Copy(GoodFixture(), name);
 
   CorvaneLibrary library(0, "Tarsel", folder.path());
   library.cudaModules = c.presetCuda;
@@ -182,46 +182,63 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 1, then 3: the CUDA variant finds none of its libraries, and its
         // driver is not installed either.
-        LoaderCase{"CudaLibraryMissing", kCorvaneCuda, 0, "", {}, {}, {}, {}, {}, false,
-                   {{"Warning! CUDA library file not found:\n{folder}/libcudart.so.9.0\nPlug-in will try to run on CPU",
-                     "Warning"},
-                    {"libcuda.so.1\nWarning! System library failed to load.\nlibcuda.so.1 Error: 2", "Warning"}}},
+        LoaderCase{
+            .name = "CudaLibraryMissing",
+            .variant = kCorvaneCuda,
+            .boxes = {{"Warning! CUDA library file not found:\n{folder}/libcudart.so.9.0\nPlug-in will try to "
+                       "run on CPU",
+                       "Warning"},
+                      {"libcuda.so.1\nWarning! System library failed to load.\nlibcuda.so.1 Error: 2", "Warning"}}},
         // 2: the first failing CUDA library ends the step; the next is not tried.
-        LoaderCase{"CudaLibraryFails", kUnknownVariant, 0, "", {}, {"libcudart-bad.so", "libcublas-missing.so"}, {},
-                   {"libcudart-bad.so"}, {}, false,
-                   {{"{folder}/libcudart-bad.so\nWarning! CUDA library failed to load. Error: 8", "Warning"}}},
+        LoaderCase{.name = "CudaLibraryFails",
+                   .variant = kUnknownVariant,
+                   .presetCuda = {"libcudart-bad.so", "libcublas-missing.so"},
+                   .garbageFiles = {"libcudart-bad.so"},
+                   .boxes = {{"{folder}/libcudart-bad.so\nWarning! CUDA library failed to load. Error: 8", "Warning"}}},
         // 3: a system library that is not installed ends the load.
-        LoaderCase{"SystemLibraryFails", kUnknownVariant, 0, "", {}, {}, {"libm.so.6", "libtarsel-absent.so.1"}, {}, {},
-                   false,
-                   {{"libtarsel-absent.so.1\nWarning! System library failed to load.\nlibtarsel-absent.so.1 Error: 2",
-                     "Warning"}}},
+        LoaderCase{.name = "SystemLibraryFails",
+                   .variant = kUnknownVariant,
+                   .presetSystem = {"libm.so.6", "libtarsel-absent.so.1"},
+                   .boxes = {{"libtarsel-absent.so.1\nWarning! System library failed to load.\nlibtarsel-absent.so.1 "
+                              "Error: 2",
+                              "Warning"}}},
         // 4: an extra library is looked for beside the main one.
-        LoaderCase{"ExtraLibraryFails", kCorvaneOpenCl, 0, "", {"libextra.so"}, {}, {}, {}, {{"libcorvanecl.so", "good"}},
-                   false,
-                   {{"{folder}/libextra.so\nWarning! System library failed to load.\n{folder}/libextra.so Error: 2",
-                     "Warning"}}},
+        LoaderCase{.name = "ExtraLibraryFails",
+                   .extraLibraries = {"libextra.so"},
+                   .goodCopies = {"libcorvanecl.so"},
+                   .boxes = {{"{folder}/libextra.so\nWarning! System library failed to load.\n{folder}/libextra.so "
+                              "Error: 2",
+                              "Warning"}}},
         // 5: without OpenCV the CPU variant goes on, and loads when its main
         // library is there (leaving the variant unset).
-        LoaderCase{"OpenCvMissing", kCorvaneCpuOpenCv, 0, "ignored.so", {}, {}, {}, {}, {{"libcorvanecv.so", "good"}},
-                   true,
-                   {{"Warning! OpenCV DLL not found:\n{folder}/libopencv_world.so.4.5\nPlug-in will try to run on "
-                     "Tensorflow",
-                     "Warning"}}},
+        LoaderCase{.name = "OpenCvMissing",
+                   .variant = kCorvaneCpuOpenCv,
+                   .dllName = "ignored.so",
+                   .goodCopies = {"libcorvanecv.so"},
+                   .loads = true,
+                   .boxes = {{"Warning! OpenCV DLL not found:\n{folder}/libopencv_world.so.4.5\nPlug-in will try to "
+                              "run on Tensorflow",
+                              "Warning"}}},
         // 6 and 9: no main library at all.
-        LoaderCase{"MainLibraryMissing", kCorvaneOpenCl, 0, "", {}, {}, {}, {}, {}, false,
-                   {{"Warning! CORVANECL DLL not found:\n{folder}/libcorvanecl.so", "Warning"},
-                    {"Corvan libs failed to load. Error: 2\n", ""}}},
+        LoaderCase{.name = "MainLibraryMissing",
+                   .boxes = {{"Warning! CORVANECL DLL not found:\n{folder}/libcorvanecl.so", "Warning"},
+                             {"Corvan libs failed to load. Error: 2\n", ""}}},
         // 7: an OpenCV library that does not load ends the load.
-        LoaderCase{"OpenCvFails", kCorvaneCpuOpenCv, 0, "", {}, {}, {}, {"libopencv_world.so.4.5"}, {}, false,
-                   {{"\nOpenCV library failed to load. Error: 8", ""}}},
+        LoaderCase{.name = "OpenCvFails",
+                   .variant = kCorvaneCpuOpenCv,
+                   .garbageFiles = {"libopencv_world.so.4.5"},
+                   .boxes = {{"\nOpenCV library failed to load. Error: 8", ""}}},
         // 8: the model's resource is not in the program.
-        LoaderCase{"ModelResourceMissing", kCorvaneOpenCl, 999, "", {}, {}, {}, {}, {{"libcorvanecl.so", "good"}}, false,
-                   {{"Corvan Loader failed to load model from resource: 999", ""}}},
+        LoaderCase{.name = "ModelResourceMissing",
+                   .resourceId = 999,
+                   .goodCopies = {"libcorvanecl.so"},
+                   .boxes = {{"Corvan Loader failed to load model from resource: 999", ""}}},
         // 9: a main library that is no library.
-        LoaderCase{"MainLibraryFails", kCorvaneOpenCl, 0, "", {}, {}, {}, {"libcorvanecl.so"}, {}, false,
-                   {{"Corvan libs failed to load. Error: 8\n", ""}}},
+        LoaderCase{.name = "MainLibraryFails",
+                   .garbageFiles = {"libcorvanecl.so"},
+                   .boxes = {{"Corvan libs failed to load. Error: 8\n", ""}}},
         // A variant the loader does not know loads nothing and says nothing.
-        LoaderCase{"UnknownVariant", kUnknownVariant, 0, "", {}, {}, {}, {}, {{"libcorvanecl.so", "good"}}, false, {}}),
+        LoaderCase{.name = "UnknownVariant", .variant = kUnknownVariant, .goodCopies = {"libcorvanecl.so"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CorvaneLibrary, FindsTheModelResourceByItsId) {
@@ -245,8 +262,9 @@ TEST(CorvaneLibrary, AFolderThatCannotBeCheckedEndsTheLoadWithABox) {
   EXPECT_FALSE(library.Load(nullptr, nullptr, kCorvaneOpenCl, 0, "", {}));
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].caption, folder.path().string());
-  EXPECT_NE(boxes.shown()[0].text.find("Cannot tell whether this file exists:\n" + (folder.path() / "corvane/").string()),
-            std::string::npos)
+  EXPECT_NE(
+      boxes.shown()[0].text.find("Cannot tell whether this file exists:\n" + (folder.path() / "corvane/").string()),
+      std::string::npos)
       << boxes.shown()[0].text;
 }
 

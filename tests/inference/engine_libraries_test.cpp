@@ -102,10 +102,13 @@ TEST(EngineLibraries, LoadsBindsAndInitialisesEveryInstanceButLoadsOnlyTheSecond
   EXPECT_EQ(tool.engine.modelBlobs[0].size(), ResourceSize(kMainStandIn));
   EXPECT_EQ(tool.engine.modelBlobs[1].size(), ResourceSize(kSecondStandIn));
   EXPECT_EQ(tool.engine.deviceNames, (std::vector<std::string>{"Fake device 0", "Fake device 1"}));
-  EXPECT_EQ(tool.Calls(), "createContext(0,Tarsel);createContext(0,regression_facesize);"
-                          "initializeCorvane(Tarsel,Lumevo Tarsel,0);initializeCorvane(regression_facesize,Lumevo Tarsel,0);"
-                          "loadModel(regression_facesize," + std::to_string(ResourceSize(kSecondStandIn)) + ");"
-                          "getNNEngineInformation(Lumevo Tarsel);");
+  EXPECT_EQ(tool.Calls(),
+            "createContext(0,Tarsel);createContext(0,regression_facesize);"
+            "initializeCorvane(Tarsel,Lumevo Tarsel,0);initializeCorvane(regression_facesize,Lumevo Tarsel,0);"
+            "loadModel(regression_facesize," +
+                std::to_string(ResourceSize(kSecondStandIn)) +
+                ");"
+                "getNNEngineInformation(Lumevo Tarsel);");
   EXPECT_TRUE(tool.engine.toasts.Snapshot().empty());
   EXPECT_EQ(tool.engine.predictor.modelLoadState, -1);
 }
@@ -156,12 +159,12 @@ TEST(EngineLibraries, FailuresAreReportedUnderTheProductName) {
     std::string text;  // {path}: the library path
     std::size_t boxes;
   };
-  for (const Case& c : {Case{"empty_folder_without_library", "Failed to load corvane library, error 493", 2},
-                        Case{"context_fails", "Failed to load corvane library, wrong version:\n{path}", 1},
-                        Case{"version_1_2006", "Failed to load corvane library, wrong version:\n{path}", 1},
-                        Case{"model_refused",
-                             "Failed to parse model regression_facesize! Can't continue.\nthe bytes are not a fake model",
-                             0}}) {
+  for (const Case& c :
+       {Case{"empty_folder_without_library", "Failed to load corvane library, error 493", 2},
+        Case{"context_fails", "Failed to load corvane library, wrong version:\n{path}", 1},
+        Case{"version_1_2006", "Failed to load corvane library, wrong version:\n{path}", 1},
+        Case{"model_refused",
+             "Failed to parse model regression_facesize! Can't continue.\nthe bytes are not a fake model", 0}}) {
     CapturedBoxes boxes;
     PhotoCreator engine(true);
     engine.libraryFolder = FixtureFolder(c.variant);
@@ -277,8 +280,9 @@ TEST(EngineModels, DestructionDeallocatesEachModelAndDeletesEachContextInModelOr
   const auto held = platform::LoadDynamicLibrary(path.string()).handle;
   test::ClearFakeCallLog(path);
   tool.reset();
-  EXPECT_EQ(test::FakeCallLog(path), "deallocateModel(Tarsel);deleteContext(Tarsel);"
-                                     "deallocateModel(regression_facesize);deleteContext(regression_facesize);");
+  EXPECT_EQ(test::FakeCallLog(path),
+            "deallocateModel(Tarsel);deleteContext(Tarsel);"
+            "deallocateModel(regression_facesize);deleteContext(regression_facesize);");
   platform::UnloadDynamicLibrary(held);
 }
 

@@ -47,10 +47,10 @@ TEST(LumevoPredictor, StoredValuesAreReadWithinTheirRanges) {
     float scale;
   };
   const Case cases[] = {
-      {{"modelrevision", "0"}, 1, true, 100}, {{"modelrevision", "15"}, 10, true, 100},
-      {{"modelrevision", "7"}, 7, true, 100}, {{"modelrevision", "seven"}, 1, true, 100},
-      {{"onlinemodel", "2"}, 1, true, 100},   {{"onlinemodel", "0"}, 1, false, 100},
-      {{"onlinemodel", "-1"}, 1, false, 100}, {{"scaleFactor", "1"}, 1, true, 5},
+      {{"modelrevision", "0"}, 1, true, 100},  {{"modelrevision", "15"}, 10, true, 100},
+      {{"modelrevision", "7"}, 7, true, 100},  {{"modelrevision", "seven"}, 1, true, 100},
+      {{"onlinemodel", "2"}, 1, true, 100},    {{"onlinemodel", "0"}, 1, false, 100},
+      {{"onlinemodel", "-1"}, 1, false, 100},  {{"scaleFactor", "1"}, 1, true, 5},
       {{"scaleFactor", "1000"}, 1, true, 400}, {{"scaleFactor", "250"}, 1, true, 250},
   };
   int n = 0;

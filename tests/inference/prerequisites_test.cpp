@@ -18,7 +18,8 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
 }
 
 TEST(Prerequisites, RussianTextsOnlyForTheLanguageRu) {
-  for (const char* name : {"ru-RU", "ru", "ru_RU.UTF-8", "ru_UA", "ru@latin"}) EXPECT_TRUE(IsRussianLocale(name)) << name;
+  for (const char* name : {"ru-RU", "ru", "ru_RU.UTF-8", "ru_UA", "ru@latin"})
+    EXPECT_TRUE(IsRussianLocale(name)) << name;
   for (const char* name : {"RU-ru", "uk-UA", "en-US", "en_US.UTF-8", "", "C", "POSIX", "rus", "Ru"})
     EXPECT_FALSE(IsRussianLocale(name)) << name;
 }
@@ -49,7 +50,8 @@ TEST(Prerequisites, OpenClHelpHasEightParagraphsWithTheVendorLines) {
                 "Lumevo plugins require OpenCL drivers to run. Without OpenCL drivers, the plugins won't be able to "
                 "process images.");
       EXPECT_EQ(paragraphs[2].back(), ' ');  // the paragraph ends with a blank
-      EXPECT_EQ(paragraphs[7], "Once the OpenCL driver is correctly installed, you can use the Lumevo plugins to process images.");
+      EXPECT_EQ(paragraphs[7],
+                "Once the OpenCL driver is correctly installed, you can use the Lumevo plugins to process images.");
     }
   }
 }
@@ -84,14 +86,22 @@ TEST(Prerequisites, TheFirstMissingLibraryCostsOneBox) {
   const std::string noPlatform = (test::FixtureFolder("opencl_without_platform") / "libfakeopencl.so").string();
   const Case cases[] = {
       // Both missing: only the OpenCL box.
-      {{"libtarsel-no-opencl.so.1", "libtarsel-no-gl.so.1"}, "en_US.UTF-8", "Error 2: The OpenCL driver is missing!",
+      {{"libtarsel-no-opencl.so.1", "libtarsel-no-gl.so.1"},
+       "en_US.UTF-8",
+       "Error 2: The OpenCL driver is missing!",
        "Lumevo plugins require OpenCL drivers to run."},
-      {{"libOpenCL.so.1", "libtarsel-no-gl.so.1"}, "en_US.UTF-8", "Error 2: libtarsel-no-gl.so.1 is missing!",
+      {{"libOpenCL.so.1", "libtarsel-no-gl.so.1"},
+       "en_US.UTF-8",
+       "Error 2: libtarsel-no-gl.so.1 is missing!",
        "The library libtarsel-no-gl.so.1 is missing from your computer."},
       // A loader that finds no platform is a missing driver too.
-      {{noPlatform, "libGL.so.1"}, "C", "Error -1001: The OpenCL driver is missing!",
+      {{noPlatform, "libGL.so.1"},
+       "C",
+       "Error -1001: The OpenCL driver is missing!",
        "Lumevo plugins require OpenCL drivers to run."},
-      {{"libtarsel-no-opencl.so.1", "libGL.so.1"}, "ru_RU.UTF-8", "Ошибка 2: Отсутствие OpenCL драйверов!",
+      {{"libtarsel-no-opencl.so.1", "libGL.so.1"},
+       "ru_RU.UTF-8",
+       "Ошибка 2: Отсутствие OpenCL драйверов!",
        "Плагинам Lumevo необходимы драйверы OpenCL."},
   };
   for (const Case& c : cases) {
