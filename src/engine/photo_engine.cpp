@@ -1,12 +1,15 @@
 // Construction and destruction of the engine.
 #include "engine/photo_engine.h"
 
+#include "imagefiles/xmp_toolkit.h"
+
 namespace tarsel {
 
 PhotoEngine::PhotoEngine() {
   effectStrength = defaultEffectStrength;
   secondaryAmount = 1.0f;
   guiThreadId = std::this_thread::get_id();
+  InitializeXmpToolkit();
 }
 
 PhotoEngine::~PhotoEngine() {
@@ -20,6 +23,7 @@ PhotoEngine::~PhotoEngine() {
   PhotoEngine::FreeImageBuffers(false);
   ReleaseLibraries();
   modelBlobs.clear();
+  TerminateXmpToolkit();
 }
 
 void PhotoEngine::ReleaseLibraries() {

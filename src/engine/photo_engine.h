@@ -21,6 +21,7 @@
 #include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
 #include "engine/toast_queue.h"
+#include "imagefiles/image_handler.h"
 #include "inference/corvane_library.h"
 #include "inference/lumevo_predictor.h"
 #include "inference/prerequisites.h"
@@ -68,10 +69,20 @@ class PhotoEngine : public TGUIWindow {
   virtual int RunWindow(void* moduleInstance, SDL_Window* hostWindowHandle);
   // Prepares a constructed engine for work (mode 3 in this program).
   virtual bool Init(int mode);
-  // Loads a photo file into the image state and the views.
+  // Takes a loaded photo as the source of the work images and the views.
+  virtual bool SetDisplayImage(ImageBuffer& image);
+  // Loads a photo file into the image state and the views and makes it the
+  // current photo; a failure is queued under "Load Image Error".
   virtual bool LoadImageFile(const std::filesystem::path& path);
-  // Opens the first of several files and lists them all as a batch.
+  // The open dialog's files: one file (with no batch listed) is opened,
+  // several are added to the batch list. True when the files were taken.
   virtual bool OpenFileList(const std::vector<std::filesystem::path>& paths);
+  // Frees the current photo, opens `path` and refreshes the view.
+  virtual void OpenImage(const std::filesystem::path& path);
+  // Rebuilds the view textures from the display image.
+  virtual void RefreshView();
+  // Sets the main window's title for the current photo (GUI thread only).
+  virtual void UpdateWindowTitle();
   // Loads, binds and initialises one inference-library instance per model
   // name, loads every model but the main one and lists the devices. False
   // (with the reason in the error queue) when the libraries cannot be used.
@@ -167,6 +178,7 @@ class PhotoEngine : public TGUIWindow {
   std::string StatusText() const;
 
   // ---- Images ----
+  ImageHandler imageHandler;
   int displayWidth = 0, displayHeight = 0;
   int faceInputWidth = 256, faceInputHeight = 256;
   std::filesystem::path currentPath;
@@ -243,6 +255,13 @@ class PhotoEngine : public TGUIWindow {
   bool showNotHappyButton = true;
   bool showSettingsButton = true;
   int hiddenKeyState = 0;
+
+  // ---- Batch list ----
+  bool BatchHasEntries() const;
+  // Adds a file to the batch list (a path already listed is skipped).
+  void AddBatchFile(const std::filesystem::path& path);
+  // Restarts the thread that makes the batch entries' thumbnails.
+  void StartBatchPreviewThread();
 
   // ---- Window and threads ----
   WindowSettings windowSettings;

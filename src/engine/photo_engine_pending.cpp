@@ -10,11 +10,24 @@ int PhotoEngine::RunWindow(void*, SDL_Window*) {
   return runState;
 }
 
-bool PhotoEngine::LoadImageFile(const std::filesystem::path&) { return ReportUnavailable("Opening photos"); }
+// The display side is not built: a loaded photo is only handed to the hook
+// that ends the real operation.
+bool PhotoEngine::SetDisplayImage(ImageBuffer&) { return OnImageBuffersReady(); }
 
-bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>&) { return ReportUnavailable("Opening photos"); }
+void PhotoEngine::RefreshView() {}
 
-void PhotoEngine::FreeImageBuffers(bool) { OnImageBuffersFreed(); }
+void PhotoEngine::UpdateWindowTitle() {}
+
+bool PhotoEngine::BatchHasEntries() const { return false; }
+
+void PhotoEngine::AddBatchFile(const std::filesystem::path&) { ReportUnavailable("Batch processing"); }
+
+void PhotoEngine::StartBatchPreviewThread() {}
+
+void PhotoEngine::FreeImageBuffers(bool) {
+  imageHandler.ReleaseAll();
+  OnImageBuffersFreed();
+}
 
 void PhotoEngine::StopProcessing(bool) {}
 
