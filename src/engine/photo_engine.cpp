@@ -29,17 +29,7 @@ PhotoEngine::~PhotoEngine() {
 void PhotoEngine::ReleaseLibraries() {
   // Model order, instance 0 first; each instance unloads its own libraries.
   for (auto& library : libraries) {
-    if (!library) continue;
-    // An instance without a context has no model, and a library need not
-    // accept a context it never made.
-    if (library->deallocateModel && library->context) {
-      try {
-        library->deallocateModel(library->context);
-      } catch (...) {
-        // The engine is going away; a library that fails to let go of its
-        // model must not keep the others loaded.
-      }
-    }
+    if (library) library->DeallocateModelQuietly();
     library.reset();
   }
   libraries.clear();

@@ -1,5 +1,6 @@
-// Binding of an inference-library instance: entry points by exported name,
-// the context, the completeness and version checks, and the text readers.
+// Binding of an inference-library instance (entry points by exported name,
+// the context, the completeness and version checks) and the guarded calls
+// the program makes through the bound entry points.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -101,6 +102,22 @@ bool CorvaneLibrary::BindEntryPoints(bool skipCheck) {
     return false;
   }
   return true;
+}
+
+bool CorvaneLibrary::LoadModelBlob(const std::vector<std::uint8_t>& blob) {
+  if (!loadModel || !context) return false;
+  return loadModel(context, blob.data(), static_cast<std::uint32_t>(blob.size()), "", "");
+}
+
+void CorvaneLibrary::DeallocateModelQuietly() {
+  // Without a context there is no model, and a library need not accept a
+  // context it never made.
+  if (!deallocateModel || !context) return;
+  try {
+    deallocateModel(context);
+  } catch (...) {
+    // Nothing to do: the model is replaced or the instance destroyed next.
+  }
 }
 
 std::string CorvaneLibrary::GetErrorText(std::int32_t maxLength) const {

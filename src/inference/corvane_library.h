@@ -53,6 +53,13 @@ class CorvaneLibrary {
   // both are left as they are without a context.
   void GetEngineInformation(const char* productName, std::string* text, std::int32_t* deviceCount) const;
 
+  // loadModel on the context with `blob`; false when it refuses the blob or
+  // when there is no context or no loadModel to call.
+  bool LoadModelBlob(const std::vector<std::uint8_t>& blob);
+  // deallocateModel on the context, when both exist; an exception from the
+  // library is caught and ignored, since the caller moves on either way.
+  void DeallocateModelQuietly();
+
   bool HasModelResource() const { return modelResource.data() != nullptr; }
 
   // Path of the main library as handed to the system loader.

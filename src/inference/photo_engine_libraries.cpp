@@ -70,11 +70,7 @@ bool PhotoEngine::LoadInferenceLibraries(void* resourceModule, void* reserved, i
         library->initializeCorvane(library->context, folder.c_str(), gpuIndex, libraryBuffer.data());
       // The main model (index 0) waits for LoadModels, just before the window.
       if (j == 0 || j >= modelBlobs.size() || modelBlobs[j].empty()) continue;
-      const auto& blob = modelBlobs[j];
-      const bool loaded =
-          library->loadModel && library->context &&
-          library->loadModel(library->context, blob.data(), static_cast<std::uint32_t>(blob.size()), "", "");
-      if (!loaded) {
+      if (!library->LoadModelBlob(modelBlobs[j])) {
         ReportError(folder + " Error", "Failed to parse model " + ModelNameAt(modelNames, j) + "! Can't continue.\n" +
                                            library->GetErrorText(CORVANE_ERROR_TEXT_CAPACITY));
         return false;

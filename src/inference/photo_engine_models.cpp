@@ -20,13 +20,7 @@ bool PhotoEngine::LoadModels(int mode, bool force) {
 
   if ((force || predictor.onlineModel) && !blob.empty()) {
     std::vector<std::uint8_t>().swap(blob);
-    if (library && library->deallocateModel && library->context) {
-      try {
-        library->deallocateModel(library->context);
-      } catch (...) {
-        // The model is read again and loaded over whatever is left.
-      }
-    }
+    if (library) library->DeallocateModelQuietly();
   }
   if (library && library->HasModelResource() && blob.empty()) {
     blob = ReadModelResource(library->modelResource, name);
@@ -44,10 +38,7 @@ bool PhotoEngine::LoadModels(int mode, bool force) {
     ReportError(errorTitle, "Failed to load model " + name + " from resources");
     return false;
   }
-  const bool loaded =
-      library && library->loadModel && library->context &&
-      library->loadModel(library->context, blob.data(), static_cast<std::uint32_t>(blob.size()), "", "");
-  if (!loaded) {
+  if (!library || !library->LoadModelBlob(blob)) {
     ReportError(errorTitle, "Failed to parse model " + name + "!Can't continue.\n" +
                                 (library ? library->GetErrorText(CORVANE_ERROR_TEXT_CAPACITY) : std::string()));
     return false;
