@@ -13,8 +13,6 @@ namespace tarsel {
 namespace {
 
 constexpr int kToastDurationMs = 10000;
-constexpr int kSuccessToast = 1;
-constexpr int kWarningToast = 2;
 
 bool MakeOutputFolder(PhotoEngine& engine, const std::filesystem::path& folder) {
   std::error_code error;
@@ -73,9 +71,9 @@ void FinishRun(PhotoEngine& engine) {
   int running = kBatchRunning;
   if (engine.errorPending) {
     if (engine.batchQueue.state.compare_exchange_strong(running, kBatchInterrupted))
-      engine.ShowToast(kToastDurationMs, kWarningToast, "Batch processing interrupted!", "");
+      engine.ShowToast(kToastDurationMs, kToastWarning, "Batch processing interrupted!", "");
   } else if (engine.batchQueue.state.compare_exchange_strong(running, kBatchComplete)) {
-    engine.ShowToast(kToastDurationMs, kSuccessToast, "Batch processing complete!", "");
+    engine.ShowToast(kToastDurationMs, kToastSuccess, "Batch processing complete!", "");
   }
 }
 

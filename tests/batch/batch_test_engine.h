@@ -19,13 +19,6 @@
 
 namespace tarsel::test {
 
-struct RecordedToast {
-  int durationMs = 0;
-  int kind = 0;
-  std::string text;
-  std::string title;
-};
-
 class BatchTestEngine : public PhotoEngine {
  public:
   BatchTestEngine() { standalone = true; }
@@ -50,11 +43,6 @@ class BatchTestEngine : public PhotoEngine {
     saveRequest.step = 0;
     saveRequest.confirmed = true;
     return true;
-  }
-
-  void ShowToast(int durationMs, int kind, const std::string& text, const std::string& title) override {
-    std::lock_guard lock(mutex_);
-    toasts.push_back({durationMs, kind, text, title});
   }
 
   // One frame of the GUI thread: finishes a confirmed save. A save that
@@ -84,10 +72,7 @@ class BatchTestEngine : public PhotoEngine {
     batchQueue.batchThread.join();
   }
 
-  std::vector<RecordedToast> Toasts() const {
-    std::lock_guard lock(mutex_);
-    return toasts;
-  }
+  std::vector<Toast> Toasts() const { return toasts.Snapshot(); }
 
   struct Update {
     std::filesystem::path photo;
@@ -97,7 +82,6 @@ class BatchTestEngine : public PhotoEngine {
   };
   std::vector<Update> updates;
   std::vector<std::filesystem::path> requestedSaves;
-  std::vector<RecordedToast> toasts;
   std::function<void(BatchTestEngine&)> onUpdate;
   std::function<bool(const std::filesystem::path&)> saveSucceeds = [](const std::filesystem::path&) { return true; };
   std::atomic<bool> holdSaves{false};
