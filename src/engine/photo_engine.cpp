@@ -44,7 +44,7 @@ void PhotoEngine::DestroyAndDelete(int flags) {
   }
 }
 
-bool PhotoEngine::IsBusy() const { return processingRunning || batchQueue.state == kBatchRunning; }
+bool PhotoEngine::IsBusy() const { return processingRunning || BatchState() == kBatchRunning; }
 
 void PhotoEngine::SetEffectStrength(float strength) {
   // The strength is a fraction; anything outside 0..1 (or NaN) would push the

@@ -261,6 +261,9 @@ class PhotoEngine : public TGUIWindow {
   // ---- Batch list ----
   BatchQueue batchQueue;
   bool BatchHasEntries() const;
+  // The batch list's state: 0 idle, 2 listed, 3 running, 4 interrupted (or
+  // resolution changed), 5 cancelled, 6 complete.
+  int BatchState() const { return batchQueue.state; }
   // Adds a file to the batch list (a path already listed is skipped).
   void AddBatchFile(const std::filesystem::path& path);
   // Stops and joins the thread that makes the batch entries' thumbnails and

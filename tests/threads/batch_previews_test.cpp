@@ -5,7 +5,7 @@
 #include <future>
 #include <stdexcept>
 
-#include "batch/batch_test_engine.h"
+#include "threads/batch_test_engine.h"
 #include "test_support/test_photos.h"
 
 namespace tarsel {
