@@ -51,7 +51,11 @@ bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem:
   engine.RefreshView();
   engine.UpdateImage(false, true);
   if (ShouldStopBatch(engine, entry)) return false;
-  if (engine.batchQueue.state != kBatchRunning) return false;
+  if (engine.batchQueue.state != kBatchRunning) {
+    // Stopped just after the test: the entry must not stay marked as under way.
+    entry.state = kEntryWaiting;
+    return false;
+  }
 
   entry.state = kEntryProcessed;
   engine.lastSaveSucceeded = false;  // only this save's outcome may mark the entry saved
