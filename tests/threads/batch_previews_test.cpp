@@ -1,10 +1,13 @@
 #include "batch/batch_previews.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <future>
 #include <stdexcept>
 
+#include "imagefiles/scaled_loading.h"
 #include "threads/batch_test_engine.h"
 #include "test_support/test_photos.h"
 
@@ -95,6 +98,30 @@ TEST_F(BatchPreviewThreads, ThumbnailsAreMadeAtTheStripHeightAndTheBatchIsListed
   EXPECT_EQ(entries[0]->thumbWidth, 330);
   EXPECT_EQ(entries[2]->thumbWidth, 82);
   EXPECT_FALSE(engine.errorPending);
+}
+
+TEST_F(BatchPreviewThreads, ThumbnailsShowThePhotoInTheMonitorsColours) {
+  TestPhoto wide(FIF_PNG, test::PhotoLayout::kRgb, 64, 32);
+  wide.iccProfile = test::AdobeRgbProfile();
+  const fs::path path = Photo("adobe.png", wide);
+  Add({path});
+  RunPass();
+  const auto thumbnail = engine.batchQueue.EntryAt(0)->Thumbnail();
+  ASSERT_NE(thumbnail, nullptr);
+
+  ImageHandler raw;
+  bool failed = false;
+  std::string message;
+  ASSERT_TRUE(LoadScaledImage(raw, path, engine.ThumbnailHeight(), nullptr, failed, message, false)) << message;
+  ASSERT_NE(raw.rgbaTransform, nullptr);
+  ASSERT_EQ(raw.image.ValueCount(), static_cast<std::int64_t>(thumbnail->rgba.size()));
+  // Adobe RGB's green lies outside the monitor's (sRGB) gamut: the
+  // transformed value is not the file's.
+  const std::size_t topRight = (static_cast<std::size_t>(thumbnail->width) - 1) * 4;
+  EXPECT_GT(std::abs(thumbnail->rgba[topRight + 1] - raw.image.data[topRight + 1]) +
+                std::abs(thumbnail->rgba[topRight] - raw.image.data[topRight]),
+            0.05f);
+  EXPECT_FLOAT_EQ(thumbnail->rgba[topRight + 3], 1.0f);
 }
 
 TEST_F(BatchPreviewThreads, UnloadableFilesAreRemovedAndReported) {
