@@ -18,6 +18,11 @@
 #include "engine/gui_window_state.h"
 #include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
+#include "engine/save_request.h"
+#include "engine/texture_slot.h"
+#include "engine/ui_icon_set.h"
+
+struct ImFont;
 
 namespace tarsel {
 
@@ -131,6 +136,46 @@ class PhotoEngine : public TGUIWindow {
   // ---- Window and device ----
   // (TGUIWindow holds the window handles, the face size and the tile base.)
 
+  // Rereads the window's size and position after a change.
+  void OnWindowResized();
+  // Deletes the graphics context, if any.
+  void ReleaseDeviceObjects();
+  // Theme, icons, fonts and UI scale, on the first call only.
+  virtual void LoadUiResources();
+  virtual void ApplyColorTheme();
+  // Adds the text fonts at `scale` times their base pixel sizes.
+  virtual void LoadFonts(float scale);
+  // The full-window frame of the screens, for a client area of width × height.
+  virtual void DrawMainWindow(int width, int height);
+  // The hidden key sequence that shows the build date; once per frame.
+  virtual void CheckHiddenKeys();
+  // Display name, " v.", version and the photo's path.
+  virtual std::wstring MakeWindowTitle();
+  // Keyboard navigation between photos; once per frame.
+  virtual void HandleNavigationKeys();
+  // Actions the screens asked for during the frame; once per frame, after it
+  // was shown.
+  virtual void ProcessPendingActions();
+  // Performs the next step of the pending save.
+  virtual void SaveImage(bool printToConsole);
+  // Optionally cancels the processing worker, then waits for it to end.
+  virtual void StopProcessingThread(bool cancel);
+
+  // ---- Textures (any thread uploads; the GUI thread draws and releases) ----
+
+  // Makes a texture of width × height RGBA float pixels and puts it into
+  // `slot`; the texture it replaces is released by the GUI thread at its next
+  // frame. Does nothing while no window is open. A texture that cannot be made
+  // leaves the slot as it was and reports "Failed to create texture".
+  void UploadTexture(const float* pixels, TextureSlot& slot, int width, int height);
+  // Frees every texture: the queued ones, both views and the icons.
+  virtual void ReleaseTextures();
+  // Decodes PNG bytes and uploads them into `slot`; bytes that do not decode
+  // leave the slot as it was.
+  virtual void CreateTextureFromPng(const std::uint8_t* bytes, std::size_t size, TextureSlot& slot);
+  // CreateTextureFromPng of an embedded resource; nothing when it is missing.
+  void LoadTextureResource(int resourceId, TextureSlot& slot);
+
   // ---- Processing state shared with the worker and the batch thread ----
   std::atomic<bool> processAgain{false};
   std::atomic<bool> cancelRequested{false};
@@ -229,6 +274,19 @@ class PhotoEngine : public TGUIWindow {
   WindowSettings windowSettings;
   int batchStripHeight = 0, bottomBarHeight = 0;
   void* imguiContext = nullptr;
+  // Every on-screen size is a base size times this (the desktop's DPI / 96).
+  float uiScale = 1.0f;
+  std::vector<ImFont*> fonts;
+  bool uiResourcesLoaded = false;
+  SaveRequest saveRequest;
+  // Textures: the two views of the photo, the icons, and those waiting for
+  // the GUI thread to release them. Uploads happen only while a window is
+  // open to show them.
+  TextureSlot processedTexture;
+  TextureSlot unprocessedTexture;
+  UiIconSet iconTextures;
+  TextureReleaseList textureReleaseList;
+  std::atomic<bool> textureUploadsEnabled{false};
   std::mutex imageLock;
   std::thread::id guiThreadId;
   std::thread worker;

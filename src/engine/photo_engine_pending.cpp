@@ -5,11 +5,6 @@
 
 namespace tarsel {
 
-int PhotoEngine::RunWindow(void*, SDL_Window*) {
-  ReportUnavailable("The interactive window");
-  return runState;
-}
-
 bool PhotoEngine::Init(int mode) {
   initMode = mode;
   return true;
@@ -38,5 +33,21 @@ bool PhotoEngine::SaveOutputFile(std::filesystem::path, bool, bool, bool, HostPr
 }
 
 int PhotoEngine::ComputeTileCount() { return tileCount; }
+
+void PhotoEngine::HandleNavigationKeys() {}
+
+void PhotoEngine::ProcessPendingActions() {}
+
+void PhotoEngine::SaveImage(bool) {
+  // Without the save steps a confirmed save could never finish: end it.
+  saveRequest.step = -1;
+  saveRequest.confirmed = false;
+  ReportUnavailable("Saving photos");
+}
+
+void PhotoEngine::StopProcessingThread(bool cancel) {
+  if (cancel) cancelRequested = true;
+  if (worker.joinable()) worker.join();
+}
 
 }  // namespace tarsel
