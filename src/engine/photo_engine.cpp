@@ -1,12 +1,15 @@
 // Construction and destruction of the engine.
 #include "engine/photo_engine.h"
 
+#include "imagefiles/xmp_toolkit.h"
+
 namespace tarsel {
 
 PhotoEngine::PhotoEngine() {
   effectStrength = defaultEffectStrength;
   secondaryAmount = 1.0f;
   guiThreadId = std::this_thread::get_id();
+  InitializeXmpToolkit();
 }
 
 PhotoEngine::~PhotoEngine() {
@@ -19,6 +22,7 @@ PhotoEngine::~PhotoEngine() {
   cancelRequested = false;
   PhotoEngine::FreeImageBuffers(false);
   modelBlobs.clear();
+  TerminateXmpToolkit();
 }
 
 void PhotoEngine::DestroyAndDelete(int flags) {

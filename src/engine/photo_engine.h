@@ -21,6 +21,7 @@
 #include "engine/save_request.h"
 #include "engine/texture_slot.h"
 #include "engine/ui_icon_set.h"
+#include "imagefiles/image_handler.h"
 
 struct ImFont;
 
@@ -67,10 +68,23 @@ class PhotoEngine : public TGUIWindow {
   virtual int RunWindow(void* moduleInstance, SDL_Window* hostWindowHandle);
   // Prepares a constructed engine for work (mode 3 in this program).
   virtual bool Init(int mode);
-  // Loads a photo file into the image state and the views.
+  // Takes a loaded photo as the source of the work images and the views.
+  virtual bool SetDisplayImage(ImageBuffer& image);
+  // Loads a photo file into the image state and the views and makes it the
+  // current photo; a failure is queued under "Load Image Error".
   virtual bool LoadImageFile(const std::filesystem::path& path);
-  // Opens the first of several files and lists them all as a batch.
+  // The open dialog's files: one file (with no batch listed) is opened,
+  // several are added to the batch list. True when the files were taken.
   virtual bool OpenFileList(const std::vector<std::filesystem::path>& paths);
+  // Frees the current photo, opens `path` and refreshes the view.
+  virtual void OpenImage(const std::filesystem::path& path);
+  // Rebuilds the view textures from the display image.
+  virtual void RefreshView();
+  // Remakes the photo's colour transforms for the monitor's current profile
+  // and, when that profile changed, the unprocessed view.
+  void UpdateMonitorProfile();
+  // Sets the main window's title for the current photo (GUI thread only).
+  virtual void UpdateWindowTitle();
   // Loads the inference library once per model and binds its contexts.
   virtual bool LoadInferenceLibraries(void* resourceModule, void* reserved, int mode);
   // Loads (or reloads) the tool's main model into the first library instance.
@@ -116,7 +130,9 @@ class PhotoEngine : public TGUIWindow {
   // Processing running or a batch running.
   virtual bool IsBusy() const;
   // Allocates the mask, result and display images for the loaded photo.
-  virtual bool AllocateWorkBuffers() { return true; }
+  virtual bool AllocateWorkBuffers();
+  // The photo's portrait scale, measured once per photo; -1 when not measured.
+  virtual float DetectFaceSize();
   virtual bool OnImageBuffersReady() { return true; }
 
   // ---- Error queue (any thread) ----
@@ -168,6 +184,8 @@ class PhotoEngine : public TGUIWindow {
   // frame. Does nothing while no window is open. A texture that cannot be made
   // leaves the slot as it was and reports "Failed to create texture".
   void UploadTexture(const float* pixels, TextureSlot& slot, int width, int height);
+  // UploadTexture of a 4-channel image.
+  void UploadImageTexture(const ImageBuffer& image, TextureSlot& slot);
   // Frees every texture: the queued ones, both views and the icons.
   virtual void ReleaseTextures();
   // Decodes PNG bytes and uploads them into `slot`; bytes that do not decode
@@ -208,6 +226,13 @@ class PhotoEngine : public TGUIWindow {
   std::string StatusText() const;
 
   // ---- Images ----
+  ImageHandler imageHandler;
+  // The photo being edited: a header sharing the pixels of imageHandler.image.
+  ImageBuffer inputImage;
+  // The photo in the monitor's colours (only when a colour transform exists),
+  // and the 4-channel picture at the display size that the views are made of.
+  ImageBuffer colourCopy;
+  ImageBuffer displayImage;
   int displayWidth = 0, displayHeight = 0;
   int faceInputWidth = 256, faceInputHeight = 256;
   std::filesystem::path currentPath;
@@ -269,6 +294,13 @@ class PhotoEngine : public TGUIWindow {
   bool showNotHappyButton = true;
   bool showSettingsButton = true;
   int hiddenKeyState = 0;
+
+  // ---- Batch list ----
+  bool BatchHasEntries() const;
+  // Adds a file to the batch list (a path already listed is skipped).
+  void AddBatchFile(const std::filesystem::path& path);
+  // Restarts the thread that makes the batch entries' thumbnails.
+  void StartBatchPreviewThread();
 
   // ---- Window and threads ----
   WindowSettings windowSettings;

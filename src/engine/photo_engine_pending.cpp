@@ -10,9 +10,11 @@ bool PhotoEngine::Init(int mode) {
   return true;
 }
 
-bool PhotoEngine::LoadImageFile(const std::filesystem::path&) { return ReportUnavailable("Opening photos"); }
+bool PhotoEngine::BatchHasEntries() const { return false; }
 
-bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>&) { return ReportUnavailable("Opening photos"); }
+void PhotoEngine::AddBatchFile(const std::filesystem::path&) { ReportUnavailable("Batch processing"); }
+
+void PhotoEngine::StartBatchPreviewThread() {}
 
 bool PhotoEngine::LoadInferenceLibraries(void*, void*, int) {
   return ReportUnavailable("The inference library");
@@ -20,7 +22,25 @@ bool PhotoEngine::LoadInferenceLibraries(void*, void*, int) {
 
 bool PhotoEngine::LoadModels(int, bool) { return ReportUnavailable("Loading models"); }
 
-void PhotoEngine::FreeImageBuffers(bool) { OnImageBuffersFreed(); }
+void PhotoEngine::FreeImageBuffers(bool) {
+  StopProcessingThread(false);
+  textureReleaseList.Queue(processedTexture.Take());
+  textureReleaseList.Queue(unprocessedTexture.Take());
+  imageHandler.ReleaseAll();
+  inputImage = ImageBuffer();
+  displayImage.FreeData();
+  colourCopy.FreeData();
+  OnImageBuffersFreed();
+}
+
+// Of the work images only the display image, which the views need.
+bool PhotoEngine::AllocateWorkBuffers() {
+  if (displayImage.Allocate(displayWidth, displayHeight, 4)) return true;
+  ReportError("Allocation Error", "Not enough RAM to process the image!");
+  return false;
+}
+
+float PhotoEngine::DetectFaceSize() { return faceSize; }
 
 void PhotoEngine::StopProcessing(bool) {}
 

@@ -203,6 +203,10 @@ void PhotoEngine::OnWindowResized() {
   SDL_GetWindowPosition(window, &windowSettings.x, &windowSettings.y);
 }
 
+void PhotoEngine::UpdateWindowTitle() {
+  if (window != nullptr) SDL_SetWindowTitle(window, WideToUtf8(MakeWindowTitle()).c_str());
+}
+
 void PhotoEngine::ReleaseDeviceObjects() {
   if (glContext == nullptr) return;
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));

@@ -149,7 +149,9 @@ TEST(Application, LogsStartingInterfaceOnlyWhenLoggingIsExactlyOne) {
     EXPECT_EQ(run({"tarsel"}), kExitOk);
     const std::string log = test::ReadFile(logPath);
     EXPECT_EQ(log.find(" Starting interface\n") != std::string::npos, logged) << "'" << value << "' " << log;
-    if (!*value) EXPECT_EQ(ReadRegistryStringW(L"CorVane", "logging", "x", false, false), "0");
+    if (!*value) {
+      EXPECT_EQ(ReadRegistryStringW(L"CorVane", "logging", "x", false, false), "0");
+    }
   }
 }
 

@@ -89,7 +89,9 @@ TEST(TextureSlot, ManyProducersLoseNoTextureAndReleaseNoneTwice) {
   while (running.load() > 0) {
     releaseList.ReleaseAll(release);
     for (const TextureSlot& slot : slots) {
-      if (const Texture* drawn = slot.Peek()) EXPECT_GE(TagOf(*drawn), 0);
+      if (const Texture* drawn = slot.Peek()) {
+        EXPECT_GE(TagOf(*drawn), 0);
+      }
     }
   }
   for (auto& producer : producers) producer.join();

@@ -1,0 +1,157 @@
+// Loading a 24-megapixel JPEG into the float buffer and transforming it into
+// the monitor's colours: megapixels per second and peak bytes per pixel.
+#include <benchmark/benchmark.h>
+#include <lcms2.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "imagefiles/color_transform.h"
+#include "imagefiles/image_handler.h"
+#include "imagefiles/xmp_toolkit.h"
+
+namespace tarsel {
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+std::vector<std::uint8_t> AdobeRgbProfile() {
+  const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &primaries, curves);
+  cmsFreeToneCurve(gamma);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<std::uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// A photo-like picture (smooth gradients with grain) in Adobe RGB, written
+// once per run into a private temporary folder.
+class BenchPhoto {
+ public:
+  BenchPhoto() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarsel-bench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    folder_ = pattern;
+    path_ = folder_ / "photo24mp.jpg";
+    FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, 24);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> grain(-6, 6);
+    for (int y = 0; y < kHeight; ++y) {
+      BYTE* row = FreeImage_GetScanLine(bitmap, y);
+      for (int x = 0; x < kWidth; ++x) {
+        const double fx = static_cast<double>(x) / kWidth, fy = static_cast<double>(y) / kHeight;
+        const int base[3] = {static_cast<int>(200 * fx + 30), static_cast<int>(120 + 80 * std::sin(6 * fy)),
+                             static_cast<int>(220 * fy * fx + 20)};
+        for (int k = 0; k < 3; ++k) row[x * 3 + k] = static_cast<BYTE>(std::clamp(base[k] + grain(random), 0, 255));
+      }
+    }
+    std::vector<std::uint8_t> profile = AdobeRgbProfile();
+    FreeImage_CreateICCProfile(bitmap, profile.data(), static_cast<long>(profile.size()));
+    FreeImage_Save(FIF_JPEG, bitmap, path_.c_str(), JPEG_QUALITYGOOD);
+    FreeImage_Unload(bitmap);
+  }
+  ~BenchPhoto() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path path_;
+};
+
+const BenchPhoto& Photo() {
+  static BenchPhoto photo;
+  return photo;
+}
+
+std::int64_t StatusKilobytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::string(field).size()));
+  return -1;
+}
+
+// Resets the peak resident size to the current one (Linux clear_refs 5).
+void ResetPeakResidentSize() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void LoadAndTransform(ImageHandler& handler) {
+  bool errorFlag = false;
+  std::string message;
+  if (!handler.LoadFile(Photo().path(), nullptr, true, errorFlag, message)) std::abort();
+  ColorTransformRgbParallel(handler.image, handler.image, handler.rgbTransform);
+}
+
+void BM_LoadJpeg24MP(benchmark::State& state) {
+  Photo();
+  for (auto _ : state) {
+    ImageHandler handler;
+    bool errorFlag = false;
+    std::string message;
+    if (!handler.LoadFile(Photo().path(), nullptr, true, errorFlag, message)) state.SkipWithError(message.c_str());
+    benchmark::DoNotOptimize(handler.image.data);
+  }
+  state.counters["MP/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_TransformRgb24MP(benchmark::State& state) {
+  ImageHandler handler;
+  bool errorFlag = false;
+  std::string message;
+  if (!handler.LoadFile(Photo().path(), nullptr, true, errorFlag, message)) state.SkipWithError(message.c_str());
+  for (auto _ : state) ColorTransformRgbParallel(handler.image, handler.image, handler.rgbTransform);
+  state.counters["MP/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_LoadAndTransformJpeg24MP(benchmark::State& state) {
+  Photo();
+  double peakBytesPerPixel = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::int64_t before = StatusKilobytes("VmRSS:");
+    ResetPeakResidentSize();
+    state.ResumeTiming();
+    ImageHandler handler;
+    LoadAndTransform(handler);
+    state.PauseTiming();
+    const double peak = static_cast<double>(StatusKilobytes("VmHWM:") - before) * 1024.0;
+    peakBytesPerPixel = std::max(peakBytesPerPixel, peak / (static_cast<double>(kWidth) * kHeight));
+    handler.ReleaseAll();
+    state.ResumeTiming();
+  }
+  state.counters["MP/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["peak_B/px"] = peakBytesPerPixel;
+}
+
+BENCHMARK(BM_LoadJpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_TransformRgb24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LoadAndTransformJpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+}  // namespace tarsel
+
+int main(int argc, char** argv) {
+  tarsel::InitializeXmpToolkit();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  tarsel::TerminateXmpToolkit();
+  return 0;
+}

@@ -1,0 +1,58 @@
+#include "imagefiles/bmp_fallback.h"
+
+#include <memory>
+#include <new>
+
+#include "imagefiles/byte_order.h"
+#include "imagefiles/photo_decoding.h"
+
+namespace tarsel {
+
+std::optional<BmpLayout> ParseBmpHeader(std::span<const std::uint8_t, kBmpHeaderBytes> header) {
+  if (header[0] != 'B' || header[1] != 'M') return std::nullopt;
+  BmpLayout layout;
+  layout.width = static_cast<std::int32_t>(ReadLittleEndian32(&header[18]));
+  layout.height = static_cast<std::int32_t>(ReadLittleEndian32(&header[22]));
+  const unsigned bits = header[28] | (header[29] << 8);
+  layout.imageSize = ReadLittleEndian32(&header[34]);
+  layout.pixelOffset = ReadLittleEndian32(&header[10]);
+  // A negative height (top-down rows) or width is not read by this fallback.
+  if (layout.width <= 0 || layout.height <= 0 || layout.imageSize == 0) return std::nullopt;
+  if (bits != 24 && bits != 32) return std::nullopt;
+  layout.bytesPerPixel = static_cast<int>(bits / 8);
+  const std::int64_t expected = std::int64_t{layout.bytesPerPixel} * layout.width * layout.height;
+  if (expected != layout.imageSize) return std::nullopt;
+  return layout;
+}
+
+bool ReadBmpFile(const platform::ReadOnlyFile& file, ImageBuffer& image, int channels) {
+  if (!file.IsOpen() || channels < 1 || channels > 4) return false;
+  std::uint8_t header[kBmpHeaderBytes];
+  if (!file.ReadAt(0, header, kBmpHeaderBytes)) return false;
+  const auto layout = ParseBmpHeader(std::span<const std::uint8_t, kBmpHeaderBytes>(header));
+  if (!layout) return false;
+  const std::int64_t width = layout->width;
+  const std::int64_t height = layout->height;
+  if (width * height > kMaxPhotoPixels) return false;
+  if (std::int64_t{layout->pixelOffset} + layout->imageSize > file.Size()) return false;
+
+  std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[layout->imageSize]);
+  if (!pixels || !file.ReadAt(layout->pixelOffset, pixels.get(), layout->imageSize)) return false;
+  if (!image.Allocate(layout->width, layout->height, channels)) return false;
+
+  static constexpr int kFileByteOfChannel[4] = {2, 1, 0, 3};  // B, G, R, A in the file
+  const int bytesPerPixel = layout->bytesPerPixel;
+  for (std::int64_t r = 0; r < height; ++r) {
+    const std::uint8_t* in = pixels.get() + r * width * bytesPerPixel;
+    float* out = image.data + (height - 1 - r) * width * channels;
+    for (std::int64_t x = 0; x < width; ++x, in += bytesPerPixel, out += channels) {
+      for (int j = 0; j < channels; ++j) {
+        const int at = kFileByteOfChannel[j];
+        out[j] = at < bytesPerPixel ? in[at] / 255.0f : (j == 3 ? 1.0f : 0.0f);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace tarsel

@@ -1,0 +1,28 @@
+// Picture size from the first bytes of the few writable formats whose size
+// FreeImage cannot read without decoding the pixels (GIF, WBMP, JPEG 2000),
+// so that a file claiming a huge picture is refused before any allocation.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include <FreeImage.h>
+
+namespace tarsel {
+
+struct ImageDimensions {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  bool operator==(const ImageDimensions&) const = default;
+};
+
+// Whether ParseHeaderDimensions handles `format`.
+bool HasOwnHeaderParser(FREE_IMAGE_FORMAT format);
+
+// The largest picture that a decoder would allocate for a file of `format`
+// that starts with `head`; none when the head is malformed or too short to
+// tell.
+std::optional<ImageDimensions> ParseHeaderDimensions(FREE_IMAGE_FORMAT format, std::span<const std::uint8_t> head);
+
+}  // namespace tarsel

@@ -1,0 +1,56 @@
+// The one pixel container of the program: interleaved 32-bit floats, top row
+// first, no padding between rows. The record is a plain header that may be
+// copied to share pixels; its holder frees the block (FreeData or one of the
+// allocation operations, which free the previous block first).
+//
+// The layout is binding: the inference library reads and fills this record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarsel {
+
+struct ImageBuffer {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  alignas(8) std::int32_t channels = 0;  // 1 grey, 3 RGB, 4 RGBA
+  float* data = nullptr;
+
+  ImageBuffer() = default;
+  // Allocates channels × (width × height + 1) floats with undefined contents;
+  // throws std::bad_alloc when the block cannot be had or its size is invalid.
+  ImageBuffer(std::int32_t width, std::int32_t height, std::int32_t channels);
+
+  // Frees the current block and empties the record, then allocates
+  // channels × (width × height + 1) floats. False (record left empty) when the
+  // block cannot be allocated or the sizes are negative or too large.
+  bool Allocate(std::int32_t width, std::int32_t height, std::int32_t channels);
+  // As Allocate, with room for `spare` further pixels after the extra one.
+  bool AllocateWithSpare(std::int32_t width, std::int32_t height, std::int32_t channels, std::int32_t spare);
+
+  // Frees the block and sets every size to 0.
+  void FreeData();
+
+  // Turns the record into three channels in place (grey replicated, alpha
+  // dropped). False when the new block cannot be allocated: the old block is
+  // freed and the record left empty. Throws std::runtime_error for a channel
+  // count other than 1, 3 or 4.
+  bool ConvertToRgb();
+  // A three-channel copy of the record (which is not changed). Throws
+  // std::bad_alloc when the copy cannot be allocated and std::runtime_error
+  // for a channel count other than 1, 3 or 4.
+  ImageBuffer CopyAsRgb() const;
+
+  bool HasPixels() const { return data != nullptr && width > 0 && height > 0 && channels > 0; }
+  // width × height, in 64 bits (0 for a record with a negative size).
+  std::int64_t PixelCount() const;
+  // channels × width × height: the floats of the picture itself.
+  std::int64_t ValueCount() const { return PixelCount() * (channels > 0 ? channels : 0); }
+};
+
+// Floats of a block for the given sizes and spare pixels, or -1 when a size is
+// negative or the block's byte size does not fit in memory's address range.
+std::int64_t ImageBlockFloatCount(std::int64_t width, std::int64_t height, std::int64_t channels, std::int64_t spare);
+
+}  // namespace tarsel

@@ -1,0 +1,39 @@
+#include "imagefiles/image_handler.h"
+
+namespace tarsel {
+
+ImageHandler::~ImageHandler() {
+  ReleaseAll();
+  if (outputBitmap != nullptr) FreeImage_Unload(outputBitmap);
+}
+
+void ImageHandler::DeleteTransforms() {
+  if (rgbTransform != nullptr) cmsDeleteTransform(rgbTransform);
+  if (rgbaTransform != nullptr) cmsDeleteTransform(rgbaTransform);
+  rgbTransform = rgbaTransform = nullptr;
+}
+
+void ImageHandler::ReleaseAll() {
+  SetIccProfile(nullptr, 0);
+  if (sourceProfile != nullptr) cmsCloseProfile(sourceProfile);
+  if (displayProfile != nullptr) cmsCloseProfile(displayProfile);
+  sourceProfile = displayProfile = nullptr;
+  DeleteTransforms();
+  if (sourceBitmap != nullptr) FreeImage_Unload(sourceBitmap);
+  sourceBitmap = nullptr;
+  output.FreeData();
+  image.FreeData();
+  if (xmp != nullptr) xmp_free(xmp);
+  xmp = nullptr;
+}
+
+void ImageHandler::SetIccProfile(const std::uint8_t* data, std::size_t size) {
+  if (data != nullptr && data == iccProfile.data()) return;
+  if (size == 0 || data == nullptr) {
+    std::vector<std::uint8_t>().swap(iccProfile);
+    return;
+  }
+  iccProfile.assign(data, data + size);
+}
+
+}  // namespace tarsel

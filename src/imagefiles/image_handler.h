@@ -1,0 +1,82 @@
+// The image-file state of one photo: the photo as a float image, the decoded
+// bitmap kept for its metadata, its embedded ICC profile, the colour profiles
+// and transforms for the screen, the result prepared for saving, the path
+// and the XMP metadata. The engine holds one for the photo being edited; the
+// thumbnail loader makes short-lived ones on its own thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <FreeImage.h>
+#include <exempi/xmp.h>
+#include <lcms2.h>
+
+#include "imagefiles/image_buffer.h"
+#include "platform/read_only_file.h"
+
+namespace tarsel {
+
+class ImageHandler {
+ public:
+  ImageHandler() = default;
+  // Releases whatever the holder has not released yet.
+  virtual ~ImageHandler();
+  ImageHandler(const ImageHandler&) = delete;
+  ImageHandler& operator=(const ImageHandler&) = delete;
+
+  // Loads one photo file: the picture into `image` (3 channels, or 4 when it
+  // has alpha and `keepAlpha` is set; values 0..1, top row first), the bitmap,
+  // the embedded profile with the screen transforms, and the XMP metadata.
+  // On failure sets `errorFlag`, replaces `message` and returns false, with
+  // everything the load allocated released again; errorFlag is never cleared.
+  // A colour-management failure is reported the same way but the load goes
+  // on. `window` tells which monitor's profile to use.
+  bool LoadFile(std::filesystem::path path, const void* window, bool keepAlpha, bool& errorFlag, std::string& message);
+
+  // Frees the ICC copy, the profiles, the transforms, the source bitmap, the
+  // output and the image, and the XMP metadata. The save state, the path and
+  // the monitor profile path are kept.
+  void ReleaseAll();
+
+  // Stores a copy of `size` bytes as the photo's profile (none for size 0).
+  // Passing the stored copy itself changes nothing.
+  void SetIccProfile(const std::uint8_t* data, std::size_t size);
+
+  // Builds the photo's profile (the given embedded one, or sRGB when none or
+  // when it is not a usable RGB profile, which is then dropped), the monitor's
+  // profile and the two float transforms between them. On failure sets
+  // `errorFlag` and `message` to "CMS Error: Failed to load profile.".
+  void SetupColorManagement(const std::uint8_t* profile, std::size_t profileSize, const void* window, bool& errorFlag,
+                            std::string& message);
+
+  ImageBuffer image;
+  FIBITMAP* sourceBitmap = nullptr;
+  std::vector<std::uint8_t> iccProfile;  // the accepted embedded profile; empty = none
+  cmsHPROFILE sourceProfile = nullptr;
+  cmsHPROFILE displayProfile = nullptr;
+  cmsHTRANSFORM rgbTransform = nullptr;   // float RGB, photo to monitor
+  cmsHTRANSFORM rgbaTransform = nullptr;  // float RGBA, alpha copied
+  int bitsPerPixel = 0;                   // of sourceBitmap
+  std::filesystem::path monitorProfilePath;  // empty means sRGB
+  bool monitorProfileChanged = false;
+  int saveFormat = FIF_UNKNOWN;
+  FIBITMAP* outputBitmap = nullptr;
+  ImageBuffer output;
+  int saveFlags = 0;
+  std::filesystem::path path;  // the last path given to LoadFile, also after a failed load
+  XmpPtr xmp = nullptr;
+
+ private:
+  enum class DecodeOutcome { kLoaded, kNotDecoded, kFailed };
+  // FreeImage's part of LoadFile: the size check, decoding, the profile and
+  // the float image. kFailed has been reported; kNotDecoded has not.
+  DecodeOutcome DecodeWithFreeImage(platform::ReadOnlyFile& file, FREE_IMAGE_FORMAT format, const void* window,
+                                    bool keepAlpha, bool& errorFlag, std::string& message);
+  void DeleteTransforms();
+};
+
+}  // namespace tarsel

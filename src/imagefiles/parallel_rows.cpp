@@ -1,0 +1,57 @@
+#include "imagefiles/parallel_rows.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace tarsel {
+
+std::vector<RowSlice> SplitRows(std::int64_t rows, int threads) {
+  std::vector<RowSlice> slices;
+  if (rows <= 0) return slices;
+  if (threads < 1) threads = 1;
+  const std::int64_t sliceRows = (rows + threads - 1) / threads;
+  for (int i = 0; i < threads; ++i) {
+    const std::int64_t begin = i * sliceRows;
+    if (begin >= rows) break;
+    slices.push_back({begin, std::min(rows, begin + sliceRows)});
+  }
+  return slices;
+}
+
+void RunRowSlices(std::int64_t rows, int threads, const std::function<void(std::int64_t, std::int64_t)>& job) {
+  const std::vector<RowSlice> slices = SplitRows(rows, threads);
+  if (slices.size() == 1) {
+    job(slices[0].begin, slices[0].end);
+    return;
+  }
+
+  std::mutex failureLock;
+  std::exception_ptr failure;
+  auto runSlice = [&](const RowSlice& slice) {
+    try {
+      job(slice.begin, slice.end);
+    } catch (...) {
+      std::lock_guard<std::mutex> guard(failureLock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+
+  std::vector<std::thread> workers;
+  workers.reserve(slices.size());
+  std::size_t started = 0;
+  for (; started < slices.size(); ++started) {
+    try {
+      workers.emplace_back(runSlice, slices[started]);
+    } catch (const std::system_error&) {
+      break;  // out of threads: the rest runs here
+    }
+  }
+  for (std::size_t i = started; i < slices.size(); ++i) runSlice(slices[i]);
+  for (std::thread& worker : workers) worker.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace tarsel

@@ -1,0 +1,32 @@
+// The program's one way of spreading a pixel job over threads: the rows
+// [0, rows) are cut into contiguous slices, each slice runs on its own
+// thread, and the call returns when every slice has finished. Colour
+// transforms, the darken blend, the mask preview and the box average all use
+// it; a "row" is whatever unit the job counts (image rows or pixels).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace tarsel {
+
+struct RowSlice {
+  std::int64_t begin = 0;  // first row of the slice
+  std::int64_t end = 0;    // one past its last row
+  bool operator==(const RowSlice&) const = default;
+};
+
+// The slices that RunRowSlices makes: `threads` slices of ceil(rows / threads)
+// rows each, the last ones shorter or left out when they would be empty, so
+// an image of fewer rows than threads gets one row per slice.
+std::vector<RowSlice> SplitRows(std::int64_t rows, int threads);
+
+// Runs job(begin, end) for every slice of SplitRows(rows, threads), each on a
+// new thread, and joins them in order. A single slice runs on the calling
+// thread. When a thread cannot be started, the slices that have no thread run
+// on the calling thread instead, so the work is always done. An exception
+// thrown by a job is passed on to the caller after every slice has ended.
+void RunRowSlices(std::int64_t rows, int threads, const std::function<void(std::int64_t begin, std::int64_t end)>& job);
+
+}  // namespace tarsel

@@ -1,0 +1,106 @@
+#include "imagefiles/pixel_conversion.h"
+
+#include <cstring>
+
+#include "imagefiles/pixel_clamp.h"
+
+namespace tarsel {
+
+int ChannelCountOfBitmap(FIBITMAP* bitmap) {
+  const unsigned bits = FreeImage_GetBPP(bitmap);
+  if (FreeImage_GetImageType(bitmap) == FIT_BITMAP) {
+    switch (bits) {
+      case 8: return 1;
+      case 24: return 3;
+      case 32: return 4;
+      default: return -1;
+    }
+  }
+  switch (bits) {
+    case 16:
+    case 32: return 1;
+    case 48:
+    case 96: return 3;
+    case 64:
+    case 128: return 4;
+    default: return -1;
+  }
+}
+
+namespace {
+
+// Stores the first min(channels, 3) colour positions and, with four
+// channels, alpha. A grey source gives its one sample to every position.
+// Writing only the pixel's own positions keeps every write inside the pixel.
+template <typename Sample>
+void StorePixel(float* out, int channels, const Sample* in, const int (&colourIndex)[3], int alphaIndex, float divisor) {
+  const int colours = channels < 3 ? channels : 3;
+  for (int k = 0; k < colours; ++k) out[k] = static_cast<float>(in[colourIndex[k]]) / divisor;
+  if (channels > 3) out[3] = static_cast<float>(in[alphaIndex]) / divisor;
+}
+
+}  // namespace
+
+void ImportPixels(const std::uint8_t* sourceBits, ImageBuffer& destination, int bitsPerChannel, std::int64_t pitch,
+                  int channels, int redIndex, int greenIndex, int blueIndex, bool flipRows) {
+  if (sourceBits == nullptr || destination.data == nullptr || channels <= 0 || channels > 4) return;
+  if (bitsPerChannel != 8 && bitsPerChannel != 16 && bitsPerChannel != 32) return;
+  const std::int64_t width = destination.width > 0 ? destination.width : 0;
+  const std::int64_t height = destination.height > 0 ? destination.height : 0;
+  const std::int64_t bytesPerPixel = static_cast<std::int64_t>(bitsPerChannel / 8) * channels;
+  if (pitch == 0) pitch = bytesPerPixel * width;
+  int colourIndex[3] = {redIndex, greenIndex, blueIndex};
+  if (channels < 3) colourIndex[0] = colourIndex[1] = colourIndex[2] = 0;
+
+  for (std::int64_t y = 0; y < height; ++y) {
+    const std::int64_t sourceRow = flipRows ? height - 1 - y : y;
+    const std::uint8_t* row = sourceBits + sourceRow * pitch;
+    float* out = destination.data + y * width * channels;
+    if (bitsPerChannel == 32) {
+      std::memcpy(out, row, static_cast<std::size_t>(width * channels) * sizeof(float));
+      continue;
+    }
+    for (std::int64_t x = 0; x < width; ++x, out += channels) {
+      if (bitsPerChannel == 16) {
+        // 16-bit samples are stored R, G, B, A whatever the platform's byte order of 8-bit pixels.
+        static constexpr int kStoredOrder[3] = {0, 1, 2};
+        std::uint16_t samples[4] = {};
+        std::memcpy(samples, row + x * bytesPerPixel, static_cast<std::size_t>(bytesPerPixel));
+        StorePixel(out, channels, samples, channels < 3 ? colourIndex : kStoredOrder, 3, 65535.0f);
+      } else {
+        StorePixel(out, channels, row + x * bytesPerPixel, colourIndex, 3, 255.0f);
+      }
+    }
+  }
+}
+
+void ExportGrayToBgra8(const float* source, std::uint8_t* destination, std::int32_t width, std::int32_t height,
+                       float scale) {
+  if (width <= 0 || height <= 0) return;
+  for (std::int64_t i = 0; i < height; ++i) {
+    const float* in = source + (height - 1 - i) * static_cast<std::int64_t>(width);
+    std::uint8_t* out = destination + i * width * 4;
+    for (std::int64_t x = 0; x < width; ++x, out += 4) {
+      const std::uint8_t grey = FloatToByteRounded(in[x], scale);
+      out[0] = out[1] = out[2] = grey;
+      out[3] = 255;
+    }
+  }
+}
+
+void ExportRgbaToBgra8(const float* source, std::uint8_t* destination, std::int32_t width, std::int32_t height,
+                       bool keepAlpha, float scale) {
+  if (width <= 0 || height <= 0) return;
+  for (std::int64_t r = 0; r < height; ++r) {
+    const float* in = source + r * width * 4;
+    std::uint8_t* out = destination + (height - 1 - r) * width * 4;
+    for (std::int64_t x = 0; x < width; ++x, in += 4, out += 4) {
+      out[0] = FloatToByteTruncated(in[2], scale);
+      out[1] = FloatToByteTruncated(in[1], scale);
+      out[2] = FloatToByteTruncated(in[0], scale);
+      out[3] = keepAlpha ? FloatToByteTruncated(in[3], scale) : 255;
+    }
+  }
+}
+
+}  // namespace tarsel

@@ -1,0 +1,41 @@
+// Moving pixels between FreeImage bitmaps and float ImageBuffers.
+#pragma once
+
+#include <cstdint>
+
+#include <FreeImage.h>
+
+#include "imagefiles/image_buffer.h"
+
+namespace tarsel {
+
+// Values per pixel of a bitmap as ImportPixels reads it: 1, 3 or 4, or -1 for
+// a kind it cannot read (1-, 4- and 16-bit standard bitmaps among others).
+// Only the bits per pixel decide for the non-standard types.
+int ChannelCountOfBitmap(FIBITMAP* bitmap);
+
+// Fills `destination` (already allocated with the bitmap's width, height and
+// `channels`) from bitmap bits: 8-bit samples are divided by 255, 16-bit ones
+// by 65535, 32-bit floats are copied. For 8 bits the pixel's red, green and
+// blue bytes are at the given indices (alpha at 3); for fewer than three
+// channels the one sample is used. A pitch of 0 means tightly packed rows.
+// With `flipRows` the source's last row lands at the top of the buffer, which
+// turns FreeImage's bottom-up rows into the buffer's top-down order. Other
+// bit depths write nothing.
+void ImportPixels(const std::uint8_t* sourceBits, ImageBuffer& destination, int bitsPerChannel, std::int64_t pitch,
+                  int channels, int redIndex, int greenIndex, int blueIndex, bool flipRows);
+
+// A one-channel float image as 4-byte B, G, R, A pixels (grey replicated,
+// A = 255), each value rounded to nearest after scaling. Source row r goes to
+// destination row height − 1 − r, which keeps the picture upright in a
+// bottom-up 32-bit bitmap.
+void ExportGrayToBgra8(const float* source, std::uint8_t* destination, std::int32_t width, std::int32_t height,
+                       float scale);
+
+// A four-channel float image as 4-byte B, G, R, A pixels, rows reversed as in
+// ExportGrayToBgra8, each value truncated after scaling. Alpha is the
+// converted alpha with `keepAlpha`, else 255.
+void ExportRgbaToBgra8(const float* source, std::uint8_t* destination, std::int32_t width, std::int32_t height,
+                       bool keepAlpha, float scale);
+
+}  // namespace tarsel

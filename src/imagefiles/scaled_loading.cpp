@@ -1,0 +1,86 @@
+#include "imagefiles/scaled_loading.h"
+
+#include <cstring>
+
+#include "imagefiles/embedded_icc.h"
+#include "imagefiles/load_failure.h"
+#include "imagefiles/photo_decoding.h"
+
+namespace tarsel {
+
+ScaledSize ComputeScaledSize(std::int64_t width, std::int64_t height, int targetHeight, bool noEnlarge) {
+  if (width <= 0 || height <= 0) return {0, 0};
+  const float factor = static_cast<float>(targetHeight) / static_cast<float>(height);
+  if (factor >= 1.0f && noEnlarge) return {width, height};
+  // Float products, as the size has always been computed; kept at least 1 pixel.
+  const auto scaled = [factor](std::int64_t side) {
+    const float product = static_cast<float>(side) * factor;
+    return product < 1.0f ? std::int64_t{1} : static_cast<std::int64_t>(product);
+  };
+  return {scaled(width), scaled(height)};
+}
+
+bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targetHeight, const void* window,
+                     bool& errorFlag, std::string& message, bool noEnlarge) {
+  const std::string shownPath = path.string();
+  platform::ReadOnlyFile file;
+  const FREE_IMAGE_FORMAT format = file.Open(path) ? DetectImageFormat(file, path) : FIF_UNKNOWN;
+  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+    return FailLoad(errorFlag, message, "Unknown format for file " + shownPath);
+  if (!FreeImage_FIFSupportsWriting(format))
+    return FailLoad(errorFlag, message, "Image format is not writable for file " + shownPath);
+
+  const int flags = LoadFlagsFor(format);
+  const HeaderCheck header = CheckPictureSize(file, format, flags);
+  if (header == HeaderCheck::kTooLarge) return FailLoad(errorFlag, message, "Not enough memory RAM!");
+  FIBITMAP* decoded = header == HeaderCheck::kFits ? DecodeBitmap(file, format, flags) : nullptr;
+  if (decoded == nullptr) return FailLoad(errorFlag, message, "Failed to load image " + shownPath);
+  const std::int64_t width = FreeImage_GetWidth(decoded);
+  const std::int64_t height = FreeImage_GetHeight(decoded);
+  const ScaledSize size = ComputeScaledSize(width, height, targetHeight, noEnlarge);
+  if (!FreeImage_HasPixels(decoded) || width == 0 || height == 0 || width * height > kMaxPhotoPixels ||
+      size.width * size.height > kMaxPhotoPixels) {
+    FreeImage_Unload(decoded);
+    return FailLoad(errorFlag, message, "Failed to load image " + shownPath);
+  }
+
+  const std::vector<std::uint8_t> profile = ReadEmbeddedIccProfile(decoded, format, file);
+  handler.SetupColorManagement(profile.empty() ? nullptr : profile.data(), profile.size(), window, errorFlag, message);
+
+  FIBITMAP* resized = decoded;
+  if (size.width != width || size.height != height)
+    resized = FreeImage_Rescale(decoded, static_cast<int>(size.width), static_cast<int>(size.height), FILTER_CATMULLROM);
+  FIBITMAP* converted = resized != nullptr ? FreeImage_ConvertToRGBAF(resized) : nullptr;
+  if (resized != decoded && resized != nullptr) FreeImage_Unload(resized);
+  FreeImage_Unload(decoded);
+
+  if (handler.sourceBitmap != nullptr) FreeImage_Unload(handler.sourceBitmap);
+  handler.sourceBitmap = converted;
+  auto dropBitmap = [&handler]() {
+    if (handler.sourceBitmap != nullptr) FreeImage_Unload(handler.sourceBitmap);
+    handler.sourceBitmap = nullptr;
+  };
+  if (converted == nullptr || !FreeImage_HasPixels(converted) || FreeImage_GetWidth(converted) == 0 ||
+      FreeImage_GetHeight(converted) == 0) {
+    dropBitmap();
+    return FailLoad(errorFlag, message, "Failed to load image " + shownPath);
+  }
+  const std::int32_t outWidth = static_cast<std::int32_t>(FreeImage_GetWidth(converted));
+  const std::int32_t outHeight = static_cast<std::int32_t>(FreeImage_GetHeight(converted));
+  if (!handler.image.Allocate(outWidth, outHeight, 4)) {
+    dropBitmap();
+    return FailLoad(errorFlag, message, "Not enough memory RAM!");
+  }
+  handler.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(converted));
+
+  const std::int64_t blockFloats = ImageBlockFloatCount(outWidth, outHeight, 4, 0);
+  std::memset(handler.image.data, 0, static_cast<std::size_t>(blockFloats) * sizeof(float));
+  const std::size_t rowBytes = static_cast<std::size_t>(outWidth) * 4 * sizeof(float);
+  for (std::int64_t k = 0; k < outHeight; ++k) {
+    std::memcpy(handler.image.data + k * outWidth * 4, FreeImage_GetScanLine(converted, static_cast<int>(outHeight - 1 - k)),
+                rowBytes);
+  }
+  return true;
+}
+
+}  // namespace tarsel

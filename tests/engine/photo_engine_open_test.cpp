@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/photo_engine.h"
+#include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
+
+namespace tarsel {
+namespace {
+
+using test::PhotoLayout;
+using test::TestPhoto;
+
+// An engine that records the calls whose real bodies belong to the window
+// and the work buffers.
+class RecordingEngine : public PhotoEngine {
+ public:
+  RecordingEngine() { standalone = true; }
+  void FreeImageBuffers(bool keepTextures) override {
+    ++buffersFreed;
+    PhotoEngine::FreeImageBuffers(keepTextures);
+  }
+  void UpdateWindowTitle() override { ++titlesSet; }
+  void RefreshView() override { ++viewsRefreshed; }
+  int buffersFreed = 0;
+  int titlesSet = 0;
+  int viewsRefreshed = 0;
+};
+
+class OpeningPhotos : public ::testing::Test {
+ protected:
+  std::filesystem::path Photo(const std::string& name, const TestPhoto& photo = TestPhoto()) {
+    const auto path = folder / name;
+    test::WriteTestPhoto(path, photo);
+    return path;
+  }
+  std::filesystem::path Junk(const std::string& name) {
+    const auto path = folder / name;
+    test::WriteFile(path, "not a photo at all");
+    return path;
+  }
+
+  test::ScratchFolder folder{"open"};
+  RecordingEngine engine;
+};
+
+TEST_F(OpeningPhotos, LoadImageFileMakesThePhotoCurrent) {
+  const auto path = Photo("alpha.png", TestPhoto(FIF_PNG, PhotoLayout::kRgba, 40, 20));
+  ASSERT_TRUE(engine.LoadImageFile(path));
+  EXPECT_EQ(engine.currentPath, path);
+  EXPECT_EQ(engine.imageHandler.image.width, 40);
+  EXPECT_EQ(engine.imageHandler.image.channels, 4);  // the engine keeps alpha
+  EXPECT_FALSE(engine.errorPending);
+  EXPECT_EQ(engine.buffersFreed, 0);  // nothing was loaded before
+}
+
+TEST_F(OpeningPhotos, AnEngineThatIsNotStandaloneOpensNothing) {
+  engine.standalone = false;
+  EXPECT_FALSE(engine.LoadImageFile(Photo("a.jpg")));
+  EXPECT_TRUE(engine.currentPath.empty());
+  EXPECT_EQ(engine.imageHandler.image.data, nullptr);
+  EXPECT_FALSE(engine.errorPending);
+}
+
+TEST_F(OpeningPhotos, AFailedLoadKeepsThePreviousPathAndStillFreesFirst) {
+  const auto first = Photo("first.jpg");
+  ASSERT_TRUE(engine.LoadImageFile(first));
+  EXPECT_FALSE(engine.LoadImageFile(Junk("broken.jpg")));
+  EXPECT_EQ(engine.currentPath, first);  // changed only on success
+  EXPECT_EQ(engine.imageHandler.image.data, nullptr);
+  EXPECT_EQ(engine.buffersFreed, 1);
+
+  // The next photo releases the buffers again before loading.
+  ASSERT_TRUE(engine.LoadImageFile(Photo("third.jpg")));
+  EXPECT_EQ(engine.buffersFreed, 2);
+  EXPECT_EQ(engine.currentPath, folder / "third.jpg");
+}
+
+TEST_F(OpeningPhotos, AFailedOpenImageQueuesTheLoadersMessage) {
+  const auto junk = Junk("junk.qqq");
+  engine.OpenImage(junk);
+  EXPECT_TRUE(engine.errorPending);
+  const auto error = engine.TakePendingError();
+  EXPECT_EQ(error.title, "Load Image Error");
+  EXPECT_EQ(error.text, "Unknown format for file " + junk.string());
+  EXPECT_EQ(engine.viewsRefreshed, 1);  // refreshed in every case
+  EXPECT_EQ(engine.buffersFreed, 1);
+}
+
+TEST_F(OpeningPhotos, OnlyTheGuiThreadSetsTheWindowTitle) {
+  int fakeWindow = 0;
+  engine.window = reinterpret_cast<SDL_Window*>(&fakeWindow);
+  const auto path = Photo("titled.jpg");
+  bool loadedOnOtherThread = false;
+  std::thread batch([&] { loadedOnOtherThread = engine.LoadImageFile(path); });
+  batch.join();
+  EXPECT_TRUE(loadedOnOtherThread);
+  EXPECT_EQ(engine.titlesSet, 0);
+  ASSERT_TRUE(engine.LoadImageFile(path));
+  EXPECT_EQ(engine.titlesSet, 1);
+  engine.window = nullptr;
+}
+
+TEST_F(OpeningPhotos, OpenFileListOpensASingleFileAndListsSeveral) {
+  EXPECT_FALSE(engine.OpenFileList({}));
+  EXPECT_EQ(engine.viewsRefreshed, 0);
+
+  const auto single = Photo("single.jpg");
+  EXPECT_TRUE(engine.OpenFileList({single}));
+  EXPECT_EQ(engine.currentPath, single);
+  EXPECT_EQ(engine.viewsRefreshed, 1);
+
+  // Several files go to the batch list; no photo is opened.
+  engine.OpenFileList({Photo("one.jpg"), Photo("two.jpg")});
+  EXPECT_EQ(engine.currentPath, single);
+  EXPECT_EQ(engine.viewsRefreshed, 1);
+}
+
+TEST_F(OpeningPhotos, OpenFileListReportsASingleFileThatFails) {
+  const auto junk = Junk("junk.png");
+  EXPECT_FALSE(engine.OpenFileList({junk}));
+  const auto error = engine.TakePendingError();
+  EXPECT_EQ(error.title, "Load Image Error");
+  EXPECT_EQ(error.text, "Cannot load image " + junk.string());
+  EXPECT_EQ(engine.viewsRefreshed, 0);
+}
+
+}  // namespace
+}  // namespace tarsel

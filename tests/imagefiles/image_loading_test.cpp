@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "imagefiles/color_transform.h"
+#include "imagefiles/image_handler.h"
+#include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
+
+namespace tarsel {
+namespace {
+
+using test::PhotoLayout;
+using test::TestPhoto;
+
+// JPEG keeps flat quadrants within a few levels.
+constexpr float kJpegTolerance = 6.0f / 255.0f;
+
+class ImageLoading : public ::testing::Test {
+ protected:
+  void TearDown() override { handler.ReleaseAll(); }
+
+  std::filesystem::path Write(const std::string& name, const TestPhoto& photo) {
+    const auto path = folder / name;
+    test::WriteTestPhoto(path, photo);
+    return path;
+  }
+
+  bool Load(const std::filesystem::path& path, bool keepAlpha = true) {
+    return handler.LoadFile(path, nullptr, keepAlpha, errorFlag, message);
+  }
+
+  // Expects a failed load with `text` and nothing left allocated.
+  void ExpectFailure(const std::filesystem::path& path, const std::string& text) {
+    errorFlag = false;
+    message.clear();
+    EXPECT_FALSE(Load(path)) << path;
+    EXPECT_TRUE(errorFlag) << path;
+    EXPECT_EQ(message, text) << path;
+    EXPECT_EQ(handler.image.data, nullptr) << path;
+    EXPECT_EQ(handler.sourceBitmap, nullptr) << path;
+    EXPECT_EQ(handler.rgbTransform, nullptr) << path;
+    EXPECT_EQ(handler.xmp, nullptr) << path;
+    EXPECT_EQ(handler.path, path);
+  }
+
+  const float* Pixel(int x, int y) const {
+    return handler.image.data + (static_cast<std::int64_t>(y) * handler.image.width + x) * handler.image.channels;
+  }
+
+  // Compares the loaded image's quadrant centres with the stored colours of
+  // the photo, where `storedOf` maps a loaded pixel to the stored one.
+  template <typename StoredOf>
+  void ExpectQuadrants(int storedWidth, int storedHeight, float tolerance, StoredOf storedOf) {
+    const int w = handler.image.width, h = handler.image.height;
+    for (int y : {h / 4, 3 * h / 4}) {
+      for (int x : {w / 4, 3 * w / 4}) {
+        const auto [sx, sy] = storedOf(x, y);
+        const test::Rgb8 c = test::QuadrantColour(sx, sy, storedWidth, storedHeight);
+        const float* p = Pixel(x, y);
+        EXPECT_NEAR(p[0], c.r / 255.0f, tolerance) << x << "," << y;
+        EXPECT_NEAR(p[1], c.g / 255.0f, tolerance) << x << "," << y;
+        EXPECT_NEAR(p[2], c.b / 255.0f, tolerance) << x << "," << y;
+      }
+    }
+  }
+
+  test::ScratchFolder folder{"loading"};
+  ImageHandler handler;
+  bool errorFlag = false;
+  std::string message;
+};
+
+// The stored pixel that a viewer shows at (x, y) for each EXIF orientation;
+// w and h are the stored size.
+std::pair<int, int> StoredPointOf(int orientation, int x, int y, int w, int h) {
+  switch (orientation) {
+    case 2: return {w - 1 - x, y};
+    case 3: return {w - 1 - x, h - 1 - y};
+    case 4: return {x, h - 1 - y};
+    case 5: return {y, x};
+    case 6: return {y, h - 1 - x};
+    case 7: return {w - 1 - y, h - 1 - x};
+    case 8: return {w - 1 - y, x};
+    default: return {x, y};
+  }
+}
+
+TEST_F(ImageLoading, JpegIsTurnedUprightByEveryExifOrientation) {
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    TestPhoto photo;
+    photo.exifOrientation = orientation;
+    const auto path = Write("turned" + std::to_string(orientation) + ".jpg", photo);
+    ASSERT_TRUE(Load(path)) << message;
+    const bool swapped = orientation >= 5;
+    EXPECT_EQ(handler.image.width, swapped ? photo.height : photo.width) << orientation;
+    EXPECT_EQ(handler.image.height, swapped ? photo.width : photo.height) << orientation;
+    EXPECT_EQ(handler.image.channels, 3);
+    SCOPED_TRACE("orientation " + std::to_string(orientation));
+    ExpectQuadrants(photo.width, photo.height, kJpegTolerance,
+                    [&](int x, int y) { return StoredPointOf(orientation, x, y, photo.width, photo.height); });
+    handler.ReleaseAll();
+  }
+  EXPECT_FALSE(errorFlag);
+}
+
+TEST_F(ImageLoading, AdobeRgbJpegKeepsItsProfileAndTransformsLikeLittleCms) {
+  TestPhoto photo;
+  photo.iccProfile = test::AdobeRgbProfile();
+  ASSERT_TRUE(Load(Write("adobe.jpg", photo))) << message;
+  EXPECT_FALSE(errorFlag);
+  EXPECT_EQ(handler.iccProfile, photo.iccProfile);
+  ASSERT_NE(handler.rgbTransform, nullptr);
+
+  ImageBuffer shown = handler.image.CopyAsRgb();
+  ASSERT_TRUE(ColorTransformRgbParallel(shown, shown, handler.rgbTransform));
+
+  cmsHPROFILE adobe = cmsOpenProfileFromMem(photo.iccProfile.data(), photo.iccProfile.size());
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM direct = cmsCreateTransform(adobe, TYPE_RGB_FLT, srgb, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0);
+  for (int y : {0, 31}) {
+    for (int x : {0, 63}) {
+      const std::int64_t at = (static_cast<std::int64_t>(y) * shown.width + x) * 3;
+      float expected[3];
+      cmsDoTransform(direct, handler.image.data + at, expected, 1);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(shown.data[at + k], expected[k], 1e-6);
+    }
+  }
+  // Adobe RGB's green lies outside sRGB: the transform really converts.
+  const float* green = shown.data + (8 * shown.width + 48) * 3;
+  EXPECT_LT(green[0], -0.1f);
+  cmsDeleteTransform(direct);
+  cmsCloseProfile(adobe);
+  cmsCloseProfile(srgb);
+  shown.FreeData();
+}
+
+TEST_F(ImageLoading, SixteenBitTiffKeepsItsPrecision) {
+  TestPhoto photo(FIF_TIFF, PhotoLayout::kRgb16);
+  ASSERT_TRUE(Load(Write("deep.tif", photo))) << message;
+  EXPECT_EQ(handler.bitsPerPixel, 48);
+  ASSERT_EQ(handler.image.channels, 3);
+  const float* red = Pixel(0, 0);
+  EXPECT_FLOAT_EQ(red[0], 1.0f);
+  EXPECT_FLOAT_EQ(red[1], test::SixteenBitLevel(0) / 65535.0f);  // 1/65535, not 0
+  const float* white = Pixel(63, 31);
+  EXPECT_FLOAT_EQ(white[2], 1.0f);
+}
+
+TEST_F(ImageLoading, PngAlphaIsKeptOnlyWhenAsked) {
+  const auto path = Write("alpha.png", TestPhoto(FIF_PNG, PhotoLayout::kRgba));
+  ASSERT_TRUE(Load(path, true)) << message;
+  ASSERT_EQ(handler.image.channels, 4);
+  for (auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 31}, {63, 31}})
+    EXPECT_FLOAT_EQ(Pixel(x, y)[3], test::QuadrantAlpha(x, y, 64, 32) / 255.0f);
+  ExpectQuadrants(64, 32, 0.0f, [](int x, int y) { return std::pair{x, y}; });
+  handler.ReleaseAll();
+
+  ASSERT_TRUE(Load(path, false)) << message;
+  EXPECT_EQ(handler.image.channels, 3);
+  ExpectQuadrants(64, 32, 0.0f, [](int x, int y) { return std::pair{x, y}; });
+}
+
+TEST_F(ImageLoading, PngProfileComesFromItsIccpChunk) {
+  TestPhoto photo(FIF_PNG);
+  photo.iccProfile = test::AdobeRgbProfile();
+  ASSERT_TRUE(Load(Write("profiled.png", photo))) << message;
+  EXPECT_EQ(handler.iccProfile, photo.iccProfile);
+  ASSERT_NE(handler.sourceProfile, nullptr);
+  EXPECT_EQ(cmsGetColorSpace(handler.sourceProfile), cmsSigRgbData);
+}
+
+TEST_F(ImageLoading, PaletteGreyAndBmpPhotosBecomeTrueColourRgb) {
+  struct Case {
+    const char* name;
+    TestPhoto photo;
+    bool grey;
+  };
+  const Case cases[] = {
+      {"palette.png", TestPhoto(FIF_PNG, PhotoLayout::kPalette), false},
+      {"palette.bmp", TestPhoto(FIF_BMP, PhotoLayout::kPalette), false},
+      {"grey.png", TestPhoto(FIF_PNG, PhotoLayout::kGrey), true},
+      {"grey.jpg", TestPhoto(FIF_JPEG, PhotoLayout::kGrey), true},
+      {"plain.bmp", TestPhoto(FIF_BMP), false},
+      {"plain.tif", TestPhoto(FIF_TIFF), false},
+      {"deep.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb16), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Load(Write(c.name, c.photo))) << message;
+    ASSERT_EQ(handler.image.channels, 3);
+    // 16-bit levels are v × 257 + 1, a hair above the 8-bit value.
+    const float tolerance = c.photo.format == FIF_JPEG                  ? kJpegTolerance
+                            : c.photo.layout == PhotoLayout::kRgb16 ? 2.0f / 65535.0f
+                                                                     : 0.0f;
+    if (c.grey) {
+      for (auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 31}, {63, 31}}) {
+        const float* p = Pixel(x, y);
+        EXPECT_NEAR(p[0], test::QuadrantGrey(x, y, 64, 32) / 255.0f, tolerance);
+        EXPECT_EQ(p[0], p[1]);
+        EXPECT_EQ(p[0], p[2]);
+      }
+    } else {
+      ExpectQuadrants(64, 32, tolerance, [](int x, int y) { return std::pair{x, y}; });
+    }
+    handler.ReleaseAll();
+  }
+  EXPECT_FALSE(errorFlag);
+}
+
+TEST_F(ImageLoading, OneBitPictureIsReadInItsRealColours) {
+  FIBITMAP* bitmap = FreeImage_Allocate(16, 8, 1);
+  RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+  palette[0] = RGBQUAD{0, 0, 0, 0};
+  palette[1] = RGBQUAD{255, 255, 255, 0};
+  FreeImage_GetScanLine(bitmap, 7)[0] = 0x80;  // top-left pixel white
+  const auto path = folder / "bits.png";
+  ASSERT_TRUE(FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0));
+  FreeImage_Unload(bitmap);
+  ASSERT_TRUE(Load(path)) << message;
+  EXPECT_EQ(Pixel(0, 0)[0], 1.0f);
+  EXPECT_EQ(Pixel(1, 0)[0], 0.0f);
+}
+
+TEST_F(ImageLoading, NonPhotoPixelTypesAreRefused) {
+  FIBITMAP* bitmap = FreeImage_AllocateT(FIT_DOUBLE, 8, 4, 64);
+  const auto path = folder / "doubles.tif";
+  ASSERT_TRUE(FreeImage_Save(FIF_TIFF, bitmap, path.c_str(), 0));
+  FreeImage_Unload(bitmap);
+  ExpectFailure(path, "Unsupported pixel type in file " + path.string());
+}
+
+TEST_F(ImageLoading, XmpPacketIsRead) {
+  TestPhoto photo;
+  photo.xmpPacket = test::XmpPacketWithCreatorTool("Tarsel test corpus");
+  ASSERT_TRUE(Load(Write("tagged.jpg", photo))) << message;
+  ASSERT_NE(handler.xmp, nullptr);
+  XmpStringPtr value = xmp_string_new();
+  ASSERT_TRUE(xmp_get_property(handler.xmp, "http://ns.adobe.com/xap/1.0/", "CreatorTool", value, nullptr));
+  EXPECT_STREQ(xmp_string_cstr(value), "Tarsel test corpus");
+  xmp_string_free(value);
+
+  // Without a packet: an empty metadata object, no error.
+  handler.ReleaseAll();
+  ASSERT_TRUE(Load(Write("untagged.jpg", TestPhoto{})));
+  ASSERT_NE(handler.xmp, nullptr);
+  XmpIteratorPtr properties = xmp_iterator_new(handler.xmp, nullptr, nullptr, XMP_ITER_PROPERTIES);
+  EXPECT_FALSE(xmp_iterator_next(properties, nullptr, nullptr, nullptr, nullptr));
+  xmp_iterator_free(properties);
+  EXPECT_FALSE(errorFlag);
+}
+
+TEST_F(ImageLoading, SignatureWinsOverTheExtension) {
+  ASSERT_TRUE(Load(Write("really-a-png.jpg", TestPhoto(FIF_PNG)))) << message;
+  ExpectQuadrants(64, 32, 0.0f, [](int x, int y) { return std::pair{x, y}; });
+}
+
+TEST_F(ImageLoading, BadFilesFailWithClearMessages) {
+  const auto jpeg = Write("good.jpg", TestPhoto{});
+  const std::string jpegBytes = test::ReadFile(jpeg);
+  test::WriteFile(folder / "empty.jpg", "");
+  test::WriteFile(folder / "truncated-header.jpg", jpegBytes.substr(0, 100));
+  test::WriteFile(folder / "noise.qqq", std::string(300, '\x5A'));
+  test::WriteFile(folder / "noise.png", std::string(300, '\x5A'));
+  std::filesystem::create_directory(folder / "folder.jpg");
+  ASSERT_EQ(mkfifo((folder / "fifo.jpg").c_str(), 0600), 0);
+  test::WriteFile(folder / "bitmap.xbm", "#define t_width 8\n#define t_height 1\nstatic char t_bits[] = {0x01};\n");
+
+  const std::string p = folder.path().string() + "/";
+  ExpectFailure(folder / "missing.jpg", "Cannot get read access to file " + p + "missing.jpg");
+  ExpectFailure(folder / "folder.jpg", "Cannot get read access to file " + p + "folder.jpg");
+  ExpectFailure(folder / "fifo.jpg", "Cannot get read access to file " + p + "fifo.jpg");
+  ExpectFailure(folder / "noise.qqq", "Unknown format for file " + p + "noise.qqq");
+  ExpectFailure(folder / "bitmap.xbm", "Image format is not writable for file " + p + "bitmap.xbm");
+  ExpectFailure(folder / "empty.jpg", "Cannot load image " + p + "empty.jpg");
+  ExpectFailure(folder / "truncated-header.jpg", "Cannot load image " + p + "truncated-header.jpg");
+  ExpectFailure(folder / "noise.png", "Cannot load image " + p + "noise.png");
+}
+
+TEST_F(ImageLoading, TruncatedPixelDataNeverCrashes) {
+  for (FREE_IMAGE_FORMAT format : {FIF_JPEG, FIF_PNG, FIF_TIFF, FIF_BMP}) {
+    const auto path = Write("whole", TestPhoto(format, PhotoLayout::kRgb, 256, 128));
+    const std::string bytes = test::ReadFile(path);
+    const auto cut = folder / "cut";
+    test::WriteFile(cut, bytes.substr(0, bytes.size() * 2 / 3));
+    // Decoders differ: some give a partly grey picture, some refuse; either is fine, a crash is not.
+    if (Load(cut)) {
+      EXPECT_EQ(handler.image.width, 256);
+      EXPECT_EQ(handler.image.height, 128);
+    } else {
+      EXPECT_EQ(message, "Cannot load image " + cut.string());
+    }
+    handler.ReleaseAll();
+  }
+}
+
+TEST_F(ImageLoading, HugeHeadersAreRefusedBeforeAnyAllocation) {
+  for (auto [format, name] : {std::pair{FIF_JPEG, "huge.jpg"}, {FIF_PNG, "huge.png"}, {FIF_BMP, "huge.bmp"}}) {
+    const auto path = Write(name, TestPhoto(format));
+    test::PatchPictureSize(path, format, 40000, 40000);
+    ExpectFailure(path, "Not enough RAM to load image!");
+  }
+}
+
+// Gives a BMP an info-header size that FreeImage does not know (the
+// fallback ignores it) and states the pixel block's size, which FreeImage
+// leaves at 0.
+void MakeBmpOnlyTheFallbackReads(const std::filesystem::path& path, std::uint32_t imageSize) {
+  std::string bytes = test::ReadFile(path);
+  bytes[14] = 1;
+  bytes[15] = bytes[16] = bytes[17] = 0;
+  for (int i = 0; i < 4; ++i) bytes[34 + i] = static_cast<char>(imageSize >> (8 * i));
+  test::WriteFile(path, bytes);
+}
+
+TEST_F(ImageLoading, BmpThatFreeImageRefusesIsReadByTheFallback) {
+  const auto path = Write("odd-header.bmp", TestPhoto(FIF_BMP));
+  MakeBmpOnlyTheFallbackReads(path, 64 * 32 * 3);
+  ASSERT_TRUE(Load(path)) << message;
+  EXPECT_EQ(handler.sourceBitmap, nullptr);
+  ASSERT_EQ(handler.image.channels, 3);
+  ExpectQuadrants(64, 32, 0.0f, [](int x, int y) { return std::pair{x, y}; });
+
+  // Padded rows (width × 3 not a multiple of 4) are beyond the fallback.
+  handler.ReleaseAll();
+  const auto padded = Write("padded.bmp", TestPhoto(FIF_BMP, PhotoLayout::kRgb, 5, 4));
+  MakeBmpOnlyTheFallbackReads(padded, 16 * 4);
+  ExpectFailure(padded, "Cannot load image " + padded.string());
+}
+
+TEST_F(ImageLoading, ReloadingReplacesThePreviousPhoto) {
+  ASSERT_TRUE(Load(Write("first.png", TestPhoto(FIF_PNG, PhotoLayout::kRgba))));
+  handler.ReleaseAll();
+  ASSERT_TRUE(Load(Write("second.jpg", TestPhoto(FIF_JPEG, PhotoLayout::kRgb, 32, 16))));
+  EXPECT_EQ(handler.image.width, 32);
+  EXPECT_EQ(handler.image.channels, 3);
+  EXPECT_EQ(handler.path, folder / "second.jpg");
+}
+
+}  // namespace
+}  // namespace tarsel

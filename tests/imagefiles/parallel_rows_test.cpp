@@ -1,0 +1,70 @@
+#include "imagefiles/parallel_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace tarsel {
+namespace {
+
+TEST(SplitRows, CutsContiguousSlicesOfCeilingSize) {
+  struct Case {
+    std::int64_t rows;
+    int threads;
+    std::vector<RowSlice> slices;
+  };
+  const Case cases[] = {
+      {0, 10, {}},
+      {-3, 4, {}},
+      {7, 1, {{0, 7}}},
+      {7, 0, {{0, 7}}},  // at least one thread
+      {10, 10, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}}},
+      {3, 10, {{0, 1}, {1, 2}, {2, 3}}},  // fewer rows than threads: one row each
+      {25, 10, {{0, 3}, {3, 6}, {6, 9}, {9, 12}, {12, 15}, {15, 18}, {18, 21}, {21, 24}, {24, 25}}},
+      {100, 16, {{0, 7},  {7, 14},  {14, 21}, {21, 28}, {28, 35}, {35, 42}, {42, 49}, {49, 56},
+                 {56, 63}, {63, 70}, {70, 77}, {77, 84}, {84, 91}, {91, 98}, {98, 100}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitRows(c.rows, c.threads), c.slices) << c.rows << " / " << c.threads;
+}
+
+TEST(RunRowSlices, EveryRowRunsExactlyOnceOnSeparateThreads) {
+  std::vector<std::atomic<int>> visits(1000);
+  std::mutex lock;
+  std::set<std::thread::id> threadIds;
+  RunRowSlices(1000, 10, [&](std::int64_t begin, std::int64_t end) {
+    for (std::int64_t r = begin; r < end; ++r) ++visits[r];
+    std::lock_guard<std::mutex> guard(lock);
+    threadIds.insert(std::this_thread::get_id());
+  });
+  for (auto& v : visits) EXPECT_EQ(v.load(), 1);
+  EXPECT_EQ(threadIds.size(), 10u);
+  EXPECT_EQ(threadIds.count(std::this_thread::get_id()), 0u);
+}
+
+TEST(RunRowSlices, ASingleSliceRunsOnTheCallingThread) {
+  std::thread::id ranOn;
+  RunRowSlices(5, 1, [&](std::int64_t, std::int64_t) { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  int calls = 0;
+  RunRowSlices(0, 8, [&](std::int64_t, std::int64_t) { ++calls; });
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(RunRowSlices, AJobErrorReachesTheCallerAfterAllSlicesEnded) {
+  std::atomic<int> finished{0};
+  EXPECT_THROW(RunRowSlices(8, 8,
+                            [&](std::int64_t begin, std::int64_t) {
+                              if (begin == 3) throw std::runtime_error("slice failed");
+                              ++finished;
+                            }),
+               std::runtime_error);
+  EXPECT_EQ(finished.load(), 7);
+}
+
+}  // namespace
+}  // namespace tarsel

@@ -1,0 +1,190 @@
+#include "test_support/test_photos.h"
+
+#include <lcms2.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "test_support/test_environment.h"
+
+namespace tarsel::test {
+namespace {
+
+int QuadrantIndex(int x, int y, int width, int height) { return (x >= width / 2 ? 1 : 0) + (y >= height / 2 ? 2 : 0); }
+
+constexpr Rgb8 kColours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+constexpr std::uint8_t kGreys[4] = {40, 100, 160, 220};
+constexpr std::uint8_t kAlphas[4] = {255, 128, 64, 0};
+
+void Put16(std::string& bytes, std::size_t at, unsigned v, bool bigEndian) {
+  bytes[at + (bigEndian ? 0 : 1)] = static_cast<char>((v >> 8) & 0xFF);
+  bytes[at + (bigEndian ? 1 : 0)] = static_cast<char>(v & 0xFF);
+}
+
+void Put32(std::string& bytes, std::size_t at, std::uint32_t v, bool bigEndian) {
+  for (int i = 0; i < 4; ++i) bytes[at + (bigEndian ? 3 - i : i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::string Segment(std::uint8_t marker, const std::string& payload) {
+  std::string segment = {'\xFF', static_cast<char>(marker), 0, 0};
+  Put16(segment, 2, static_cast<unsigned>(payload.size() + 2), true);
+  return segment + payload;
+}
+
+// An APP1 EXIF segment with one IFD0 entry: the orientation.
+std::string ExifOrientationSegment(int orientation) {
+  std::string tiff = std::string("II*\0", 4) + std::string(4, '\0') + std::string(2 + 12 + 4, '\0');
+  Put32(tiff, 4, 8, false);           // IFD0 offset
+  Put16(tiff, 8, 1, false);           // one entry
+  Put16(tiff, 10, 0x0112, false);     // Orientation
+  Put16(tiff, 12, 3, false);          // SHORT
+  Put32(tiff, 14, 1, false);          // count
+  Put16(tiff, 18, static_cast<unsigned>(orientation), false);
+  return Segment(0xE1, std::string("Exif\0\0", 6) + tiff);
+}
+
+// Inserts APP segments after the JFIF header (or right after SOI).
+void InsertJpegSegments(const std::filesystem::path& path, const std::string& segments) {
+  std::string bytes = ReadFile(path);
+  std::size_t at = 2;
+  if (bytes.size() > 6 && static_cast<std::uint8_t>(bytes[3]) == 0xE0)
+    at = 4 + ((static_cast<std::uint8_t>(bytes[4]) << 8) | static_cast<std::uint8_t>(bytes[5]));
+  bytes.insert(at, segments);
+  WriteFile(path, bytes);
+}
+
+FIBITMAP* MakeBitmap(const TestPhoto& photo) {
+  const int w = photo.width, h = photo.height;
+  FIBITMAP* bitmap = nullptr;
+  switch (photo.layout) {
+    case PhotoLayout::kRgb: bitmap = FreeImage_Allocate(w, h, 24); break;
+    case PhotoLayout::kRgba: bitmap = FreeImage_Allocate(w, h, 32); break;
+    case PhotoLayout::kGrey:
+    case PhotoLayout::kPalette: bitmap = FreeImage_Allocate(w, h, 8); break;
+    case PhotoLayout::kRgb16: bitmap = FreeImage_AllocateT(FIT_RGB16, w, h, 48); break;
+  }
+  if (bitmap == nullptr) throw std::runtime_error("cannot allocate a test bitmap");
+  if (photo.layout == PhotoLayout::kGrey || photo.layout == PhotoLayout::kPalette) {
+    RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+    for (int i = 0; i < 256; ++i) palette[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    if (photo.layout == PhotoLayout::kPalette)
+      for (int i = 0; i < 4; ++i) palette[i] = RGBQUAD{kColours[i].b, kColours[i].g, kColours[i].r, 0};
+  }
+  for (int y = 0; y < h; ++y) {
+    BYTE* row = FreeImage_GetScanLine(bitmap, h - 1 - y);  // FreeImage keeps the bottom row first
+    for (int x = 0; x < w; ++x) {
+      const int q = QuadrantIndex(x, y, w, h);
+      const Rgb8 c = kColours[q];
+      switch (photo.layout) {
+        case PhotoLayout::kRgb:
+        case PhotoLayout::kRgba: {
+          const int size = photo.layout == PhotoLayout::kRgb ? 3 : 4;
+          BYTE* p = row + x * size;
+          p[FI_RGBA_RED] = c.r;
+          p[FI_RGBA_GREEN] = c.g;
+          p[FI_RGBA_BLUE] = c.b;
+          if (size == 4) p[FI_RGBA_ALPHA] = kAlphas[q];
+          break;
+        }
+        case PhotoLayout::kGrey: row[x] = kGreys[q]; break;
+        case PhotoLayout::kPalette: row[x] = static_cast<BYTE>(q); break;
+        case PhotoLayout::kRgb16: {
+          FIRGB16* p = reinterpret_cast<FIRGB16*>(row) + x;
+          p->red = SixteenBitLevel(c.r);
+          p->green = SixteenBitLevel(c.g);
+          p->blue = SixteenBitLevel(c.b);
+          break;
+        }
+      }
+    }
+  }
+  return bitmap;
+}
+
+std::vector<std::uint8_t> SaveProfile(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<std::uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+}  // namespace
+
+Rgb8 QuadrantColour(int x, int y, int width, int height) { return kColours[QuadrantIndex(x, y, width, height)]; }
+std::uint8_t QuadrantGrey(int x, int y, int width, int height) { return kGreys[QuadrantIndex(x, y, width, height)]; }
+std::uint8_t QuadrantAlpha(int x, int y, int width, int height) { return kAlphas[QuadrantIndex(x, y, width, height)]; }
+std::uint16_t SixteenBitLevel(std::uint8_t v) { return static_cast<std::uint16_t>(v == 255 ? 65535 : v * 257 + 1); }
+
+void WriteTestPhoto(const std::filesystem::path& path, const TestPhoto& photo) {
+  FIBITMAP* bitmap = MakeBitmap(photo);
+  if (!photo.iccProfile.empty())
+    FreeImage_CreateICCProfile(bitmap, const_cast<std::uint8_t*>(photo.iccProfile.data()),
+                               static_cast<long>(photo.iccProfile.size()));
+  const int flags = photo.format == FIF_JPEG ? JPEG_QUALITYSUPERB : 0;
+  const bool saved = FreeImage_Save(photo.format, bitmap, path.c_str(), flags);
+  FreeImage_Unload(bitmap);
+  if (!saved) throw std::runtime_error("cannot write test photo " + path.string());
+  if (photo.format == FIF_JPEG) {
+    std::string segments;
+    if (photo.exifOrientation != 0) segments += ExifOrientationSegment(photo.exifOrientation);
+    if (!photo.xmpPacket.empty())
+      segments += Segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + photo.xmpPacket);
+    if (!segments.empty()) InsertJpegSegments(path, segments);
+  }
+}
+
+std::vector<std::uint8_t> AdobeRgbProfile() {
+  const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &primaries, curves);
+  cmsFreeToneCurve(gamma);
+  return SaveProfile(profile);
+}
+
+std::vector<std::uint8_t> GreyProfile() {
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
+  cmsFreeToneCurve(gamma);
+  return SaveProfile(profile);
+}
+
+std::string XmpPacketWithCreatorTool(const std::string& tool) {
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+         "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:CreatorTool=\"" +
+         tool + "\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"r\"?>";
+}
+
+void PatchPictureSize(const std::filesystem::path& path, FREE_IMAGE_FORMAT format, int width, int height) {
+  std::string bytes = ReadFile(path);
+  if (format == FIF_BMP) {
+    Put32(bytes, 18, static_cast<std::uint32_t>(width), false);
+    Put32(bytes, 22, static_cast<std::uint32_t>(height), false);
+  } else if (format == FIF_PNG) {
+    Put32(bytes, 16, static_cast<std::uint32_t>(width), true);
+    Put32(bytes, 20, static_cast<std::uint32_t>(height), true);
+    const auto* chunk = reinterpret_cast<const Bytef*>(bytes.data() + 12);
+    Put32(bytes, 29, static_cast<std::uint32_t>(crc32(0, chunk, 17)), true);  // type + 13 data bytes
+  } else if (format == FIF_JPEG) {
+    std::size_t at = 2;
+    while (at + 9 < bytes.size()) {
+      const auto marker = static_cast<std::uint8_t>(bytes[at + 1]);
+      if (marker >= 0xC0 && marker <= 0xC2) {
+        Put16(bytes, at + 5, static_cast<unsigned>(height), true);
+        Put16(bytes, at + 7, static_cast<unsigned>(width), true);
+        break;
+      }
+      at += 2 + ((static_cast<std::uint8_t>(bytes[at + 2]) << 8) | static_cast<std::uint8_t>(bytes[at + 3]));
+    }
+  } else {
+    throw std::runtime_error("PatchPictureSize: unsupported format");
+  }
+  WriteFile(path, bytes);
+}
+
+}  // namespace tarsel::test

@@ -1,0 +1,68 @@
+// Small photo files made at test time, so that no test depends on image
+// files from outside. Every photo shows four flat quadrants (as the picture
+// is meant to be seen, top row first): red top left, green top right, blue
+// bottom left, white bottom right; quadrants are aligned to JPEG blocks, so
+// even a JPEG keeps them within a few levels.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <FreeImage.h>
+
+namespace tarsel::test {
+
+struct Rgb8 {
+  std::uint8_t r = 0, g = 0, b = 0;
+};
+
+// The colour of the quadrant that holds stored pixel (x, y) of a width ×
+// height picture (y = 0 is the top row).
+Rgb8 QuadrantColour(int x, int y, int width, int height);
+// Grey level and alpha of that quadrant in grey and RGBA photos.
+std::uint8_t QuadrantGrey(int x, int y, int width, int height);
+std::uint8_t QuadrantAlpha(int x, int y, int width, int height);
+// A 16-bit photo stores each 8-bit level v as v × 257 + 1, so that a loader
+// that kept only 8 bits would be seen.
+std::uint16_t SixteenBitLevel(std::uint8_t v);
+
+enum class PhotoLayout {
+  kRgb,      // 24-bit
+  kRgba,     // 32-bit, alpha by quadrant
+  kGrey,     // 8-bit grey
+  kPalette,  // 8-bit palette of the four quadrant colours
+  kRgb16,    // 48-bit (TIFF, PNG)
+};
+
+struct TestPhoto {
+  explicit TestPhoto(FREE_IMAGE_FORMAT format = FIF_JPEG, PhotoLayout layout = PhotoLayout::kRgb, int width = 64,
+                     int height = 32)
+      : format(format), layout(layout), width(width), height(height) {}
+
+  FREE_IMAGE_FORMAT format = FIF_JPEG;
+  PhotoLayout layout = PhotoLayout::kRgb;
+  int width = 64;  // as stored in the file
+  int height = 32;
+  int exifOrientation = 0;          // JPEG: an EXIF orientation tag when not 0
+  std::vector<std::uint8_t> iccProfile;  // embedded when not empty
+  std::string xmpPacket;            // JPEG: embedded when not empty
+};
+
+// Writes `photo` to `path`; throws std::runtime_error when it cannot.
+void WriteTestPhoto(const std::filesystem::path& path, const TestPhoto& photo);
+
+// An Adobe RGB (1998) profile made with LittleCMS.
+std::vector<std::uint8_t> AdobeRgbProfile();
+// A grey (gamma 2.2) profile made with LittleCMS.
+std::vector<std::uint8_t> GreyProfile();
+
+// An XMP packet whose xmp:CreatorTool is `tool`.
+std::string XmpPacketWithCreatorTool(const std::string& tool);
+
+// Rewrites the picture size in the header of a JPEG (first SOF), PNG (IHDR,
+// with its CRC) or BMP file, leaving the pixel data as it was.
+void PatchPictureSize(const std::filesystem::path& path, FREE_IMAGE_FORMAT format, int width, int height);
+
+}  // namespace tarsel::test
