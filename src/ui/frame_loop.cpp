@@ -34,8 +34,7 @@ bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors) {
   return close;
 }
 
-void DrawAndPresent(PhotoEngine& engine, const FrameDump& dump, long frameNumber, bool& dumped,
-                    Clock::duration& presentTime) {
+void DrawAndPresent(PhotoEngine& engine, const FrameDump& dump, long frameNumber, bool& dumped) {
   ImGui::Render();
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(engine.window, &width, &height);
@@ -47,13 +46,12 @@ void DrawAndPresent(PhotoEngine& engine, const FrameDump& dump, long frameNumber
     dump.Write(width, height);
     dumped = true;
   }
-  const auto presentStart = Clock::now();
   SDL_GL_SwapWindow(engine.window);
-  presentTime = Clock::now() - presentStart;
 }
 
-bool WindowHidden(SDL_Window* window) {
-  return (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+int RefreshRate(SDL_Window* window) {
+  SDL_DisplayMode mode;
+  return SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0;
 }
 
 }  // namespace
@@ -80,14 +78,13 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     if (SaveStepDue(engine.saveRequest, frameCounter)) engine.SaveImage(false);
     engine.DrawMainWindow(engine.windowSettings.clientWidth, engine.windowSettings.clientHeight);
 
-    Clock::duration presentTime{};
-    DrawAndPresent(engine, dump, ++frameNumber, dumped, presentTime);
+    DrawAndPresent(engine, dump, ++frameNumber, dumped);
 
     ++frameCounter;
     engine.ProcessPendingActions();
     if (monitors.ApplyPendingChange(engine)) RefreshViewsForNewMonitor(engine);
 
-    const auto pause = PauseAfterFrame(Clock::now() - frameStart, presentTime, WindowHidden(engine.window));
+    const auto pause = PauseAfterFrame(Clock::now() - frameStart, RefreshRate(engine.window));
     if (pause.count() > 0) std::this_thread::sleep_for(pause);
   }
 }

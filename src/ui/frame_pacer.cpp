@@ -2,12 +2,14 @@
 
 namespace tarsel {
 
-std::chrono::nanoseconds PauseAfterFrame(std::chrono::nanoseconds frameTime, std::chrono::nanoseconds presentTime,
-                                         bool windowHidden) {
-  const bool presentWaited = presentTime >= kPresentWaitThreshold;
-  if (presentWaited && !windowHidden) return std::chrono::nanoseconds::zero();
-  if (frameTime >= kShortestFramePeriod) return std::chrono::nanoseconds::zero();
-  return kShortestFramePeriod - frameTime;
+std::chrono::nanoseconds ShortestFramePeriod(int refreshRate) {
+  if (refreshRate < 24 || refreshRate > 1000) refreshRate = kAssumedRefreshRate;
+  return std::chrono::nanoseconds(900'000'000LL / refreshRate);
+}
+
+std::chrono::nanoseconds PauseAfterFrame(std::chrono::nanoseconds frameTime, int refreshRate) {
+  const std::chrono::nanoseconds shortest = ShortestFramePeriod(refreshRate);
+  return frameTime < shortest ? shortest - frameTime : std::chrono::nanoseconds::zero();
 }
 
 }  // namespace tarsel

@@ -14,7 +14,9 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::Begin("##MainWindow", nullptr, kFlags);
+  ImGui::PopStyleVar();
   CheckHiddenKeys();
   Texture* picture = processedTexture.Peek();
   if (picture == nullptr) picture = unprocessedTexture.Peek();

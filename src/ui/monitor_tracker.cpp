@@ -18,6 +18,11 @@ bool MonitorTracker::ApplyPendingChange(PhotoEngine& engine) {
   if (source_.TakeProfileChange()) checkPending_ = true;
   if (!checkPending_) return false;
   if (!MayApplyMonitorChange(engine.IsBusy(), engine.busyCounter.load() != 0)) return false;
+  return ApplyCurrentProfile(engine);
+}
+
+bool MonitorTracker::ApplyCurrentProfile(PhotoEngine& engine) {
+  source_.TakeProfileChange();
   checkPending_ = false;
   const std::filesystem::path path = CurrentProfilePath();
   // The same monitor profile as the photo's colours were made for: nothing to do.

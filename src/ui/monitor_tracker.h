@@ -31,6 +31,9 @@ class MonitorTracker {
   // Applies a pending change unless the engine is busy; the first call always
   // checks. Returns true when the monitor profile of the photo changed.
   bool ApplyPendingChange(PhotoEngine& engine);
+  // Applies the current monitor's profile now; for the window's start, when
+  // no worker can be running yet.
+  bool ApplyCurrentProfile(PhotoEngine& engine);
 
   // The profile file of the monitor that shows the window now; empty for sRGB.
   std::filesystem::path CurrentProfilePath();

@@ -151,6 +151,8 @@ void WindowSession::Close() {
 }  // namespace
 
 int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
+  // From the start, so that a signal never finds the run half set up.
+  const platform::TerminationRequestScope terminationRequests;
   hostWindow = hostWindowHandle;
   const std::wstring folder = productDescriptor.registryFolder;
   if (standalone) {
@@ -160,14 +162,13 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
   moduleInstance = module;
   ReadWindowPlacement(folder, windowSettings);
 
-  const platform::TerminationRequestScope terminationRequests;
   WindowSession session(*this);
   if (!session.Open()) return 1;
   {
     MonitorTracker monitors(window);
     LoadUiResources();
     // The photo was loaded before the window existed, for an unknown monitor.
-    monitors.ApplyPendingChange(*this);
+    monitors.ApplyCurrentProfile(*this);
     RefreshView();
 
     RunFrameLoop(*this, monitors);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
 
 namespace tarsel::platform {
 namespace {
@@ -22,17 +23,6 @@ std::vector<std::uint8_t> SaveProfile(cmsHPROFILE profile) {
 
 std::vector<std::uint8_t> SrgbProfile() { return SaveProfile(cmsCreate_sRGBProfile()); }
 
-std::vector<std::uint8_t> LinearRgbProfile() {
-  cmsCIExyY whitePoint;
-  cmsWhitePointFromTemp(&whitePoint, 6504);
-  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-  cmsToneCurve* curves[3] = {linear, linear, linear};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&whitePoint, &primaries, curves);
-  cmsFreeToneCurve(linear);
-  return SaveProfile(profile);
-}
-
 TEST(MonitorProfileFiles, OnlyRgbProfilesAreUsable) {
   EXPECT_TRUE(IsUsableMonitorProfile(SrgbProfile()));
   EXPECT_FALSE(IsUsableMonitorProfile(SaveProfile(cmsCreateLab4Profile(nullptr))));
@@ -42,28 +32,28 @@ TEST(MonitorProfileFiles, OnlyRgbProfilesAreUsable) {
 }
 
 TEST(MonitorProfileFiles, OneFilePerDistinctProfileRemovedAtTheEnd) {
-  std::filesystem::path srgbPath, linearPath;
+  std::filesystem::path srgbPath, adobePath;
   {
     MonitorProfileFiles files;
     EXPECT_TRUE(files.PathFor({}).empty());
     srgbPath = files.PathFor(SrgbProfile());
-    linearPath = files.PathFor(LinearRgbProfile());
+    adobePath = files.PathFor(test::AdobeRgbProfile());
     ASSERT_FALSE(srgbPath.empty());
-    ASSERT_FALSE(linearPath.empty());
-    EXPECT_NE(srgbPath, linearPath);
+    ASSERT_FALSE(adobePath.empty());
+    EXPECT_NE(srgbPath, adobePath);
     EXPECT_EQ(files.PathFor(SrgbProfile()), srgbPath);  // the same profile keeps its path
 
-    const std::string stored = test::ReadFile(linearPath);
-    const std::vector<std::uint8_t> expected = LinearRgbProfile();
+    const std::string stored = test::ReadFile(adobePath);
+    const std::vector<std::uint8_t> expected = test::AdobeRgbProfile();
     EXPECT_EQ(std::vector<std::uint8_t>(stored.begin(), stored.end()), expected);
 
     // Private to the user, in the temporary folder of the sandbox.
     struct stat info {};
-    ASSERT_EQ(stat(linearPath.c_str(), &info), 0);
+    ASSERT_EQ(stat(adobePath.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    ASSERT_EQ(stat(linearPath.parent_path().c_str(), &info), 0);
+    ASSERT_EQ(stat(adobePath.parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(linearPath.parent_path().parent_path(), test::ProcessSandbox() / "temp");
+    EXPECT_EQ(adobePath.parent_path().parent_path(), test::ProcessSandbox() / "temp");
 
     const std::vector<std::uint8_t> garbage(500, 0x5a);
     EXPECT_TRUE(files.PathFor(garbage).empty());

@@ -14,22 +14,26 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-TEST(FramePacer, PausesOnlyWhenPresentingDidNotWait) {
+TEST(FramePacer, EarlyFramesWaitForTheShortestPeriod) {
+  EXPECT_EQ(ShortestFramePeriod(60), nanoseconds(15'000'000));
+  EXPECT_EQ(ShortestFramePeriod(144), nanoseconds(6'250'000));
+  for (int unknown : {0, -1, 5, 100000}) EXPECT_EQ(ShortestFramePeriod(unknown), ShortestFramePeriod(60)) << unknown;
+
   struct Case {
-    milliseconds frame, present;
-    bool hidden;
+    milliseconds frame;
+    int refreshRate;
     nanoseconds expected;
   };
   const Case cases[] = {
-      {milliseconds(16), milliseconds(12), false, nanoseconds::zero()},      // vertical sync paces
-      {milliseconds(7), milliseconds(5), false, nanoseconds::zero()},        // a faster screen, still synced
-      {milliseconds(2), milliseconds(0), false, kShortestFramePeriod - milliseconds(2)},  // no sync: capped
-      {milliseconds(2), milliseconds(5), true, kShortestFramePeriod - milliseconds(2)},   // minimised
-      {milliseconds(40), milliseconds(0), false, nanoseconds::zero()},       // slow frame: no extra pause
+      {milliseconds(16), 60, nanoseconds::zero()},        // vertical sync paced it: no pause
+      {milliseconds(17), 60, nanoseconds::zero()},        // a little late: still none
+      {milliseconds(2), 60, nanoseconds(13'000'000)},     // presenting did not wait
+      {milliseconds(0), 0, nanoseconds(15'000'000)},      // unknown screen: 60 Hz
+      {milliseconds(5), 144, nanoseconds(1'250'000)},
+      {milliseconds(40), 60, nanoseconds::zero()},        // slow frame: no extra pause
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PauseAfterFrame(c.frame, c.present, c.hidden), c.expected)
-        << c.frame.count() << " ms frame, " << c.present.count() << " ms present";
+    EXPECT_EQ(PauseAfterFrame(c.frame, c.refreshRate), c.expected) << c.frame.count() << " ms at " << c.refreshRate;
   }
 }
 

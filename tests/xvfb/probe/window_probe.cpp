@@ -1,0 +1,120 @@
+// A test helper run under a virtual X server by the window tests.
+//
+//   tarsel_window_probe run [--icc-profile FILE] [--pid-file FILE] PHOTO...
+//     Runs the program as main does, with the photos on its command line, the
+//     only difference being that the inference library counts as loaded (the
+//     window does not need it). Before that it can publish FILE as the
+//     monitor's ICC profile on the root window, the way a colour manager does,
+//     and write its process id to a file.
+//
+//   tarsel_window_probe close-window TITLE-PREFIX
+//     Waits (up to 30 seconds) for a top-level window whose title starts with
+//     the prefix and asks it to close, as a window manager's close button does.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/application.h"
+#include "engine/photo_creator.h"
+
+namespace {
+
+class ProbeEngine : public tarsel::PhotoCreator {
+ public:
+  ProbeEngine() : PhotoCreator(true) {}
+  bool LoadInferenceLibraries(void*, void*, int) override { return true; }
+  bool LoadModels(int, bool) override { return true; }
+};
+
+// The connection stays open for the whole run, as a colour manager's does: the
+// X server forgets the root window's properties when its last client leaves.
+bool PublishMonitorProfile(const char* file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr || bytes.empty()) return false;
+  const Atom property = XInternAtom(display, "_ICC_PROFILE", False);
+  XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 8, PropModeReplace, bytes.data(),
+                  static_cast<int>(bytes.size()));
+  XSync(display, False);
+  return true;
+}
+
+int Run(int argc, char** argv) {
+  std::vector<std::string> args{"tarsel"};
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--icc-profile" && i + 1 < argc) {
+      if (!PublishMonitorProfile(argv[++i])) {
+        std::fprintf(stderr, "probe: cannot publish the monitor profile\n");
+        return 90;
+      }
+    } else if (arg == "--pid-file" && i + 1 < argc) {
+      std::ofstream(argv[++i]) << getpid() << "\n";
+    } else {
+      args.push_back(arg);
+    }
+  }
+  return tarsel::RunApplicationWith(new ProbeEngine, args, tarsel::StandardConsole());
+}
+
+Window FindWindowTitled(Display* display, Window parent, const std::string& prefix) {
+  Window root = 0, parentOut = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name != nullptr) {
+      if (std::strncmp(name, prefix.c_str(), prefix.size()) == 0) found = children[i];
+      XFree(name);
+    }
+    if (found == 0) found = FindWindowTitled(display, children[i], prefix);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+int CloseWindow(const std::string& prefix) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 91;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  Window window = 0;
+  while ((window = FindWindowTitled(display, DefaultRootWindow(display), prefix)) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) return 92;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // Let it draw a few frames before it is asked to close.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "run") return Run(argc, argv);
+  if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
+  std::fprintf(stderr, "usage: %s run [--icc-profile FILE] [--pid-file FILE] PHOTO... | close-window PREFIX\n",
+               argv[0]);
+  return 2;
+}
