@@ -144,6 +144,8 @@ void WindowSession::Close() {
   }
   if (videoStarted_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Also ends what SDL started along the way (its desktop bus connection).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     videoStarted_ = false;
   }
 }

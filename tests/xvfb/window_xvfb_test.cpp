@@ -142,6 +142,8 @@ class WindowUnderXvfb : public ::testing::Test {
     }
     env.push_back("XDG_CONFIG_HOME=" + (folder_ / "config").string());
     env.push_back("TEMP=" + (folder_ / "temp").string());
+    // In sanitizer builds: leaks of the graphics stack's libraries are theirs.
+    env.push_back(std::string("LSAN_OPTIONS=suppressions=") + TARSEL_LEAK_SUPPRESSIONS + ":print_suppressions=0");
     if (dump) {
       env.push_back("TARSEL_TEST_FRAME_DUMP=" + dump->string());
       env.push_back("TARSEL_TEST_FRAME_DUMP_FRAME=12");

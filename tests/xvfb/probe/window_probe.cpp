@@ -37,11 +37,14 @@ class ProbeEngine : public tarsel::PhotoCreator {
 
 // The connection stays open for the whole run, as a colour manager's does: the
 // X server forgets the root window's properties when its last client leaves.
+Display* colourManager = nullptr;
+
 bool PublishMonitorProfile(const char* file) {
   std::ifstream in(file, std::ios::binary);
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr || bytes.empty()) return false;
+  if (bytes.empty()) return false;
+  Display* display = colourManager = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
   const Atom property = XInternAtom(display, "_ICC_PROFILE", False);
   XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 8, PropModeReplace, bytes.data(),
                   static_cast<int>(bytes.size()));
@@ -64,7 +67,9 @@ int Run(int argc, char** argv) {
       args.push_back(arg);
     }
   }
-  return tarsel::RunApplicationWith(new ProbeEngine, args, tarsel::StandardConsole());
+  const int exitCode = tarsel::RunApplicationWith(new ProbeEngine, args, tarsel::StandardConsole());
+  if (colourManager != nullptr) XCloseDisplay(colourManager);
+  return exitCode;
 }
 
 Window FindWindowTitled(Display* display, Window parent, const std::string& prefix) {
