@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace tarsel::platform {
 namespace {
@@ -27,6 +28,7 @@ MonitorProfileSource::MonitorProfileSource() {
   for (int index = 0; index < kWatchedMonitors; ++index) {
     profileAtoms_.push_back(XInternAtom(display_, MonitorProfilePropertyName(index).c_str(), False));
   }
+  resourceAtom_ = XInternAtom(display_, "RESOURCE_MANAGER", False);
   XFlush(display_);
 }
 
@@ -61,18 +63,27 @@ std::vector<std::uint8_t> MonitorProfileSource::ReadProfile(int index) {
   return bytes;
 }
 
-bool MonitorProfileSource::TakeProfileChange() {
-  if (display_ == nullptr) return false;
-  bool changed = false;
+void MonitorProfileSource::DrainEvents() {
+  if (display_ == nullptr) return;
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
     if (event.type != PropertyNotify) continue;
+    if (event.xproperty.atom == resourceAtom_) resourcesChanged_ = true;
     for (const unsigned long atom : profileAtoms_) {
-      if (event.xproperty.atom == atom) changed = true;
+      if (event.xproperty.atom == atom) profileChanged_ = true;
     }
   }
-  return changed;
+}
+
+bool MonitorProfileSource::TakeProfileChange() {
+  DrainEvents();
+  return std::exchange(profileChanged_, false);
+}
+
+bool MonitorProfileSource::TakeResourceChange() {
+  DrainEvents();
+  return std::exchange(resourcesChanged_, false);
 }
 
 }  // namespace tarsel::platform

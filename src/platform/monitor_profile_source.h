@@ -1,7 +1,8 @@
 // Reads the ICC profiles that the desktop publishes for its monitors on the
 // X server (the root window's "_ICC_PROFILE" for the first monitor and
-// "_ICC_PROFILE_<n>" for monitor n) and notices when one of them changes.
-// Used on the GUI thread only, over a connection of its own.
+// "_ICC_PROFILE_<n>" for monitor n) and notices when one of them changes, or
+// when the desktop's resources (which hold its DPI) change. Used on the GUI
+// thread only, over a connection of its own.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +34,17 @@ class MonitorProfileSource {
   // True when a profile property was set, changed or removed since the last
   // call (the first call reports the state since construction).
   bool TakeProfileChange();
+  // True when the desktop's resources changed since the last call.
+  bool TakeResourceChange();
 
  private:
+  void DrainEvents();
   std::vector<std::uint8_t> ReadRootProperty(const std::string& name);
   Display* display_ = nullptr;
   std::vector<unsigned long> profileAtoms_;  // the profile properties, by monitor
+  unsigned long resourceAtom_ = 0;
+  bool profileChanged_ = false;
+  bool resourcesChanged_ = false;
 };
 
 }  // namespace tarsel::platform

@@ -83,6 +83,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     ++frameCounter;
     engine.ProcessPendingActions();
     if (monitors.ApplyPendingChange(engine)) RefreshViewsForNewMonitor(engine);
+    monitors.ApplyDpiChange(engine);
 
     const auto pause = PauseAfterFrame(Clock::now() - frameStart, RefreshRate(engine.window));
     if (pause.count() > 0) std::this_thread::sleep_for(pause);

@@ -11,8 +11,8 @@ class MonitorTracker;
 // test hook). Each frame: the desktop's events; the close test; the release
 // of replaced textures; ImGui's new frame; navigation keys; every third frame
 // a step of a confirmed save; the screens; drawing and presenting; then the
-// deferred actions and, while nothing is being processed, a noted monitor
-// change.
+// deferred actions, a change of the desktop's DPI and, while nothing is
+// being processed, a noted monitor change.
 void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors);
 
 // Whether the run state lets the window stay open: 0 (normal) or 6 (an apply

@@ -1,7 +1,9 @@
 #include "ui/monitor_tracker.h"
 
 #include "engine/photo_engine.h"
+#include "platform/display_dpi.h"
 #include "platform/monitor_profile.h"
+#include "ui/ui_scale.h"
 
 namespace tarsel {
 
@@ -30,6 +32,13 @@ bool MonitorTracker::ApplyCurrentProfile(PhotoEngine& engine) {
   platform::PublishMonitorIccProfilePath(path);
   engine.UpdateMonitorProfile();
   return true;
+}
+
+void MonitorTracker::ApplyDpiChange(PhotoEngine& engine) {
+  if (!source_.TakeResourceChange()) return;
+  // Taken as it comes, below 1 too; the fonts keep the sizes they started with.
+  const float scale = static_cast<float>(platform::ReadDesktopDpi() / platform::kStandardDpi);
+  if (scale != engine.uiScale) ApplyUiScale(engine, scale);
 }
 
 void RefreshViewsForNewMonitor(PhotoEngine& engine) {

@@ -38,6 +38,10 @@ class MonitorTracker {
   // The profile file of the monitor that shows the window now; empty for sRGB.
   std::filesystem::path CurrentProfilePath();
 
+  // Rescales the interface when the desktop's DPI changed since the last
+  // call. Between frames only.
+  void ApplyDpiChange(PhotoEngine& engine);
+
  private:
   SDL_Window* window_;
   platform::MonitorProfileSource source_;

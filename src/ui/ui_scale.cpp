@@ -1,7 +1,6 @@
 #include "ui/ui_scale.h"
 
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
 
@@ -11,7 +10,10 @@
 namespace tarsel {
 
 bool ApplyUiScale(PhotoEngine& engine, float scale) {
-  ImGui_ImplOpenGL3_DestroyDeviceObjects();
+  // The renderer's objects (shaders, buffers, font texture) do not depend on
+  // the style, and the fonts keep their sizes, so they are not remade: this
+  // OpenGL back end loses track of its buffer sizes when its objects are
+  // destroyed and recreated, and then draws nothing.
   ImGuiStyle& style = ImGui::GetStyle();
   ImVec4 colors[ImGuiCol_COUNT];
   std::copy(std::begin(style.Colors), std::end(style.Colors), colors);
@@ -28,7 +30,7 @@ bool ApplyUiScale(PhotoEngine& engine, float scale) {
   // framebuffer scale of ImGui's IO record every frame.
   ImGui::GetIO().FontGlobalScale = 1.0f;
   engine.uiScale = scale;
-  return ImGui_ImplOpenGL3_CreateDeviceObjects();
+  return true;
 }
 
 float InitialUiScale(double dpi) { return std::max(static_cast<float>(dpi / platform::kStandardDpi), 1.0f); }

@@ -7,7 +7,7 @@ class PhotoEngine;
 
 // Makes `scale` the engine's UI scale: ImGui's style sizes are reset to their
 // defaults with the program's corner radii and multiplied by the scale, the
-// colours are kept. Returns whether the renderer's objects were recreated.
+// colours are kept. Any time between frames; returns true.
 bool ApplyUiScale(PhotoEngine& engine, float scale);
 
 // The UI scale at window start for a desktop of `dpi`: never below 1.

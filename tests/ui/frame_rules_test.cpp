@@ -6,6 +6,7 @@
 #include "ui/frame_loop.h"
 #include "ui/frame_pacer.h"
 #include "ui/hidden_keys.h"
+#include "ui/ui_scale.h"
 #include "ui/view_fit.h"
 
 namespace tarsel {
@@ -97,6 +98,19 @@ TEST(HiddenKeys, TheSequenceAdvancesOnlyOnItsNextKey) {
 TEST(HiddenKeys, BuildDateText) {
   EXPECT_EQ(BuildDateText("Dec  2 2026", "13:05:09"), "Build date: Dec 2 2026 13:05:09");
   EXPECT_EQ(BuildDateText("Jan 15 2027", "00:00:00"), "Build date: Jan 15 2027 00:00:00");
+}
+
+}  // namespace
+}  // namespace tarsel
+
+namespace tarsel {
+namespace {
+
+TEST(UiScale, AtWindowStartNeverBelowOne) {
+  EXPECT_EQ(InitialUiScale(96.0), 1.0f);
+  EXPECT_EQ(InitialUiScale(144.0), 1.5f);
+  EXPECT_EQ(InitialUiScale(192.0), 2.0f);
+  EXPECT_EQ(InitialUiScale(72.0), 1.0f);  // the fonts shrink, the rest does not
 }
 
 }  // namespace

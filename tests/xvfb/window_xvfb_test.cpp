@@ -128,8 +128,8 @@ class WindowUnderXvfb : public ::testing::Test {
   }
 
   // The probe's environment: this process's, with its own settings and
-  // temporary folders, frames dumped to `dump` when given.
-  std::vector<std::string> Environment(const std::optional<fs::path>& dump) const {
+  // temporary folders, frame `dumpFrame` dumped to `dump` when given.
+  std::vector<std::string> Environment(const std::optional<fs::path>& dump, int dumpFrame = 12) const {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string text = *entry;
@@ -146,7 +146,7 @@ class WindowUnderXvfb : public ::testing::Test {
     env.push_back(std::string("LSAN_OPTIONS=suppressions=") + TARSEL_LEAK_SUPPRESSIONS + ":print_suppressions=0");
     if (dump) {
       env.push_back("TARSEL_TEST_FRAME_DUMP=" + dump->string());
-      env.push_back("TARSEL_TEST_FRAME_DUMP_FRAME=12");
+      env.push_back("TARSEL_TEST_FRAME_DUMP_FRAME=" + std::to_string(dumpFrame));
     }
     return env;
   }
@@ -270,6 +270,22 @@ TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheRunWithItsPlacementStored) {
   EXPECT_EQ(Setting("WIN_MAX"), "0");
   EXPECT_TRUE(Setting("width").has_value());
   EXPECT_TRUE(Setting("y").has_value());
+}
+
+TEST_F(WindowUnderXvfb, DesktopDpiChangeRescalesAndKeepsThePhotoOnScreen) {
+  const auto xrdb = FindOnPath("xrdb");
+  if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
+  const fs::path dump = folder_ / "frame.png";
+  const std::vector<std::string> command{
+      "sh", "-c",
+      "\"$0\" run \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && echo 'Xft.dpi: 144' | \"$2\" -merge; wait $p",
+      probe_.string(), photo_.string(), xrdb->string()};
+  XvfbRun run(xvfbRun_, command, Environment(dump, 150), folder_ / "run.log");
+  ASSERT_EQ(run.Wait(120s), 0) << Log();
+  EXPECT_NE(Log().find("ui scale 1.5"), std::string::npos) << Log();
+  const Frame frame = ReadFrame(dump);
+  const auto [x, y] = QuadrantCentre(frame, 1, 1);
+  ExpectColour(frame.At(x, y), {255, 255, 255}, "white quadrant after the change");
 }
 
 TEST_F(WindowUnderXvfb, SigtermEndsTheRunLikeClosingTheWindow) {

@@ -7,9 +7,15 @@
 //     monitor's ICC profile on the root window, the way a colour manager does,
 //     and write its process id to a file.
 //
+//     When the window's run ends, the UI scale it ended with is printed as
+//     "ui scale <value>".
+//
+//   tarsel_window_probe wait-window TITLE-PREFIX
+//     Waits (up to 30 seconds) for a window whose title starts with the prefix.
+//
 //   tarsel_window_probe close-window TITLE-PREFIX
-//     Waits (up to 30 seconds) for a top-level window whose title starts with
-//     the prefix and asks it to close, as a window manager's close button does.
+//     The same, then asks that window to close, as a window manager's close
+//     button does.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -23,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+
 #include "app/application.h"
 #include "engine/photo_creator.h"
 
@@ -33,6 +41,11 @@ class ProbeEngine : public tarsel::PhotoCreator {
   ProbeEngine() : PhotoCreator(true) {}
   bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override { return true; }
+  int RunWindow(void* module, SDL_Window* host) override {
+    const int runState = PhotoCreator::RunWindow(module, host);
+    std::printf("ui scale %g\n", static_cast<double>(uiScale));
+    return runState;
+  }
 };
 
 // The connection stays open for the whole run, as a colour manager's does: the
@@ -89,17 +102,31 @@ Window FindWindowTitled(Display* display, Window parent, const std::string& pref
   return found;
 }
 
-int CloseWindow(const std::string& prefix) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return 91;
+Window WaitForWindow(Display* display, const std::string& prefix) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   Window window = 0;
   while ((window = FindWindowTitled(display, DefaultRootWindow(display), prefix)) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) return 92;
+    if (std::chrono::steady_clock::now() > deadline) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  // Let it draw a few frames before it is asked to close.
+  // Let it draw a few frames first.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  return window;
+}
+
+int WaitWindow(const std::string& prefix) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 91;
+  const Window window = WaitForWindow(display, prefix);
+  XCloseDisplay(display);
+  return window == 0 ? 92 : 0;
+}
+
+int CloseWindow(const std::string& prefix) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 91;
+  const Window window = WaitForWindow(display, prefix);
+  if (window == 0) return 92;
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
@@ -118,8 +145,9 @@ int CloseWindow(const std::string& prefix) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "run") return Run(argc, argv);
+  if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
-  std::fprintf(stderr, "usage: %s run [--icc-profile FILE] [--pid-file FILE] PHOTO... | close-window PREFIX\n",
-               argv[0]);
+  std::fprintf(stderr, "usage: %s run [--icc-profile FILE] [--pid-file FILE] PHOTO... | wait-window PREFIX | "
+               "close-window PREFIX\n", argv[0]);
   return 2;
 }
