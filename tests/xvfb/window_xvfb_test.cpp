@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -230,15 +231,9 @@ TEST_F(WindowUnderXvfb, ShowsThePhotoFittedInTheWindow) {
   EXPECT_EQ(Setting("resolution"), "0");
 }
 
-TEST_F(WindowUnderXvfb, ShowsThePhotoInTheMonitorProfilesColours) {
-  const auto adobe = test::AdobeRgbProfile();
-  const fs::path profile = folder_ / "monitor.icc";
-  test::WriteFile(profile, std::string(adobe.begin(), adobe.end()));
-  const fs::path dump = folder_ / "frame.png";
-  ASSERT_EQ(RunProbe({"--icc-profile", profile.string(), photo_.string()}, dump), 0) << Log();
-  const Frame frame = ReadFrame(dump);
-
-  // What LittleCMS makes of the photo's sRGB colours on that monitor.
+// Checks that the frame shows the photo's quadrants in the Adobe RGB
+// monitor's colours, as LittleCMS converts them.
+void ExpectAdobeRgbColours(const std::vector<std::uint8_t>& adobe, const std::function<Rgb(int, int)>& shownAt) {
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
   cmsHPROFILE monitor = cmsOpenProfileFromMem(adobe.data(), static_cast<cmsUInt32Number>(adobe.size()));
   cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGB_FLT, monitor, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0);
@@ -248,17 +243,48 @@ TEST_F(WindowUnderXvfb, ShowsThePhotoInTheMonitorProfilesColours) {
       float shown[3];
       cmsDoTransform(transform, photoColours[qy][qx], shown, 1);
       auto level = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-      const auto [x, y] = QuadrantCentre(frame, qx, qy);
-      ExpectColour(frame.At(x, y), {level(shown[0]), level(shown[1]), level(shown[2])},
-                   "quadrant " + std::to_string(qx) + "," + std::to_string(qy));
+      const Rgb actual = shownAt(qx, qy);
+      const std::string where = "quadrant " + std::to_string(qx) + "," + std::to_string(qy);
+      EXPECT_NEAR(actual.r, level(shown[0]), 2) << where;
+      EXPECT_NEAR(actual.g, level(shown[1]), 2) << where;
+      EXPECT_NEAR(actual.b, level(shown[2]), 2) << where;
     }
   }
   cmsDeleteTransform(transform);
   cmsCloseProfile(monitor);
   cmsCloseProfile(srgb);
-  // Not the photo's own colours: the green quadrant gets visibly less green-pure.
-  const auto [gx, gy] = QuadrantCentre(frame, 1, 0);
-  EXPECT_GT(frame.At(gx, gy).r, 40) << Log();
+  // Not the photo's own colours: pure green gains red on this monitor.
+  EXPECT_GT(shownAt(1, 0).r, 40);
+}
+
+TEST_F(WindowUnderXvfb, ShowsThePhotoInTheMonitorProfilesColours) {
+  const auto adobe = test::AdobeRgbProfile();
+  const fs::path profile = folder_ / "monitor.icc";
+  test::WriteFile(profile, std::string(adobe.begin(), adobe.end()));
+  const fs::path dump = folder_ / "frame.png";
+  ASSERT_EQ(RunProbe({"--icc-profile", profile.string(), photo_.string()}, dump), 0) << Log();
+  const Frame frame = ReadFrame(dump);
+  ExpectAdobeRgbColours(adobe, [&](int qx, int qy) {
+    const auto [x, y] = QuadrantCentre(frame, qx, qy);
+    return frame.At(x, y);
+  });
+}
+
+TEST_F(WindowUnderXvfb, AProfilePublishedDuringTheRunIsApplied) {
+  const auto adobe = test::AdobeRgbProfile();
+  const fs::path profile = folder_ / "monitor.icc";
+  test::WriteFile(profile, std::string(adobe.begin(), adobe.end()));
+  const fs::path dump = folder_ / "frame.png";
+  const std::vector<std::string> command{
+      "sh", "-c", "\"$0\" run \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && \"$0\" set-profile \"$2\"; wait $p",
+      probe_.string(), photo_.string(), profile.string()};
+  XvfbRun run(xvfbRun_, command, Environment(dump, 150), folder_ / "run.log");
+  ASSERT_EQ(run.Wait(120s), 0) << Log();
+  const Frame frame = ReadFrame(dump);
+  ExpectAdobeRgbColours(adobe, [&](int qx, int qy) {
+    const auto [x, y] = QuadrantCentre(frame, qx, qy);
+    return frame.At(x, y);
+  });
 }
 
 TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheRunWithItsPlacementStored) {

@@ -10,6 +10,9 @@
 //     When the window's run ends, the UI scale it ended with is printed as
 //     "ui scale <value>".
 //
+//   tarsel_window_probe set-profile FILE
+//     Publishes FILE as the monitor's ICC profile and ends.
+//
 //   tarsel_window_probe wait-window TITLE-PREFIX
 //     Waits (up to 30 seconds) for a window whose title starts with the prefix.
 //
@@ -41,6 +44,9 @@ class ProbeEngine : public tarsel::PhotoCreator {
   ProbeEngine() : PhotoCreator(true) {}
   bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override { return true; }
+  // No processing runs here: the running flag that showing a photo raises is
+  // lowered at once, as the worker lowers it after its pass.
+  void ProcessPendingActions() override { processingRunning = false; }
   int RunWindow(void* module, SDL_Window* host) override {
     const int runState = PhotoCreator::RunWindow(module, host);
     std::printf("ui scale %g\n", static_cast<double>(uiScale));
@@ -145,9 +151,14 @@ int CloseWindow(const std::string& prefix) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "run") return Run(argc, argv);
+  if (mode == "set-profile" && argc == 3) {
+    if (!PublishMonitorProfile(argv[2])) return 90;
+    XCloseDisplay(colourManager);
+    return 0;
+  }
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr, "usage: %s run [--icc-profile FILE] [--pid-file FILE] PHOTO... | wait-window PREFIX | "
-               "close-window PREFIX\n", argv[0]);
+               "close-window PREFIX | set-profile FILE\n", argv[0]);
   return 2;
 }
