@@ -1,6 +1,5 @@
 // The interactive run: the main window with its OpenGL context and ImGui,
 // placed where it was last time, the frame loop, and the teardown in order.
-#include <GL/gl.h>
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
@@ -179,11 +178,7 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
     if (runState == kRunNormal) runState = kRunStopped;
     // Every thread that makes textures ends before the last release.
     StopProcessingThread(false);
-    try {
-      ReleaseTextures();
-    } catch (...) {
-      // The teardown goes on whatever happened to the textures.
-    }
+    ReleaseTextures();
   }
   session.Close();
   if (standalone) WritePortraitScaleOverride(folder, portraitScaleOverride);
