@@ -23,7 +23,7 @@ void TransformForMonitor(PhotoEngine& engine) {
 
 bool PhotoEngine::SetDisplayImage(ImageBuffer& image) {
   faceSizeMeasured = false;
-  resultValid = false;
+  predictor.resultValid = false;
   processingRunning = true;
   inputImage = image;  // the header only: the pixels stay the image handler's
   faceInputWidth = faceInputHeight = 256;
@@ -47,7 +47,7 @@ bool PhotoEngine::SetDisplayImage(ImageBuffer& image) {
   if (hasPortraitScaleOptions) {
     faceSize = DetectFaceSize();
     const int tiles = ComputeTileCount();
-    if (tiles != tileCount) tileCount = tiles;
+    if (tiles != predictor.tileCount) predictor.tileCount = tiles;
   }
 
   const ImageBuffer* picture = &inputImage;
@@ -92,7 +92,7 @@ void PhotoEngine::RefreshView() {
   // Until the worker has a result, the processed view shows the photo itself.
   UploadImageTexture(displayImage, processedTexture);
   UploadImageTexture(displayImage, unprocessedTexture);
-  resultValid = false;
+  predictor.resultValid = false;
 }
 
 void PhotoEngine::UploadImageTexture(const ImageBuffer& image, TextureSlot& slot) {

@@ -5,22 +5,11 @@
 
 namespace tarsel {
 
-bool PhotoEngine::Init(int mode) {
-  initMode = mode;
-  return true;
-}
-
 bool PhotoEngine::BatchHasEntries() const { return false; }
 
 void PhotoEngine::AddBatchFile(const std::filesystem::path&) { ReportUnavailable("Batch processing"); }
 
 void PhotoEngine::StartBatchPreviewThread() {}
-
-bool PhotoEngine::LoadInferenceLibraries(void*, void*, int) {
-  return ReportUnavailable("The inference library");
-}
-
-bool PhotoEngine::LoadModels(int, bool) { return ReportUnavailable("Loading models"); }
 
 void PhotoEngine::FreeImageBuffers(bool) {
   StopProcessingThread(false);
@@ -46,13 +35,11 @@ void PhotoEngine::StopProcessing(bool) {}
 
 void PhotoEngine::SetPortraitScaleMode(int mode) { portraitScaleOverride = mode; }
 
-void PhotoEngine::ShowToast(int, int, const std::string&, const std::string&) {}
-
 bool PhotoEngine::SaveOutputFile(std::filesystem::path, bool, bool, bool, HostProgressCallback) {
   return ReportUnavailable("Saving photos");
 }
 
-int PhotoEngine::ComputeTileCount() { return tileCount; }
+int PhotoEngine::ComputeTileCount() { return predictor.tileCount; }
 
 void PhotoEngine::HandleNavigationKeys() {}
 
@@ -66,7 +53,7 @@ void PhotoEngine::SaveImage(bool) {
 }
 
 void PhotoEngine::StopProcessingThread(bool cancel) {
-  if (cancel) cancelRequested = true;
+  if (cancel) predictor.cancelRequested = true;
   if (worker.joinable()) worker.join();
 }
 

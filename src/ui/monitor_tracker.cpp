@@ -45,7 +45,7 @@ void RefreshViewsForNewMonitor(PhotoEngine& engine) {
   // With a result, the update step redraws it in the new colours. Without
   // one, running it here would predict on the GUI thread; the processed view
   // still shows the photo itself then, so both views are refreshed instead.
-  if (engine.resultValid.load()) {
+  if (engine.predictor.resultValid.load()) {
     engine.UpdateImage(true, false);
   } else {
     engine.RefreshView();

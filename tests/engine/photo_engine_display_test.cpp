@@ -58,7 +58,7 @@ TEST_F(ShownPhoto, LoadedPhotoFillsBothViewsAtItsOwnSize) {
   EXPECT_TRUE(engine.colourCopy.HasPixels());  // sRGB photo, sRGB monitor: a transform still exists
 
   engine.RefreshView();
-  EXPECT_FALSE(engine.resultValid);
+  EXPECT_FALSE(engine.predictor.resultValid);
   ASSERT_FALSE(engine.processedTexture.Empty());
   ASSERT_FALSE(engine.unprocessedTexture.Empty());
   const float* topLeft = ViewPixel(engine.unprocessedTexture, 3, 3);  // red quadrant

@@ -1,17 +1,16 @@
 // A test helper run under a virtual X server by the window tests.
 //
-//   tarsel_window_probe run [--icc-profile FILE] [--pid-file FILE] PHOTO...
-//     Runs the program as main does, with the photos on its command line, the
-//     only difference being that the inference library counts as loaded (the
-//     window does not need it). Before that it can publish FILE as the
-//     monitor's ICC profile on the root window, the way a colour manager does,
-//     and write its process id to a file.
-//
-//     When the window's run ends, the UI scale it ended with is printed as
-//     "ui scale <value>".
+//   tarsel_window_probe run PHOTO...
+//     Runs the program as main does, with the photos on its command line, with
+//     two differences: the inference library counts as loaded without being
+//     loaded (the window does not need it), and the running flag that showing
+//     a photo raises is lowered at once, as the processing worker would lower
+//     it after its pass. When the window's run ends, the UI scale it ended
+//     with is printed as "ui scale <value>".
 //
 //   tarsel_window_probe set-profile FILE
-//     Publishes FILE as the monitor's ICC profile and ends.
+//     Publishes FILE as the monitor's ICC profile on the root window, the way
+//     a colour manager does, and ends. (The X server must keep it: -noreset.)
 //
 //   tarsel_window_probe wait-window TITLE-PREFIX
 //     Waits (up to 30 seconds) for a window whose title starts with the prefix.
@@ -21,7 +20,6 @@
 //     button does.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -44,8 +42,6 @@ class ProbeEngine : public tarsel::PhotoCreator {
   ProbeEngine() : PhotoCreator(true) {}
   bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override { return true; }
-  // No processing runs here: the running flag that showing a photo raises is
-  // lowered at once, as the worker lowers it after its pass.
   void ProcessPendingActions() override { processingRunning = false; }
   int RunWindow(void* module, SDL_Window* host) override {
     const int runState = PhotoCreator::RunWindow(module, host);
@@ -54,41 +50,24 @@ class ProbeEngine : public tarsel::PhotoCreator {
   }
 };
 
-// The connection stays open for the whole run, as a colour manager's does: the
-// X server forgets the root window's properties when its last client leaves.
-Display* colourManager = nullptr;
-
 bool PublishMonitorProfile(const char* file) {
   std::ifstream in(file, std::ios::binary);
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.empty()) return false;
-  Display* display = colourManager = XOpenDisplay(nullptr);
+  Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
   const Atom property = XInternAtom(display, "_ICC_PROFILE", False);
   XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 8, PropModeReplace, bytes.data(),
                   static_cast<int>(bytes.size()));
   XSync(display, False);
+  XCloseDisplay(display);
   return true;
 }
 
 int Run(int argc, char** argv) {
   std::vector<std::string> args{"tarsel"};
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--icc-profile" && i + 1 < argc) {
-      if (!PublishMonitorProfile(argv[++i])) {
-        std::fprintf(stderr, "probe: cannot publish the monitor profile\n");
-        return 90;
-      }
-    } else if (arg == "--pid-file" && i + 1 < argc) {
-      std::ofstream(argv[++i]) << getpid() << "\n";
-    } else {
-      args.push_back(arg);
-    }
-  }
-  const int exitCode = tarsel::RunApplicationWith(new ProbeEngine, args, tarsel::StandardConsole());
-  if (colourManager != nullptr) XCloseDisplay(colourManager);
-  return exitCode;
+  for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
+  return tarsel::RunApplicationWith(new ProbeEngine, args, tarsel::StandardConsole());
 }
 
 Window FindWindowTitled(Display* display, Window parent, const std::string& prefix) {
@@ -151,14 +130,10 @@ int CloseWindow(const std::string& prefix) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "run") return Run(argc, argv);
-  if (mode == "set-profile" && argc == 3) {
-    if (!PublishMonitorProfile(argv[2])) return 90;
-    XCloseDisplay(colourManager);
-    return 0;
-  }
+  if (mode == "set-profile" && argc == 3) return PublishMonitorProfile(argv[2]) ? 0 : 90;
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
-  std::fprintf(stderr, "usage: %s run [--icc-profile FILE] [--pid-file FILE] PHOTO... | wait-window PREFIX | "
-               "close-window PREFIX | set-profile FILE\n", argv[0]);
+  std::fprintf(stderr, "usage: %s run PHOTO... | set-profile FILE | wait-window PREFIX | close-window PREFIX\n",
+               argv[0]);
   return 2;
 }
