@@ -70,6 +70,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
 
     // Textures replaced during the last frame were drawn by it for the last time.
     engine.textureReleaseList.ReleaseAll(ReleaseGpuTexture);
+    UploadViewTextures(engine);
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();

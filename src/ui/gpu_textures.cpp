@@ -53,6 +53,12 @@ ImTextureID TextureForDrawing(PhotoEngine& engine, Texture* texture) {
   return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture->gpuName));
 }
 
+void UploadViewTextures(PhotoEngine& engine) {
+  for (TextureSlot* slot : {&engine.processedTexture, &engine.unprocessedTexture}) {
+    TextureForDrawing(engine, slot->Peek());
+  }
+}
+
 void ReleaseGpuTexture(Texture& texture) {
   if (texture.gpuName == 0) return;
   const GLuint name = texture.gpuName;

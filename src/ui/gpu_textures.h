@@ -16,6 +16,10 @@ class PhotoEngine;
 // create texture" and not tried again.
 ImTextureID TextureForDrawing(PhotoEngine& engine, Texture* texture);
 
+// Uploads the photo's two views if they are new, so that their CPU copies
+// (up to 3000 × 3000 × 16 bytes each) go at once, not when first drawn.
+void UploadViewTextures(PhotoEngine& engine);
+
 // Deletes the GPU texture of `texture`, if it has one.
 void ReleaseGpuTexture(Texture& texture);
 

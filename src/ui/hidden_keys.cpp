@@ -8,7 +8,6 @@
 namespace tarsel {
 namespace {
 
-constexpr int kInfoToast = 4;
 constexpr int kBuildDateToastMs = 3600000;
 
 }  // namespace
@@ -35,7 +34,7 @@ void PhotoEngine::CheckHiddenKeys() {
   bool completed = false;
   hiddenKeyState =
       AdvanceHiddenKeySequence(hiddenKeyState, [](SDL_Scancode key) { return IsKeyPressedNow(key, true); }, completed);
-  if (completed) ShowToast(kBuildDateToastMs, kInfoToast, BuildDateText(__DATE__, __TIME__), "");
+  if (completed) ShowToast(kBuildDateToastMs, kToastInfo, BuildDateText(__DATE__, __TIME__), "");
 }
 
 }  // namespace tarsel

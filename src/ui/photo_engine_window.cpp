@@ -182,6 +182,7 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
   }
   session.Close();
   if (standalone) WritePortraitScaleOverride(folder, portraitScaleOverride);
+  toasts.Clear();
   return runState;
 }
 
