@@ -35,6 +35,7 @@ namespace tarsel {
 
 // Run state values: what the program as a whole is doing.
 enum RunState : int {
+  kRunWindowUnavailable = -1,  // returned by RunWindow only: the window could not be opened
   kRunNormal = 0,
   kRunFatalError = 1,
   kRunStopped = 2,

@@ -164,7 +164,7 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
   ReadWindowPlacement(folder, windowSettings);
 
   WindowSession session(*this);
-  if (!session.Open()) return 1;
+  if (!session.Open()) return kRunWindowUnavailable;
   {
     MonitorTracker monitors(window);
     LoadUiResources();
