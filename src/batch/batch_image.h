@@ -8,9 +8,10 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "engine/texture_slot.h"
 
 namespace tarsel {
 
@@ -23,14 +24,6 @@ enum BatchEntryState : int {
   kEntrySaved = 4,
 };
 
-// The strip's picture of an entry: RGBA float pixels in the monitor's
-// colours, top row first.
-struct ThumbnailPixels {
-  int width = 0;
-  int height = 0;
-  std::vector<float> rgba;
-};
-
 class BatchImage {
  public:
   explicit BatchImage(std::filesystem::path photoPath);
@@ -40,22 +33,16 @@ class BatchImage {
   const std::filesystem::path path;  // unique within the list (exact bytes)
   const std::string fileName;        // shown under the thumbnail
 
-  std::shared_ptr<const ThumbnailPixels> Thumbnail() const;
-  bool HasThumbnail() const { return Thumbnail() != nullptr; }
-  // Stores the thumbnail and its size together.
-  void SetThumbnail(std::shared_ptr<const ThumbnailPixels> thumbnail);
-  // Empties the thumbnail (size 0 × 0) and hands it back.
-  std::shared_ptr<const ThumbnailPixels> TakeThumbnail();
-
+  // The strip's picture of the photo, in the monitor's colours; its size is
+  // thumbWidth × thumbHeight. A thumbnail taken out of the slot goes to the
+  // engine's texture release list.
+  TextureSlot thumbnail;
+  bool HasThumbnail() const { return !thumbnail.Empty(); }
   std::atomic<int> thumbWidth{0};
   std::atomic<int> thumbHeight{0};
   std::atomic<bool> loadFailed{false};  // its file could not be loaded for the thumbnail
   std::atomic<int> state{kEntryWaiting};
   std::atomic<bool> selected{false};  // the photo that was opened from the strip
-
- private:
-  mutable std::mutex thumbnailMutex_;
-  std::shared_ptr<const ThumbnailPixels> thumbnail_;
 };
 
 using BatchEntries = std::vector<std::shared_ptr<BatchImage>>;

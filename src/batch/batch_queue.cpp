@@ -39,6 +39,7 @@ void BatchQueue::Clear() {
   StopThreads();
   std::lock_guard lock(mutex_);
   if (entries_.empty()) return;
+  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) ReleaseThumbnail(**entry);
   entries_.clear();
   state = kBatchIdle;
 }
@@ -69,8 +70,14 @@ std::shared_ptr<BatchImage> BatchQueue::RemoveEntry(const std::filesystem::path&
                                   [&](const auto& entry) { return entry->path.native() == path.native(); });
   if (found == entries_.end()) return nullptr;
   std::shared_ptr<BatchImage> removed = *found;
+  ReleaseThumbnail(*removed);
   RemoveBatchEntry(entries_, path);
   return removed;
+}
+
+void BatchQueue::ReleaseThumbnail(BatchImage& entry) {
+  std::unique_ptr<Texture> thumbnail = entry.thumbnail.Take();
+  if (thumbnail != nullptr && releaseList_ != nullptr) releaseList_->Queue(std::move(thumbnail));
 }
 
 bool BatchQueue::RemoveEntry(const BatchImage& entry) {

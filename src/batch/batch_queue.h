@@ -37,7 +37,9 @@ using ExtensionMap = std::map<std::string, std::string>;
 
 class BatchQueue {
  public:
-  BatchQueue() = default;
+  // Thumbnails that leave the list go to `releaseList` (when there is one),
+  // for the GUI thread to release.
+  explicit BatchQueue(TextureReleaseList* releaseList) : releaseList_(releaseList) {}
   // Stops and joins whatever thread is still attached: a running batch is
   // ended at its next check, the previews before their next entry.
   ~BatchQueue();
@@ -53,8 +55,9 @@ class BatchQueue {
   void JoinPreviewThread();
 
   // Ends a running batch at its next check and joins the batch thread, stops
-  // and joins the batch-preview thread, and empties the list. The batch state
-  // becomes idle when there were entries; an empty list leaves it as it was.
+  // and joins the batch-preview thread, hands every thumbnail to the release
+  // list and empties the list. The batch state becomes idle when there were
+  // entries; an empty list leaves it as it was.
   void Clear();
 
   // The entries as they are now.
@@ -67,7 +70,8 @@ class BatchQueue {
   bool Contains(const BatchImage& entry) const;
 
   // Takes every entry with exactly this path out of the list and hands back
-  // the first of them (none when the path is not listed).
+  // the first of them (none when the path is not listed), its thumbnail
+  // already handed to the release list.
   std::shared_ptr<BatchImage> RemoveEntry(const std::filesystem::path& path);
   // Takes `entry` itself out of the list; false when it was not listed.
   bool RemoveEntry(const BatchImage& entry);
@@ -95,6 +99,10 @@ class BatchQueue {
   // Ends a running batch and joins both threads; the list is left alone.
   void StopThreads();
 
+  // Hands the entry's thumbnail over for release; called under the mutex.
+  void ReleaseThumbnail(BatchImage& entry);
+
+  TextureReleaseList* const releaseList_;
   mutable std::mutex mutex_;
   BatchEntries entries_;
   std::filesystem::path outputFolder_;

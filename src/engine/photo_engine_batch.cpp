@@ -42,21 +42,14 @@ bool PhotoEngine::LoadThumbnail(BatchImage& entry, int targetHeight) {
     return false;
   }
 
-  const ImageBuffer& image = handler.image;
-  auto thumbnail = std::make_shared<ThumbnailPixels>();
-  thumbnail->width = image.width;
-  thumbnail->height = image.height;
-  thumbnail->rgba.assign(image.data, image.data + image.ValueCount());
+  ImageBuffer& image = handler.image;
   if (handler.rgbaTransform != nullptr) {
-    ImageBuffer pixels;  // a header over the thumbnail's own floats
-    pixels.width = image.width;
-    pixels.height = image.height;
-    pixels.channels = 4;
-    pixels.data = thumbnail->rgba.data();
     std::lock_guard lock(imageLock);
-    ColorTransformRgbaParallel(pixels, pixels, handler.rgbaTransform);
+    ColorTransformRgbaParallel(image, image, handler.rgbaTransform);
   }
-  entry.SetThumbnail(std::move(thumbnail));
+  entry.thumbWidth = image.width;
+  entry.thumbHeight = image.height;
+  UploadTexture(image.data, entry.thumbnail, image.width, image.height);
   return true;
 }
 

@@ -7,6 +7,11 @@
 namespace tarsel {
 namespace {
 
+std::unique_ptr<Texture> SomeThumbnail() {
+  const float pixels[8] = {0.5f, 0.5f, 0.5f, 1.0f, 0.5f, 0.5f, 0.5f, 1.0f};
+  return Texture::FromPixels(pixels, 2, 1);
+}
+
 std::vector<std::string> Paths(const BatchQueue& queue) {
   std::vector<std::string> paths;
   for (const auto& entry : queue.Snapshot()) paths.push_back(entry->path.native());
@@ -14,7 +19,8 @@ std::vector<std::string> Paths(const BatchQueue& queue) {
 }
 
 TEST(BatchQueue, AddFileListsEachExactPathOnce) {
-  BatchQueue queue;
+  TextureReleaseList releases;
+  BatchQueue queue{&releases};
   queue.AddFile("/in/a.jpg");
   queue.AddFile("/in/b.jpg");
   queue.AddFile("/in/a.jpg");
@@ -32,7 +38,8 @@ TEST(BatchQueue, AddFileListsEachExactPathOnce) {
 }
 
 TEST(BatchQueue, AddingToACompleteBatchMakesItResumable) {
-  BatchQueue queue;
+  TextureReleaseList releases;
+  BatchQueue queue{&releases};
   queue.AddFile("/in/a.jpg");
   queue.AddFile("/in/b.jpg");
   queue.EntryAt(0)->state = kEntrySaved;
@@ -49,37 +56,38 @@ TEST(BatchQueue, AddingToACompleteBatchMakesItResumable) {
   EXPECT_EQ(queue.state, kBatchComplete);
 }
 
-TEST(BatchQueue, ClearEmptiesTheListAndJoinsAFinishedThread) {
-  BatchQueue queue;
+TEST(BatchQueue, ClearHandsOverTheThumbnailsAndJoinsAFinishedThread) {
+  TextureReleaseList releases;
+  BatchQueue queue{&releases};
   queue.state = kBatchCancelled;
   queue.Clear();
   EXPECT_EQ(queue.state, kBatchCancelled);  // an empty list keeps its state
 
-  queue.AddFile("/in/a.jpg");
-  auto thumbnail = std::make_shared<ThumbnailPixels>();
-  thumbnail->width = 2;
-  thumbnail->height = 1;
-  thumbnail->rgba.assign(8, 0.5f);
-  queue.EntryAt(0)->SetThumbnail(thumbnail);
-  const std::weak_ptr<const ThumbnailPixels> watched = thumbnail;
-  thumbnail.reset();
+  for (const char* path : {"/in/a.jpg", "/in/b.jpg", "/in/c.jpg"}) queue.AddFile(path);
+  queue.EntryAt(0)->thumbnail.Replace(SomeThumbnail(), releases);
+  queue.EntryAt(2)->thumbnail.Replace(SomeThumbnail(), releases);
   queue.batchThread = std::thread([] {});  // ended, never joined
   queue.Clear();
   EXPECT_TRUE(queue.Empty());
   EXPECT_EQ(queue.state, kBatchIdle);
+  EXPECT_EQ(releases.QueuedCount(), 2u);  // one per entry that had a thumbnail
   EXPECT_FALSE(queue.batchThread.joinable());
-  EXPECT_TRUE(watched.expired());  // the thumbnail went with its entry
   queue.batchThread = std::thread([] {});  // a later batch can attach its own
   queue.Clear();
   EXPECT_FALSE(queue.batchThread.joinable());
+  EXPECT_EQ(releases.QueuedCount(), 2u);
 }
 
 TEST(BatchQueue, RemovingKeepsTheOrderOfTheOthers) {
-  BatchQueue queue;
+  TextureReleaseList releases;
+  BatchQueue queue{&releases};
   for (const char* path : {"/a.jpg", "/b.jpg", "/c.jpg", "/d.jpg"}) queue.AddFile(path);
+  queue.EntryAt(1)->thumbnail.Replace(SomeThumbnail(), releases);
   const auto removed = queue.RemoveEntry("/b.jpg");
   ASSERT_NE(removed, nullptr);
   EXPECT_EQ(removed->path, "/b.jpg");
+  EXPECT_FALSE(removed->HasThumbnail());  // handed over for release
+  EXPECT_EQ(releases.QueuedCount(), 1u);
   EXPECT_EQ(Paths(queue), (std::vector<std::string>{"/a.jpg", "/c.jpg", "/d.jpg"}));
   EXPECT_EQ(queue.RemoveEntry("/B.jpg"), nullptr);
   EXPECT_TRUE(queue.RemoveEntry(*queue.EntryAt(2)));
@@ -96,7 +104,8 @@ TEST(BatchQueue, RemovingKeepsTheOrderOfTheOthers) {
 }
 
 TEST(BatchQueue, OutputFolderDefaultsBesideTheFirstPhoto) {
-  BatchQueue queue;
+  TextureReleaseList releases;
+  BatchQueue queue{&releases};
   EXPECT_EQ(queue.EnsureOutputFolder(), "");  // nothing listed, nothing chosen
   queue.AddFile("/shoot/day1/a.jpg");
   queue.AddFile("/other/b.jpg");

@@ -124,7 +124,7 @@ TEST_F(OpeningPhotos, OpenFileListOpensASingleFileAndListsSeveral) {
   engine.batchQueue.previewThread.join();
   EXPECT_EQ(engine.batchQueue.Size(), 3u);
   EXPECT_EQ(engine.currentPath, single);
-  EXPECT_TRUE(engine.batchQueue.EntryAt(2)->HasThumbnail());
+  EXPECT_EQ(engine.batchQueue.EntryAt(2)->thumbHeight, 132);  // loaded; no window to show it as a texture
 }
 
 TEST_F(OpeningPhotos, OpenFileListReportsASingleFileThatFails) {

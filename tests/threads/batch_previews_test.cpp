@@ -83,17 +83,17 @@ TEST_F(BatchPreviewThreads, ThumbnailsAreMadeAtTheStripHeightAndTheBatchIsListed
   const auto entries = engine.batchQueue.Snapshot();
   ASSERT_EQ(entries.size(), 3u);
   for (const auto& entry : entries) {
-    const auto thumbnail = entry->Thumbnail();
+    const Texture* thumbnail = entry->thumbnail.Peek();
     ASSERT_NE(thumbnail, nullptr) << entry->fileName;
-    EXPECT_EQ(thumbnail->height, 165);
+    EXPECT_EQ(thumbnail->Height(), 165);
     EXPECT_EQ(entry->thumbHeight, 165);
-    EXPECT_EQ(entry->thumbWidth, thumbnail->width);
-    EXPECT_EQ(thumbnail->rgba.size(), static_cast<std::size_t>(thumbnail->width) * 165 * 4);
+    EXPECT_EQ(entry->thumbWidth, thumbnail->Width());
     EXPECT_FALSE(entry->loadFailed);
     // The top-left quadrant is red, shown opaque.
-    EXPECT_GT(thumbnail->rgba[0], 0.9f);
-    EXPECT_LT(thumbnail->rgba[1], 0.1f);
-    EXPECT_FLOAT_EQ(thumbnail->rgba[3], 1.0f);
+    const float* pixels = thumbnail->Pixels();
+    EXPECT_GT(pixels[0], 0.9f);
+    EXPECT_LT(pixels[1], 0.1f);
+    EXPECT_FLOAT_EQ(pixels[3], 1.0f);
   }
   EXPECT_EQ(entries[0]->thumbWidth, 330);
   EXPECT_EQ(entries[2]->thumbWidth, 82);
@@ -106,22 +106,24 @@ TEST_F(BatchPreviewThreads, ThumbnailsShowThePhotoInTheMonitorsColours) {
   const fs::path path = Photo("adobe.png", wide);
   Add({path});
   RunPass();
-  const auto thumbnail = engine.batchQueue.EntryAt(0)->Thumbnail();
+  const Texture* thumbnail = engine.batchQueue.EntryAt(0)->thumbnail.Peek();
   ASSERT_NE(thumbnail, nullptr);
+  const float* pixels = thumbnail->Pixels();
 
   ImageHandler raw;
   bool failed = false;
   std::string message;
   ASSERT_TRUE(LoadScaledImage(raw, path, engine.ThumbnailHeight(), nullptr, failed, message, false)) << message;
   ASSERT_NE(raw.rgbaTransform, nullptr);
-  ASSERT_EQ(raw.image.ValueCount(), static_cast<std::int64_t>(thumbnail->rgba.size()));
+  ASSERT_EQ(raw.image.width, thumbnail->Width());
+  ASSERT_EQ(raw.image.height, thumbnail->Height());
   // Adobe RGB's green lies outside the monitor's (sRGB) gamut: the
   // transformed value is not the file's.
-  const std::size_t topRight = (static_cast<std::size_t>(thumbnail->width) - 1) * 4;
-  EXPECT_GT(std::abs(thumbnail->rgba[topRight + 1] - raw.image.data[topRight + 1]) +
-                std::abs(thumbnail->rgba[topRight] - raw.image.data[topRight]),
+  const std::size_t topRight = (static_cast<std::size_t>(thumbnail->Width()) - 1) * 4;
+  EXPECT_GT(std::abs(pixels[topRight + 1] - raw.image.data[topRight + 1]) +
+                std::abs(pixels[topRight] - raw.image.data[topRight]),
             0.05f);
-  EXPECT_FLOAT_EQ(thumbnail->rgba[topRight + 3], 1.0f);
+  EXPECT_FLOAT_EQ(pixels[topRight + 3], 1.0f);
 }
 
 TEST_F(BatchPreviewThreads, UnloadableFilesAreRemovedAndReported) {

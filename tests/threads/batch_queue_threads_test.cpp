@@ -10,7 +10,7 @@ namespace tarsel {
 namespace {
 
 TEST(BatchQueueThreads, JoiningThePreviewThreadFromItselfIsRefused) {
-  BatchQueue queue;
+  BatchQueue queue{nullptr};
   std::promise<std::errc> outcome;
   std::promise<void> attached;
   queue.previewThread = std::thread([&] {

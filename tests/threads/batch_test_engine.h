@@ -21,7 +21,11 @@ namespace tarsel::test {
 
 class BatchTestEngine : public PhotoEngine {
  public:
-  BatchTestEngine() { standalone = true; }
+  // As with a window open: thumbnails become textures.
+  BatchTestEngine() {
+    standalone = true;
+    textureUploadsEnabled = true;
+  }
   ~BatchTestEngine() override { batchQueue.Clear(); }
 
   bool UpdateImage(bool applyToDisplay, bool force) override {
