@@ -114,7 +114,8 @@ void BatchQueue::SetExtensionMap(ExtensionMap map) {
 void JoinBatchThread(std::thread& thread) {
   if (!thread.joinable()) return;
   if (thread.get_id() == std::this_thread::get_id())
-    throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur), "a thread cannot join itself");
+    throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur),
+                            "a thread cannot join itself");
   thread.join();
 }
 

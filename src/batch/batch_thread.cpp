@@ -18,7 +18,8 @@ bool MakeOutputFolder(PhotoEngine& engine, const std::filesystem::path& folder) 
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (!error) return true;
-  engine.ReportError("Saving Image Error", "Cannot create the output folder " + folder.string() + ": " + error.message());
+  engine.ReportError("Saving Image Error",
+                     "Cannot create the output folder " + folder.string() + ": " + error.message());
   return false;
 }
 

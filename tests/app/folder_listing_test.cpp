@@ -28,7 +28,8 @@ class FolderListing : public ::testing::Test {
 };
 
 TEST_F(FolderListing, ListsSubFoldersThenMatchingFilesEachSorted) {
-  EXPECT_EQ(ListFolderFiles(folder.path().string(), kNavigationExtensions), (Names{"old.jpg", "Sub", "a.PNG", "B.jpg"}));
+  EXPECT_EQ(ListFolderFiles(folder.path().string(), kNavigationExtensions),
+            (Names{"old.jpg", "Sub", "a.PNG", "B.jpg"}));
   // A folder text ending in its separator reads the same folder.
   EXPECT_EQ(ListFolderFiles(folder.path().string() + "/", kNavigationExtensions),
             (Names{"old.jpg", "Sub", "a.PNG", "B.jpg"}));

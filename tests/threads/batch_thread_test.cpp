@@ -152,7 +152,8 @@ TEST_F(BatchRunThreads, StoppingWhileASaveIsAwaited) {
   };
   const Case cases[] = {
       {"cancel", [](BatchTestEngine& e) { e.CancelBatch(); }, kBatchCancelled, true},
-      {"resolution changed", [](BatchTestEngine& e) { e.batchQueue.state = kBatchInterrupted; }, kBatchInterrupted, true},
+      {"resolution changed", [](BatchTestEngine& e) { e.batchQueue.state = kBatchInterrupted; }, kBatchInterrupted,
+       true},
       {"cleared", [](BatchTestEngine& e) { e.batchQueue.Clear(); }, kBatchIdle, false},
   };
   for (const Case& c : cases) {
