@@ -205,6 +205,23 @@ TEST_F(BatchPreviewThreads, AddingPhotosNeverWaitsForAThumbnailAndARestartBegins
   EXPECT_EQ(engine.loads, 3);  // a, then b and c in the fresh pass
 }
 
+TEST_F(BatchPreviewThreads, ClearingDuringALoadWaitsForItAndReleasesItsThumbnail) {
+  engine.gateFor = "b.jpg";
+  Add({Photo("a.jpg"), Photo("b.jpg"), Photo("c.jpg")});
+  engine.StartBatchPreviewThread();
+  engine.gateReached.get_future().wait();
+
+  auto clearing = std::async(std::launch::async, [&] { engine.ClearBatch(); });
+  while (!engine.batchQueue.stopPreviews) std::this_thread::yield();
+  engine.gate.set_value();
+  clearing.get();
+
+  EXPECT_TRUE(engine.batchQueue.Empty());
+  EXPECT_EQ(engine.batchQueue.state, kBatchIdle);
+  EXPECT_EQ(engine.loads, 2);  // c was never started
+  EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 2u);  // a's and b's thumbnails
+}
+
 TEST_F(BatchPreviewThreads, AnExceptionIsReportedAndThePassGoesOn) {
   engine.throwFor = "a.jpg";
   Add({Photo("a.jpg"), Photo("b.jpg")});
