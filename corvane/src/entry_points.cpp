@@ -1,0 +1,294 @@
+// The seventeen exported entry points. Each one checks its arguments, takes
+// the context's lock, clears the context's error text and hands the work to
+// the library's own functions; no exception leaves through here.
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "context.h"
+#include "corvane_api.h"
+#include "information.h"
+#include "opencl_devices.h"
+#include "prediction.h"
+#include "text_copy.h"
+
+#define CORVANE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace corvane {
+namespace {
+
+// Why the last createContext failed, for getErrorText without a context.
+std::mutex createErrorLock;
+std::string createErrorText;
+
+void SetCreateError(std::string text) {
+  std::lock_guard guard(createErrorLock);
+  createErrorText = std::move(text);
+}
+
+std::string DescribeException() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "Not enough memory.";
+  } catch (const std::exception& failure) {
+    return std::string("Internal error: ") + failure.what();
+  } catch (...) {
+    return "Unknown internal error.";
+  }
+}
+
+// Runs `body` on the locked context with its error text cleared; returns
+// `failure` for a null context or when `body` throws (the error text then
+// says what happened).
+template <typename Result, typename Body>
+Result OnContext(CorvaneContext ctx, Result failure, Body&& body) noexcept {
+  if (ctx == nullptr) return failure;
+  std::lock_guard guard(ctx->lock);
+  ctx->errorText.clear();
+  try {
+    return body(*ctx);
+  } catch (...) {
+    ctx->errorText = DescribeException();
+    return failure;
+  }
+}
+
+// A failure with its reason kept as the context's error text.
+template <typename Result>
+Result Fail(CorvaneContextData& context, std::string reason, Result failure) {
+  context.errorText = std::move(reason);
+  return failure;
+}
+
+InterleavedPixels FloatPixels(const float* pixels, std::int32_t width, std::int32_t height, std::int32_t channels) {
+  return InterleavedPixels{pixels, nullptr, width, height, channels};
+}
+
+// The tiled prediction behind the three tiled entry points; null on failure.
+const float* RunTiled(CorvaneContextData& context, const InterleavedPixels& photo, std::int32_t tileSize,
+                      std::int32_t tileStep, std::int32_t tileCount, CorvaneProgressCallback progress, void* user,
+                      CorvaneImage& result) {
+  const TileRequest request{photo.width, photo.height, tileSize, tileStep, tileCount};
+  PredictByTiles(context.network, photo, request, ProgressReport{progress, user}, context.results, result,
+                 context.errorText);
+  return result.data;
+}
+
+}  // namespace
+}  // namespace corvane
+
+using namespace corvane;
+
+CORVANE_EXPORT CorvaneContext createContext(std::int32_t deviceIndex, const char* instanceName) noexcept {
+  try {
+    SetCreateError({});
+    if (instanceName == nullptr) {
+      SetCreateError("No instance name was given.");
+      return nullptr;
+    }
+    if (strnlen(instanceName, CORVANE_INSTANCE_NAME_CAPACITY) >= CORVANE_INSTANCE_NAME_CAPACITY) {
+      SetCreateError("The instance name is too long: it must be shorter than " +
+                     std::to_string(CORVANE_INSTANCE_NAME_CAPACITY) + " bytes.");
+      return nullptr;
+    }
+    auto context = std::make_unique<CorvaneContextData>();
+    context->instanceName = instanceName;
+    const auto& devices = OpenClDevices();
+    if (!devices.empty()) {
+      // A stale index falls back to the first device; the caller resets its own setting.
+      const bool known = deviceIndex >= 0 && static_cast<std::size_t>(deviceIndex) < devices.size();
+      context->deviceIndex = known ? deviceIndex : 0;
+      context->onGpu = devices[context->deviceIndex].isGpu;
+    }
+    return context.release();
+  } catch (...) {
+    SetCreateError("Context creation failed: " + DescribeException());
+    return nullptr;
+  }
+}
+
+CORVANE_EXPORT void deleteContext(CorvaneContext ctx) noexcept { delete ctx; }
+
+CORVANE_EXPORT float getCorvaneVersion(CorvaneContext ctx, const void*, const void*, std::int32_t) noexcept {
+  return OnContext(ctx, kInterfaceVersion, [](CorvaneContextData&) { return kInterfaceVersion; });
+}
+
+CORVANE_EXPORT bool initializeCorvane(CorvaneContext ctx, const char* settingsFolder, std::int32_t gpuIndex,
+                                      char* /*buffer: reserved*/) noexcept {
+  return OnContext(ctx, false, [&](CorvaneContextData& context) {
+    context.initialized = true;
+    context.settingsFolder = settingsFolder != nullptr ? settingsFolder : "";
+    context.requestedGpuIndex = gpuIndex;
+    return true;
+  });
+}
+
+CORVANE_EXPORT bool loadModel(CorvaneContext ctx, const std::uint8_t* modelBytes, std::uint32_t byteCount,
+                              const char*, const char*) noexcept {
+  return OnContext(ctx, false, [&](CorvaneContextData& context) {
+    return context.network.Load(modelBytes, byteCount, context.onGpu, context.errorText);
+  });
+}
+
+CORVANE_EXPORT void deallocateModel(CorvaneContext ctx) noexcept {
+  OnContext(ctx, 0, [](CorvaneContextData& context) {
+    context.network.Release();
+    return 0;
+  });
+}
+
+CORVANE_EXPORT void predictByTilesImageFloat(CorvaneImage* result, CorvaneContext ctx, const CorvaneImage* input,
+                                             std::int32_t tileSize, std::int32_t tileStep, std::int32_t tileCount,
+                                             CorvaneProgressCallback progress, void* user) noexcept {
+  if (result != nullptr) *result = CorvaneImage{};
+  OnContext(ctx, 0, [&](CorvaneContextData& context) {
+    if (result == nullptr) return Fail(context, "No result record was given.", 0);
+    if (input == nullptr) return Fail(context, "No image was given.", 0);
+    const auto photo = FloatPixels(input->data, input->width, input->height, input->channels);
+    RunTiled(context, photo, tileSize, tileStep, tileCount, progress, user, *result);
+    return 0;
+  });
+}
+
+CORVANE_EXPORT const float* predictByTilesFloat(CorvaneContext ctx, const float* pixels, std::int32_t width,
+                                                std::int32_t height, std::int32_t channels, std::int32_t tileSize,
+                                                std::int32_t tileStep, std::int32_t tileCount,
+                                                CorvaneProgressCallback progress, void* user) noexcept {
+  return OnContext(ctx, static_cast<const float*>(nullptr), [&](CorvaneContextData& context) -> const float* {
+    CorvaneImage result{};
+    return RunTiled(context, FloatPixels(pixels, width, height, channels), tileSize, tileStep, tileCount, progress,
+                    user, result);
+  });
+}
+
+CORVANE_EXPORT const std::uint8_t* predictByTiles(CorvaneContext ctx, const std::uint8_t* pixels, std::int32_t width,
+                                                  std::int32_t height, std::int32_t channels, std::int32_t tileSize,
+                                                  std::int32_t tileStep, std::int32_t tileCount,
+                                                  CorvaneProgressCallback progress, void* user) noexcept {
+  return OnContext(ctx, static_cast<const std::uint8_t*>(nullptr),
+                   [&](CorvaneContextData& context) -> const std::uint8_t* {
+                     CorvaneImage result{};
+                     const InterleavedPixels photo{nullptr, pixels, width, height, channels};
+                     if (RunTiled(context, photo, tileSize, tileStep, tileCount, progress, user, result) == nullptr) {
+                       return nullptr;
+                     }
+                     // Truncated, as the program converts its own floats to bytes.
+                     const std::size_t count = std::size_t(result.width) * result.height * result.channels;
+                     context.results.bytes.resize(count);
+                     for (std::size_t i = 0; i < count; ++i) {
+                       context.results.bytes[i] = static_cast<std::uint8_t>(result.data[i] * 255.0f);
+                     }
+                     return context.results.bytes.data();
+                   });
+}
+
+CORVANE_EXPORT const float* predictFloat(CorvaneContext ctx, const float* pixels, std::int32_t width,
+                                         std::int32_t height, std::int32_t channels, bool /*reserved*/) noexcept {
+  return OnContext(ctx, static_cast<const float*>(nullptr), [&](CorvaneContextData& context) {
+    return PredictWhole(context.network, {FloatPixels(pixels, width, height, channels)}, context.results,
+                        context.errorText);
+  });
+}
+
+CORVANE_EXPORT const float* predict2InputsFloat(CorvaneContext ctx, const float* pixels1, std::int32_t width1,
+                                                std::int32_t height1, std::int32_t channels1, const float* pixels2,
+                                                std::int32_t width2, std::int32_t height2,
+                                                std::int32_t channels2) noexcept {
+  return OnContext(ctx, static_cast<const float*>(nullptr), [&](CorvaneContextData& context) {
+    return PredictWhole(context.network,
+                        {FloatPixels(pixels1, width1, height1, channels1),
+                         FloatPixels(pixels2, width2, height2, channels2)},
+                        context.results, context.errorText);
+  });
+}
+
+CORVANE_EXPORT const float* predict3InputsFloat(CorvaneContext ctx, const float* pixels1, std::int32_t width1,
+                                                std::int32_t height1, std::int32_t channels1, const float* pixels2,
+                                                std::int32_t width2, std::int32_t height2, std::int32_t channels2,
+                                                const float* pixels3, std::int32_t width3, std::int32_t height3,
+                                                std::int32_t channels3) noexcept {
+  return OnContext(ctx, static_cast<const float*>(nullptr), [&](CorvaneContextData& context) {
+    return PredictWhole(context.network,
+                        {FloatPixels(pixels1, width1, height1, channels1),
+                         FloatPixels(pixels2, width2, height2, channels2),
+                         FloatPixels(pixels3, width3, height3, channels3)},
+                        context.results, context.errorText);
+  });
+}
+
+CORVANE_EXPORT void deallocateImage(CorvaneContext ctx) noexcept {
+  OnContext(ctx, 0, [](CorvaneContextData& context) {
+    context.results.Release();
+    return 0;
+  });
+}
+
+CORVANE_EXPORT void getErrorText(CorvaneContext ctx, char* buffer, std::int32_t capacity) noexcept {
+  if (buffer == nullptr || capacity <= 0) return;
+  const auto size = static_cast<std::size_t>(std::min<std::int32_t>(capacity, CORVANE_ERROR_TEXT_CAPACITY));
+  if (ctx == nullptr) {
+    std::lock_guard guard(createErrorLock);
+    CopyText(createErrorText, buffer, size);
+    return;
+  }
+  std::lock_guard guard(ctx->lock);
+  CopyText(ctx->errorText, buffer, size);
+}
+
+CORVANE_EXPORT void getNNEngineInformation(CorvaneContext ctx, const char* productName, char* text,
+                                           std::int32_t* deviceCount) noexcept {
+  OnContext(ctx, 0, [&](CorvaneContextData& context) {
+    const auto& devices = OpenClDevices();
+    if (deviceCount != nullptr) *deviceCount = static_cast<std::int32_t>(devices.size());
+    if (text != nullptr) {
+      CopyText(EngineInformation(productName != nullptr ? productName : "", context, devices), text,
+               CORVANE_ENGINE_TEXT_CAPACITY);
+    }
+    return 0;
+  });
+}
+
+CORVANE_EXPORT const char* getDeviceNameByIndex(CorvaneContext ctx, std::int32_t index) noexcept {
+  return OnContext(ctx, static_cast<const char*>(nullptr), [&](CorvaneContextData&) -> const char* {
+    const auto& devices = OpenClDevices();
+    if (index < 0 || static_cast<std::size_t>(index) >= devices.size()) return nullptr;
+    return devices[index].name.c_str();
+  });
+}
+
+CORVANE_EXPORT void getModelInformation(CorvaneContext ctx, const char* productName, std::int32_t modelIndex,
+                                        char* text) noexcept {
+  OnContext(ctx, 0, [&](CorvaneContextData& context) {
+    if (text == nullptr) return Fail(context, "No text buffer was given.", 0);
+    if (modelIndex != 0) {
+      CopyText("", text, CORVANE_MODEL_TEXT_CAPACITY);
+      return Fail(context, "There is no model " + std::to_string(modelIndex) + ": a context holds one model, 0.", 0);
+    }
+    CopyText(ModelInformation(productName != nullptr ? productName : "", context.network), text,
+             CORVANE_MODEL_TEXT_CAPACITY);
+    return 0;
+  });
+}
+
+// Each entry point has exactly the type that the interface header gives it.
+[[maybe_unused]] static constexpr CorvaneCreateContextFn kCreateContext = &createContext;
+[[maybe_unused]] static constexpr CorvaneDeleteContextFn kDeleteContext = &deleteContext;
+[[maybe_unused]] static constexpr CorvaneGetVersionFn kGetVersion = &getCorvaneVersion;
+[[maybe_unused]] static constexpr CorvaneInitializeFn kInitialize = &initializeCorvane;
+[[maybe_unused]] static constexpr CorvaneLoadModelFn kLoadModel = &loadModel;
+[[maybe_unused]] static constexpr CorvaneDeallocateModelFn kDeallocateModel = &deallocateModel;
+[[maybe_unused]] static constexpr CorvanePredictByTilesImageFloatFn kPredictImage = &predictByTilesImageFloat;
+[[maybe_unused]] static constexpr CorvanePredictByTilesFloatFn kPredictTilesFloat = &predictByTilesFloat;
+[[maybe_unused]] static constexpr CorvanePredictByTilesFn kPredictTiles = &predictByTiles;
+[[maybe_unused]] static constexpr CorvanePredictFloatFn kPredictFloat = &predictFloat;
+[[maybe_unused]] static constexpr CorvanePredict2InputsFloatFn kPredict2 = &predict2InputsFloat;
+[[maybe_unused]] static constexpr CorvanePredict3InputsFloatFn kPredict3 = &predict3InputsFloat;
+[[maybe_unused]] static constexpr CorvaneDeallocateImageFn kDeallocateImage = &deallocateImage;
+[[maybe_unused]] static constexpr CorvaneGetErrorTextFn kGetErrorText = &getErrorText;
+[[maybe_unused]] static constexpr CorvaneGetNNEngineInformationFn kEngineInformation = &getNNEngineInformation;
+[[maybe_unused]] static constexpr CorvaneGetDeviceNameByIndexFn kDeviceName = &getDeviceNameByIndex;
+[[maybe_unused]] static constexpr CorvaneGetModelInformationFn kModelInformation = &getModelInformation;

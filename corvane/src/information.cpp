@@ -1,0 +1,77 @@
+#include "information.h"
+
+#include <opencv2/core.hpp>
+
+#include <cstdio>
+
+namespace corvane {
+
+namespace {
+
+void AddLine(std::string& text, std::string_view key, std::string_view value) {
+  text.append(key).append(": ").append(value).append("\n");
+}
+
+std::string DeviceDescription(const OpenClDevice& device) {
+  return device.name + " (" + device.kind + ", " + device.platform + ", " + device.version + ", " +
+         std::to_string(device.computeUnits) + " compute units, " + std::to_string(device.globalMemoryBytes >> 20) +
+         " MB)";
+}
+
+std::string TensorDescription(const TensorSummary& tensor) {
+  return tensor.name + " " + tensor.elementType + " " + tensor.ShapeText();
+}
+
+}  // namespace
+
+std::string EngineInformation(std::string_view productName, const CorvaneContextData& context,
+                              const std::vector<OpenClDevice>& devices) {
+  std::string text;
+  if (!productName.empty()) AddLine(text, "Product", productName);
+  char version[16];
+  std::snprintf(version, sizeof version, "%.1f", double(kInterfaceVersion));
+  AddLine(text, "Library", std::string("Corvane ") + version);
+  AddLine(text, "Engine", std::string("OpenCV ") + CV_VERSION + " DNN");
+  AddLine(text, "Target", context.onGpu ? "OpenCL" : "CPU");
+  AddLine(text, "Threads", std::to_string(cv::getNumThreads()));
+  AddLine(text, "Devices", std::to_string(devices.size()));
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    AddLine(text, "Device " + std::to_string(i), DeviceDescription(devices[i]));
+  }
+  AddLine(text, "Selected device",
+          context.deviceIndex >= 0 ? std::to_string(context.deviceIndex) + " " + devices[context.deviceIndex].name
+                                   : "none");
+  if (context.initialized) {
+    AddLine(text, "Requested device", std::to_string(context.requestedGpuIndex));
+    AddLine(text, "Settings folder", context.settingsFolder);
+  }
+  AddLine(text, "Instance", context.instanceName);
+  return text;
+}
+
+std::string ModelInformation(std::string_view productName, const Network& network) {
+  std::string text;
+  if (!productName.empty()) AddLine(text, "Product", productName);
+  if (!network.IsLoaded()) {
+    AddLine(text, "Model", "none loaded");
+    return text;
+  }
+  const ModelSummary& summary = network.summary();
+  AddLine(text, "Model", summary.graphName);
+  AddLine(text, "Format", "ONNX, IR version " + std::to_string(summary.irVersion) + ", opset " +
+                              std::to_string(summary.opsetVersion));
+  if (!summary.producer.empty()) AddLine(text, "Producer", summary.producer);
+  AddLine(text, "Size", std::to_string(network.byteCount()) + " bytes");
+  AddLine(text, "Parameters", std::to_string(summary.parameterCount));
+  AddLine(text, "Nodes", std::to_string(summary.nodeCount));
+  for (std::size_t i = 0; i < summary.inputs.size(); ++i) {
+    AddLine(text, "Input " + std::to_string(i), TensorDescription(summary.inputs[i]));
+  }
+  for (std::size_t i = 0; i < summary.outputs.size(); ++i) {
+    AddLine(text, "Output " + std::to_string(i), TensorDescription(summary.outputs[i]));
+  }
+  AddLine(text, "Target", network.onOpenCl() ? "OpenCL" : "CPU");
+  return text;
+}
+
+}  // namespace corvane

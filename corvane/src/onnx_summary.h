@@ -1,0 +1,40 @@
+// What an ONNX model file declares about itself, read straight from its
+// protocol-buffer bytes: enough to tell a model from other data before the
+// engine parses it, to feed and read it by name, and to describe it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+struct TensorSummary {
+  std::string name;
+  std::string elementType;  // "float", "uint8", …
+  // One entry per dimension: its size, or -1 when it is free (named or unknown).
+  std::vector<std::int64_t> dims;
+  std::vector<std::string> dimNames;  // the name of a free dimension, else empty
+
+  // "[1, 3, height, width]"
+  std::string ShapeText() const;
+};
+
+struct ModelSummary {
+  std::int64_t irVersion = 0;
+  std::int64_t opsetVersion = 0;  // of the standard operator set
+  std::string producer;           // name and version, as the writing tool gave them
+  std::string graphName;
+  std::int64_t nodeCount = 0;
+  std::int64_t parameterCount = 0;  // values held in the initializers
+  std::vector<TensorSummary> inputs;   // the real inputs, without initializers
+  std::vector<TensorSummary> outputs;
+};
+
+// Reads the summary of the ONNX model in `bytes`. False, with `error` saying
+// what is wrong, when the bytes are not a well-formed model with a graph of at
+// least one node, one input and one output.
+bool ReadOnnxSummary(const std::uint8_t* bytes, std::size_t size, ModelSummary& summary, std::string& error);
+
+}  // namespace corvane

@@ -1,0 +1,27 @@
+// The OpenCL devices of the machine, as the ICD loader lists them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+struct OpenClDevice {
+  std::string name;
+  std::string platform;
+  std::string vendor;
+  std::string version;  // the device's OpenCL version text
+  std::string kind;     // "CPU", "GPU", "accelerator", …
+  bool isGpu = false;
+  std::uint32_t computeUnits = 0;
+  std::uint64_t globalMemoryBytes = 0;
+};
+
+// Every device of every platform, in platform order, listed once per process
+// (the loader reads its vendor files only once anyway). Empty when there is no
+// OpenCL platform at all. Thread-safe; the list and its texts live as long as
+// the library.
+const std::vector<OpenClDevice>& OpenClDevices();
+
+}  // namespace corvane

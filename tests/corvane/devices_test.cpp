@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "child_process.h"
+#include "corvane_test_support.h"
+#include "test_support/test_environment.h"
+
+namespace tarsel::test {
+namespace {
+
+constexpr const char* kChildMarker = "CORVANE_TEST_CHILD_MARKER";
+
+// PoCL, a package of the build, gives this machine at least one CPU device.
+TEST(CorvaneDevices, TheOpenClDevicesAreListed) {
+  const CorvaneFunctions& corvane = Corvane();
+  ContextHandle context = NewContext();
+  ASSERT_NE(context, nullptr);
+  std::int32_t count = -1;
+  corvane.getNNEngineInformation(context.get(), "Tarsel", nullptr, &count);
+  ASSERT_GE(count, 1);
+  for (int i = 0; i < count; ++i) {
+    const char* name = corvane.getDeviceNameByIndex(context.get(), i);
+    ASSERT_NE(name, nullptr) << i;
+    EXPECT_GT(std::strlen(name), 0u) << i;
+  }
+  EXPECT_EQ(corvane.getDeviceNameByIndex(context.get(), count), nullptr);
+  EXPECT_EQ(corvane.getDeviceNameByIndex(context.get(), -1), nullptr);
+}
+
+// What a machine without any OpenCL platform sees; run in a fresh process
+// whose loader reads its vendor files from an empty folder.
+void CheckWithoutOpenCl() {
+  const CorvaneFunctions& corvane = Corvane();
+  ContextHandle context(corvane.createContext(2, "Tarsel"));
+  ASSERT_NE(context, nullptr) << corvane.ErrorText(nullptr);
+  std::int32_t count = -1;
+  char text[CORVANE_ENGINE_TEXT_CAPACITY];
+  corvane.getNNEngineInformation(context.get(), "Tarsel", text, &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_NE(std::string(text).find("Devices: 0\n"), std::string::npos) << text;
+  EXPECT_EQ(corvane.getDeviceNameByIndex(context.get(), 0), nullptr);
+
+  // The engine still runs on the processor.
+  const auto model = ModelBytes(kFaceSizeModel);
+  ASSERT_TRUE(corvane.loadModel(context.get(), model.data(), static_cast<std::uint32_t>(model.size()), "", ""));
+  Photo photo(256, 256, 3, 0.5f);
+  EXPECT_NE(corvane.predictFloat(context.get(), photo.values.data(), 256, 256, 3, false), nullptr);
+}
+
+TEST(CorvaneDevices, WithoutAnOpenClPlatformThereAreNoDevices) {
+  if (const char* marker = std::getenv(kChildMarker)) {
+    CheckWithoutOpenCl();
+    if (!::testing::Test::HasFailure()) std::ofstream(marker) << "checked";
+    return;
+  }
+  ScratchFolder folder("no-opencl");
+  std::filesystem::create_directories(folder / "vendors");
+  const auto marker = folder / "checked";
+  const ChildResult child = RunChild(
+      {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=CorvaneDevices.WithoutAnOpenClPlatformThereAreNoDevices"},
+      {{"OCL_ICD_VENDORS", (folder / "vendors").string()}, {kChildMarker, marker.string()}});
+  EXPECT_EQ(child.exitCode, 0) << child.output;
+  EXPECT_TRUE(std::filesystem::exists(marker)) << child.output;
+}
+
+}  // namespace
+}  // namespace tarsel::test

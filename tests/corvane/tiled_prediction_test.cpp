@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "corvane_test_support.h"
+
+namespace tarsel::test {
+namespace {
+
+// One pass of the network over the whole photo reflect-padded by `margin`,
+// cropped back to the photo: what every tiling must reproduce. Planar, as the
+// network writes it.
+std::vector<float> WholePass(CorvaneContext ctx, const Photo& photo, int margin, int& channels) {
+  const cv::Mat source(photo.height, photo.width, CV_32FC(photo.channels), const_cast<float*>(photo.values.data()));
+  cv::Mat padded;
+  cv::copyMakeBorder(source, padded, margin, margin, margin, margin, cv::BORDER_REFLECT_101);
+  const float* output = Corvane().predictFloat(ctx, padded.ptr<float>(), padded.cols, padded.rows, photo.channels, false);
+  EXPECT_NE(output, nullptr) << Corvane().ErrorText(ctx);
+  if (output == nullptr) return {};
+  channels = 4;
+  std::vector<float> cropped(std::size_t(photo.width) * photo.height * channels);
+  for (int c = 0; c < channels; ++c) {
+    for (int y = 0; y < photo.height; ++y) {
+      for (int x = 0; x < photo.width; ++x) {
+        cropped[(std::size_t(y) * photo.width + x) * channels + c] =
+            output[(std::size_t(c) * padded.rows + y + margin) * padded.cols + x + margin];
+      }
+    }
+  }
+  return cropped;
+}
+
+CorvaneImage PredictByTiles(CorvaneContext ctx, Photo& photo, int tileSize, int tileStep, int tileCount,
+                            CorvaneProgressCallback progress = nullptr, void* user = nullptr) {
+  CorvaneImage input = photo.Record(), result{};
+  Corvane().predictByTilesImageFloat(&result, ctx, &input, tileSize, tileStep, tileCount, progress, user);
+  return result;
+}
+
+// Tiles of every layout give exactly what one pass over the padded photo
+// gives: no seams, nothing shifted at the edges.
+TEST(CorvaneTiledPrediction, TilesEqualOneWholePass) {
+  const struct {
+    const char* what;
+    int width, height, channels, tileSize, tileStep, tileCount;
+  } cases[] = {
+      {"the program's request, photo in one tile", 301, 203, 3, 640, 448, 3},
+      {"small fixed tiles, uneven last row and column", 173, 131, 3, 64, 32, -1},
+      {"fixed tiles on a narrow strip", 29, 250, 3, 48, 16, -4},
+      {"photo smaller than the margin", 5, 3, 3, 640, 448, 1},
+      {"RGBA photo, alpha left out", 97, 61, 4, 60, 30, -1},
+      {"odd overlap", 80, 70, 3, 55, 30, -1},
+      {"the library's own layout over two tiles", 4100, 3900, 3, 640, 448, 8},
+  };
+  ContextHandle context = ContextWithModel(kTarselModel);
+  ASSERT_NE(context, nullptr);
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    Photo photo = RandomPhoto(test.width, test.height, test.channels, 11);
+    // Some skin and some shine, so both the alpha and the opening vary.
+    photo.Fill(0, 0, test.width / 2, test.height / 2, kSkin);
+    for (int y = 1; y < test.height / 2; y += 9) photo.Fill(y % (test.width / 2 + 1), y, y % (test.width / 2 + 1) + 2, y + 2, kShine);
+    const CorvaneImage tiled = PredictByTiles(context.get(), photo, test.tileSize, test.tileStep, test.tileCount);
+    ASSERT_NE(tiled.data, nullptr) << Corvane().ErrorText(context.get());
+    ASSERT_EQ(tiled.width, test.width);
+    ASSERT_EQ(tiled.height, test.height);
+    ASSERT_EQ(tiled.channels, 4);
+    std::vector<float> tiledValues(tiled.data, tiled.data + std::size_t(test.width) * test.height * 4);
+
+    Photo rgb(test.width, test.height, 3);
+    for (std::size_t i = 0; i < std::size_t(test.width) * test.height; ++i) {
+      std::copy_n(&photo.values[i * test.channels], 3, &rgb.values[i * 3]);
+    }
+    int channels = 0;
+    const std::vector<float> whole = WholePass(context.get(), rgb, (test.tileSize - test.tileStep) / 2, channels);
+    ASSERT_EQ(whole.size(), tiledValues.size());
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < whole.size(); ++i) largest = std::max(largest, std::abs(whole[i] - tiledValues[i]));
+    EXPECT_LE(largest, 1e-5f);
+  }
+}
+
+struct ProgressLog {
+  std::vector<float> percents;
+  std::thread::id thread;
+  bool sameThread = true;
+  int stopAtCall = -1;  // answer true on this call (from 0)
+};
+
+bool RecordProgress(void* user, float percent) {
+  auto* log = static_cast<ProgressLog*>(user);
+  log->sameThread &= std::this_thread::get_id() == log->thread;
+  log->percents.push_back(percent);
+  return static_cast<int>(log->percents.size()) - 1 == log->stopAtCall;
+}
+
+TEST(CorvaneTiledPrediction, ProgressRunsFromZeroToHundredOnTheCallingThread) {
+  ContextHandle context = ContextWithModel(kTarselModel);
+  ASSERT_NE(context, nullptr);
+  Photo photo = RandomPhoto(200, 150, 3, 3);
+  ProgressLog log{{}, std::this_thread::get_id()};
+  // Fixed 64-pixel tiles with 32-pixel cores: 7 x 5 tiles.
+  const CorvaneImage result = PredictByTiles(context.get(), photo, 64, 32, -1, RecordProgress, &log);
+  ASSERT_NE(result.data, nullptr) << Corvane().ErrorText(context.get());
+  EXPECT_TRUE(log.sameThread);
+  ASSERT_GE(log.percents.size(), 7u * 5u);
+  EXPECT_EQ(log.percents.front(), 0.0f);
+  EXPECT_EQ(log.percents.back(), 100.0f);
+  EXPECT_TRUE(std::is_sorted(log.percents.begin(), log.percents.end()));
+}
+
+// A stop request ends the prediction with no image and no error.
+TEST(CorvaneTiledPrediction, StopRequestGivesNoImageAndNoError) {
+  ContextHandle context = ContextWithModel(kTarselModel);
+  ASSERT_NE(context, nullptr);
+  Photo photo = RandomPhoto(200, 150, 3, 4);
+  for (int stopAt : {0, 1, 20}) {
+    SCOPED_TRACE(stopAt);
+    ProgressLog log{{}, std::this_thread::get_id(), true, stopAt};
+    const CorvaneImage result = PredictByTiles(context.get(), photo, 64, 32, -1, RecordProgress, &log);
+    EXPECT_EQ(result.data, nullptr);
+    EXPECT_EQ(result.width, 0);
+    EXPECT_EQ(result.height, 0);
+    EXPECT_EQ(result.channels, 0);
+    EXPECT_EQ(Corvane().ErrorText(context.get()), "");
+    EXPECT_EQ(log.percents.size(), std::size_t(stopAt + 1));
+  }
+  // And the next prediction runs normally.
+  EXPECT_NE(PredictByTiles(context.get(), photo, 64, 32, -1).data, nullptr);
+}
+
+TEST(CorvaneTiledPrediction, ResultHasThePhotosSizeFourChannelsAndValuesInRange) {
+  ContextHandle context = ContextWithModel(kTarselModel);
+  ASSERT_NE(context, nullptr);
+  const struct {
+    int width, height, channels;
+  } sizes[] = {{1, 1, 3}, {2, 7, 3}, {640, 448, 3}, {1000, 3, 4}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    Photo photo = RandomPhoto(size.width, size.height, size.channels, 5);
+    // Values a careless caller might pass: out of range, not a number.
+    photo.values[0] = 3.0f;
+    if (photo.values.size() > 4) photo.values[4] = -2.0f;
+    if (photo.values.size() > 8) photo.values[8] = std::nanf("");
+    const CorvaneImage result = PredictByTiles(context.get(), photo, 640, 448, 1);
+    ASSERT_NE(result.data, nullptr) << Corvane().ErrorText(context.get());
+    EXPECT_EQ(result.width, size.width);
+    EXPECT_EQ(result.height, size.height);
+    EXPECT_EQ(result.channels, 4);
+    for (std::size_t i = 0; i < std::size_t(size.width) * size.height * 4; ++i) {
+      ASSERT_TRUE(result.data[i] >= 0.0f && result.data[i] <= 1.0f) << i << ": " << result.data[i];
+    }
+  }
+}
+
+TEST(CorvaneTiledPrediction, UnusableRequestsAreRefused) {
+  ContextHandle context = ContextWithModel(kTarselModel);
+  ASSERT_NE(context, nullptr);
+  Photo photo = RandomPhoto(50, 40, 3, 6);
+  Photo grey(50, 40, 1, 0.5f);
+  const struct {
+    const char* what;
+    Photo* photo;
+    int tileSize, tileStep, tileCount;
+  } cases[] = {
+      {"step 0", &photo, 640, 0, 1},
+      {"size 0", &photo, 0, 0, 1},
+      {"step above size", &photo, 100, 200, 1},
+      {"negative size", &photo, -640, -448, 1},
+      {"overlap too large", &photo, 2000000000, 1, 1},
+      {"one channel for a colour network", &grey, 640, 448, 1},
+  };
+  for (const auto& bad : cases) {
+    const CorvaneImage result = PredictByTiles(context.get(), *bad.photo, bad.tileSize, bad.tileStep, bad.tileCount);
+    EXPECT_EQ(result.data, nullptr) << bad.what;
+    EXPECT_FALSE(Corvane().ErrorText(context.get()).empty()) << bad.what;
+  }
+  CorvaneImage noData{50, 40, 3, nullptr}, result{};
+  Corvane().predictByTilesImageFloat(&result, context.get(), &noData, 640, 448, 1, nullptr, nullptr);
+  EXPECT_EQ(result.data, nullptr);
+  EXPECT_FALSE(Corvane().ErrorText(context.get()).empty());
+}
+
+// The result stays until the next prediction or until it is released; the
+// next prediction of the same size may reuse its memory but rewrites all of it.
+TEST(CorvaneTiledPrediction, ResultMemoryLastsUntilTheNextPrediction) {
+  ContextHandle context = ContextWithModel(kTarselModel);
+  ContextHandle second = ContextWithModel(kTarselModel);
+  ASSERT_NE(context, nullptr);
+  ASSERT_NE(second, nullptr);
+  Photo photo = RandomPhoto(120, 80, 3, 8);
+  Photo other = RandomPhoto(120, 80, 3, 9);
+  const CorvaneImage first = PredictByTiles(context.get(), photo, 640, 448, 1);
+  ASSERT_NE(first.data, nullptr);
+  const std::vector<float> kept(first.data, first.data + 120 * 80 * 4);
+
+  const CorvaneImage elsewhere = PredictByTiles(second.get(), other, 64, 32, -1);
+  ASSERT_NE(elsewhere.data, nullptr);
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), first.data));
+
+  const CorvaneImage again = PredictByTiles(context.get(), other, 64, 32, -1);
+  ASSERT_NE(again.data, nullptr);
+  EXPECT_TRUE(std::equal(again.data, again.data + 120 * 80 * 4, elsewhere.data));
+  Corvane().deallocateImage(context.get());
+  EXPECT_EQ(Corvane().ErrorText(context.get()), "");
+}
+
+// The byte and raw-float forms run the same tiled prediction.
+TEST(CorvaneTiledPrediction, ByteAndRawFloatFormsAgreeWithTheImageForm) {
+  const CorvaneFunctions& corvane = Corvane();
+  ContextHandle context = ContextWithModel(kTarselModel);
+  ASSERT_NE(context, nullptr);
+  const int width = 90, height = 70;
+  Photo photo = RandomPhoto(width, height, 3, 10);
+  std::vector<std::uint8_t> bytes(photo.values.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(photo.values[i] * 255.0f);
+    photo.values[i] = bytes[i] / 255.0f;
+  }
+  const CorvaneImage image = PredictByTiles(context.get(), photo, 64, 32, -1);
+  ASSERT_NE(image.data, nullptr);
+  const std::vector<float> expected(image.data, image.data + width * height * 4);
+
+  const float* raw = corvane.predictByTilesFloat(context.get(), photo.values.data(), width, height, 3, 64, 32, -1,
+                                                 nullptr, nullptr);
+  ASSERT_NE(raw, nullptr) << corvane.ErrorText(context.get());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), raw));
+
+  const std::uint8_t* asBytes =
+      corvane.predictByTiles(context.get(), bytes.data(), width, height, 3, 64, 32, -1, nullptr, nullptr);
+  ASSERT_NE(asBytes, nullptr) << corvane.ErrorText(context.get());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(asBytes[i], static_cast<std::uint8_t>(expected[i] * 255.0f)) << i;
+  }
+}
+
+TEST(CorvaneTiledPrediction, MultiInputFormsCheckTheInputCount) {
+  const CorvaneFunctions& corvane = Corvane();
+  ContextHandle context = ContextWithModel(kFaceSizeModel);
+  ASSERT_NE(context, nullptr);
+  Photo photo(256, 256, 3, 0.5f);
+  const float* p = photo.values.data();
+  EXPECT_EQ(corvane.predict2InputsFloat(context.get(), p, 256, 256, 3, p, 256, 256, 3), nullptr);
+  EXPECT_EQ(corvane.ErrorText(context.get()), "The model has 1 input, not 2.");
+  EXPECT_EQ(corvane.predict3InputsFloat(context.get(), p, 256, 256, 3, p, 256, 256, 3, p, 256, 256, 3), nullptr);
+  EXPECT_EQ(corvane.ErrorText(context.get()), "The model has 1 input, not 3.");
+}
+
+// The program's two models, each in its own context, work side by side.
+TEST(CorvaneTiledPrediction, TwoContextsWorkSideBySide) {
+  const CorvaneFunctions& corvane = Corvane();
+  ContextHandle tarsel = ContextWithModel(kTarselModel);
+  ContextHandle faceSize = ContextWithModel(kFaceSizeModel);
+  ASSERT_NE(tarsel, nullptr);
+  ASSERT_NE(faceSize, nullptr);
+  Photo photo = RandomPhoto(400, 300, 3, 12);
+  Photo small(256, 256, 3, 0.5f);
+  small.Fill(0, 0, 256, 100, kSkin);
+
+  const CorvaneImage alone = PredictByTiles(tarsel.get(), photo, 128, 64, -1);
+  ASSERT_NE(alone.data, nullptr);
+  const std::vector<float> expected(alone.data, alone.data + 400 * 300 * 4);
+  const float expectedSize = *corvane.predictFloat(faceSize.get(), small.values.data(), 256, 256, 3, false);
+
+  bool tilesAgree = true, sizesAgree = true;
+  std::thread measuring([&] {
+    for (int i = 0; i < 20; ++i) {
+      const float* size = corvane.predictFloat(faceSize.get(), small.values.data(), 256, 256, 3, false);
+      sizesAgree &= size != nullptr && *size == expectedSize;
+    }
+  });
+  for (int i = 0; i < 3; ++i) {
+    const CorvaneImage result = PredictByTiles(tarsel.get(), photo, 128, 64, -1);
+    tilesAgree &= result.data != nullptr && std::equal(expected.begin(), expected.end(), result.data);
+  }
+  measuring.join();
+  EXPECT_TRUE(tilesAgree);
+  EXPECT_TRUE(sizesAgree);
+}
+
+}  // namespace
+}  // namespace tarsel::test
