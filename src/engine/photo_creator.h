@@ -9,6 +9,9 @@ namespace tarsel {
 class PhotoCreator : public PhotoEngine {
  public:
   explicit PhotoCreator(bool standaloneEngine);
+  // The worker runs this class's update step: it must have ended before the
+  // tool's part of the engine is taken apart.
+  ~PhotoCreator() override;
 };
 
 }  // namespace tarsel

@@ -18,8 +18,7 @@ PhotoEngine::~PhotoEngine() {
   for (auto& thread : auxiliaryThreads) {
     if (thread.joinable()) thread.join();
   }
-  if (worker.joinable()) worker.join();
-  cancelRequested = false;
+  PhotoEngine::StopProcessingThread(false);  // also clears the cancel flag
   PhotoEngine::FreeImageBuffers(false);
   modelBlobs.clear();
   TerminateXmpToolkit();
@@ -32,8 +31,6 @@ void PhotoEngine::DestroyAndDelete(int flags) {
     this->~PhotoEngine();
   }
 }
-
-bool PhotoEngine::IsBusy() const { return processingRunning.load(); }
 
 void PhotoEngine::SetEffectStrength(float strength) {
   // The strength is a fraction; anything outside 0..1 (or NaN) would push the

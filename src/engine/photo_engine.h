@@ -48,6 +48,11 @@ struct WindowSettings {
   bool maximized = false;
 };
 
+// The inference library's progress callback for the engine `user`: stores the
+// progress, passes it on to the host's callback and answers true when the
+// prediction is to abort (cancel requested, stopping, resolution changed).
+bool ProgressCallback(void* user, float percent);
+
 class PhotoEngine : public TGUIWindow {
  public:
   PhotoEngine();
@@ -85,8 +90,9 @@ class PhotoEngine : public TGUIWindow {
   // Stops the worker and frees the work images, textures and library images.
   virtual void FreeImageBuffers(bool keepTextures);
   virtual void OnImageBuffersFreed() {}
-  // Stops processing and the batch.
-  virtual void StopProcessing(bool waitForWorker);
+  // Stops processing and the batch (the deferred actions' stop request):
+  // cancels and joins the worker, ends the pending save and frees the photo.
+  virtual void StopProcessing();
   virtual void SetStepButtonVisible(bool visible) { stepButtonVisible = visible; }
   virtual void SetEffectStrength(float strength);
   virtual void SetSecondaryAmount(float amount) { secondaryAmount = amount; }
@@ -102,8 +108,10 @@ class PhotoEngine : public TGUIWindow {
   // Asks for a save of the loaded photo's result.
   virtual bool SaveOutputFile(std::filesystem::path path, bool saveAs, bool flag2, bool flag3, HostProgressCallback hostCallback);
   // The tool's update step; the engine without a tool has nothing to update.
-  virtual bool UpdateImage(bool applyToDisplay, bool force) {
-    (void)applyToDisplay, (void)force;
+  // `progressCallback` (may be empty) hears the prediction's progress; without
+  // `force` the step returns true at once while a worker or a batch runs.
+  virtual bool UpdateImage(bool applyToDisplay, HostProgressCallback progressCallback, bool force) {
+    (void)applyToDisplay, (void)progressCallback, (void)force;
     return true;
   }
   // Tile count from the measured portrait scale or its override.
@@ -121,6 +129,12 @@ class PhotoEngine : public TGUIWindow {
   virtual bool GetLayerOutput() { return false; }
   // Processing running or a batch running.
   virtual bool IsBusy() const;
+  // Starts the processing worker unless a photo is missing or a worker is
+  // still counted; the finished previous worker is joined first.
+  virtual void StartProcessingThread(bool markRunning);
+  // Optionally asks the running prediction to abort, then waits for the
+  // worker to end. Any thread but the worker itself may call it.
+  virtual void StopProcessingThread(bool cancel);
   // Allocates the mask, result and display images for the loaded photo.
   virtual bool AllocateWorkBuffers() { return true; }
   virtual bool OnImageBuffersReady() { return true; }
@@ -239,6 +253,12 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Batch list ----
   bool BatchHasEntries() const;
+  // The batch list's state: 0 idle, 2 listed, 3 running, 4 interrupted (or
+  // resolution changed), 5 cancelled, 6 complete.
+  int BatchState() const;
+  // Marks a started batch cancelled (a listed one stays listed) and waits for
+  // the batch thread.
+  void CancelBatch();
   // Adds a file to the batch list (a path already listed is skipped).
   void AddBatchFile(const std::filesystem::path& path);
   // Restarts the thread that makes the batch entries' thumbnails.
@@ -250,7 +270,9 @@ class PhotoEngine : public TGUIWindow {
   void* imguiContext = nullptr;
   std::mutex imageLock;
   std::thread::id guiThreadId;
+  // The one processing worker; replaced and joined only under workerMutex.
   std::thread worker;
+  std::mutex workerMutex;
   std::vector<std::thread> auxiliaryThreads;
 
  protected:

@@ -25,6 +25,10 @@ void PhotoEngine::UpdateWindowTitle() {}
 
 bool PhotoEngine::BatchHasEntries() const { return false; }
 
+int PhotoEngine::BatchState() const { return 0; }
+
+void PhotoEngine::CancelBatch() {}
+
 void PhotoEngine::AddBatchFile(const std::filesystem::path&) { ReportUnavailable("Batch processing"); }
 
 void PhotoEngine::StartBatchPreviewThread() {}
@@ -39,8 +43,6 @@ void PhotoEngine::FreeImageBuffers(bool) {
   imageHandler.ReleaseAll();
   OnImageBuffersFreed();
 }
-
-void PhotoEngine::StopProcessing(bool) {}
 
 void PhotoEngine::SetPortraitScaleMode(int mode) { portraitScaleOverride = mode; }
 

@@ -49,7 +49,7 @@ TEST(PhotoEngine, FreshEngineState) {
   EXPECT_FLOAT_EQ(engine.faceSize, -1.0f);
   EXPECT_FALSE(engine.resultValid);
   EXPECT_EQ(engine.tileBase, 80);
-  EXPECT_TRUE(engine.UpdateImage(false, false));
+  EXPECT_TRUE(engine.UpdateImage(false, {}, false));
   EXPECT_FALSE(engine.GetLayerOutput());
   EXPECT_TRUE(engine.OnImageBuffersReady());
   EXPECT_EQ(engine.guiThreadId, std::this_thread::get_id());
