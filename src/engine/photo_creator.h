@@ -12,6 +12,10 @@ class PhotoCreator : public PhotoEngine {
   // The worker runs this class's update step: it must have ended before the
   // tool's part of the engine is taken apart.
   ~PhotoCreator() override;
+
+  // The network's output without mask or strength: colour and alpha (at most
+  // 1) in the caller's 4-channel image of the photo's size.
+  bool GetLayerOutput(ImageBuffer& layer, bool firstChannelOne) override;
 };
 
 }  // namespace tarsel

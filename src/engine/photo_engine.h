@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "corvane_api.h"
 #include "engine/gui_window_state.h"
 #include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
@@ -126,7 +127,12 @@ class PhotoEngine : public TGUIWindow {
   }
   virtual void DrawSidePanel(int width, int height) { (void)width, (void)height; }
   virtual void OnStartBatch() {}
-  virtual bool GetLayerOutput() { return false; }
+  // The network's output as a colour-and-alpha layer in the caller's
+  // 4-channel image of the photo's size; the engine without a tool has none.
+  virtual bool GetLayerOutput(ImageBuffer& layer, bool firstChannelOne) {
+    (void)layer, (void)firstChannelOne;
+    return false;
+  }
   // Processing running or a batch running.
   virtual bool IsBusy() const;
   // Starts the processing worker unless a photo is missing or a worker is
@@ -138,6 +144,19 @@ class PhotoEngine : public TGUIWindow {
   // Allocates the mask, result and display images for the loaded photo.
   virtual bool AllocateWorkBuffers() { return true; }
   virtual bool OnImageBuffersReady() { return true; }
+
+  // ---- Outputs (waiting for a running worker first) ----
+
+  // The composed result, brought up to date, as a new 4-channel image that
+  // the caller frees; failures are queued. `progressCallback` (may be empty)
+  // hears the prediction's progress and 99 at the end.
+  bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback);
+  // Copies the result into the caller's 3- or 4-channel image of the photo's
+  // size. False, with nothing written, when there is no result or the image
+  // does not fit.
+  bool GetResultImage(ImageBuffer& destination, bool firstChannelOne);
+  // Named extra outputs: the engine has none.
+  std::vector<ImageBuffer> GetExtraOutput(std::string name);
 
   // ---- Error queue (any thread) ----
 
@@ -189,6 +208,12 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Images ----
   ImageHandler imageHandler;
+  // The photo blended with the network output (3 channels in the tool).
+  ImageBuffer resultImage;
+  // One byte per photo pixel: 255 full effect, 0 none.
+  std::vector<std::uint8_t> mask;
+  // The last prediction; its pixels belong to the main library instance.
+  CorvaneImage networkOutput{};
   int displayWidth = 0, displayHeight = 0;
   int faceInputWidth = 256, faceInputHeight = 256;
   std::filesystem::path currentPath;

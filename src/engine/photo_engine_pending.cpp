@@ -39,11 +39,6 @@ bool PhotoEngine::LoadInferenceLibraries(void*, void*, int) {
 
 bool PhotoEngine::LoadModels(int, bool) { return ReportUnavailable("Loading models"); }
 
-void PhotoEngine::FreeImageBuffers(bool) {
-  imageHandler.ReleaseAll();
-  OnImageBuffersFreed();
-}
-
 void PhotoEngine::SetPortraitScaleMode(int mode) { portraitScaleOverride = mode; }
 
 void PhotoEngine::ShowToast(int, int, const std::string&, const std::string&) {}

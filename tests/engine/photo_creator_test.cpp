@@ -50,7 +50,8 @@ TEST(PhotoEngine, FreshEngineState) {
   EXPECT_FALSE(engine.resultValid);
   EXPECT_EQ(engine.tileBase, 80);
   EXPECT_TRUE(engine.UpdateImage(false, {}, false));
-  EXPECT_FALSE(engine.GetLayerOutput());
+  ImageBuffer layer;
+  EXPECT_FALSE(engine.GetLayerOutput(layer, false));
   EXPECT_TRUE(engine.OnImageBuffersReady());
   EXPECT_EQ(engine.guiThreadId, std::this_thread::get_id());
 }
