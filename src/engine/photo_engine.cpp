@@ -20,8 +20,18 @@ PhotoEngine::~PhotoEngine() {
   }
   PhotoEngine::StopProcessingThread(false);  // also clears the cancel flag
   PhotoEngine::FreeImageBuffers(false);
+  ReleaseLibraries();
   modelBlobs.clear();
   TerminateXmpToolkit();
+}
+
+void PhotoEngine::ReleaseLibraries() {
+  // Model order, instance 0 first; each instance unloads its own libraries.
+  for (auto& library : libraries) {
+    if (library) library->DeallocateModelQuietly();
+    library.reset();
+  }
+  libraries.clear();
 }
 
 void PhotoEngine::DestroyAndDelete(int flags) {

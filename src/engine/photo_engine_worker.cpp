@@ -8,20 +8,20 @@
 namespace tarsel {
 namespace {
 
-constexpr int kBatchRunning = 3;
-constexpr int kBatchInterrupted = 4;
+constexpr int kBatchStateRunning = 3;
+constexpr int kBatchStateInterrupted = 4;
 
 // The worker's body. It owns one count of the busy counter and gives it back
 // as its very last touch of the engine, whatever happened.
 void ProcessingThreadMain(PhotoEngine* engine) {
   try {
     for (;;) {
-      engine->processAgain = false;
+      engine->predictor.processAgain = false;
       const bool updated = engine->UpdateImage(true, {}, true);
       engine->processingRunning = false;
       // A new photo or tiling is for a new worker, which predicts afresh.
-      if (!updated || engine->imageDirty || engine->tileCount != engine->lastPredictionTileCount) break;
-      if (!engine->processAgain) break;
+      if (!updated || engine->PredictionOutdated()) break;
+      if (!engine->predictor.processAgain) break;
     }
   } catch (const std::exception& e) {
     engine->processingRunning = false;
@@ -42,7 +42,7 @@ void PhotoEngine::StartProcessingThread(bool markRunning) {
   std::lock_guard lock(workerMutex);
   if (worker.joinable()) worker.join();  // it has ended: the counter is 0
   if (markRunning) processingRunning = true;
-  if (imageDirty || tileCount != lastPredictionTileCount) resultValid = false;
+  if (PredictionOutdated()) predictor.resultValid = false;
   busyCounter.fetch_add(1);
   try {
     worker = std::thread(ProcessingThreadMain, this);
@@ -56,11 +56,11 @@ void PhotoEngine::StartProcessingThread(bool markRunning) {
 }
 
 void PhotoEngine::StopProcessingThread(bool cancel) {
-  if (cancel) cancelRequested = true;
+  if (cancel) predictor.cancelRequested = true;
   // The cancel flag lives only until the join: lowered on every way out.
   struct LowerCancel {
     PhotoEngine& engine;
-    ~LowerCancel() { engine.cancelRequested = false; }
+    ~LowerCancel() { engine.predictor.cancelRequested = false; }
   } lowerCancel{*this};
   std::lock_guard lock(workerMutex);
   if (worker.joinable()) worker.join();  // from the worker itself: resource_deadlock_would_occur
@@ -79,7 +79,11 @@ void PhotoEngine::StopProcessing() {
   FreeImageBuffers(false);
 }
 
-bool PhotoEngine::IsBusy() const { return processingRunning || BatchState() == kBatchRunning; }
+bool PhotoEngine::PredictionOutdated() const {
+  return predictor.imageDirty || predictor.tileCount != predictor.lastPredictionTileCount;
+}
+
+bool PhotoEngine::IsBusy() const { return processingRunning || BatchState() == kBatchStateRunning; }
 
 bool ProgressCallback(void* user, float percent) {
   if (user == nullptr) return false;
@@ -87,11 +91,11 @@ bool ProgressCallback(void* user, float percent) {
   engine.progress = percent / 100.0f;
   // exchange: the request is answered once, and a new one made meanwhile is
   // not lost.
-  if (engine.cancelRequested.exchange(false)) return true;
+  if (engine.predictor.cancelRequested.exchange(false)) return true;
   if (engine.hostProgressCallback) engine.hostProgressCallback(&engine, percent * 0.98f + 1.0f);
   const int runState = engine.runState;
   const bool running = runState == kRunNormal || runState == kRunApplyFinished || runState == kRunApplyWhileBusy;
-  return !running || engine.BatchState() == kBatchInterrupted;
+  return !running || engine.BatchState() == kBatchStateInterrupted;
 }
 
 }  // namespace tarsel

@@ -26,9 +26,9 @@ TEST(ProgressCallback, StoresProgressAndScalesItForTheHost) {
 
 TEST(ProgressCallback, AbortsOnCancelOnceAndInEveryStateButRunningOrApplying) {
   PhotoEngine engine;
-  engine.cancelRequested = true;
+  engine.predictor.cancelRequested = true;
   EXPECT_TRUE(ProgressCallback(&engine, 10.0f));
-  EXPECT_FALSE(engine.cancelRequested);
+  EXPECT_FALSE(engine.predictor.cancelRequested);
   EXPECT_FALSE(ProgressCallback(&engine, 20.0f));
 
   const struct {

@@ -68,14 +68,14 @@ TEST(ProcessingWorker, RerunRequestsDuringAPassGiveExactlyOneMorePass) {
     if (number == 1) firstPass.ArriveAndWait();
     return true;
   };
-  engine.processAgain = true;  // a request from before the start is consumed by the first pass
+  engine.predictor.processAgain = true;  // a request from before the start is consumed by the first pass
   engine.StartProcessingThread(true);
   EXPECT_TRUE(engine.processingRunning);
   ASSERT_TRUE(firstPass.WaitForArrivals(1));
-  EXPECT_FALSE(engine.processAgain);
+  EXPECT_FALSE(engine.predictor.processAgain);
   EXPECT_EQ(engine.busyCounter, 1);
-  engine.processAgain = true;
-  engine.processAgain = true;
+  engine.predictor.processAgain = true;
+  engine.predictor.processAgain = true;
   firstPass.Open();
   engine.StopProcessingThread(false);
   EXPECT_EQ(engine.passes, 2);
@@ -90,12 +90,12 @@ TEST(ProcessingWorker, ANewPhotoTilingOrFailureEndsTheWorkerAfterItsPass) {
   } cases[] = {
       {"image changed",
        [](ScriptedEngine& e) {
-         e.imageDirty = true;
+         e.predictor.imageDirty = true;
          return true;
        }},
       {"tile count changed",
        [](ScriptedEngine& e) {
-         e.tileCount = 7;
+         e.predictor.tileCount = 7;
          return true;
        }},
       {"update step failed", [](ScriptedEngine&) { return false; }},
@@ -103,7 +103,7 @@ TEST(ProcessingWorker, ANewPhotoTilingOrFailureEndsTheWorkerAfterItsPass) {
   for (const auto& c : cases) {
     ScriptedEngine engine;
     engine.pass = [&](int) {
-      engine.processAgain = true;  // would give another pass if the worker went on
+      engine.predictor.processAgain = true;  // would give another pass if the worker went on
       return c.duringPass(engine);
     };
     engine.StartProcessingThread(false);
@@ -132,24 +132,24 @@ TEST(ProcessingWorker, AnExceptionIsReportedAndTheCounterStillReturns) {
 
 TEST(ProcessingWorker, StartInvalidatesTheResultOnlyWhenAPredictionIsDue) {
   ScriptedEngine engine;
-  engine.tileCount = 4;
-  engine.lastPredictionTileCount = 4;
-  engine.resultValid = true;
+  engine.predictor.tileCount = 4;
+  engine.predictor.lastPredictionTileCount = 4;
+  engine.predictor.resultValid = true;
   engine.StartProcessingThread(false);
   engine.StopProcessingThread(false);
-  EXPECT_TRUE(engine.resultValid);
+  EXPECT_TRUE(engine.predictor.resultValid);
 
-  engine.tileCount = 8;
+  engine.predictor.tileCount = 8;
   engine.StartProcessingThread(false);
   engine.StopProcessingThread(false);
-  EXPECT_FALSE(engine.resultValid);
+  EXPECT_FALSE(engine.predictor.resultValid);
 
-  engine.tileCount = 4;
-  engine.resultValid = true;
-  engine.imageDirty = true;
+  engine.predictor.tileCount = 4;
+  engine.predictor.resultValid = true;
+  engine.predictor.imageDirty = true;
   engine.StartProcessingThread(false);
   engine.StopProcessingThread(false);
-  EXPECT_FALSE(engine.resultValid);
+  EXPECT_FALSE(engine.predictor.resultValid);
 }
 
 // A prediction as the inference library runs it: progress calls until the
@@ -171,11 +171,11 @@ TEST(ProcessingWorker, ACancellingStopAbortsThePredictionAndLowersTheFlag) {
   engine.StopProcessingThread(true);
   EXPECT_EQ(engine.passes, 1);
   EXPECT_EQ(engine.busyCounter, 0);
-  EXPECT_FALSE(engine.cancelRequested);
+  EXPECT_FALSE(engine.predictor.cancelRequested);
 
   // Without a worker, a cancelling stop leaves the flag lowered.
   engine.StopProcessingThread(true);
-  EXPECT_FALSE(engine.cancelRequested);
+  EXPECT_FALSE(engine.predictor.cancelRequested);
 }
 
 TEST(ProcessingWorker, StopProcessingCancelsTheWorkerAndFreesThePhoto) {
@@ -215,7 +215,7 @@ TEST(ProcessingWorker, TheEngineWaitsForARunningWorkerWithoutCancelling) {
     ScriptedEngine engine;
     engine.pass = [&](int) {
       pass.ArriveAndWait();
-      cancelledSeen = engine.cancelRequested.load();
+      cancelledSeen = engine.predictor.cancelRequested.load();
       return true;
     };
     engine.StartProcessingThread(false);
@@ -242,7 +242,7 @@ TEST(ProcessingWorker, OnlyOneWorkerRunsWhileStartsRepeat) {
     return true;
   };
   for (int i = 0; i < 200; ++i) {
-    engine.processAgain = true;
+    engine.predictor.processAgain = true;
     engine.StartProcessingThread(false);  // refused while the previous worker counts
   }
   engine.StopProcessingThread(false);
