@@ -125,8 +125,18 @@ class PhotoEngine : public TGUIWindow {
     (void)applyToDisplay, (void)progressCallback, (void)force;
     return true;
   }
-  // Tile count from the measured portrait scale or its override.
+  // Tile count from the measured portrait scale or its override, the
+  // photo's size, the engine's tile base and the predictor's scale factor.
   virtual int ComputeTileCount();
+  // Runs the tool's network over `image` (none: the photo) by tiles of
+  // tileSize pixels overlapping by `overlap`, with the tile count stored
+  // first. True when the network output is usable: 4 channels at the image's
+  // size, made while the program runs normally. Failures are queued.
+  virtual bool RunPrediction(int tileSize, int overlap, bool negateTileCount, const ImageBuffer* image);
+  // The photo's portrait scale, measured once per photo with the second
+  // model; -1 when the measurement failed or was made already, 0 when it is
+  // switched off or there is no portrait-scale model.
+  virtual float DetectFaceSize();
   virtual bool ReservedHook43() { return false; }
   virtual bool OnResolutionPrompt() { return false; }
   virtual bool DrawExtraViewButtons() { return false; }
@@ -323,6 +333,9 @@ class PhotoEngine : public TGUIWindow {
   std::vector<std::thread> auxiliaryThreads;
 
  protected:
+  // Frees the images the library instances hold (the network output among
+  // them).
+  void ReleaseLibraryImages();
   // Deallocates every model and destroys the library instances in order.
   void ReleaseLibraries();
   // Lists the devices of `library` and resets a stored device index that

@@ -7,12 +7,22 @@
 
 namespace tarsel {
 
+void PhotoEngine::ReleaseLibraryImages() {
+  // The network output lives in the main instance's memory and goes with it.
+  networkOutput = CorvaneImage{};
+  try {
+    for (const auto& library : libraries) {
+      if (library && library->deallocateImage) library->deallocateImage(library->context);
+    }
+  } catch (const std::exception& e) {
+    std::printf("%s\n", e.what());  // the remaining instances keep their images until the next prediction
+  }
+}
+
 void PhotoEngine::FreeImageBuffers(bool) {
   try {
     StopProcessingThread(false);
-    // The network output lives in the library's memory, freed with the
-    // library's last image.
-    networkOutput = CorvaneImage{};
+    ReleaseLibraryImages();
     imageHandler.ReleaseAll();
     zoomTarget = 1.0f;
     resultImage.FreeData();

@@ -28,12 +28,8 @@ void PhotoEngine::AddBatchFile(const std::filesystem::path&) { ReportUnavailable
 
 void PhotoEngine::StartBatchPreviewThread() {}
 
-void PhotoEngine::SetPortraitScaleMode(int mode) { portraitScaleOverride = mode; }
-
 bool PhotoEngine::SaveOutputFile(std::filesystem::path, bool, bool, bool, HostProgressCallback) {
   return ReportUnavailable("Saving photos");
 }
-
-int PhotoEngine::ComputeTileCount() { return predictor.tileCount; }
 
 }  // namespace tarsel
