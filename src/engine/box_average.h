@@ -12,6 +12,7 @@ namespace tarsel {
 // `sourceSize` source rows or columns map onto `destinationSize`: truncated
 // proportional bounds, kept inside the source and at least one wide, so a
 // smaller source repeats its pixels and a larger one is averaged in blocks.
+// The display image's box filter uses the same blocks.
 struct SourceSpan {
   std::int64_t begin = 0;
   std::int64_t end = 0;

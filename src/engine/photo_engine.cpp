@@ -1,6 +1,7 @@
 // Construction and destruction of the engine.
 #include "engine/photo_engine.h"
 
+#include "engine/pixel_job.h"
 #include "imagefiles/xmp_toolkit.h"
 
 namespace tarsel {
@@ -45,9 +46,7 @@ void PhotoEngine::DestroyAndDelete(int flags) {
 void PhotoEngine::SetEffectStrength(float strength) {
   // The strength is a fraction; anything outside 0..1 (or NaN) would push the
   // blend past the photo or the network output.
-  if (!(strength > 0.0f)) strength = 0.0f;
-  if (strength > 1.0f) strength = 1.0f;
-  effectStrength = strength;
+  effectStrength = StrengthFraction(strength);
 }
 
 void PhotoEngine::SetStatusText(std::string text) {

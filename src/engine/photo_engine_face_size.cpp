@@ -30,7 +30,7 @@ float PhotoEngine::DetectFaceSize() {
   ScopedImage regressionInput;
   if (!regressionInput.image.Allocate(faceInputWidth, faceInputHeight, 3)) return -1.0f;
   try {
-    if (!DownscaleByAveraging(imageHandler.image, regressionInput.image)) return -1.0f;  // no photo
+    if (!DownscaleByAveraging(inputImage, regressionInput.image)) return -1.0f;  // no photo
     CorvaneLibrary* library = libraries.size() > 1 ? libraries[1].get() : nullptr;
     const float* result = nullptr;
     if (library != nullptr && library->predictFloat != nullptr) {

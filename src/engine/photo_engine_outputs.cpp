@@ -1,6 +1,7 @@
 // The engine's work handed to callers: the composed result as a new image
 // (the save and a host), copied into a caller's image, and the network's own
 // output as a layer.
+#include "engine/network_output.h"
 #include "engine/output_copies.h"
 #include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
@@ -25,7 +26,7 @@ bool PhotoEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback progr
   }
   if (progressCallback) progressCallback(this, 99.0f);
 
-  const ImageBuffer& photo = imageHandler.image;
+  const ImageBuffer& photo = inputImage;
   if (!HasSizeOf(resultImage, photo)) {
     ReportError(kOutputImageError, "Image data is missing. Please check that you have enough RAM available");
     return false;
@@ -44,7 +45,7 @@ bool PhotoEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback progr
 
 bool PhotoEngine::GetResultImage(ImageBuffer& destination, bool firstChannelOne) {
   if (busyCounter > 0) StopProcessingThread(false);
-  const ImageBuffer& photo = imageHandler.image;
+  const ImageBuffer& photo = inputImage;
   if (!HasSizeOf(resultImage, photo) || !HasSizeOf(destination, photo)) return false;
   return CopyResultInto(resultImage, destination, firstChannelOne);
 }
@@ -53,13 +54,9 @@ std::vector<ImageBuffer> PhotoEngine::GetExtraOutput(std::string) { return {}; }
 
 bool PhotoCreator::GetLayerOutput(ImageBuffer& layer, bool firstChannelOne) {
   if (busyCounter > 0) StopProcessingThread(false);
-  const ImageBuffer& photo = imageHandler.image;
+  const ImageBuffer& photo = inputImage;
   if (!HasSizeOf(resultImage, photo) || !HasSizeOf(layer, photo)) return false;
-  // The network output is kept only at the photo's size with 4 channels.
-  if (networkOutput.data == nullptr || networkOutput.channels != 4 || networkOutput.width != photo.width ||
-      networkOutput.height != photo.height) {
-    return false;
-  }
+  if (!NetworkOutputFits(networkOutput, photo)) return false;
   return CopyLayerInto(networkOutput.data, layer, firstChannelOne);
 }
 

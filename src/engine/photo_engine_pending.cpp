@@ -5,19 +5,6 @@
 
 namespace tarsel {
 
-int PhotoEngine::RunWindow(void*, SDL_Window*) {
-  ReportUnavailable("The interactive window");
-  return runState;
-}
-
-// The display side is not built: a loaded photo is only handed to the hook
-// that ends the real operation.
-bool PhotoEngine::SetDisplayImage(ImageBuffer&) { return OnImageBuffersReady(); }
-
-void PhotoEngine::RefreshView() {}
-
-void PhotoEngine::UpdateWindowTitle() {}
-
 bool PhotoEngine::BatchHasEntries() const { return false; }
 
 int PhotoEngine::BatchState() const { return 0; }
@@ -30,6 +17,17 @@ void PhotoEngine::StartBatchPreviewThread() {}
 
 bool PhotoEngine::SaveOutputFile(std::filesystem::path, bool, bool, bool, HostProgressCallback) {
   return ReportUnavailable("Saving photos");
+}
+
+void PhotoEngine::HandleNavigationKeys() {}
+
+void PhotoEngine::ProcessPendingActions() {}
+
+void PhotoEngine::SaveImage(bool) {
+  // Without the save steps a confirmed save could never finish: end it.
+  saveRequest.step = -1;
+  saveRequest.confirmed = false;
+  ReportUnavailable("Saving photos");
 }
 
 }  // namespace tarsel

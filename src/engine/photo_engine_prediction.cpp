@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "engine/network_output.h"
 #include "engine/photo_engine.h"
 #include "engine/scoped_image.h"
 
@@ -17,15 +18,10 @@ bool IsComplete(const CorvaneImage& image) {
   return image.data != nullptr && image.width > 0 && image.height > 0 && image.channels > 0;
 }
 
-// The blend reads 4 floats per photo pixel: anything else would be read past.
-bool FitsPhoto(const CorvaneImage& output, const ImageBuffer& photo) {
-  return output.channels == 4 && output.width == photo.width && output.height == photo.height;
-}
-
 }  // namespace
 
 bool PhotoEngine::RunPrediction(int tileSize, int overlap, bool negateTileCount, const ImageBuffer* image) {
-  const ImageBuffer& source = image != nullptr ? *image : imageHandler.image;
+  const ImageBuffer& source = image != nullptr ? *image : inputImage;
   const int modelChannels = modelInputChannels.empty() ? 3 : modelInputChannels[0];
   ScopedImage rgbCopy;
   if (source.channels > modelChannels) {
@@ -73,7 +69,7 @@ bool PhotoEngine::RunPrediction(int tileSize, int overlap, bool negateTileCount,
     if (IsComplete(networkOutput)) {
       // Made while stopping or applying: kept, but not trusted.
       if (!accepting) return fail({}, {});
-      if (FitsPhoto(networkOutput, predicted)) {
+      if (NetworkOutputFits(networkOutput, predicted)) {
         predictor.resultValid = true;
         return true;
       }

@@ -5,7 +5,7 @@
 namespace tarsel {
 
 int PhotoEngine::ComputeTileCount() {
-  const ImageBuffer& photo = imageHandler.image;
+  const ImageBuffer& photo = inputImage;
   return TileCountFor(faceSize, portraitScaleOverride, tileBase, photo.width, photo.height, predictor.ScaleFactor());
 }
 

@@ -36,7 +36,7 @@ void ProcessingThreadMain(PhotoEngine* engine) {
 }  // namespace
 
 void PhotoEngine::StartProcessingThread(bool markRunning) {
-  if (!imageHandler.image.HasPixels()) return;
+  if (!inputImage.HasPixels()) return;
   if (busyCounter.load() > 0) return;
 
   std::lock_guard lock(workerMutex);

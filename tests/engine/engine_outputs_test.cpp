@@ -16,6 +16,7 @@ class OutputEngine : public PhotoCreator {
  public:
   OutputEngine(int width, int height) : PhotoCreator(true) {
     imageHandler.image.Allocate(width, height, 3);
+    inputImage = imageHandler.image;
     resultImage.Allocate(width, height, 3);
   }
   bool UpdateImage(bool applyToDisplay, HostProgressCallback progressCallback, bool force) override {

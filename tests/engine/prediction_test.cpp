@@ -20,8 +20,9 @@ class FakeLibraryEngine : public PhotoCreator {
     libraries.push_back(test::MakeFakeLibrary("main"));
     libraries.push_back(test::MakeFakeLibrary("regression"));
     imageHandler.image.Allocate(width, height, channels);
-    for (std::int64_t i = 0; i < imageHandler.image.ValueCount(); ++i) {
-      imageHandler.image.data[i] = (channels == 4 && i % 4 == 3) ? 0.9f : 0.5f;
+    inputImage = imageHandler.image;
+    for (std::int64_t i = 0; i < inputImage.ValueCount(); ++i) {
+      inputImage.data[i] = (channels == 4 && i % 4 == 3) ? 0.9f : 0.5f;
     }
   }
   bool Predict() { return RunPrediction(640, 192, false, nullptr); }
@@ -134,8 +135,8 @@ TEST(RunPrediction, ATileCountStoredMeanwhileIsKept) {
 
 TEST(ComputeTileCount, UsesThePhotoSizeFaceSizeOverrideAndToolTileBase) {
   PhotoCreator tool(true);
-  tool.imageHandler.image.width = 6000;  // sizes only: the count reads nothing else
-  tool.imageHandler.image.height = 4000;
+  tool.inputImage.width = 6000;  // sizes only: the count reads nothing else
+  tool.inputImage.height = 4000;
   tool.faceSize = 0.3f;
   EXPECT_EQ(tool.ComputeTileCount(), 8);
   tool.faceSize = 0.2f;
@@ -144,7 +145,6 @@ TEST(ComputeTileCount, UsesThePhotoSizeFaceSizeOverrideAndToolTileBase) {
   EXPECT_EQ(tool.predictor.tileCount, 2);
   tool.SetPortraitScaleMode(0);
   EXPECT_EQ(tool.predictor.tileCount, 4);
-  tool.imageHandler.image = ImageBuffer();
 }
 
 // ---- Portrait-scale measurement ----

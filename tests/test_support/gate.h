@@ -10,17 +10,23 @@ namespace tarsel::test {
 
 class Gate {
  public:
-  // Called by the held thread: counts its arrival, then waits for Open.
+  // Called by the held thread: counts its arrival, then waits for Open (at
+  // most 10 s, so a failed test cannot hang its process).
   void ArriveAndWait() {
     std::unique_lock lock(mutex_);
     ++arrivals_;
     changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
+    changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
   }
   // Waits (at most 10 s) until `count` threads have arrived; false on timeout.
   bool WaitForArrivals(int count) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return arrivals_ >= count; });
+  }
+  // Waits (at most 10 s) until the gate is opened; false on timeout.
+  bool WaitUntilOpen() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
   }
   void Open() {
     std::lock_guard lock(mutex_);

@@ -16,6 +16,7 @@ class HalfwayEngine : public PhotoEngine {
   HalfwayEngine() {
     standalone = true;
     imageHandler.image.Allocate(64, 64, 3);
+    inputImage = imageHandler.image;
     resultImage.Allocate(64, 64, 3);
   }
   ~HalfwayEngine() override { StopProcessingThread(false); }

@@ -20,7 +20,12 @@ class ScriptedEngine : public PhotoEngine {
  public:
   ScriptedEngine() {
     standalone = true;
+    SetPhoto();
+  }
+  // A photo as SetDisplayImage leaves it: loaded, and taken over as the input.
+  void SetPhoto() {
     imageHandler.image.Allocate(4, 4, 3);
+    inputImage = imageHandler.image;
   }
   ~ScriptedEngine() override { StopProcessingThread(false); }
 
@@ -43,12 +48,13 @@ class ScriptedEngine : public PhotoEngine {
 TEST(ProcessingWorker, StartNeedsAPhotoAndNoCountedWorker) {
   ScriptedEngine engine;
   engine.imageHandler.image.FreeData();
+  engine.inputImage = ImageBuffer();
   engine.StartProcessingThread(true);
   engine.StopProcessingThread(false);
   EXPECT_EQ(engine.passes, 0);
   EXPECT_FALSE(engine.processingRunning);
 
-  engine.imageHandler.image.Allocate(4, 4, 3);
+  engine.SetPhoto();
   engine.busyCounter = 1;  // a worker that has not ended yet
   engine.StartProcessingThread(true);
   engine.StopProcessingThread(false);
@@ -167,7 +173,7 @@ TEST(ProcessingWorker, ACancellingStopAbortsThePredictionAndLowersTheFlag) {
   Gate started;
   engine.pass = [&](int) { return PredictUntilAborted(engine, started); };
   engine.StartProcessingThread(true);
-  started.ArriveAndWait();
+  ASSERT_TRUE(started.WaitUntilOpen());
   engine.StopProcessingThread(true);
   EXPECT_EQ(engine.passes, 1);
   EXPECT_EQ(engine.busyCounter, 0);
@@ -189,13 +195,13 @@ TEST(ProcessingWorker, StopProcessingCancelsTheWorkerAndFreesThePhoto) {
     return result;
   };
   engine.StartProcessingThread(true);
-  started.ArriveAndWait();
+  ASSERT_TRUE(started.WaitUntilOpen());
   engine.StopProcessing();
   EXPECT_EQ(engine.busyCounter, 0);
   EXPECT_EQ(engine.runState, kRunNormal);
   EXPECT_FALSE(engine.processingRunning);
   EXPECT_EQ(engine.freed, 1);
-  EXPECT_FALSE(engine.imageHandler.image.HasPixels());
+  EXPECT_FALSE(engine.inputImage.HasPixels());
 }
 
 TEST(ProcessingWorker, StopProcessingOfAHostedEngineOnlyMarksItStopped) {
