@@ -170,6 +170,13 @@ class PhotoEngine : public TGUIWindow {
   // Optionally asks the running prediction to abort, then waits for the
   // worker to end. Any thread but the worker itself may call it.
   virtual void StopProcessingThread(bool cancel);
+  // Once per frame, at the end of the main window's drawing: turns the
+  // frame's edits into a re-run request and lets UpdateProcessing decide.
+  void Redraw();
+  // Reloads the models when asked, then cancels a worker busy with an
+  // outdated photo or tiling and starts one whenever the result is out of
+  // date, unless the batch owns the processing. GUI thread only.
+  void UpdateProcessing();
   // The stored network output no longer fits: the photo or the models changed
   // or the tile count moved since it was made.
   bool PredictionOutdated() const;

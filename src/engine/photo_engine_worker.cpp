@@ -68,7 +68,10 @@ void PhotoEngine::StopProcessingThread(bool cancel) {
 
 void PhotoEngine::StopProcessing() {
   runState = kRunStopping;
+  saveRequest.step = -1;
+  saveRequest.confirmed = false;
   processingRunning = false;
+  toasts.Clear();
   if (!standalone) {
     runState = kRunStopped;
     return;

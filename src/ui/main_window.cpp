@@ -29,6 +29,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
     }
   }
   ImGui::End();
+  Redraw();
 }
 
 }  // namespace tarsel
