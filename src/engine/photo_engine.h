@@ -234,6 +234,8 @@ class PhotoEngine : public TGUIWindow {
   // Actions the screens asked for during the frame; once per frame, after it
   // was shown.
   virtual void ProcessPendingActions();
+  // Lets the user choose photos to open or add to the batch.
+  virtual void ShowOpenImagesDialog();
   // Performs the next step of the pending save.
   virtual void SaveImage(bool printToConsole);
 

@@ -21,7 +21,7 @@ bool PhotoEngine::SaveOutputFile(std::filesystem::path, bool, bool, bool, HostPr
 
 void PhotoEngine::HandleNavigationKeys() {}
 
-void PhotoEngine::ProcessPendingActions() {}
+void PhotoEngine::ShowOpenImagesDialog() { ReportUnavailable("The open dialog"); }
 
 void PhotoEngine::SaveImage(bool) {
   // Without the save steps a confirmed save could never finish: end it.
