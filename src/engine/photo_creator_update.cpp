@@ -39,7 +39,8 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     if (!RunPrediction(kPredictionTileSize, kPredictionOverlap, false, nullptr)) return false;
   }
   const float strength = StrengthFraction(effectStrength);
-  const bool paintingMask = applyToDisplay && (maskTool == kMaskToolBrush || maskTool == kMaskToolEraser);
+  const int tool = maskTool;
+  const bool paintingMask = applyToDisplay && (tool == kMaskToolBrush || tool == kMaskToolEraser);
   bool composed = false;
   if (previewMode || paintingMask) {
     // Straight into the display image, without the monitor transform; the

@@ -266,7 +266,7 @@ class PhotoEngine : public TGUIWindow {
   int viewImageWidth = 1, viewImageHeight = 1;
   float zoomTarget = 1.0f;
   float displayScale = 1.0f;
-  int maskTool = kMaskToolPan;
+  std::atomic<int> maskTool{kMaskToolPan};  // read by the worker
   int brushRadius = 10;
   std::atomic<bool> compareHeld{false};
   std::atomic<bool> previewMode{false};
