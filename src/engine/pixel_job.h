@@ -1,4 +1,4 @@
-// Shared pieces of the engine's pixel jobs.
+// What the engine's pixel jobs share.
 #pragma once
 
 #include <algorithm>
