@@ -210,6 +210,9 @@ class PhotoEngine : public TGUIWindow {
   PendingError TakePendingError();
   // The collected messages, left in the queue.
   PendingError PeekPendingError() const;
+  // Once per frame: the collected messages become one error toast that stays
+  // ten hours (until clicked away). While a batch runs they wait for its end.
+  void ShowPendingError();
 
   // ---- Window and device ----
   // (TGUIWindow holds the window handles, the face size and the tile base.)
