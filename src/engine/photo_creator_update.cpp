@@ -24,7 +24,7 @@ bool HasSize(const ImageBuffer& image, int width, int height, int channels) {
 bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progressCallback, bool force) {
   // While the worker or the batch thread works on the images, the callers
   // that do not force (output requests, a monitor change) use what is there.
-  if (!force && (busyCounter > 0 || CurrentBatchState() == kBatchStateRunning)) return true;
+  if (!force && (busyCounter > 0 || BatchState() == kBatchStateRunning)) return true;
   if (!inputImage.HasPixels()) return false;
   const bool buffersFit = HasSize(resultImage, inputImage.width, inputImage.height, 3) &&
                           mask.size() == static_cast<std::size_t>(inputImage.PixelCount()) &&

@@ -379,7 +379,7 @@ class PhotoEngine : public TGUIWindow {
   bool BatchHasEntries() const;
   // The batch list's state: 0 idle, 2 listed, 3 running, 4 interrupted (or
   // resolution changed), 5 cancelled, 6 complete.
-  int CurrentBatchState() const;
+  int BatchState() const;
   // Marks a started batch cancelled (a listed one stays listed) and waits for
   // the batch thread.
   void CancelBatch();

@@ -29,7 +29,7 @@ PhotoEngine::PendingError PhotoEngine::PeekPendingError() const {
 void PhotoEngine::ShowPendingError() {
   constexpr int kBatchStateRunning = 3;
   constexpr int kErrorToastMs = 36'000'000;
-  if (!errorPending || CurrentBatchState() == kBatchStateRunning) return;
+  if (!errorPending || BatchState() == kBatchStateRunning) return;
   const PendingError error = TakePendingError();
   if (!error.text.empty()) ShowToast(kErrorToastMs, kToastError, error.text, error.title);
 }

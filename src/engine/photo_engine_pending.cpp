@@ -7,7 +7,7 @@ namespace tarsel {
 
 bool PhotoEngine::BatchHasEntries() const { return false; }
 
-int PhotoEngine::CurrentBatchState() const { return 0; }
+int PhotoEngine::BatchState() const { return 0; }
 
 void PhotoEngine::CancelBatch() {}
 

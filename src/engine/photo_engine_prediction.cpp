@@ -78,7 +78,7 @@ bool PhotoEngine::RunPrediction(int tileSize, int overlap, bool negateTileCount,
     }
 
     const std::string libraryText = library ? library->GetErrorText(CORVANE_ERROR_TEXT_CAPACITY) : std::string();
-    const int batchState = CurrentBatchState();
+    const int batchState = BatchState();
     const bool reported =
         state != kRunStopping && batchState != kBatchStateInterrupted && batchState != kBatchStateCancelled;
     if (!reported) return fail({}, {});

@@ -28,7 +28,7 @@ void PhotoEngine::UpdateProcessing() {
     LoadModels(initMode, true);
   }
   if (!predictor.processAgain && predictor.resultValid && !PredictionOutdated()) return;
-  const int batchState = CurrentBatchState();
+  const int batchState = BatchState();
   if (batchState == kBatchStateRunning || batchState == kBatchStateInterrupted || batchState == kBatchStateComplete) {
     return;  // the batch thread owns the processing
   }

@@ -76,7 +76,7 @@ void PhotoEngine::StopProcessing() {
     runState = kRunStopped;
     return;
   }
-  if (CurrentBatchState() != 0) CancelBatch();
+  if (BatchState() != 0) CancelBatch();
   StopProcessingThread(true);
   runState = kRunNormal;
   FreeImageBuffers(false);
@@ -86,7 +86,7 @@ bool PhotoEngine::PredictionOutdated() const {
   return predictor.imageDirty || predictor.tileCount != predictor.lastPredictionTileCount;
 }
 
-bool PhotoEngine::IsBusy() const { return processingRunning || CurrentBatchState() == kBatchStateRunning; }
+bool PhotoEngine::IsBusy() const { return processingRunning || BatchState() == kBatchStateRunning; }
 
 bool ProgressCallback(void* user, float percent) {
   if (user == nullptr) return false;
@@ -98,7 +98,7 @@ bool ProgressCallback(void* user, float percent) {
   if (engine.hostProgressCallback) engine.hostProgressCallback(&engine, percent * 0.98f + 1.0f);
   const int runState = engine.runState;
   const bool running = runState == kRunNormal || runState == kRunApplyFinished || runState == kRunApplyWhileBusy;
-  return !running || engine.CurrentBatchState() == kBatchStateInterrupted;
+  return !running || engine.BatchState() == kBatchStateInterrupted;
 }
 
 }  // namespace tarsel
