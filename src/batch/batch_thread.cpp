@@ -50,7 +50,7 @@ bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem:
   FreeWorkImages(engine);
   engine.LoadImageFile(photo);  // a failure has queued its message; the stop test sees it
   engine.RefreshView();
-  engine.UpdateImage(false, true);
+  engine.UpdateImage(false, nullptr, true);
   if (ShouldStopBatch(engine, entry)) return false;
   if (engine.batchQueue.state != kBatchRunning) {
     // Stopped just after the test: the entry must not stay marked as under way.

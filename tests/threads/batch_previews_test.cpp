@@ -222,6 +222,28 @@ TEST_F(BatchPreviewThreads, ClearingDuringALoadWaitsForItAndReleasesItsThumbnail
   EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 2u);  // a's and b's thumbnails
 }
 
+TEST_F(BatchPreviewThreads, TheStripsRequestsAreCarriedOutByTheNextDeferredPass) {
+  const fs::path a = Photo("a.jpg"), b = Photo("b.jpg");
+  Add({a, b});
+  RunPass();
+
+  engine.batchQueue.pendingRemovalPath = a;
+  engine.batchQueue.removalRequested = true;
+  engine.ProcessPendingActions();
+  engine.batchQueue.previewThread.join();  // restarted over the rest
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b.jpg"}));
+  EXPECT_FALSE(engine.batchQueue.removalRequested);
+  EXPECT_EQ(engine.batchQueue.pendingRemovalPath, a);
+  EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 1u);  // a's thumbnail
+
+  engine.batchQueue.clearRequested = true;
+  engine.ProcessPendingActions();
+  EXPECT_TRUE(engine.batchQueue.Empty());
+  EXPECT_FALSE(engine.batchQueue.clearRequested);
+  EXPECT_EQ(engine.batchQueue.state, kBatchIdle);
+  EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 2u);
+}
+
 TEST_F(BatchPreviewThreads, AnExceptionIsReportedAndThePassGoesOn) {
   engine.throwFor = "a.jpg";
   Add({Photo("a.jpg"), Photo("b.jpg")});

@@ -28,7 +28,7 @@ class BatchTestEngine : public PhotoEngine {
   }
   ~BatchTestEngine() override { batchQueue.Clear(); }
 
-  bool UpdateImage(bool applyToDisplay, bool force) override {
+  bool UpdateImage(bool applyToDisplay, HostProgressCallback, bool force) override {
     {
       std::lock_guard lock(mutex_);
       updates.push_back({currentPath, StatusText(), applyToDisplay, force});
