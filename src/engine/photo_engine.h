@@ -18,6 +18,7 @@
 #include "engine/gui_window_state.h"
 #include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
+#include "engine/save_request.h"
 #include "imagefiles/image_handler.h"
 
 namespace tarsel {
@@ -99,13 +100,29 @@ class PhotoEngine : public TGUIWindow {
   virtual void SetAuxOptionFlag(bool value) { auxOptionFlag = value; }
   // Queues an on-screen message; any thread may call it.
   virtual void ShowToast(int durationMs, int kind, const std::string& text, const std::string& title);
-  // Asks for a save of the loaded photo's result.
-  virtual bool SaveOutputFile(std::filesystem::path path, bool saveAs, bool flag2, bool flag3, HostProgressCallback hostCallback);
+  // Asks for a save of the loaded photo's result. `runToEnd` (the command
+  // line) performs the whole save before returning and answers whether it
+  // succeeded. Otherwise a given `path` (the batch) starts a save that the
+  // frame loop advances; `saveToDefault` ("Save") and `saveAs` ("Save As")
+  // choose the target and ask before replacing a file; with none of these
+  // the confirmed `saveRequest.path` is saved. A callback becomes the
+  // engine's `hostContext`.
+  virtual bool SaveOutputFile(std::filesystem::path path, bool saveAs, bool runToEnd, bool saveToDefault,
+                              HostProgressCallback hostCallback);
   // The tool's update step; the engine without a tool has nothing to update.
   virtual bool UpdateImage(bool applyToDisplay, bool force) {
     (void)applyToDisplay, (void)force;
     return true;
   }
+  // Runs the update step and hands the composed result to `output` as a
+  // 4-channel image of the photo's size; failures are queued.
+  virtual bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback);
+  // Performs the step of the pending save that `saveRequest.step` names;
+  // with `printToConsole` the start of a save is written to standard output.
+  virtual void SaveImage(bool printToConsole);
+  // The file that "Save As" writes, given the proposed one; empty cancels.
+  // Without a file chooser it is the proposed file itself.
+  virtual std::filesystem::path ChooseSaveAsPath(const std::filesystem::path& proposed) { return proposed; }
   // Tile count from the measured portrait scale or its override.
   virtual int ComputeTileCount();
   virtual bool ReservedHook43() { return false; }
@@ -124,6 +141,10 @@ class PhotoEngine : public TGUIWindow {
   // Allocates the mask, result and display images for the loaded photo.
   virtual bool AllocateWorkBuffers() { return true; }
   virtual bool OnImageBuffersReady() { return true; }
+
+  // Ends a pending save without writing (a stop, an interrupted batch); any
+  // thread. Never interleaves with a step of the save.
+  void CancelSave();
 
   // ---- Error queue (any thread) ----
 
@@ -175,6 +196,7 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Images ----
   ImageHandler imageHandler;
+  ImageBuffer resultImage;  // the photo blended with the network output
   int displayWidth = 0, displayHeight = 0;
   int faceInputWidth = 256, faceInputHeight = 256;
   std::filesystem::path currentPath;
@@ -224,6 +246,7 @@ class PhotoEngine : public TGUIWindow {
   std::atomic<int> pendingAction{0};
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> lastSaveSucceeded{false};
+  SaveRequest saveRequest;
   std::atomic<bool> resolutionChangedRequest{false};
   bool resolutionDialogOpen = false;
   std::atomic<bool> submissionRunning{false};
@@ -258,11 +281,24 @@ class PhotoEngine : public TGUIWindow {
   bool ReportUnavailable(const char* operation);
 
  private:
+  // Save steps (photo_engine_save.cpp).
+  void StartSave(std::filesystem::path path);
+  bool AskToSave(bool saveAs);
+  void FailSave(const std::string& text);
+  void CloseSave(bool succeeded);
+  void StartSaveStep(bool printToConsole);
+  void ConvertSaveStep();
+  void WriteSaveStep();
+
   mutable std::mutex errorMutex_;
   std::string errorText_;
   std::string errorTitle_;
   mutable std::mutex statusMutex_;
   std::string statusText_;
+  // Held by each step of a save and by its cancellation. Recursive, so that
+  // a stop reached from inside a step (through the update step) cannot lock
+  // up the thread; the step then sees the save was cancelled.
+  std::recursive_mutex saveLock_;
 };
 
 }  // namespace tarsel

@@ -36,18 +36,19 @@ bool PhotoEngine::LoadInferenceLibraries(void*, void*, int) {
 bool PhotoEngine::LoadModels(int, bool) { return ReportUnavailable("Loading models"); }
 
 void PhotoEngine::FreeImageBuffers(bool) {
+  resultImage.FreeData();
   imageHandler.ReleaseAll();
   OnImageBuffersFreed();
 }
 
-void PhotoEngine::StopProcessing(bool) {}
+void PhotoEngine::StopProcessing(bool) { CancelSave(); }
 
 void PhotoEngine::SetPortraitScaleMode(int mode) { portraitScaleOverride = mode; }
 
 void PhotoEngine::ShowToast(int, int, const std::string&, const std::string&) {}
 
-bool PhotoEngine::SaveOutputFile(std::filesystem::path, bool, bool, bool, HostProgressCallback) {
-  return ReportUnavailable("Saving photos");
+bool PhotoEngine::GetOutputImage(ImageBuffer&, HostProgressCallback) {
+  return ReportUnavailable("Retouching photos");
 }
 
 int PhotoEngine::ComputeTileCount() { return tileCount; }

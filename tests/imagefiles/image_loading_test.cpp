@@ -107,6 +107,17 @@ TEST_F(ImageLoading, JpegIsTurnedUprightByEveryExifOrientation) {
   EXPECT_FALSE(errorFlag);
 }
 
+TEST_F(ImageLoading, TurnedJpegKeepsItsProfileAndRecordsTheTurn) {
+  TestPhoto photo;
+  photo.exifOrientation = 6;
+  photo.iccProfile = test::AdobeRgbProfile();
+  ASSERT_TRUE(Load(Write("turned_adobe.jpg", photo))) << message;
+  EXPECT_EQ(handler.iccProfile, photo.iccProfile);
+  EXPECT_EQ(handler.appliedOrientation, 6);
+  handler.ReleaseAll();
+  EXPECT_EQ(handler.appliedOrientation, 1);
+}
+
 TEST_F(ImageLoading, AdobeRgbJpegKeepsItsProfileAndTransformsLikeLittleCms) {
   TestPhoto photo;
   photo.iccProfile = test::AdobeRgbProfile();

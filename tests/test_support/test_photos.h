@@ -47,7 +47,7 @@ struct TestPhoto {
   int height = 32;
   int exifOrientation = 0;          // JPEG: an EXIF orientation tag when not 0
   std::vector<std::uint8_t> iccProfile;  // embedded when not empty
-  std::string xmpPacket;            // JPEG: embedded when not empty
+  std::string xmpPacket;            // embedded when not empty (JPEG, TIFF, PNG)
 };
 
 // Writes `photo` to `path`; throws std::runtime_error when it cannot.
@@ -60,6 +60,24 @@ std::vector<std::uint8_t> GreyProfile();
 
 // An XMP packet whose xmp:CreatorTool is `tool`.
 std::string XmpPacketWithCreatorTool(const std::string& tool);
+
+// What a written photo file holds, read as stored (not turned upright).
+struct SavedPhoto {
+  FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
+  FREE_IMAGE_TYPE type = FIT_UNKNOWN;
+  int width = 0, height = 0, bitsPerPixel = 0;
+  int exifOrientation = 0;  // 0 when the file has no orientation tag
+  std::string xmpPacket;
+  std::vector<std::uint8_t> iccProfile;
+  bool hasThumbnail = false;
+  // The colour at the centre of each quadrant (top left, top right, bottom
+  // left, bottom right), 16-bit samples shifted to 8 bits; alpha 255 when
+  // the file has none.
+  Rgb8 quadrants[4];
+  std::uint8_t alphas[4] = {};
+};
+// Reads `path`; throws std::runtime_error when it cannot.
+SavedPhoto ReadSavedPhoto(const std::filesystem::path& path);
 
 // Rewrites the picture size in the header of a JPEG (first SOF), PNG (IHDR,
 // with its CRC) or BMP file, leaving the pixel data as it was.

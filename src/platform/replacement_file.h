@@ -1,0 +1,41 @@
+// A file that replaces its target only once it is complete. It is written
+// under a temporary name in the target's folder and renamed over the target
+// by Commit; until then, and whenever something fails, the target stays as
+// it was. An uncommitted temporary file is removed.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace tarsel::platform {
+
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Creates the temporary file beside `target`, with the target's
+  // permissions when it exists (else the usual ones for a new file). False,
+  // with `reason`, when it cannot be created.
+  bool Create(const std::filesystem::path& target, std::string& reason);
+
+  // The temporary file, open for reading and writing.
+  std::FILE* Stream() const { return stream_; }
+
+  // Flushes the file to the disk and renames it over the target. False, with
+  // `reason` and the temporary file removed, when any step fails.
+  bool Commit(std::string& reason);
+
+  // Removes the temporary file without touching the target.
+  void Discard();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::FILE* stream_ = nullptr;
+};
+
+}  // namespace tarsel::platform

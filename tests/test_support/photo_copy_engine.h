@@ -1,0 +1,31 @@
+// An engine whose "retouched result" is the loaded photo itself, for tests of
+// saving and of the command-line mode that must not depend on the network.
+#pragma once
+
+#include <string>
+
+#include "engine/photo_engine.h"
+
+namespace tarsel::test {
+
+class PhotoCopyEngine : public PhotoEngine {
+ public:
+  PhotoCopyEngine() { standalone = true; }
+
+  // The result image becomes a 3-channel copy of the loaded photo.
+  bool SetDisplayImage(ImageBuffer& image) override;
+  // The output is the result with the photo's alpha (or 1.0), 4 channels.
+  bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback) override;
+  bool LoadModels(int, bool) override {
+    ++modelLoads;
+    if (!modelsLoad) ReportError("Lumevo Tarsel Error", "model missing");
+    return modelsLoad;
+  }
+
+  bool modelsLoad = true;
+  bool failOutput = false;  // GetOutputImage reports a failure instead
+  int modelLoads = 0;
+  int outputRequests = 0;
+};
+
+}  // namespace tarsel::test
