@@ -7,6 +7,7 @@
 #include "imagefiles/exif_orientation.h"
 #include "imagefiles/image_handler.h"
 #include "imagefiles/save_format.h"
+#include "test_support/file_size_limit.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
@@ -287,6 +288,22 @@ TEST_F(SavePreparation, PngGetsProfileAndAlphaButNoMetadata) {
     EXPECT_EQ(saved.alphas[q], test::QuadrantAlpha(q % 2 ? photo.width - 1 : 0, q < 2 ? 0 : photo.height - 1,
                                                    photo.width, photo.height))
         << q;
+}
+
+TEST_F(SavePreparation, AFailedWriteLeavesTheExistingFileIntact) {
+  const auto target = folder / "existing.jpg";
+  test::WriteFile(target, "the photo that was there");
+  FillOutput(256, 256, {0.3f, 0.6f, 0.9f, 1.0f});
+  ASSERT_TRUE(handler.PrepareForSaving(target, false, message));
+  ASSERT_TRUE(handler.FinishSaving(message));
+  std::string reason;
+  {
+    test::ScopedFileSizeLimit fullDisk(64);
+    EXPECT_FALSE(WriteBitmapFile(handler.outputBitmap, FIF_JPEG, handler.saveFlags, target, reason));
+  }
+  EXPECT_EQ(reason, "Cannot write " + target.string() + ": File too large");
+  EXPECT_EQ(test::ReadFile(target), "the photo that was there");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ class PhotoCopyEngine : public PhotoEngine {
   bool SetDisplayImage(ImageBuffer& image) override;
   // The output is the result with the photo's alpha (or 1.0), 4 channels.
   bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback) override;
+  bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override {
     ++modelLoads;
     if (!modelsLoad) ReportError("Lumevo Tarsel Error", "model missing");
