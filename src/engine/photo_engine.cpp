@@ -19,10 +19,20 @@ PhotoEngine::~PhotoEngine() {
     if (thread.joinable()) thread.join();
   }
   if (worker.joinable()) worker.join();
-  cancelRequested = false;
+  predictor.cancelRequested = false;
   PhotoEngine::FreeImageBuffers(false);
+  ReleaseLibraries();
   modelBlobs.clear();
   TerminateXmpToolkit();
+}
+
+void PhotoEngine::ReleaseLibraries() {
+  // Model order, instance 0 first; each instance unloads its own libraries.
+  for (auto& library : libraries) {
+    if (library) library->DeallocateModelQuietly();
+    library.reset();
+  }
+  libraries.clear();
 }
 
 void PhotoEngine::DestroyAndDelete(int flags) {

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +21,11 @@
 #include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
 #include "engine/save_request.h"
+#include "engine/toast_queue.h"
 #include "imagefiles/image_handler.h"
+#include "inference/corvane_library.h"
+#include "inference/lumevo_predictor.h"
+#include "inference/prerequisites.h"
 
 namespace tarsel {
 
@@ -78,9 +84,13 @@ class PhotoEngine : public TGUIWindow {
   virtual void RefreshView();
   // Sets the main window's title for the current photo (GUI thread only).
   virtual void UpdateWindowTitle();
-  // Loads the inference library once per model and binds its contexts.
+  // Loads, binds and initialises one inference-library instance per model
+  // name, loads every model but the main one and lists the devices. False
+  // (with the reason in the error queue) when the libraries cannot be used.
   virtual bool LoadInferenceLibraries(void* resourceModule, void* reserved, int mode);
-  // Loads (or reloads) the tool's main model into the first library instance.
+  // Loads the tool's main model into the first library instance, once per
+  // run; later calls only follow the online-model setting. True when the main
+  // model is loaded.
   virtual bool LoadModels(int mode, bool force);
   virtual void ReservedHook15() {}
   // Stops the worker and frees the work images, textures and library images.
@@ -163,14 +173,8 @@ class PhotoEngine : public TGUIWindow {
   // ---- Window and device ----
   // (TGUIWindow holds the window handles, the face size and the tile base.)
 
-  // ---- Processing state shared with the worker and the batch thread ----
-  std::atomic<bool> processAgain{false};
-  std::atomic<bool> cancelRequested{false};
-  std::atomic<bool> imageDirty{false};
-  std::atomic<bool> resultValid{false};
-  std::atomic<int> tileCount{-1};
-  std::atomic<int> lastPredictionTileCount{-1};
-  std::atomic<int> modelLoadState{-1};
+  // ---- Model settings and the processing flags shared with the worker ----
+  LumevoPredictor predictor;
 
   // ---- Processing and view state ----
   float viewFitScale = 1.0f;
@@ -231,8 +235,19 @@ class PhotoEngine : public TGUIWindow {
   std::wstring versionText = L"1.200";
 
   // ---- Inference ----
+  // The bytes of a model resource, or an empty vector (reported) when there
+  // is no resource.
+  std::vector<std::uint8_t> ReadModelResource(std::span<const std::uint8_t> resource, const std::string& name);
+
   std::vector<std::string> modelNames;
   std::vector<int> modelResourceIds{120, 124};
+  // One library instance per model name, index-aligned with the names.
+  std::vector<std::unique_ptr<CorvaneLibrary>> libraries;
+  // Where the inference library is looked for; empty means the program's own
+  // folder. Only code sets it (tests point it at their own libraries).
+  std::filesystem::path libraryFolder;
+  // The system libraries that the initialisation makes sure of.
+  PrerequisiteLibraries prerequisiteLibraries;
   std::vector<std::vector<std::uint8_t>> modelBlobs;
   std::vector<std::string> deviceNames;
   int gpuIndex = 0;
@@ -240,8 +255,12 @@ class PhotoEngine : public TGUIWindow {
   int initMode = 0;
   void* moduleInstance = nullptr;
   ObservableFlag modelFlag;
+  // Handed to every library instance at its initialisation; the library may
+  // keep it, so it lives as long as the engine.
+  std::array<char, 1024> libraryBuffer{};
 
   // ---- Errors, messages and actions ----
+  ToastQueue toasts;
   std::atomic<bool> errorPending{false};
   std::atomic<int> pendingAction{0};
   std::atomic<bool> stopRequested{false};
@@ -277,6 +296,11 @@ class PhotoEngine : public TGUIWindow {
   std::vector<std::thread> auxiliaryThreads;
 
  protected:
+  // Deallocates every model and destroys the library instances in order.
+  void ReleaseLibraries();
+  // Lists the devices of `library` and resets a stored device index that
+  // names none of them.
+  void ListDevices(CorvaneLibrary& library);
   // Reports an operation that this build of the program does not offer.
   bool ReportUnavailable(const char* operation);
 

@@ -10,11 +10,6 @@ int PhotoEngine::RunWindow(void*, SDL_Window*) {
   return runState;
 }
 
-bool PhotoEngine::Init(int mode) {
-  initMode = mode;
-  return true;
-}
-
 // The display side is not built: a loaded photo is only handed to the hook
 // that ends the real operation.
 bool PhotoEngine::SetDisplayImage(ImageBuffer&) { return OnImageBuffersReady(); }
@@ -29,12 +24,6 @@ void PhotoEngine::AddBatchFile(const std::filesystem::path&) { ReportUnavailable
 
 void PhotoEngine::StartBatchPreviewThread() {}
 
-bool PhotoEngine::LoadInferenceLibraries(void*, void*, int) {
-  return ReportUnavailable("The inference library");
-}
-
-bool PhotoEngine::LoadModels(int, bool) { return ReportUnavailable("Loading models"); }
-
 void PhotoEngine::FreeImageBuffers(bool) {
   resultImage.FreeData();
   imageHandler.ReleaseAll();
@@ -45,12 +34,10 @@ void PhotoEngine::StopProcessing(bool) { CancelSave(); }
 
 void PhotoEngine::SetPortraitScaleMode(int mode) { portraitScaleOverride = mode; }
 
-void PhotoEngine::ShowToast(int, int, const std::string&, const std::string&) {}
-
 bool PhotoEngine::GetOutputImage(ImageBuffer&, HostProgressCallback) {
   return ReportUnavailable("Retouching photos");
 }
 
-int PhotoEngine::ComputeTileCount() { return tileCount; }
+int PhotoEngine::ComputeTileCount() { return predictor.tileCount; }
 
 }  // namespace tarsel

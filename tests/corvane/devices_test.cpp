@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "child_process.h"
+#include "test_support/child_process.h"
 #include "corvane_test_support.h"
 #include "test_support/test_environment.h"
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <sstream>
 
-#include "child_process.h"
+#include "test_support/child_process.h"
 #include "corvane_test_support.h"
 
 namespace tarsel::test {

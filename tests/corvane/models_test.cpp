@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "child_process.h"
+#include "test_support/child_process.h"
 #include "corvane_test_support.h"
 #include "test_support/test_environment.h"
 

@@ -44,10 +44,10 @@ TEST(PhotoEngine, FreshEngineState) {
   PhotoEngine engine;
   EXPECT_EQ(engine.runState, kRunNormal);
   EXPECT_EQ(engine.busyCounter, 0);
-  EXPECT_EQ(engine.tileCount, -1);
-  EXPECT_EQ(engine.lastPredictionTileCount, -1);
+  EXPECT_EQ(engine.predictor.tileCount, -1);
+  EXPECT_EQ(engine.predictor.lastPredictionTileCount, -1);
   EXPECT_FLOAT_EQ(engine.faceSize, -1.0f);
-  EXPECT_FALSE(engine.resultValid);
+  EXPECT_FALSE(engine.predictor.resultValid);
   EXPECT_EQ(engine.tileBase, 80);
   EXPECT_TRUE(engine.UpdateImage(false, false));
   EXPECT_FALSE(engine.GetLayerOutput());

@@ -1,0 +1,41 @@
+#include "engine/toast_queue.h"
+
+#include <chrono>
+
+namespace tarsel {
+
+namespace {
+
+// Cuts `text` to at most `limit` bytes, moving back over UTF-8 continuation
+// bytes so that no character is split.
+std::string CutUtf8(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+std::int64_t SteadyNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void ToastQueue::Add(int durationMs, int kind, const std::string& text, const std::string& title) {
+  Toast toast{kind, CutUtf8(title, kToastTextLimit), CutUtf8(text, kToastTextLimit), durationMs, SteadyNowNs()};
+  std::lock_guard lock(mutex_);
+  toasts_.push_back(std::move(toast));
+}
+
+std::vector<Toast> ToastQueue::Snapshot() const {
+  std::lock_guard lock(mutex_);
+  return toasts_;
+}
+
+void ToastQueue::Clear() {
+  std::lock_guard lock(mutex_);
+  toasts_.clear();
+}
+
+}  // namespace tarsel

@@ -1,0 +1,43 @@
+// The on-screen messages waiting to be drawn: any thread adds, the window
+// draws, ages and removes them on the GUI thread.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tarsel {
+
+enum ToastKind : int { kToastPlain = 0, kToastSuccess = 1, kToastWarning = 2, kToastError = 3, kToastInfo = 4 };
+
+struct Toast {
+  int kind = kToastPlain;
+  std::string title;  // at most kToastTextLimit bytes; may be empty
+  std::string text;   // at most kToastTextLimit bytes
+  int durationMs = 0;
+  std::int64_t createdAtNs = 0;  // steady clock
+};
+
+class ToastQueue {
+ public:
+  // Longest title or text kept, in bytes; longer ones are cut, never in the
+  // middle of a character.
+  static constexpr std::size_t kToastTextLimit = 4095;
+
+  // Appends a toast created now. Title and text are copied literally.
+  void Add(int durationMs, int kind, const std::string& text, const std::string& title);
+  // The toasts in the order they were added.
+  std::vector<Toast> Snapshot() const;
+  // Removes every toast.
+  void Clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Toast> toasts_;
+};
+
+// The steady clock now, in nanoseconds.
+std::int64_t SteadyNowNs();
+
+}  // namespace tarsel

@@ -1,0 +1,18 @@
+#include "platform/path_exists.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace tarsel::platform {
+
+bool PathExists(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) return true;
+  const int error = errno;
+  if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return false;
+  throw std::filesystem::filesystem_error("exists", path, std::error_code(error, std::generic_category()));
+}
+
+}  // namespace tarsel::platform
