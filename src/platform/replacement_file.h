@@ -4,9 +4,9 @@
 // it was. An uncommitted temporary file is removed.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace tarsel::platform {
 
@@ -22,8 +22,8 @@ class ReplacementFile {
   // with `reason`, when it cannot be created.
   bool Create(const std::filesystem::path& target, std::string& reason);
 
-  // The temporary file, open for reading and writing.
-  std::FILE* Stream() const { return stream_; }
+  // Appends `bytes`. False, with `reason`, when they cannot all be written.
+  bool Write(std::string_view bytes, std::string& reason);
 
   // Flushes the file to the disk and renames it over the target. False, with
   // `reason` and the temporary file removed, when any step fails.
@@ -33,9 +33,11 @@ class ReplacementFile {
   void Discard();
 
  private:
+  std::string Failure(int error) const;
+
   std::filesystem::path target_;
   std::filesystem::path temporary_;
-  std::FILE* stream_ = nullptr;
+  int descriptor_ = -1;
 };
 
 }  // namespace tarsel::platform

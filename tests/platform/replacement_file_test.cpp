@@ -21,9 +21,7 @@ class Replacement : public ::testing::Test {
  protected:
   bool WriteAndCommit(const std::string& text) {
     ReplacementFile file;
-    if (!file.Create(target, reason)) return false;
-    std::fputs(text.c_str(), file.Stream());
-    return file.Commit(reason);
+    return file.Create(target, reason) && file.Write(text, reason) && file.Commit(reason);
   }
 
   test::ScratchFolder folder{"replace"};
@@ -52,7 +50,7 @@ TEST_F(Replacement, UncommittedFileLeavesTheTargetAlone) {
   {
     ReplacementFile file;
     ASSERT_TRUE(file.Create(target, reason)) << reason;
-    std::fputs("half", file.Stream());
+    ASSERT_TRUE(file.Write("half", reason)) << reason;
     EXPECT_EQ(EntriesIn(folder.path()), 2u);
   }
   EXPECT_EQ(test::ReadFile(target), "old");
@@ -66,7 +64,7 @@ TEST_F(Replacement, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
     test::ScopedFileSizeLimit limit(16);
     EXPECT_FALSE(WriteAndCommit(std::string(100000, 'x')));
   }
-  EXPECT_EQ(reason.rfind("Cannot write " + target.string() + ": ", 0), 0u) << reason;
+  EXPECT_EQ(reason, "Cannot write " + target.string() + ": File too large");
   EXPECT_EQ(test::ReadFile(target), "old");
   EXPECT_EQ(EntriesIn(folder.path()), 1u);
 

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "engine/photo_engine.h"
+#include "engine/photo_creator.h"
 
 namespace tarsel::test {
 
-class PhotoCopyEngine : public PhotoEngine {
+class PhotoCopyEngine : public PhotoCreator {
  public:
-  PhotoCopyEngine() { standalone = true; }
+  PhotoCopyEngine() : PhotoCreator(true) {}
 
   // The result image becomes a 3-channel copy of the loaded photo.
   bool SetDisplayImage(ImageBuffer& image) override;
