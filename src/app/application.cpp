@@ -25,8 +25,8 @@ void LogIfEnabled(const std::string& message) {
 }
 
 // Runs the window; exceptions leaving it are shown, and the run still ends
-// normally so that the engine is taken down in order.
-void RunInterface(PhotoEngine& engine) {
+// normally so that the engine is taken down in order. Returns the exit code.
+int RunInterface(PhotoEngine& engine) {
   try {
     LogIfEnabled("Starting interface");
     engine.LoadModels(3, false);
@@ -34,7 +34,8 @@ void RunInterface(PhotoEngine& engine) {
     ShowMessageBox("Lumevo: Exception in loading model", "Lumevo Exception L", 0, 0);
   }
   try {
-    engine.RunWindow(engine.moduleInstance, nullptr);
+    // A window that cannot open at all is a failed start, not a normal end.
+    if (engine.RunWindow(engine.moduleInstance, nullptr) == kRunWindowUnavailable) return kExitUnexpectedError;
   } catch (const std::runtime_error& error) {
     ShowMessageBox("Lumevo: Runtime error in interface loop", "Lumevo Exception", 0, 0);
     const std::string what = error.what();
@@ -42,6 +43,7 @@ void RunInterface(PhotoEngine& engine) {
   } catch (...) {
     ShowMessageBox("Lumevo: Unknown Exception in interface loop", "Lumevo Exception U", 0, 0);
   }
+  return kExitOk;
 }
 
 }  // namespace
@@ -82,9 +84,9 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
     return kExitOk;
   }
 
-  RunInterface(*engine);
+  const int exitCode = RunInterface(*engine);
   engine->DestroyAndDelete(1);
-  return kExitOk;
+  return exitCode;
 }
 
 int RunApplication(const std::vector<std::string>& args) {

@@ -21,16 +21,21 @@
 #include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
 #include "engine/save_request.h"
+#include "engine/texture_slot.h"
 #include "engine/toast_queue.h"
+#include "engine/ui_icon_set.h"
 #include "imagefiles/image_handler.h"
 #include "inference/corvane_library.h"
 #include "inference/lumevo_predictor.h"
 #include "inference/prerequisites.h"
 
+struct ImFont;
+
 namespace tarsel {
 
 // Run state values: what the program as a whole is doing.
 enum RunState : int {
+  kRunWindowUnavailable = -1,  // returned by RunWindow only: the window could not be opened
   kRunNormal = 0,
   kRunFatalError = 1,
   kRunStopped = 2,
@@ -82,6 +87,9 @@ class PhotoEngine : public TGUIWindow {
   virtual void OpenImage(const std::filesystem::path& path);
   // Rebuilds the view textures from the display image.
   virtual void RefreshView();
+  // Remakes the photo's colour transforms for the monitor's current profile
+  // and, when that profile changed, the unprocessed view.
+  void UpdateMonitorProfile();
   // Sets the main window's title for the current photo (GUI thread only).
   virtual void UpdateWindowTitle();
   // Loads, binds and initialises one inference-library instance per model
@@ -149,7 +157,9 @@ class PhotoEngine : public TGUIWindow {
   // Processing running or a batch running.
   virtual bool IsBusy() const;
   // Allocates the mask, result and display images for the loaded photo.
-  virtual bool AllocateWorkBuffers() { return true; }
+  virtual bool AllocateWorkBuffers();
+  // The photo's portrait scale, measured once per photo; -1 when not measured.
+  virtual float DetectFaceSize();
   virtual bool OnImageBuffersReady() { return true; }
 
   // Ends a pending save without writing (a stop, an interrupted batch); any
@@ -172,6 +182,46 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Window and device ----
   // (TGUIWindow holds the window handles, the face size and the tile base.)
+
+  // Rereads the window's size and position after a change.
+  void OnWindowResized();
+  // Deletes the graphics context, if any.
+  void ReleaseDeviceObjects();
+  // Theme, icons, fonts and UI scale, on the first call only.
+  virtual void LoadUiResources();
+  virtual void ApplyColorTheme();
+  // Adds the text fonts at `scale` times their base pixel sizes.
+  virtual void LoadFonts(float scale);
+  // The full-window frame of the screens, for a client area of width × height.
+  virtual void DrawMainWindow(int width, int height);
+  // The hidden key sequence that shows the build date; once per frame.
+  virtual void CheckHiddenKeys();
+  // Display name, " v.", version and the photo's path.
+  virtual std::wstring MakeWindowTitle();
+  // Keyboard navigation between photos; once per frame.
+  virtual void HandleNavigationKeys();
+  // Actions the screens asked for during the frame; once per frame, after it
+  // was shown.
+  virtual void ProcessPendingActions();
+  // Optionally cancels the processing worker, then waits for it to end.
+  virtual void StopProcessingThread(bool cancel);
+
+  // ---- Textures (any thread uploads; the GUI thread draws and releases) ----
+
+  // Makes a texture of width × height RGBA float pixels and puts it into
+  // `slot`; the texture it replaces is released by the GUI thread at its next
+  // frame. Does nothing while no window is open. A texture that cannot be made
+  // leaves the slot as it was and reports "Failed to create texture".
+  void UploadTexture(const float* pixels, TextureSlot& slot, int width, int height);
+  // UploadTexture of a 4-channel image.
+  void UploadImageTexture(const ImageBuffer& image, TextureSlot& slot);
+  // Frees every texture: the queued ones, both views and the icons.
+  virtual void ReleaseTextures();
+  // Decodes PNG bytes and uploads them into `slot`; bytes that do not decode
+  // leave the slot as it was.
+  virtual void CreateTextureFromPng(const std::uint8_t* bytes, std::size_t size, TextureSlot& slot);
+  // CreateTextureFromPng of an embedded resource; nothing when it is missing.
+  void LoadTextureResource(int resourceId, TextureSlot& slot);
 
   // ---- Model settings and the processing flags shared with the worker ----
   LumevoPredictor predictor;
@@ -200,7 +250,13 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Images ----
   ImageHandler imageHandler;
+  // The photo being edited: a header sharing the pixels of imageHandler.image.
+  ImageBuffer inputImage;
   ImageBuffer resultImage;  // the photo blended with the network output
+  // The photo in the monitor's colours (only when a colour transform exists),
+  // and the 4-channel picture at the display size that the views are made of.
+  ImageBuffer colourCopy;
+  ImageBuffer displayImage;
   int displayWidth = 0, displayHeight = 0;
   int faceInputWidth = 256, faceInputHeight = 256;
   std::filesystem::path currentPath;
@@ -290,6 +346,18 @@ class PhotoEngine : public TGUIWindow {
   WindowSettings windowSettings;
   int batchStripHeight = 0, bottomBarHeight = 0;
   void* imguiContext = nullptr;
+  // Every on-screen size is a base size times this (the desktop's DPI / 96).
+  float uiScale = 1.0f;
+  std::vector<ImFont*> fonts;
+  bool uiResourcesLoaded = false;
+  // Textures: the two views of the photo, the icons, and those waiting for
+  // the GUI thread to release them. Uploads happen only while a window is
+  // open to show them.
+  TextureSlot processedTexture;
+  TextureSlot unprocessedTexture;
+  UiIconSet iconTextures;
+  TextureReleaseList textureReleaseList;
+  std::atomic<bool> textureUploadsEnabled{false};
   std::mutex imageLock;
   std::thread::id guiThreadId;
   std::thread worker;

@@ -5,19 +5,6 @@
 
 namespace tarsel {
 
-int PhotoEngine::RunWindow(void*, SDL_Window*) {
-  ReportUnavailable("The interactive window");
-  return runState;
-}
-
-// The display side is not built: a loaded photo is only handed to the hook
-// that ends the real operation.
-bool PhotoEngine::SetDisplayImage(ImageBuffer&) { return OnImageBuffersReady(); }
-
-void PhotoEngine::RefreshView() {}
-
-void PhotoEngine::UpdateWindowTitle() {}
-
 bool PhotoEngine::BatchHasEntries() const { return false; }
 
 void PhotoEngine::AddBatchFile(const std::filesystem::path&) { ReportUnavailable("Batch processing"); }
@@ -25,10 +12,25 @@ void PhotoEngine::AddBatchFile(const std::filesystem::path&) { ReportUnavailable
 void PhotoEngine::StartBatchPreviewThread() {}
 
 void PhotoEngine::FreeImageBuffers(bool) {
+  StopProcessingThread(false);
+  textureReleaseList.Queue(processedTexture.Take());
+  textureReleaseList.Queue(unprocessedTexture.Take());
   resultImage.FreeData();
   imageHandler.ReleaseAll();
+  inputImage = ImageBuffer();
+  displayImage.FreeData();
+  colourCopy.FreeData();
   OnImageBuffersFreed();
 }
+
+// Of the work images only the display image, which the views need.
+bool PhotoEngine::AllocateWorkBuffers() {
+  if (displayImage.Allocate(displayWidth, displayHeight, 4)) return true;
+  ReportError("Allocation Error", "Not enough RAM to process the image!");
+  return false;
+}
+
+float PhotoEngine::DetectFaceSize() { return faceSize; }
 
 void PhotoEngine::StopProcessing(bool) { CancelSave(); }
 
@@ -39,5 +41,14 @@ bool PhotoEngine::GetOutputImage(ImageBuffer&, HostProgressCallback) {
 }
 
 int PhotoEngine::ComputeTileCount() { return predictor.tileCount; }
+
+void PhotoEngine::HandleNavigationKeys() {}
+
+void PhotoEngine::ProcessPendingActions() {}
+
+void PhotoEngine::StopProcessingThread(bool cancel) {
+  if (cancel) predictor.cancelRequested = true;
+  if (worker.joinable()) worker.join();
+}
 
 }  // namespace tarsel

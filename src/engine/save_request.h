@@ -1,8 +1,10 @@
-// The pending save of the photo in the editor, and where a save goes by
-// default.
+// The pending save of the photo in the editor: which step comes next, and the
+// flags through which the dialogs, the batch thread and the frame loop drive
+// it; and where a save goes by default.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 
 namespace tarsel {
@@ -26,6 +28,12 @@ struct SaveRequest {
   // A save is under way: the frame loop performs its steps while raised.
   std::atomic<bool> confirmed{false};
 };
+
+// Whether the frame with counter `frameCounter` (which wraps from 255 to 0)
+// performs the next step of `request`: every third frame while confirmed.
+inline bool SaveStepDue(const SaveRequest& request, std::uint8_t frameCounter) {
+  return request.confirmed.load() && frameCounter % 3 == 0;
+}
 
 // "<stem>_retouched<extension>": the name of a photo's retouched copy; the
 // extension keeps its case.

@@ -22,6 +22,7 @@ class ScriptedEngine : public PhotoEngine {
 
   bool librariesLoad = true;
   bool throwInWindow = false;
+  int windowResult = 0;
   std::string loadablePhoto;
 
   bool Init(int mode) override { return Record("Init " + std::to_string(mode)), true; }
@@ -38,7 +39,7 @@ class ScriptedEngine : public PhotoEngine {
   int RunWindow(void*, SDL_Window*) override {
     Record("RunWindow");
     if (throwInWindow) throw std::runtime_error("device lost");
-    return 0;
+    return windowResult;
   }
   bool SaveOutputFile(std::filesystem::path path, bool, bool, bool, HostProgressCallback) override {
     Record("Save " + path.filename().string());
@@ -112,6 +113,13 @@ TEST(Application, WindowExceptionIsShownAndTheRunEndsNormally) {
   EXPECT_EQ(run({"tarsel"}), kExitOk);
   EXPECT_EQ(run.boxes, (std::vector<std::string>{"Lumevo Exception|Lumevo: Runtime error in interface loop",
                                                  "Lumevo Exception RI|device lost"}));
+  EXPECT_TRUE(run.destroyed);
+}
+
+TEST(Application, AWindowThatCannotOpenIsAFailedStart) {
+  AppRun run;
+  run.engine->windowResult = kRunWindowUnavailable;
+  EXPECT_EQ(run({"tarsel"}), kExitUnexpectedError);
   EXPECT_TRUE(run.destroyed);
 }
 

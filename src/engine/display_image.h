@@ -1,0 +1,38 @@
+// The picture on screen: the photo at no more than 3000 pixels on its longer
+// side, as 4-channel floats ready for a texture.
+#pragma once
+
+#include "imagefiles/image_buffer.h"
+
+namespace tarsel {
+
+constexpr int kMaximumDisplaySide = 3000;
+
+struct DisplaySize {
+  int width = 1;
+  int height = 1;
+  float scale = 1.0f;  // display size / photo size
+  bool operator==(const DisplaySize&) const = default;
+};
+
+// The display size of a photo of width × height: the photo's own size up to
+// 3000 pixels on both sides, else scaled (single precision, truncated) so that
+// the longer side is 3000. Never smaller than 1 × 1.
+DisplaySize ComputeDisplaySize(int width, int height);
+
+// Copies `source` into `destination` of the same width and height. Equal
+// channel counts copy every float; otherwise the first three values of each
+// pixel are copied (a fourth source value is dropped, a fourth destination
+// value is left alone). False, with nothing written, for images of different
+// sizes or without pixels.
+bool CopyImageConvertChannels(ImageBuffer& destination, const ImageBuffer& source);
+
+// Fills the 4-channel `destination` from the 3- or 4-channel `source`,
+// resampled to the destination's size by averaging the box of source pixels
+// under each destination pixel (every box at least one pixel). Alpha is 1.0
+// for a 3-channel source and averaged like the colours for a 4-channel one.
+// Rows are shared among `threads` threads. False, with nothing written, when
+// either image is empty or of the wrong channel count.
+bool MakeDisplayImage(const ImageBuffer& source, ImageBuffer& destination, int threads = 8);
+
+}  // namespace tarsel

@@ -1,0 +1,40 @@
+// Making textures from pixels, PNG bytes and embedded resources. Any thread
+// may call these; the GUI side (upload to the GPU, release) is in src/ui.
+#include <lodepng.h>
+
+#include <vector>
+
+#include "engine/photo_engine.h"
+#include "platform/embedded_resources.h"
+
+namespace tarsel {
+
+void PhotoEngine::UploadTexture(const float* pixels, TextureSlot& slot, int width, int height) {
+  // Without a window nothing would ever show or release the texture.
+  if (!textureUploadsEnabled.load()) return;
+  std::unique_ptr<Texture> texture = Texture::FromPixels(pixels, width, height);
+  if (!texture) {
+    ReportError("Load Texture Error", "Failed to create texture");
+    return;
+  }
+  slot.Replace(std::move(texture), textureReleaseList);
+}
+
+void PhotoEngine::CreateTextureFromPng(const std::uint8_t* bytes, std::size_t size, TextureSlot& slot) {
+  if (bytes == nullptr || size == 0) return;
+  std::vector<unsigned char> rgba;
+  unsigned width = 0, height = 0;
+  if (lodepng::decode(rgba, width, height, bytes, size, LCT_RGBA, 8) != 0) return;
+  if (width == 0 || height == 0) return;
+  std::vector<float> pixels(rgba.size());
+  for (std::size_t i = 0; i < rgba.size(); ++i) pixels[i] = static_cast<float>(rgba[i]) / 255.0f;
+  UploadTexture(pixels.data(), slot, static_cast<int>(width), static_cast<int>(height));
+}
+
+void PhotoEngine::LoadTextureResource(int resourceId, TextureSlot& slot) {
+  const auto bytes = platform::FindEmbeddedResource(resourceId);
+  if (bytes.empty()) return;
+  CreateTextureFromPng(bytes.data(), bytes.size(), slot);
+}
+
+}  // namespace tarsel

@@ -1,0 +1,93 @@
+// Pictures shown on screen: the processed and unprocessed views, thumbnails
+// and icons. Any thread may make a `Texture` (it only holds RGBA float
+// pixels); the GUI thread gives it a GPU name the first time it draws it.
+// A `TextureSlot` owns the one texture it holds; a texture replaced or taken
+// out of a slot goes to the engine's `TextureReleaseList`, which the GUI thread
+// empties at the start of a frame, after the frame that may still have drawn
+// it has been shown. Producers never wait for the GUI thread.
+//
+// Nothing here knows the graphics library: the GPU side lives in src/ui.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tarsel {
+
+class Texture {
+ public:
+  // A copy of width × height RGBA float pixels, rows top-down; nullptr when
+  // the size is not positive, the pixels are missing or memory runs out.
+  static std::unique_ptr<Texture> FromPixels(const float* rgba, int width, int height);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // The pixels until the GUI thread has uploaded them (then empty).
+  const float* Pixels() const { return pixels_.get(); }
+  void DropPixels() { pixels_.reset(); }
+
+  // Set by the GUI thread only: the GPU texture name (0 none), and whether an
+  // upload failed, so that it is not tried again every frame.
+  std::uint32_t gpuName = 0;
+  bool uploadFailed = false;
+
+ private:
+  Texture(std::unique_ptr<float[]> pixels, int width, int height)
+      : pixels_(std::move(pixels)), width_(width), height_(height) {}
+  std::unique_ptr<float[]> pixels_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// Frees the GPU side of a texture; the GUI thread passes its own.
+using GpuTextureReleaser = std::function<void(Texture&)>;
+
+class TextureReleaseList {
+ public:
+  TextureReleaseList() = default;
+  // Textures still queued here lose only their CPU side: their GPU names went
+  // with the graphics context.
+  ~TextureReleaseList() = default;
+  TextureReleaseList(const TextureReleaseList&) = delete;
+  TextureReleaseList& operator=(const TextureReleaseList&) = delete;
+
+  // Any thread; takes the list's mutex for the append only.
+  void Queue(std::unique_ptr<Texture> texture);
+  // GUI thread: frees every queued texture (GPU side through `releaser`) and
+  // empties the list. The mutex is held only to take the list, so producers
+  // are not held up by the GPU calls.
+  void ReleaseAll(const GpuTextureReleaser& releaser);
+  std::size_t QueuedCount() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::unique_ptr<Texture>> textures_;
+};
+
+class TextureSlot {
+ public:
+  TextureSlot() = default;
+  ~TextureSlot() { delete texture_.load(); }
+  TextureSlot(const TextureSlot&) = delete;
+  TextureSlot& operator=(const TextureSlot&) = delete;
+
+  // Puts `texture` in the slot in one atomic exchange; what the slot held
+  // before goes to `releaseList`.
+  void Replace(std::unique_ptr<Texture> texture, TextureReleaseList& releaseList);
+  // Empties the slot in one atomic exchange and hands its texture over.
+  std::unique_ptr<Texture> Take();
+  // The texture to draw this frame. GUI thread: it stays alive at least until
+  // the next frame start, even if a producer replaces it meanwhile.
+  Texture* Peek() const { return texture_.load(std::memory_order_acquire); }
+  bool Empty() const { return Peek() == nullptr; }
+
+ private:
+  std::atomic<Texture*> texture_{nullptr};
+};
+
+}  // namespace tarsel

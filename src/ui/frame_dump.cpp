@@ -1,0 +1,57 @@
+#include "ui/frame_dump.h"
+
+#include <GL/gl.h>
+#include <lodepng.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace tarsel {
+
+std::optional<long> ParseDumpFrame(const std::string& text) {
+  long frame = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frame);
+  if (error != std::errc() || end != text.data() + text.size() || frame < 1) return std::nullopt;
+  return frame;
+}
+
+FrameDump FrameDump::FromEnvironment() {
+  FrameDump dump;
+  if (const char* path = std::getenv("TARSEL_TEST_FRAME_DUMP"); path != nullptr && *path != '\0') dump.path_ = path;
+  if (const char* frame = std::getenv("TARSEL_TEST_FRAME_DUMP_FRAME")) {
+    if (const auto parsed = ParseDumpFrame(frame)) dump.frame_ = *parsed;
+  }
+  return dump;
+}
+
+bool FrameDump::Write(int width, int height) const {
+  if (width <= 0 || height <= 0) return false;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  std::vector<unsigned char> bottomUp(rowBytes * static_cast<std::size_t>(height));
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  // OpenGL's rows run bottom-up; a PNG's top-down. The frame is opaque.
+  std::vector<unsigned char> topDown(bottomUp.size());
+  for (int row = 0; row < height; ++row) {
+    const unsigned char* source = bottomUp.data() + static_cast<std::size_t>(height - 1 - row) * rowBytes;
+    unsigned char* target = topDown.data() + static_cast<std::size_t>(row) * rowBytes;
+    for (std::size_t i = 0; i < rowBytes; i += 4) {
+      target[i] = source[i];
+      target[i + 1] = source[i + 1];
+      target[i + 2] = source[i + 2];
+      target[i + 3] = 255;
+    }
+  }
+  const unsigned error = lodepng::encode(path_.string(), topDown, static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), LCT_RGBA, 8);
+  if (error != 0) {
+    std::fprintf(stderr, "Cannot write the frame to %s: %s\n", path_.c_str(), lodepng_error_text(error));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tarsel

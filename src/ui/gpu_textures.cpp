@@ -1,0 +1,79 @@
+#include "ui/gpu_textures.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdint>
+
+#include "engine/photo_engine.h"
+
+namespace tarsel {
+namespace {
+
+bool Upload(Texture& texture) {
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  if (name == 0) return false;
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, texture.Width(), texture.Height(), 0, GL_RGBA, GL_FLOAT,
+               texture.Pixels());
+  const bool uploaded = glGetError() == GL_NO_ERROR;
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  if (!uploaded) {
+    glDeleteTextures(1, &name);
+    return false;
+  }
+  texture.gpuName = name;
+  return true;
+}
+
+}  // namespace
+
+ImTextureID TextureForDrawing(PhotoEngine& engine, Texture* texture) {
+  if (texture == nullptr || texture->uploadFailed) return nullptr;
+  if (texture->gpuName == 0) {
+    if (texture->Pixels() == nullptr || !Upload(*texture)) {
+      texture->uploadFailed = true;
+      engine.ReportError("Load Texture Error", "Failed to create texture");
+      return nullptr;
+    }
+    // The GPU holds the picture now; the CPU copy would only double the memory.
+    texture->DropPixels();
+  }
+  return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture->gpuName));
+}
+
+void UploadViewTextures(PhotoEngine& engine) {
+  for (TextureSlot* slot : {&engine.processedTexture, &engine.unprocessedTexture}) {
+    TextureForDrawing(engine, slot->Peek());
+  }
+}
+
+void ReleaseGpuTexture(Texture& texture) {
+  if (texture.gpuName == 0) return;
+  const GLuint name = texture.gpuName;
+  glDeleteTextures(1, &name);
+  texture.gpuName = 0;
+}
+
+void PhotoEngine::ReleaseTextures() {
+  textureReleaseList.ReleaseAll(ReleaseGpuTexture);
+  for (TextureSlot* slot : {&processedTexture, &unprocessedTexture}) {
+    if (auto texture = slot->Take()) ReleaseGpuTexture(*texture);
+  }
+  for (TextureSlot& slot : iconTextures.slots) {
+    if (auto texture = slot.Take()) ReleaseGpuTexture(*texture);
+  }
+}
+
+}  // namespace tarsel

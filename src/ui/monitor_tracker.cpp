@@ -1,0 +1,55 @@
+#include "ui/monitor_tracker.h"
+
+#include "engine/photo_engine.h"
+#include "platform/display_dpi.h"
+#include "platform/monitor_profile.h"
+#include "ui/ui_scale.h"
+
+namespace tarsel {
+
+bool MayApplyMonitorChange(bool engineBusy, bool workerAlive) { return !engineBusy && !workerAlive; }
+
+MonitorTracker::~MonitorTracker() { platform::PublishMonitorIccProfilePath({}); }
+
+std::filesystem::path MonitorTracker::CurrentProfilePath() {
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  return files_.PathFor(source_.ReadProfile(display < 0 ? 0 : display));
+}
+
+bool MonitorTracker::ApplyPendingChange(PhotoEngine& engine) {
+  if (source_.TakeProfileChange()) checkPending_ = true;
+  if (!checkPending_) return false;
+  if (!MayApplyMonitorChange(engine.IsBusy(), engine.busyCounter.load() != 0)) return false;
+  return ApplyCurrentProfile(engine);
+}
+
+bool MonitorTracker::ApplyCurrentProfile(PhotoEngine& engine) {
+  source_.TakeProfileChange();
+  checkPending_ = false;
+  const std::filesystem::path path = CurrentProfilePath();
+  // The same monitor profile as the photo's colours were made for: nothing to do.
+  if (path == engine.imageHandler.monitorProfilePath) return false;
+  platform::PublishMonitorIccProfilePath(path);
+  engine.UpdateMonitorProfile();
+  return true;
+}
+
+void MonitorTracker::ApplyDpiChange(PhotoEngine& engine) {
+  if (!source_.TakeResourceChange()) return;
+  // Taken as it comes, below 1 too; the fonts keep the sizes they started with.
+  const float scale = static_cast<float>(platform::ReadDesktopDpi() / platform::kStandardDpi);
+  if (scale != engine.uiScale) ApplyUiScale(engine, scale);
+}
+
+void RefreshViewsForNewMonitor(PhotoEngine& engine) {
+  // With a result, the update step redraws it in the new colours. Without
+  // one, running it here would predict on the GUI thread; the processed view
+  // still shows the photo itself then, so both views are refreshed instead.
+  if (engine.predictor.resultValid.load()) {
+    engine.UpdateImage(true, false);
+  } else {
+    engine.RefreshView();
+  }
+}
+
+}  // namespace tarsel

@@ -1,0 +1,97 @@
+// Theme, icons, fonts and UI scale, loaded once when the window opens.
+#include "ui/ui_resources.h"
+
+#include "engine/photo_engine.h"
+#include "platform/display_dpi.h"
+#include "platform/embedded_resources.h"
+#include "ui/ui_scale.h"
+
+namespace tarsel {
+namespace {
+
+constexpr ImWchar kWideGlyphRanges[] = {0x0020, 0x00FF, 0x0400, 0x044F, 0x2000, 0x206F, 0x3000, 0x30FF, 0x31F0,
+                                        0x31FF, 0xFF00, 0xFFEF, 0xFFFD, 0xFFFD, 0x4E00, 0x9FAF, 0};
+constexpr ImWchar kBasicGlyphRanges[] = {0x0020, 0x00FF, 0x0400, 0x044F, 0x2000, 0x206F, 0};
+
+// Resources of the text fonts, in the order the screens select them.
+constexpr int kRegularFont = 101;
+constexpr int kBoldFont = 146;
+constexpr int kHeadingFont = 147;
+
+ImVec4 Grey(float level, float alpha) { return ImVec4(level / 255.0f, level / 255.0f, level / 255.0f, alpha); }
+ImVec4 WithAlpha(ThemeColor c, float alpha) { return ImVec4(c.r, c.g, c.b, alpha); }
+
+}  // namespace
+
+void SetThemeColors(ThemeColor c0, ThemeColor c1, ThemeColor c2, ThemeColor c3, ThemeColor c4, ThemeColor c5) {
+  (void)c5;  // kept for the table colours of later screens
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.WindowPadding = ImVec2(0.0f, 0.0f);
+  ImVec4* colors = style.Colors;
+  colors[ImGuiCol_Text] = ImVec4(1.0f, 1.0f, 1.0f, 1.0f);
+  colors[ImGuiCol_TextDisabled] = Grey(168, 1.0f);
+  for (ImGuiCol id : {ImGuiCol_WindowBg, ImGuiCol_ChildBg, ImGuiCol_BorderShadow}) colors[id] = Grey(30, 1.0f);
+  colors[ImGuiCol_PopupBg] = WithAlpha(c3, 0.95f);
+  for (ImGuiCol id : {ImGuiCol_Border, ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive,
+                      ImGuiCol_Button, ImGuiCol_ButtonActive, ImGuiCol_HeaderHovered}) {
+    colors[id] = Grey(65, 1.0f);
+  }
+  colors[ImGuiCol_ButtonHovered] = Grey(87, 1.0f);
+  for (ImGuiCol id : {ImGuiCol_Header, ImGuiCol_HeaderActive}) colors[id] = Grey(44, 1.0f);
+  for (ImGuiCol id : {ImGuiCol_TitleBg, ImGuiCol_TitleBgActive}) colors[id] = WithAlpha(c3, 1.0f);
+  for (ImGuiCol id : {ImGuiCol_TitleBgCollapsed, ImGuiCol_MenuBarBg, ImGuiCol_ScrollbarBg}) {
+    colors[id] = WithAlpha(c2, 0.1f);
+  }
+  colors[ImGuiCol_ScrollbarGrab] = WithAlpha(c1, 0.9f);
+  colors[ImGuiCol_ScrollbarGrabHovered] = WithAlpha(c1, 0.95f);
+  for (ImGuiCol id : {ImGuiCol_ScrollbarGrabActive, ImGuiCol_ResizeGrip, ImGuiCol_ResizeGripHovered,
+                      ImGuiCol_ResizeGripActive, ImGuiCol_PlotLinesHovered, ImGuiCol_PlotHistogramHovered}) {
+    colors[id] = WithAlpha(c1, 1.0f);
+  }
+  for (ImGuiCol id : {ImGuiCol_CheckMark, ImGuiCol_SliderGrab, ImGuiCol_SliderGrabActive, ImGuiCol_PlotLines,
+                      ImGuiCol_PlotHistogram}) {
+    colors[id] = WithAlpha(c0, 1.0f);
+  }
+  colors[ImGuiCol_TableHeaderBg] = WithAlpha(c4, 1.0f);
+  colors[ImGuiCol_TextSelectedBg] = WithAlpha(c0, 0.3f);
+}
+
+void AddUiFont(std::span<const std::uint8_t> bytes, float scale, std::vector<ImFont*>& fonts, float pixels, bool wide) {
+  if (bytes.empty()) return;
+  ImFontConfig config;
+  config.OversampleH = 1;
+  config.OversampleV = 1;
+  config.PixelSnapH = true;
+  config.FontBuilderFlags = 1;
+  // The bytes are embedded in the program and outlive the atlas.
+  config.FontDataOwnedByAtlas = false;
+  ImFont* font = ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()),
+                                                            static_cast<int>(bytes.size()), pixels * scale, &config,
+                                                            wide ? kWideGlyphRanges : kBasicGlyphRanges);
+  if (font != nullptr) fonts.push_back(font);
+}
+
+void PhotoEngine::ApplyColorTheme() {
+  SetThemeColors({0.9f, 0.9f, 0.9f}, {0.25f, 0.25f, 0.25f}, {0.2f, 0.2f, 0.2f}, {0.1f, 0.1f, 0.1f},
+                 {165 / 255.0f, 165 / 255.0f, 165 / 255.0f}, {105 / 255.0f, 105 / 255.0f, 105 / 255.0f});
+}
+
+void PhotoEngine::LoadFonts(float scale) {
+  // A missing font is skipped; ImGui's own font serves when none was added.
+  AddUiFont(platform::FindEmbeddedResource(kRegularFont), scale, fonts, 18.0f, true);
+  AddUiFont(platform::FindEmbeddedResource(kBoldFont), scale, fonts, 18.0f, true);
+  AddUiFont(platform::FindEmbeddedResource(kHeadingFont), scale, fonts, 32.0f, false);
+}
+
+void PhotoEngine::LoadUiResources() {
+  if (uiResourcesLoaded) return;
+  uiResourcesLoaded = true;
+  ApplyColorTheme();
+  for (const int id : UiIconSet::kResourceIds) LoadTextureResource(id, *iconTextures.SlotFor(id));
+  const double dpi = platform::ReadDesktopDpi();
+  const float scale = static_cast<float>(dpi / platform::kStandardDpi);
+  LoadFonts(scale);
+  ApplyUiScale(*this, InitialUiScale(dpi));
+}
+
+}  // namespace tarsel

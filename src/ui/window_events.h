@@ -1,0 +1,16 @@
+// What the main window does with the desktop's events (after ImGui has seen
+// them): keeping its size, position and maximized state, noticing moves to
+// another monitor, and closing.
+#pragma once
+
+#include <SDL.h>
+
+namespace tarsel {
+
+class PhotoEngine;
+class MonitorTracker;
+
+// Handles one event; true when it closes the window.
+bool HandleWindowEvent(PhotoEngine& engine, const SDL_Event& event, MonitorTracker& monitors);
+
+}  // namespace tarsel

@@ -1,0 +1,188 @@
+// An opened photo on screen: display size, monitor colours, the two views.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cmath>
+
+#include "engine/photo_engine.h"
+#include "platform/monitor_profile.h"
+#include "test_support/scoped_environment.h"
+#include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
+#include "ui/monitor_tracker.h"
+
+namespace tarsel {
+namespace {
+
+using test::PhotoLayout;
+using test::TestPhoto;
+
+class ShownPhoto : public ::testing::Test {
+ protected:
+  ShownPhoto() {
+    engine.standalone = true;
+    engine.hasPortraitScaleOptions = false;
+    // As if the window were open: uploads fill the slots.
+    engine.textureUploadsEnabled = true;
+  }
+  ~ShownPhoto() override { platform::PublishMonitorIccProfilePath({}); }
+
+  std::filesystem::path Photo(const std::string& name, const TestPhoto& photo) {
+    const auto path = folder / name;
+    test::WriteTestPhoto(path, photo);
+    return path;
+  }
+  std::filesystem::path PublishAdobeRgbMonitor() {
+    const auto bytes = test::AdobeRgbProfile();
+    const auto path = folder / "monitor.icc";
+    test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    platform::PublishMonitorIccProfilePath(path);
+    return path;
+  }
+  const float* ViewPixel(TextureSlot& slot, int x, int y) {
+    const Texture* texture = slot.Peek();
+    EXPECT_NE(texture, nullptr);
+    return texture->Pixels() + (static_cast<std::int64_t>(y) * texture->Width() + x) * 4;
+  }
+
+  test::ScratchFolder folder{"display"};
+  PhotoEngine engine;
+};
+
+TEST_F(ShownPhoto, LoadedPhotoFillsBothViewsAtItsOwnSize) {
+  ASSERT_TRUE(engine.LoadImageFile(Photo("quadrants.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 64, 32))));
+  EXPECT_EQ(engine.displayWidth, 64);
+  EXPECT_EQ(engine.displayHeight, 32);
+  EXPECT_EQ(engine.displayScale, 1.0f);
+  EXPECT_TRUE(engine.processingRunning);
+  EXPECT_TRUE(engine.colourCopy.HasPixels());  // sRGB photo, sRGB monitor: a transform still exists
+
+  engine.RefreshView();
+  EXPECT_FALSE(engine.predictor.resultValid);
+  ASSERT_FALSE(engine.processedTexture.Empty());
+  ASSERT_FALSE(engine.unprocessedTexture.Empty());
+  const float* topLeft = ViewPixel(engine.unprocessedTexture, 3, 3);  // red quadrant
+  EXPECT_NEAR(topLeft[0], 1.0f, 1e-3);
+  EXPECT_NEAR(topLeft[1], 0.0f, 1e-3);
+  EXPECT_EQ(topLeft[3], 1.0f);
+  const float* bottomRight = ViewPixel(engine.processedTexture, 60, 30);  // white quadrant
+  EXPECT_NEAR(bottomRight[2], 1.0f, 1e-3);
+  EXPECT_EQ(engine.bottomBarHeight, 60);
+  EXPECT_EQ(engine.batchStripHeight, 182);
+  EXPECT_FALSE(engine.errorPending);
+}
+
+TEST_F(ShownPhoto, LargePhotoIsShownAt3000PixelsAndRightColours) {
+  ASSERT_TRUE(engine.LoadImageFile(Photo("wide.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 6000, 16))));
+  EXPECT_EQ(engine.displayWidth, 3000);
+  EXPECT_EQ(engine.displayHeight, 8);
+  EXPECT_EQ(engine.displayScale, 0.5f);
+  EXPECT_EQ(engine.displayImage.width, 3000);
+  engine.RefreshView();
+  const float* green = ViewPixel(engine.unprocessedTexture, 2990, 1);
+  EXPECT_NEAR(green[0], 0.0f, 1e-3);
+  EXPECT_NEAR(green[1], 1.0f, 1e-3);
+}
+
+TEST_F(ShownPhoto, MonitorProfileChangeRebuildsTheUnprocessedView) {
+  ASSERT_TRUE(engine.LoadImageFile(Photo("quadrants.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 64, 32))));
+  engine.RefreshView();
+  Texture* before = engine.unprocessedTexture.Peek();
+
+  PublishAdobeRgbMonitor();
+  engine.UpdateMonitorProfile();
+  ASSERT_NE(engine.unprocessedTexture.Peek(), before);
+  EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 1u);
+
+  // Pure sRGB red as LittleCMS puts it on an Adobe RGB screen.
+  const auto adobe = test::AdobeRgbProfile();
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE monitor = cmsOpenProfileFromMem(adobe.data(), static_cast<cmsUInt32Number>(adobe.size()));
+  cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGB_FLT, monitor, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0);
+  const float red[3] = {1.0f, 0.0f, 0.0f};
+  float expected[3];
+  cmsDoTransform(transform, red, expected, 1);
+  cmsDeleteTransform(transform);
+  cmsCloseProfile(monitor);
+  cmsCloseProfile(srgb);
+  const float* shown = ViewPixel(engine.unprocessedTexture, 3, 3);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(shown[c], expected[c], 1e-4) << c;
+  EXPECT_LT(expected[1], 0.2f);  // a visible change, not the identity
+  EXPECT_GT(std::fabs(expected[0] - 1.0f) + std::fabs(expected[1]), 0.05f);
+
+  // The same profile again changes nothing.
+  engine.UpdateMonitorProfile();
+  EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 1u);
+  EXPECT_FALSE(engine.errorPending);
+}
+
+TEST_F(ShownPhoto, PhotoWithAlphaIsShownOpaqueInTheMonitorsColours) {
+  ASSERT_TRUE(engine.LoadImageFile(Photo("alpha.png", TestPhoto(FIF_PNG, PhotoLayout::kRgba, 40, 20))));
+  ASSERT_EQ(engine.inputImage.channels, 4);
+  engine.RefreshView();
+  // With a transform the colour copy (3 channels) is shown, so the view is opaque.
+  EXPECT_EQ(ViewPixel(engine.unprocessedTexture, 1, 1)[3], 1.0f);
+}
+
+// An engine whose work buffers cannot be had.
+class NoMemoryEngine : public PhotoEngine {
+ public:
+  bool AllocateWorkBuffers() override {
+    ReportError("Allocation Error", "Not enough RAM to process the image!");
+    return false;
+  }
+};
+
+TEST(ShownPhotoFailure, FailedSetDisplayImageLeavesNothingToDraw) {
+  test::ScratchFolder folder("display-failure");
+  const auto path = folder / "photo.png";
+  test::WriteTestPhoto(path, TestPhoto(FIF_PNG, PhotoLayout::kRgb, 64, 32));
+  NoMemoryEngine engine;
+  engine.standalone = true;
+  engine.textureUploadsEnabled = true;
+  EXPECT_FALSE(engine.LoadImageFile(path));
+  EXPECT_FALSE(engine.processingRunning);
+  EXPECT_FALSE(engine.inputImage.HasPixels());
+  EXPECT_FALSE(engine.displayImage.HasPixels());
+  EXPECT_FALSE(engine.colourCopy.HasPixels());
+  EXPECT_EQ(engine.TakePendingError().title, "Allocation Error");
+  engine.RefreshView();  // nothing to show: no view, no further error
+  EXPECT_TRUE(engine.processedTexture.Empty());
+  EXPECT_FALSE(engine.errorPending);
+  engine.FreeImageBuffers(false);
+}
+
+TEST_F(ShownPhoto, MonitorChangeWaitsWhileTheEngineIsBusy) {
+  test::ScopedEnvironment environment;
+  environment.Set("DISPLAY", std::nullopt);  // no X server: the monitor reads as sRGB
+  ASSERT_TRUE(engine.LoadImageFile(Photo("quadrants.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 64, 32))));
+  engine.RefreshView();
+  PublishAdobeRgbMonitor();
+  engine.UpdateMonitorProfile();  // the photo now has the Adobe RGB monitor's colours
+  ASSERT_FALSE(engine.imageHandler.monitorProfilePath.empty());
+
+  MonitorTracker monitors(nullptr);
+  engine.processingRunning = true;
+  EXPECT_FALSE(monitors.ApplyPendingChange(engine));
+  engine.processingRunning = false;
+  engine.busyCounter = 1;  // a worker that has not ended yet
+  EXPECT_FALSE(monitors.ApplyPendingChange(engine));
+  EXPECT_FALSE(engine.imageHandler.monitorProfilePath.empty());
+
+  engine.busyCounter = 0;
+  Texture* before = engine.unprocessedTexture.Peek();
+  EXPECT_TRUE(monitors.ApplyPendingChange(engine));
+  EXPECT_TRUE(engine.imageHandler.monitorProfilePath.empty());
+  EXPECT_NE(engine.unprocessedTexture.Peek(), before);
+  EXPECT_NEAR(ViewPixel(engine.unprocessedTexture, 3, 3)[1], 0.0f, 1e-3);  // sRGB red again
+  EXPECT_FALSE(monitors.ApplyPendingChange(engine));                        // nothing left to apply
+}
+
+TEST(MonitorChange, OnlyWhenNothingRuns) {
+  EXPECT_TRUE(MayApplyMonitorChange(false, false));
+  EXPECT_FALSE(MayApplyMonitorChange(true, false));
+  EXPECT_FALSE(MayApplyMonitorChange(false, true));
+}
+
+}  // namespace
+}  // namespace tarsel

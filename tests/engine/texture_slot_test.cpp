@@ -1,0 +1,182 @@
+#include "engine/texture_slot.h"
+
+#include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "engine/photo_engine.h"
+
+namespace tarsel {
+namespace {
+
+// A 1 × 1 texture whose red value carries `id`, so a test can tell textures
+// apart without relying on addresses, which the allocator reuses.
+std::unique_ptr<Texture> TaggedTexture(int id) {
+  const float pixel[4] = {static_cast<float>(id), 0.0f, 0.0f, 1.0f};
+  return Texture::FromPixels(pixel, 1, 1);
+}
+
+int TagOf(const Texture& texture) { return static_cast<int>(texture.Pixels()[0]); }
+
+TEST(Texture, CopiesThePixelsAndRefusesEmptySizes) {
+  std::vector<float> pixels(2 * 3 * 4);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<float>(i) / 24.0f;
+  auto texture = Texture::FromPixels(pixels.data(), 2, 3);
+  ASSERT_TRUE(texture);
+  pixels.assign(pixels.size(), -1.0f);  // the producer's buffer is reused at once
+  EXPECT_EQ(texture->Width(), 2);
+  EXPECT_EQ(texture->Height(), 3);
+  EXPECT_FLOAT_EQ(texture->Pixels()[23], 23.0f / 24.0f);
+
+  EXPECT_FALSE(Texture::FromPixels(pixels.data(), 0, 3));
+  EXPECT_FALSE(Texture::FromPixels(pixels.data(), 2, -1));
+  EXPECT_FALSE(Texture::FromPixels(nullptr, 2, 3));
+}
+
+TEST(TextureSlot, ReplacedTextureStaysAliveUntilTheNextFrameStart) {
+  TextureReleaseList releaseList;
+  TextureSlot slot;
+  slot.Replace(TaggedTexture(1), releaseList);
+  EXPECT_EQ(releaseList.QueuedCount(), 0u);
+
+  Texture* drawnThisFrame = slot.Peek();
+  slot.Replace(TaggedTexture(2), releaseList);  // a producer, while the frame is built
+  EXPECT_EQ(TagOf(*drawnThisFrame), 1);         // still readable (ASan watches this)
+  EXPECT_EQ(TagOf(*slot.Peek()), 2);
+  EXPECT_EQ(releaseList.QueuedCount(), 1u);
+
+  std::vector<int> released;
+  releaseList.ReleaseAll([&](Texture& texture) { released.push_back(TagOf(texture)); });
+  EXPECT_EQ(released, std::vector<int>{1});
+  EXPECT_EQ(releaseList.QueuedCount(), 0u);
+  EXPECT_EQ(TagOf(*slot.Peek()), 2);
+
+  auto taken = slot.Take();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(TagOf(*taken), 2);
+  EXPECT_TRUE(slot.Empty());
+  slot.Replace(nullptr, releaseList);  // emptying an empty slot queues nothing
+  EXPECT_EQ(releaseList.QueuedCount(), 0u);
+}
+
+TEST(TextureSlot, ManyProducersLoseNoTextureAndReleaseNoneTwice) {
+  constexpr int kProducers = 6;
+  constexpr int kTexturesEach = 400;
+  TextureReleaseList releaseList;
+  TextureSlot slots[3];
+  std::atomic<int> running{kProducers};
+
+  std::vector<std::thread> producers;
+  for (int p = 0; p < kProducers; ++p) {
+    producers.emplace_back([&, p] {
+      for (int i = 0; i < kTexturesEach; ++i) {
+        slots[(p + i) % 3].Replace(TaggedTexture(p * kTexturesEach + i), releaseList);
+      }
+      --running;
+    });
+  }
+
+  // The GUI thread: draws what the slots hold and releases at every frame start.
+  std::vector<int> released;
+  auto release = [&](Texture& texture) {
+    for (const TextureSlot& slot : slots) EXPECT_NE(slot.Peek(), &texture) << "released while still in a slot";
+    released.push_back(TagOf(texture));
+  };
+  while (running.load() > 0) {
+    releaseList.ReleaseAll(release);
+    for (const TextureSlot& slot : slots) {
+      if (const Texture* drawn = slot.Peek()) {
+        EXPECT_GE(TagOf(*drawn), 0);
+      }
+    }
+  }
+  for (auto& producer : producers) producer.join();
+  releaseList.ReleaseAll(release);
+  for (TextureSlot& slot : slots) {
+    if (auto last = slot.Take()) released.push_back(TagOf(*last));
+  }
+
+  std::sort(released.begin(), released.end());
+  ASSERT_EQ(released.size(), static_cast<std::size_t>(kProducers * kTexturesEach));
+  for (int id = 0; id < kProducers * kTexturesEach; ++id) ASSERT_EQ(released[static_cast<std::size_t>(id)], id);
+}
+
+class EngineTextures : public ::testing::Test {
+ protected:
+  PhotoEngine engine;
+  std::vector<float> pixels = std::vector<float>(4 * 4 * 4, 0.5f);
+};
+
+TEST_F(EngineTextures, UploadWithoutAWindowDoesNothingAndReportsNothing) {
+  engine.UploadTexture(pixels.data(), engine.processedTexture, 4, 4);
+  EXPECT_TRUE(engine.processedTexture.Empty());
+  EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 0u);
+  EXPECT_FALSE(engine.errorPending);
+}
+
+TEST_F(EngineTextures, SecondUploadQueuesTheFirst) {
+  engine.textureUploadsEnabled = true;
+  engine.UploadTexture(pixels.data(), engine.processedTexture, 4, 4);
+  Texture* first = engine.processedTexture.Peek();
+  ASSERT_NE(first, nullptr);
+  engine.UploadTexture(pixels.data(), engine.processedTexture, 2, 8);
+  ASSERT_NE(engine.processedTexture.Peek(), nullptr);
+  EXPECT_EQ(engine.processedTexture.Peek()->Height(), 8);
+  EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 1u);
+  EXPECT_FALSE(engine.errorPending);
+}
+
+TEST_F(EngineTextures, FailedUploadKeepsTheOldTextureAndReportsOnce) {
+  engine.textureUploadsEnabled = true;
+  engine.UploadTexture(pixels.data(), engine.unprocessedTexture, 4, 4);
+  Texture* kept = engine.unprocessedTexture.Peek();
+  engine.UploadTexture(pixels.data(), engine.unprocessedTexture, 0, 4);
+  EXPECT_EQ(engine.unprocessedTexture.Peek(), kept);
+  EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 0u);
+  const auto error = engine.TakePendingError();
+  EXPECT_EQ(error.title, "Load Texture Error");
+  EXPECT_EQ(error.text, "Failed to create texture");
+}
+
+TEST_F(EngineTextures, PngBytesBecomeFloatPixels) {
+  engine.textureUploadsEnabled = true;
+  const std::vector<unsigned char> rgba{0, 51, 255, 255, 255, 0, 0, 102};  // two pixels
+  std::vector<unsigned char> png;
+  ASSERT_EQ(lodepng::encode(png, rgba, 2, 1, LCT_RGBA, 8), 0u);
+  engine.CreateTextureFromPng(png.data(), png.size(), engine.iconTextures.slots[0]);
+  const Texture* icon = engine.iconTextures.slots[0].Peek();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->Width(), 2);
+  EXPECT_EQ(icon->Height(), 1);
+  EXPECT_FLOAT_EQ(icon->Pixels()[1], 0.2f);
+  EXPECT_FLOAT_EQ(icon->Pixels()[7], 0.4f);
+
+  const std::vector<unsigned char> notPng{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
+  engine.CreateTextureFromPng(notPng.data(), notPng.size(), engine.iconTextures.slots[1]);
+  EXPECT_TRUE(engine.iconTextures.slots[1].Empty());
+  engine.LoadTextureResource(999999, engine.iconTextures.slots[1]);  // no such resource
+  EXPECT_TRUE(engine.iconTextures.slots[1].Empty());
+  EXPECT_FALSE(engine.errorPending);
+}
+
+TEST_F(EngineTextures, ReleaseTexturesEmptiesEverySlotAndTheList) {
+  engine.textureUploadsEnabled = true;
+  engine.UploadTexture(pixels.data(), engine.processedTexture, 4, 4);
+  engine.UploadTexture(pixels.data(), engine.processedTexture, 4, 4);
+  engine.UploadTexture(pixels.data(), engine.unprocessedTexture, 4, 4);
+  engine.UploadTexture(pixels.data(), *engine.iconTextures.SlotFor(152), 4, 4);
+  engine.ReleaseTextures();
+  EXPECT_TRUE(engine.processedTexture.Empty());
+  EXPECT_TRUE(engine.unprocessedTexture.Empty());
+  EXPECT_TRUE(engine.iconTextures.SlotFor(152)->Empty());
+  EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 0u);
+  engine.ReleaseTextures();  // nothing left: nothing happens
+  EXPECT_EQ(engine.iconTextures.SlotFor(999), nullptr);
+}
+
+}  // namespace
+}  // namespace tarsel

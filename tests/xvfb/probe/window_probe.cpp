@@ -1,0 +1,139 @@
+// A test helper run under a virtual X server by the window tests.
+//
+//   tarsel_window_probe run PHOTO...
+//     Runs the program as main does, with the photos on its command line, with
+//     two differences: the inference library counts as loaded without being
+//     loaded (the window does not need it), and the running flag that showing
+//     a photo raises is lowered at once, as the processing worker would lower
+//     it after its pass. When the window's run ends, the UI scale it ended
+//     with is printed as "ui scale <value>".
+//
+//   tarsel_window_probe set-profile FILE
+//     Publishes FILE as the monitor's ICC profile on the root window, the way
+//     a colour manager does, and ends. (The X server must keep it: -noreset.)
+//
+//   tarsel_window_probe wait-window TITLE-PREFIX
+//     Waits (up to 30 seconds) for a window whose title starts with the prefix.
+//
+//   tarsel_window_probe close-window TITLE-PREFIX
+//     The same, then asks that window to close, as a window manager's close
+//     button does.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <SDL.h>
+
+#include "app/application.h"
+#include "engine/photo_creator.h"
+
+namespace {
+
+class ProbeEngine : public tarsel::PhotoCreator {
+ public:
+  ProbeEngine() : PhotoCreator(true) {}
+  bool LoadInferenceLibraries(void*, void*, int) override { return true; }
+  bool LoadModels(int, bool) override { return true; }
+  void ProcessPendingActions() override { processingRunning = false; }
+  int RunWindow(void* module, SDL_Window* host) override {
+    const int runState = PhotoCreator::RunWindow(module, host);
+    std::printf("ui scale %g\n", static_cast<double>(uiScale));
+    return runState;
+  }
+};
+
+bool PublishMonitorProfile(const char* file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) return false;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const Atom property = XInternAtom(display, "_ICC_PROFILE", False);
+  XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 8, PropModeReplace, bytes.data(),
+                  static_cast<int>(bytes.size()));
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
+int Run(int argc, char** argv) {
+  std::vector<std::string> args{"tarsel"};
+  for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
+  return tarsel::RunApplicationWith(new ProbeEngine, args, tarsel::StandardConsole());
+}
+
+Window FindWindowTitled(Display* display, Window parent, const std::string& prefix) {
+  Window root = 0, parentOut = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name != nullptr) {
+      if (std::strncmp(name, prefix.c_str(), prefix.size()) == 0) found = children[i];
+      XFree(name);
+    }
+    if (found == 0) found = FindWindowTitled(display, children[i], prefix);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+Window WaitForWindow(Display* display, const std::string& prefix) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  Window window = 0;
+  while ((window = FindWindowTitled(display, DefaultRootWindow(display), prefix)) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // Let it draw a few frames first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  return window;
+}
+
+int WaitWindow(const std::string& prefix) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 91;
+  const Window window = WaitForWindow(display, prefix);
+  XCloseDisplay(display);
+  return window == 0 ? 92 : 0;
+}
+
+int CloseWindow(const std::string& prefix) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 91;
+  const Window window = WaitForWindow(display, prefix);
+  if (window == 0) return 92;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "run") return Run(argc, argv);
+  if (mode == "set-profile" && argc == 3) return PublishMonitorProfile(argv[2]) ? 0 : 90;
+  if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
+  if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
+  std::fprintf(stderr, "usage: %s run PHOTO... | set-profile FILE | wait-window PREFIX | close-window PREFIX\n",
+               argv[0]);
+  return 2;
+}

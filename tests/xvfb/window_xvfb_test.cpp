@@ -1,0 +1,345 @@
+// The real window on a virtual X server: what it shows, in which colours, and
+// how it ends. Each test runs the program (build/bin/tarsel with a photo on
+// its command line) or, where a test must look inside, the window probe,
+// under xvfb-run, with settings and temporary folders inside the test's
+// scratch folder, and reads back a frame through the program's frame-dump
+// hook. Skipped when xvfb-run is missing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <lcms2.h>
+#include <lodepng.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/settings_store.h"
+#include "test_support/scoped_environment.h"
+#include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
+#include "ui/view_fit.h"
+
+extern char** environ;
+
+namespace tarsel {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::optional<fs::path> FindOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= folders.size();) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    const fs::path candidate = fs::path(folders.substr(start, end - start)) / program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+// One run of the probe under xvfb-run, in its own process group.
+class XvfbRun {
+ public:
+  XvfbRun(const fs::path& xvfbRun, const std::vector<std::string>& command, const std::vector<std::string>& env,
+          const fs::path& log) {
+    // Several test processes (and other checkouts) may start X servers at once.
+    const std::string serverNumber = std::to_string(200 + getpid() % 700);
+    // -noreset: the root window's properties (a published monitor profile)
+    // outlive the client that set them.
+    std::vector<std::string> args{xvfbRun.string(), "-a", "-n", serverNumber, "-s", "-screen 0 1280x1024x24 -noreset"};
+    args.insert(args.end(), command.begin(), command.end());
+    std::vector<char*> argv, envp;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envCopy = env;
+    for (auto& entry : envCopy) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  ~XvfbRun() {
+    if (pid_ > 0) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // The exit code, or nullopt when the run had to be killed after `timeout`.
+  std::optional<int> Wait(std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (pid_ > 0) {
+      int status = 0;
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        pid_ = -1;
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        return 128 + WTERMSIG(status);
+      }
+      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class WindowUnderXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto found = FindOnPath("xvfb-run");
+    if (!found) GTEST_SKIP() << "xvfb-run is not installed";
+    xvfbRun_ = *found;
+    program_ = test::BinaryFolder() / "tarsel";
+    probe_ = test::BinaryFolder() / "tarsel_window_probe";
+    ASSERT_TRUE(fs::exists(program_)) << program_;
+    ASSERT_TRUE(fs::exists(probe_)) << probe_;
+    for (const char* sub : {"config", "temp"}) fs::create_directories(folder_ / sub);
+    photo_ = folder_ / "photo.png";
+    test::WriteTestPhoto(photo_, test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, photoWidth_, photoHeight_));
+    // One virtual X server at a time from these tests: xvfb-run's search for
+    // a free display is not safe against a second one searching at once.
+    lockFd_ = open("/tmp/tarsel-xvfb-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lockFd_ >= 0) flock(lockFd_, LOCK_EX);
+  }
+  void TearDown() override {
+    if (lockFd_ >= 0) close(lockFd_);
+  }
+
+  // The child's environment: this process's, with its own settings and
+  // temporary folders, frame `dumpFrame` dumped to `dump` when given.
+  std::vector<std::string> Environment(const std::optional<fs::path>& dump, int dumpFrame = 12) const {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text = *entry;
+      const std::string name = text.substr(0, text.find('='));
+      if (name == "XDG_CONFIG_HOME" || name == "TEMP" || name == "DISPLAY" || name == "GDK_SCALE" ||
+          name == "ASAN_OPTIONS" || name.rfind("TARSEL_TEST_", 0) == 0) {
+        continue;
+      }
+      env.push_back(text);
+    }
+    env.push_back("XDG_CONFIG_HOME=" + (folder_ / "config").string());
+    env.push_back("TEMP=" + (folder_ / "temp").string());
+    // In sanitizer builds the leak check stays off for these children: the
+    // graphics stack's LLVM keeps allocations for good and is unloaded before
+    // the check, so they show up without a library to suppress them by. The
+    // in-process tests check the program's own memory.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    if (dump) {
+      env.push_back("TARSEL_TEST_FRAME_DUMP=" + dump->string());
+      env.push_back("TARSEL_TEST_FRAME_DUMP_FRAME=" + std::to_string(dumpFrame));
+    }
+    return env;
+  }
+
+  std::optional<std::string> Setting(const std::string& name) const {
+    test::ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", (folder_ / "config").string());
+    return platform::ReadSettingsValue("Lumevo Tarsel", name);
+  }
+
+  std::string Log() const { return test::ReadFile(folder_ / "run.log"); }
+
+  // Runs `command` under xvfb-run until it ends by itself; its exit code.
+  std::optional<int> Run(const std::vector<std::string>& command, const std::optional<fs::path>& dump,
+                         int dumpFrame = 12) {
+    XvfbRun run(xvfbRun_, command, Environment(dump, dumpFrame), folder_ / "run.log");
+    return run.Wait(120s);
+  }
+
+  // The frame as written by the hook.
+  struct Frame {
+    unsigned width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    Rgb At(int x, int y) const {
+      const std::size_t i = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4;
+      return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+  };
+  static Frame ReadFrame(const fs::path& path) {
+    Frame frame;
+    EXPECT_EQ(lodepng::decode(frame.rgba, frame.width, frame.height, path.string()), 0u) << path;
+    return frame;
+  }
+
+  // Where the middle of the photo's quadrant (qx, qy) is on screen.
+  std::pair<int, int> QuadrantCentre(const Frame& frame, int qx, int qy) const {
+    const FittedPicture fitted = FitPicture(photoWidth_, photoHeight_, static_cast<int>(frame.width),
+                                            static_cast<int>(frame.height));
+    return {fitted.x + fitted.width * (2 * qx + 1) / 4, fitted.y + fitted.height * (2 * qy + 1) / 4};
+  }
+
+  static void ExpectColour(const Rgb& actual, const Rgb& expected, const std::string& where) {
+    EXPECT_NEAR(actual.r, expected.r, 2) << where;
+    EXPECT_NEAR(actual.g, expected.g, 2) << where;
+    EXPECT_NEAR(actual.b, expected.b, 2) << where;
+  }
+
+  test::ScratchFolder folder_{"xvfb"};
+  fs::path xvfbRun_, program_, probe_, photo_;
+  const int photoWidth_ = 640, photoHeight_ = 480;
+  int lockFd_ = -1;
+};
+
+TEST_F(WindowUnderXvfb, ShowsThePhotoFittedInTheWindow) {
+  const fs::path dump = folder_ / "frame.png";
+  ASSERT_EQ(Run({program_.string(), photo_.string()}, dump), 0) << Log();
+  ASSERT_TRUE(fs::exists(dump)) << Log();
+  const Frame frame = ReadFrame(dump);
+  ASSERT_GE(frame.width, 1280u);
+  ASSERT_GE(frame.height, 720u);
+
+  const Rgb quadrantColours[2][2] = {{{255, 0, 0}, {0, 255, 0}}, {{0, 0, 255}, {255, 255, 255}}};
+  for (int qy = 0; qy < 2; ++qy) {
+    for (int qx = 0; qx < 2; ++qx) {
+      const auto [x, y] = QuadrantCentre(frame, qx, qy);
+      ExpectColour(frame.At(x, y), quadrantColours[qy][qx], "quadrant " + std::to_string(qx) + "," + std::to_string(qy));
+    }
+  }
+  // Beside the fitted photo: the window's dark background.
+  const FittedPicture fitted = FitPicture(photoWidth_, photoHeight_, static_cast<int>(frame.width),
+                                          static_cast<int>(frame.height));
+  ASSERT_GT(fitted.x, 2);
+  ExpectColour(frame.At(fitted.x / 2, static_cast<int>(frame.height) / 2), {30, 30, 30}, "background");
+
+  // The run ended like a closed window: the placement is stored.
+  EXPECT_EQ(Setting("WIN_MAX"), "0");
+  EXPECT_EQ(Setting("width"), std::to_string(frame.width));
+  EXPECT_EQ(Setting("height"), std::to_string(frame.height));
+  EXPECT_TRUE(Setting("x").has_value());
+  EXPECT_EQ(Setting("resolution"), "0");
+}
+
+// Checks that the frame shows the photo's quadrants in the Adobe RGB
+// monitor's colours, as LittleCMS converts them.
+void ExpectAdobeRgbColours(const std::vector<std::uint8_t>& adobe, const std::function<Rgb(int, int)>& shownAt) {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE monitor = cmsOpenProfileFromMem(adobe.data(), static_cast<cmsUInt32Number>(adobe.size()));
+  cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGB_FLT, monitor, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0);
+  const float photoColours[2][2][3] = {{{1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {1, 1, 1}}};
+  for (int qy = 0; qy < 2; ++qy) {
+    for (int qx = 0; qx < 2; ++qx) {
+      float shown[3];
+      cmsDoTransform(transform, photoColours[qy][qx], shown, 1);
+      auto level = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+      const Rgb actual = shownAt(qx, qy);
+      const std::string where = "quadrant " + std::to_string(qx) + "," + std::to_string(qy);
+      EXPECT_NEAR(actual.r, level(shown[0]), 2) << where;
+      EXPECT_NEAR(actual.g, level(shown[1]), 2) << where;
+      EXPECT_NEAR(actual.b, level(shown[2]), 2) << where;
+    }
+  }
+  cmsDeleteTransform(transform);
+  cmsCloseProfile(monitor);
+  cmsCloseProfile(srgb);
+  // Not the photo's own colours: pure green gains red on this monitor.
+  EXPECT_GT(shownAt(1, 0).r, 40);
+}
+
+TEST_F(WindowUnderXvfb, ShowsThePhotoInTheMonitorProfilesColours) {
+  const auto adobe = test::AdobeRgbProfile();
+  const fs::path profile = folder_ / "monitor.icc";
+  test::WriteFile(profile, std::string(adobe.begin(), adobe.end()));
+  const fs::path dump = folder_ / "frame.png";
+  // A colour manager has published the profile before the program starts.
+  const std::vector<std::string> command{"sh", "-c", "\"$0\" set-profile \"$1\" && exec \"$2\" \"$3\"",
+                                         probe_.string(), profile.string(), program_.string(), photo_.string()};
+  ASSERT_EQ(Run(command, dump), 0) << Log();
+  const Frame frame = ReadFrame(dump);
+  ExpectAdobeRgbColours(adobe, [&](int qx, int qy) {
+    const auto [x, y] = QuadrantCentre(frame, qx, qy);
+    return frame.At(x, y);
+  });
+}
+
+TEST_F(WindowUnderXvfb, AProfilePublishedDuringTheRunIsApplied) {
+  const auto adobe = test::AdobeRgbProfile();
+  const fs::path profile = folder_ / "monitor.icc";
+  test::WriteFile(profile, std::string(adobe.begin(), adobe.end()));
+  const fs::path dump = folder_ / "frame.png";
+  const std::vector<std::string> command{
+      "sh", "-c", "\"$0\" run \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && \"$0\" set-profile \"$2\"; wait $p",
+      probe_.string(), photo_.string(), profile.string()};
+  ASSERT_EQ(Run(command, dump, 150), 0) << Log();
+  const Frame frame = ReadFrame(dump);
+  ExpectAdobeRgbColours(adobe, [&](int qx, int qy) {
+    const auto [x, y] = QuadrantCentre(frame, qx, qy);
+    return frame.At(x, y);
+  });
+}
+
+TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheRunWithItsPlacementStored) {
+  const std::vector<std::string> command{
+      "sh", "-c", "\"$0\" \"$1\" & p=$!; \"$2\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
+      program_.string(), photo_.string(), probe_.string()};
+  EXPECT_EQ(Run(command, std::nullopt), 0) << Log();
+  EXPECT_EQ(Setting("WIN_MAX"), "0");
+  EXPECT_TRUE(Setting("width").has_value());
+  EXPECT_TRUE(Setting("y").has_value());
+}
+
+TEST_F(WindowUnderXvfb, DesktopDpiChangeRescalesAndKeepsThePhotoOnScreen) {
+  const auto xrdb = FindOnPath("xrdb");
+  if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
+  const fs::path dump = folder_ / "frame.png";
+  const std::vector<std::string> command{
+      "sh", "-c",
+      "\"$0\" run \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && echo 'Xft.dpi: 144' | \"$2\" -merge; wait $p",
+      probe_.string(), photo_.string(), xrdb->string()};
+  ASSERT_EQ(Run(command, dump, 150), 0) << Log();
+  EXPECT_NE(Log().find("ui scale 1.5"), std::string::npos) << Log();
+  const Frame frame = ReadFrame(dump);
+  const auto [x, y] = QuadrantCentre(frame, 1, 1);
+  ExpectColour(frame.At(x, y), {255, 255, 255}, "white quadrant after the change");
+}
+
+TEST_F(WindowUnderXvfb, SigtermEndsTheRunLikeClosingTheWindow) {
+  const fs::path pidFile = folder_ / "probe.pid";
+  XvfbRun run(xvfbRun_,
+              {"sh", "-c", "\"$0\" \"$1\" & echo $! > \"$2\"; wait $!", program_.string(), photo_.string(),
+               pidFile.string()},
+              Environment(std::nullopt), folder_ / "run.log");
+  // "resolution" is read as the window's run begins, after the signal
+  // handling is in place.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!Setting("resolution") && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(Setting("resolution").has_value()) << Log();
+  std::this_thread::sleep_for(500ms);
+  const pid_t pid = std::stoi(test::ReadFile(pidFile));  // the program's, not the shell's
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(run.Wait(120s), 0) << Log();
+  EXPECT_EQ(Setting("WIN_MAX"), "0");
+  EXPECT_TRUE(Setting("width").has_value());
+  EXPECT_TRUE(Setting("x").has_value());
+}
+
+}  // namespace
+}  // namespace tarsel
