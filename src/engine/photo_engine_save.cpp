@@ -21,7 +21,9 @@ bool PhotoEngine::SaveOutputFile(std::filesystem::path path, bool saveAs, bool r
                                  HostProgressCallback hostCallback) {
   if (hostCallback) hostContext = std::move(hostCallback);
   if (runToEnd) {
-    // No frame loop will advance this save: every step runs now.
+    // The command line: no frame loop will advance this save, so every step
+    // runs now. Its "-masked" arrives as `saveAs` and changes nothing: a run
+    // without the window has no painted mask to keep.
     StartSave(std::move(path));
     while (saveRequest.step != kSaveNone) SaveImage(true);
     return lastSaveSucceeded;
