@@ -19,9 +19,11 @@ constexpr int kNameAttempts = 16;
 // suffix.
 std::filesystem::path TemporaryNameFor(const std::filesystem::path& target, std::mt19937_64& random) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string suffix = ".tmp-";
-  for (std::uint64_t bits = random(), i = 0; i < 12; ++i, bits >>= 4) suffix += kDigits[bits & 15];
-  return target.parent_path() / ("." + target.filename().string() + suffix);
+  std::string name = ".";
+  name += target.filename().string();
+  name += ".tmp-";
+  for (std::uint64_t bits = random(), i = 0; i < 12; ++i, bits >>= 4) name += kDigits[bits & 15];
+  return target.parent_path() / name;
 }
 
 }  // namespace
