@@ -28,10 +28,11 @@ bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, cons
   if (!FreeImage_SaveToMemory(format, bitmap, memory, flags) || !FreeImage_AcquireMemory(memory, &data, &size)) {
     const std::string cause = LastImageLibraryMessage();
     reason = "Cannot write " + target.string() + (cause.empty() ? "" : ": " + cause);
+  } else if (const std::error_code error = platform::ReplaceFileContents(
+                 target, std::string_view(reinterpret_cast<const char*>(data), size))) {
+    reason = "Cannot write " + target.string() + ": " + error.message();
   } else {
-    platform::ReplacementFile file;
-    written = file.Create(target, reason) &&
-              file.Write(std::string_view(reinterpret_cast<const char*>(data), size), reason) && file.Commit(reason);
+    written = true;
   }
   FreeImage_CloseMemory(memory);
   return written;

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <random>
+#include <string>
 
 #include "platform/whole_file_io.h"
 
@@ -15,8 +16,9 @@ namespace {
 
 constexpr int kNameAttempts = 16;
 
-// A hidden name that no other writer uses: the target's name with a random
-// suffix.
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// A hidden name beside the target that no other writer uses.
 std::filesystem::path TemporaryNameFor(const std::filesystem::path& target, std::mt19937_64& random) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string name = ".";
@@ -26,73 +28,46 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& target, std:
   return target.parent_path() / name;
 }
 
+// Creates the temporary file; -1 with `error` set when it cannot.
+int CreateTemporary(const std::filesystem::path& target, mode_t mode, std::filesystem::path& temporary,
+                    std::error_code& error) {
+  std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    temporary = TemporaryNameFor(target, random);
+    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (descriptor >= 0) return descriptor;
+    error = LastError();
+    if (error.value() != EEXIST) break;
+  }
+  return -1;
+}
+
 }  // namespace
 
-ReplacementFile::~ReplacementFile() { Discard(); }
-
-std::string ReplacementFile::Failure(int error) const {
-  return "Cannot write " + target_.string() + ": " + std::strerror(error);
-}
-
-bool ReplacementFile::Create(const std::filesystem::path& target, std::string& reason) {
-  Discard();
-  target_ = target;
-  std::mt19937_64 random{std::random_device{}()};
-  int error = 0;
-  for (int attempt = 0; attempt < kNameAttempts && descriptor_ < 0; ++attempt) {
-    temporary_ = TemporaryNameFor(target, random);
-    // 0666 lets the user's umask decide, as for any new file.
-    descriptor_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    error = errno;
-    if (descriptor_ < 0 && error != EEXIST) break;
-  }
-  if (descriptor_ < 0) {
-    temporary_.clear();
-    reason = "Cannot create a file in the folder of " + target.string() + ": " + std::strerror(error);
-    return false;
-  }
+std::error_code ReplaceFileContents(const std::filesystem::path& target, std::string_view bytes, mode_t newFileMode) {
+  std::filesystem::path temporary;
+  std::error_code error;
+  const int descriptor = CreateTemporary(target, newFileMode, temporary, error);
+  if (descriptor < 0) return error;
   struct stat existing {};
-  if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) fchmod(descriptor_, existing.st_mode & 07777);
-  return true;
-}
+  if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) fchmod(descriptor, existing.st_mode & 07777);
 
-bool ReplacementFile::Write(std::string_view bytes, std::string& reason) {
-  if (descriptor_ < 0) {
-    reason = Failure(EBADF);
-    return false;
+  error = WriteAllToFile(descriptor, bytes);
+  if (!error && fsync(descriptor) != 0) error = LastError();
+  if (close(descriptor) != 0 && !error) error = LastError();
+  if (!error && std::rename(temporary.c_str(), target.c_str()) != 0) error = LastError();
+  if (error) {
+    unlink(temporary.c_str());
+    return error;
   }
-  if (const std::error_code error = WriteAllToFile(descriptor_, bytes)) {
-    reason = Failure(error.value());
-    Discard();
-    return false;
+  // Make the rename itself durable; a failure here loses nothing that is
+  // already visible, so it is not reported.
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  if (const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); handle >= 0) {
+    fsync(handle);
+    close(handle);
   }
-  return true;
-}
-
-bool ReplacementFile::Commit(std::string& reason) {
-  if (descriptor_ < 0) {
-    reason = Failure(EBADF);
-    return false;
-  }
-  int error = 0;
-  if (fsync(descriptor_) != 0) error = errno;
-  if (close(descriptor_) != 0 && error == 0) error = errno;
-  descriptor_ = -1;
-  if (error == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
-  if (error != 0) {
-    reason = Failure(error);
-    Discard();
-    return false;
-  }
-  temporary_.clear();
-  return true;
-}
-
-void ReplacementFile::Discard() {
-  if (descriptor_ >= 0) close(descriptor_);
-  descriptor_ = -1;
-  if (!temporary_.empty()) unlink(temporary_.c_str());
-  temporary_.clear();
+  return {};
 }
 
 }  // namespace tarsel::platform

@@ -92,7 +92,7 @@ TEST_F(SavingPhotos, FailuresReportTheirMessagesAndCloseTheSave) {
        "UpdateImage failed\nCan't save the image - Failed to get output image"},
       {"unknown format", folder / "c.xyz", [] {}, "Format is not supported\nImage not saved - Failed to prepare image for saving"},
       {"missing folder", folder / "none" / "d.jpg", [] {},
-       "Cannot create a file in the folder of " + (folder / "none" / "d.jpg").string() +
+       "Cannot write " + (folder / "none" / "d.jpg").string() +
            ": No such file or directory\nImage not saved"},
   };
   for (const auto& c : cases) {

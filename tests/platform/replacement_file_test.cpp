@@ -17,68 +17,46 @@ std::size_t EntriesIn(const fs::path& folder) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
-class Replacement : public ::testing::Test {
- protected:
-  bool WriteAndCommit(const std::string& text) {
-    ReplacementFile file;
-    return file.Create(target, reason) && file.Write(text, reason) && file.Commit(reason);
-  }
+constexpr fs::perms kOwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
 
-  test::ScratchFolder folder{"replace"};
-  fs::path target = folder / "photo.jpg";
-  std::string reason;
-};
-
-TEST_F(Replacement, CommitReplacesTheTargetAndKeepsItsPermissions) {
+TEST(ReplaceFileContents, ReplacesWholeAndKeepsPermissions) {
+  test::ScratchFolder folder("replace");
+  const fs::path target = folder / "photo.jpg";
   test::WriteFile(target, "old");
-  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_TRUE(WriteAndCommit("new")) << reason;
+  fs::permissions(target, kOwnerReadWrite | fs::perms::group_read);
+  ASSERT_FALSE(ReplaceFileContents(target, "new"));
   EXPECT_EQ(test::ReadFile(target), "new");
-  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(target).permissions(), kOwnerReadWrite | fs::perms::group_read);
   EXPECT_EQ(EntriesIn(folder.path()), 1u);
-}
 
-TEST_F(Replacement, NewFileGetsTheUsualPermissions) {
+  // New files: the usual permissions less the umask, or the ones asked for.
   const mode_t mask = umask(022);
-  ASSERT_TRUE(WriteAndCommit("new")) << reason;
+  EXPECT_FALSE(ReplaceFileContents(folder / "new.jpg", "x"));
+  EXPECT_FALSE(ReplaceFileContents(folder / "private.json", "x", 0600));
   umask(mask);
-  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0644));
+  EXPECT_EQ(fs::status(folder / "new.jpg").permissions(), fs::perms(0644));
+  EXPECT_EQ(fs::status(folder / "private.json").permissions(), kOwnerReadWrite);
 }
 
-TEST_F(Replacement, UncommittedFileLeavesTheTargetAlone) {
+TEST(ReplaceFileContents, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
+  test::ScratchFolder folder("replace");
+  const fs::path target = folder / "photo.jpg";
   test::WriteFile(target, "old");
   {
-    ReplacementFile file;
-    ASSERT_TRUE(file.Create(target, reason)) << reason;
-    ASSERT_TRUE(file.Write("half", reason)) << reason;
-    EXPECT_EQ(EntriesIn(folder.path()), 2u);
+    // A full disk: the bytes cannot all be written.
+    test::ScopedFileSizeLimit fullDisk(16);
+    EXPECT_EQ(ReplaceFileContents(target, std::string(100000, 'x')), std::errc::file_too_large);
   }
-  EXPECT_EQ(test::ReadFile(target), "old");
-  EXPECT_EQ(EntriesIn(folder.path()), 1u);
-}
-
-TEST_F(Replacement, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
-  test::WriteFile(target, "old");
-  {
-    // A full disk: the data cannot all be written.
-    test::ScopedFileSizeLimit limit(16);
-    EXPECT_FALSE(WriteAndCommit(std::string(100000, 'x')));
-  }
-  EXPECT_EQ(reason, "Cannot write " + target.string() + ": File too large");
   EXPECT_EQ(test::ReadFile(target), "old");
   EXPECT_EQ(EntriesIn(folder.path()), 1u);
 
   // A folder in the target's place cannot be replaced by a file.
-  const fs::path occupied = folder / "occupied.jpg";
-  fs::create_directory(occupied);
-  target = occupied;
-  EXPECT_FALSE(WriteAndCommit("new"));
-  EXPECT_TRUE(fs::is_directory(occupied));
+  fs::create_directory(folder / "occupied.jpg");
+  EXPECT_TRUE(ReplaceFileContents(folder / "occupied.jpg", "new"));
+  EXPECT_TRUE(fs::is_directory(folder / "occupied.jpg"));
   EXPECT_EQ(EntriesIn(folder.path()), 2u);
 
-  target = folder / "missing" / "photo.jpg";
-  EXPECT_FALSE(WriteAndCommit("new"));
-  EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
+  EXPECT_EQ(ReplaceFileContents(folder / "missing" / "photo.jpg", "new"), std::errc::no_such_file_or_directory);
 }
 
 }  // namespace
