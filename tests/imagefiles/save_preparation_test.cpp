@@ -54,21 +54,6 @@ int NumberAt(FIBITMAP* bitmap, int x, int y) {
   return FreeImage_GetScanLine(bitmap, height - 1 - y)[x * 3 + FI_RGBA_BLUE];
 }
 
-// The stored pixel that a viewer shows at (x, y) of the upright picture, by
-// the EXIF definition of each orientation; w and h are the stored size.
-std::pair<int, int> StoredPointOf(int orientation, int x, int y, int w, int h) {
-  switch (orientation) {
-    case 2: return {w - 1 - x, y};
-    case 3: return {w - 1 - x, h - 1 - y};
-    case 4: return {x, h - 1 - y};
-    case 5: return {y, x};
-    case 6: return {y, h - 1 - x};
-    case 7: return {w - 1 - y, h - 1 - x};
-    case 8: return {w - 1 - y, x};
-    default: return {x, y};
-  }
-}
-
 TEST(ExifOrientation, TurnsMatchTheExifDefinitionAndUndoThemselves) {
   for (int orientation = 1; orientation <= 8; ++orientation) {
     SCOPED_TRACE("orientation " + std::to_string(orientation));
@@ -78,7 +63,7 @@ TEST(ExifOrientation, TurnsMatchTheExifDefinitionAndUndoThemselves) {
     ASSERT_EQ(w * h, 6);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        const auto [sx, sy] = StoredPointOf(orientation, x, y, 3, 2);
+        const auto [sx, sy] = test::StoredPointOf(orientation, x, y, 3, 2);
         EXPECT_EQ(NumberAt(bitmap, x, y), sy * 3 + sx) << x << "," << y;
       }
     }

@@ -118,6 +118,19 @@ std::vector<std::uint8_t> SaveProfile(cmsHPROFILE profile) {
 Rgb8 QuadrantColour(int x, int y, int width, int height) { return kColours[QuadrantIndex(x, y, width, height)]; }
 std::uint8_t QuadrantGrey(int x, int y, int width, int height) { return kGreys[QuadrantIndex(x, y, width, height)]; }
 std::uint8_t QuadrantAlpha(int x, int y, int width, int height) { return kAlphas[QuadrantIndex(x, y, width, height)]; }
+std::pair<int, int> StoredPointOf(int orientation, int x, int y, int w, int h) {
+  switch (orientation) {
+    case 2: return {w - 1 - x, y};
+    case 3: return {w - 1 - x, h - 1 - y};
+    case 4: return {x, h - 1 - y};
+    case 5: return {y, x};
+    case 6: return {y, h - 1 - x};
+    case 7: return {w - 1 - y, h - 1 - x};
+    case 8: return {w - 1 - y, x};
+    default: return {x, y};
+  }
+}
+
 std::uint16_t SixteenBitLevel(std::uint8_t v) { return static_cast<std::uint16_t>(v == 255 ? 65535 : v * 257 + 1); }
 
 void WriteTestPhoto(const std::filesystem::path& path, const TestPhoto& photo) {

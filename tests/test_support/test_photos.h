@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <FreeImage.h>
@@ -24,6 +25,9 @@ Rgb8 QuadrantColour(int x, int y, int width, int height);
 // Grey level and alpha of that quadrant in grey and RGBA photos.
 std::uint8_t QuadrantGrey(int x, int y, int width, int height);
 std::uint8_t QuadrantAlpha(int x, int y, int width, int height);
+// The stored pixel that a viewer shows at (x, y) of the upright picture, by
+// the EXIF definition of each orientation; w and h are the stored size.
+std::pair<int, int> StoredPointOf(int orientation, int x, int y, int w, int h);
 // A 16-bit photo stores each 8-bit level v as v × 257 + 1, so that a loader
 // that kept only 8 bits would be seen.
 std::uint16_t SixteenBitLevel(std::uint8_t v);
