@@ -5,6 +5,7 @@
 
 #include "engine/photo_engine.h"
 #include "imagefiles/bitmap_writing.h"
+#include "imagefiles/pixel_conversion.h"
 
 namespace tarsel {
 namespace {
@@ -110,6 +111,9 @@ void PhotoEngine::StartSaveStep(bool printToConsole) {
 
 void PhotoEngine::ConvertSaveStep() {
   const bool keepAlpha = (layerMaskEnabled && standalone) || imageHandler.image.channels >= 4;
+  // The retouch works on the colours only: a photo's transparency is saved
+  // as it was loaded, not as the opaque alpha of the composed result.
+  CopyAlphaChannel(imageHandler.image, imageHandler.output);
   std::string message;
   if (!imageHandler.PrepareForSaving(saveRequest.path, keepAlpha, message)) {
     ReportError(kSavingImageError, message);

@@ -103,6 +103,14 @@ void ExportRgbaToBgra8(const float* source, std::uint8_t* destination, std::int3
   }
 }
 
+void CopyAlphaChannel(const ImageBuffer& source, ImageBuffer& destination) {
+  if (!source.HasPixels() || !destination.HasPixels() || source.channels != 4 || destination.channels != 4 ||
+      source.width != destination.width || source.height != destination.height)
+    return;
+  for (std::int64_t i = 0, pixels = source.PixelCount(); i < pixels; ++i)
+    destination.data[4 * i + 3] = source.data[4 * i + 3];
+}
+
 void ExportRowToBgr8(const float* source, int channels, std::uint8_t* destination, std::int64_t width,
                      int pixelBytes, bool keepAlpha) {
   const int green = channels >= 3 ? 1 : 0;

@@ -139,10 +139,20 @@ TEST_F(SavingPhotos, CommandLineSaveRunsToTheEndAndTellsTheOutcome) {
 }
 
 TEST_F(SavingPhotos, AlphaIsKeptForRgbaPhotosAndInLayerMaskMode) {
-  ASSERT_TRUE(Open("alpha.png", TestPhoto(FIF_PNG, PhotoLayout::kRgba)));
+  const TestPhoto rgba(FIF_PNG, PhotoLayout::kRgba);
+  ASSERT_TRUE(Open("alpha.png", rgba));
   engine.SaveOutputFile(folder / "alpha_out.tif", false, false, false, nullptr);
   RunSteps();
   EXPECT_EQ(test::ReadSavedPhoto(folder / "alpha_out.tif").type, FIT_RGBA16);
+  // The result is opaque; the photo's own transparency is what is saved.
+  engine.SaveOutputFile(folder / "alpha_out.png", false, false, false, nullptr);
+  RunSteps();
+  const test::SavedPhoto saved = test::ReadSavedPhoto(folder / "alpha_out.png");
+  for (int q = 0; q < 4; ++q) {
+    EXPECT_EQ(saved.alphas[q], test::QuadrantAlpha(q % 2 ? rgba.width - 1 : 0, q < 2 ? 0 : rgba.height - 1,
+                                                   rgba.width, rgba.height))
+        << q;
+  }
 
   ASSERT_TRUE(Open("plain.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb)));
   engine.SaveOutputFile(folder / "plain_out.tif", false, false, false, nullptr);

@@ -14,11 +14,11 @@ bool PhotoCopyEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback p
     ReportError("GetOutputImage error", "UpdateImage failed");
     return false;
   }
-  const ImageBuffer& photo = imageHandler.image;
+  // As the tool does: the result's colours, opaque.
   if (!output.Allocate(resultImage.width, resultImage.height, 4)) return false;
   for (std::int64_t i = 0; i < resultImage.PixelCount(); ++i) {
     for (int k = 0; k < 3; ++k) output.data[4 * i + k] = resultImage.data[3 * i + k];
-    output.data[4 * i + 3] = photo.channels == 4 ? photo.data[4 * i + 3] : 1.0f;
+    output.data[4 * i + 3] = 1.0f;
   }
   return true;
 }

@@ -14,7 +14,7 @@ class PhotoCopyEngine : public PhotoCreator {
 
   // The result image becomes a 3-channel copy of the loaded photo.
   bool SetDisplayImage(ImageBuffer& image) override;
-  // The output is the result with the photo's alpha (or 1.0), 4 channels.
+  // The output is the result, opaque, in 4 channels.
   bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback) override;
   bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override {

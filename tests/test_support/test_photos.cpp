@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "imagefiles/embedded_icc.h"
+#include "imagefiles/image_library_messages.h"
 #include "platform/read_only_file.h"
 #include "test_support/test_environment.h"
 
@@ -187,6 +188,7 @@ std::string XmpPacketWithCreatorTool(const std::string& tool) {
 }
 
 SavedPhoto ReadSavedPhoto(const std::filesystem::path& path) {
+  KeepTiffMessages();  // FreeImage would print one line per EXIF tag a TIFF cannot hold
   SavedPhoto saved;
   saved.format = FreeImage_GetFileType(path.c_str(), 0);
   FIBITMAP* bitmap = saved.format == FIF_UNKNOWN ? nullptr : FreeImage_Load(saved.format, path.c_str(), 0);
