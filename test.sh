@@ -19,3 +19,5 @@ build_and_test() {  # build-dir, ctest label regex (empty: all), cmake options..
 build_and_test build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build_and_test build-asan "" -DCMAKE_BUILD_TYPE=Debug -DTARSEL_SANITIZE=address,undefined \
   -DTARSEL_BUILD_BENCH=OFF
+build_and_test build-tsan threads -DCMAKE_BUILD_TYPE=Debug -DTARSEL_SANITIZE=thread \
+  -DTARSEL_BUILD_BENCH=OFF -DTARSEL_BUILD_APP=OFF

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "peak_memory.h"
 #include "imagefiles/color_transform.h"
 #include "imagefiles/image_handler.h"
 #include "imagefiles/xmp_toolkit.h"
@@ -81,16 +81,8 @@ const BenchPhoto& Photo() {
   return photo;
 }
 
-std::int64_t StatusKilobytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::string(field).size()));
-  return -1;
-}
-
-// Resets the peak resident size to the current one (Linux clear_refs 5).
-void ResetPeakResidentSize() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::ResetPeakResidentSize;
+using bench::StatusKilobytes;
 
 void LoadAndTransform(ImageHandler& handler) {
   bool errorFlag = false;

@@ -4,25 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/box_average.h"
 #include "imagefiles/parallel_rows.h"
 
 namespace tarsel {
-namespace {
-
-// The source span [begin, end) under destination index i of `count`, for a
-// source of `sourceCount`; never empty.
-struct Span {
-  std::int64_t begin, end;
-};
-Span BoxSpan(std::int64_t i, std::int64_t count, std::int64_t sourceCount) {
-  Span span{i * sourceCount / count, (i + 1) * sourceCount / count};
-  if (span.end <= span.begin) span.end = span.begin + 1;
-  span.end = std::min(span.end, sourceCount);
-  return span;
-}
-
-}  // namespace
-
 DisplaySize ComputeDisplaySize(int width, int height) {
   DisplaySize size;
   if (width > kMaximumDisplaySide || height > kMaximumDisplaySide) {
@@ -70,10 +55,10 @@ bool MakeDisplayImage(const ImageBuffer& source, ImageBuffer& destination, int t
 
   RunRowSlices(height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
     for (std::int64_t row = firstRow; row < endRow; ++row) {
-      const Span rows = BoxSpan(row, height, sourceHeight);
+      const SourceSpan rows = BoxAverageSpan(row, sourceHeight, height);
       float* out = destination.data + row * width * 4;
       for (std::int64_t column = 0; column < width; ++column, out += 4) {
-        const Span columns = BoxSpan(column, width, sourceWidth);
+        const SourceSpan columns = BoxAverageSpan(column, sourceWidth, width);
         float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         for (std::int64_t y = rows.begin; y < rows.end; ++y) {
           const float* in = source.data + (y * sourceWidth + columns.begin) * channels;

@@ -27,4 +27,6 @@ PhotoCreator::PhotoCreator(bool standaloneEngine) {
   productDescriptor.parameters.push_back({"Scale", 0x49734842, kLayerInt, &portraitScaleOverride, 1.0f});
 }
 
+PhotoCreator::~PhotoCreator() { StopProcessingThread(false); }
+
 }  // namespace tarsel

@@ -9,6 +9,23 @@ namespace tarsel {
 class PhotoCreator : public PhotoEngine {
  public:
   explicit PhotoCreator(bool standaloneEngine);
+  // The worker runs this class's update step: it must have ended before the
+  // tool's part of the engine is taken apart.
+  ~PhotoCreator() override;
+
+  // The network's output without mask or strength: colour and alpha (at most
+  // 1) in the caller's 4-channel image of the photo's size.
+  bool GetLayerOutput(ImageBuffer& layer, bool firstChannelOne) override;
+
+  // The tool's update step: predicts when the network output is out of date,
+  // then darkens the photo toward it under the mask and strength into the
+  // result (and the display image when `applyToDisplay`), or draws the mask
+  // preview into the display image while the mask is being looked at or
+  // painted. Without `force` it returns true at once while a worker or a
+  // batch runs. False, with the reason queued, when no result could be made.
+  bool UpdateImage(bool applyToDisplay, HostProgressCallback progressCallback, bool force) override;
+  // The mask, a 3-channel result and the 4-channel display image.
+  bool AllocateWorkBuffers() override;
 };
 
 }  // namespace tarsel

@@ -1,6 +1,7 @@
 // Construction and destruction of the engine.
 #include "engine/photo_engine.h"
 
+#include "engine/pixel_job.h"
 #include "imagefiles/xmp_toolkit.h"
 
 namespace tarsel {
@@ -18,8 +19,7 @@ PhotoEngine::~PhotoEngine() {
   for (auto& thread : auxiliaryThreads) {
     if (thread.joinable()) thread.join();
   }
-  if (worker.joinable()) worker.join();
-  predictor.cancelRequested = false;
+  PhotoEngine::StopProcessingThread(false);  // also clears the cancel flag
   PhotoEngine::FreeImageBuffers(false);
   ReleaseLibraries();
   modelBlobs.clear();
@@ -43,14 +43,10 @@ void PhotoEngine::DestroyAndDelete(int flags) {
   }
 }
 
-bool PhotoEngine::IsBusy() const { return processingRunning.load(); }
-
 void PhotoEngine::SetEffectStrength(float strength) {
   // The strength is a fraction; anything outside 0..1 (or NaN) would push the
   // blend past the photo or the network output.
-  if (!(strength > 0.0f)) strength = 0.0f;
-  if (strength > 1.0f) strength = 1.0f;
-  effectStrength = strength;
+  effectStrength = StrengthFraction(strength);
 }
 
 void PhotoEngine::SetStatusText(std::string text) {

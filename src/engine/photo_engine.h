@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "corvane_api.h"
 #include "engine/gui_window_state.h"
 #include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
@@ -59,6 +60,11 @@ struct WindowSettings {
   int leftButtonDown = 0;
   bool maximized = false;
 };
+
+// The inference library's progress callback for the engine `user`: stores the
+// progress, passes it on to the host's callback and answers true when the
+// prediction is to abort (cancel requested, stopping, resolution changed).
+bool ProgressCallback(void* user, float percent);
 
 class PhotoEngine : public TGUIWindow {
  public:
@@ -104,8 +110,9 @@ class PhotoEngine : public TGUIWindow {
   // Stops the worker and frees the work images, textures and library images.
   virtual void FreeImageBuffers(bool keepTextures);
   virtual void OnImageBuffersFreed() {}
-  // Stops processing and the batch.
-  virtual void StopProcessing(bool waitForWorker);
+  // Stops processing and the batch (the deferred actions' stop request):
+  // cancels and joins the worker, ends the pending save and frees the photo.
+  virtual void StopProcessing();
   virtual void SetStepButtonVisible(bool visible) { stepButtonVisible = visible; }
   virtual void SetEffectStrength(float strength);
   virtual void SetSecondaryAmount(float amount) { secondaryAmount = amount; }
@@ -128,21 +135,30 @@ class PhotoEngine : public TGUIWindow {
   virtual bool SaveOutputFile(std::filesystem::path path, bool saveAs, bool runToEnd, bool saveToDefault,
                               HostProgressCallback hostCallback);
   // The tool's update step; the engine without a tool has nothing to update.
-  virtual bool UpdateImage(bool applyToDisplay, bool force) {
-    (void)applyToDisplay, (void)force;
+  // `progressCallback` (may be empty) hears the prediction's progress; without
+  // `force` the step returns true at once while a worker or a batch runs.
+  virtual bool UpdateImage(bool applyToDisplay, HostProgressCallback progressCallback, bool force) {
+    (void)applyToDisplay, (void)progressCallback, (void)force;
     return true;
   }
-  // Runs the update step and hands the composed result to `output` as a
-  // 4-channel image of the photo's size; failures are queued.
-  virtual bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback);
   // Performs the step of the pending save that `saveRequest.step` names;
   // with `printToConsole` the start of a save is written to standard output.
   virtual void SaveImage(bool printToConsole);
   // The file that "Save As" writes, given the proposed one; empty cancels.
   // Without a file chooser it is the proposed file itself.
   virtual std::filesystem::path ChooseSaveAsPath(const std::filesystem::path& proposed) { return proposed; }
-  // Tile count from the measured portrait scale or its override.
+  // Tile count from the measured portrait scale or its override, the
+  // photo's size, the engine's tile base and the predictor's scale factor.
   virtual int ComputeTileCount();
+  // Runs the tool's network over `image` (none: the photo) by tiles of
+  // tileSize pixels overlapping by `overlap`, with the tile count stored
+  // first. True when the network output is usable: 4 channels at the image's
+  // size, made while the program runs normally. Failures are queued.
+  virtual bool RunPrediction(int tileSize, int overlap, bool negateTileCount, const ImageBuffer* image);
+  // The photo's portrait scale, measured once per photo with the second
+  // model; -1 when the measurement failed or was made already, 0 when it is
+  // switched off or there is no portrait-scale model.
+  virtual float DetectFaceSize();
   virtual bool ReservedHook43() { return false; }
   virtual bool OnResolutionPrompt() { return false; }
   virtual bool DrawExtraViewButtons() { return false; }
@@ -153,18 +169,50 @@ class PhotoEngine : public TGUIWindow {
   }
   virtual void DrawSidePanel(int width, int height) { (void)width, (void)height; }
   virtual void OnStartBatch() {}
-  virtual bool GetLayerOutput() { return false; }
+  // The network's output as a colour-and-alpha layer in the caller's
+  // 4-channel image of the photo's size; the engine without a tool has none.
+  virtual bool GetLayerOutput(ImageBuffer& layer, bool firstChannelOne) {
+    (void)layer, (void)firstChannelOne;
+    return false;
+  }
   // Processing running or a batch running.
   virtual bool IsBusy() const;
+  // Starts the processing worker unless a photo is missing or a worker is
+  // still counted; the finished previous worker is joined first.
+  virtual void StartProcessingThread(bool markRunning);
+  // Optionally asks the running prediction to abort, then waits for the
+  // worker to end. Any thread but the worker itself may call it.
+  virtual void StopProcessingThread(bool cancel);
+  // Once per frame, at the end of the main window's drawing: turns the
+  // frame's edits into a re-run request and lets UpdateProcessing decide.
+  void Redraw();
+  // Reloads the models when asked, then cancels a worker busy with an
+  // outdated photo or tiling and starts one whenever the result is out of
+  // date, unless the batch owns the processing. GUI thread only.
+  void UpdateProcessing();
+  // The stored network output no longer fits: the photo or the models changed
+  // or the tile count moved since it was made.
+  bool PredictionOutdated() const;
   // Allocates the mask, result and display images for the loaded photo.
   virtual bool AllocateWorkBuffers();
-  // The photo's portrait scale, measured once per photo; -1 when not measured.
-  virtual float DetectFaceSize();
   virtual bool OnImageBuffersReady() { return true; }
 
   // Ends a pending save without writing (a stop, an interrupted batch); any
   // thread. Never interleaves with a step of the save.
   void CancelSave();
+
+  // ---- Outputs (waiting for a running worker first) ----
+
+  // The composed result, brought up to date, as a new 4-channel image that
+  // the caller frees; failures are queued. `progressCallback` (may be empty)
+  // hears the prediction's progress and 99 at the end.
+  virtual bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback);
+  // Copies the result into the caller's 3- or 4-channel image of the photo's
+  // size. False, with nothing written, when there is no result or the image
+  // does not fit.
+  bool GetResultImage(ImageBuffer& destination, bool firstChannelOne);
+  // Named extra outputs: the engine has none.
+  std::vector<ImageBuffer> GetExtraOutput(std::string name);
 
   // ---- Error queue (any thread) ----
 
@@ -179,6 +227,9 @@ class PhotoEngine : public TGUIWindow {
   PendingError TakePendingError();
   // The collected messages, left in the queue.
   PendingError PeekPendingError() const;
+  // Once per frame: the collected messages become one error toast that stays
+  // ten hours (until clicked away). While a batch runs they wait for its end.
+  void ShowPendingError();
 
   // ---- Window and device ----
   // (TGUIWindow holds the window handles, the face size and the tile base.)
@@ -203,8 +254,8 @@ class PhotoEngine : public TGUIWindow {
   // Actions the screens asked for during the frame; once per frame, after it
   // was shown.
   virtual void ProcessPendingActions();
-  // Optionally cancels the processing worker, then waits for it to end.
-  virtual void StopProcessingThread(bool cancel);
+  // Lets the user choose photos to open or add to the batch.
+  virtual void ShowOpenImagesDialog();
 
   // ---- Textures (any thread uploads; the GUI thread draws and releases) ----
 
@@ -233,7 +284,7 @@ class PhotoEngine : public TGUIWindow {
   int viewImageWidth = 1, viewImageHeight = 1;
   float zoomTarget = 1.0f;
   float displayScale = 1.0f;
-  int maskTool = kMaskToolPan;
+  std::atomic<int> maskTool{kMaskToolPan};  // read by the worker
   int brushRadius = 10;
   std::atomic<bool> compareHeld{false};
   std::atomic<bool> previewMode{false};
@@ -252,11 +303,16 @@ class PhotoEngine : public TGUIWindow {
   ImageHandler imageHandler;
   // The photo being edited: a header sharing the pixels of imageHandler.image.
   ImageBuffer inputImage;
-  ImageBuffer resultImage;  // the photo blended with the network output
   // The photo in the monitor's colours (only when a colour transform exists),
   // and the 4-channel picture at the display size that the views are made of.
   ImageBuffer colourCopy;
   ImageBuffer displayImage;
+  // The photo blended with the network output (3 channels in the tool).
+  ImageBuffer resultImage;
+  // One byte per photo pixel: 255 full effect, 0 none.
+  std::vector<std::uint8_t> mask;
+  // The last prediction; its pixels belong to the main library instance.
+  CorvaneImage networkOutput{};
   int displayWidth = 0, displayHeight = 0;
   int faceInputWidth = 256, faceInputHeight = 256;
   std::filesystem::path currentPath;
@@ -337,6 +393,12 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Batch list ----
   bool BatchHasEntries() const;
+  // The batch list's state: 0 idle, 2 listed, 3 running, 4 interrupted (or
+  // resolution changed), 5 cancelled, 6 complete.
+  int BatchState() const;
+  // Marks a started batch cancelled (a listed one stays listed) and waits for
+  // the batch thread.
+  void CancelBatch();
   // Adds a file to the batch list (a path already listed is skipped).
   void AddBatchFile(const std::filesystem::path& path);
   // Restarts the thread that makes the batch entries' thumbnails.
@@ -360,10 +422,15 @@ class PhotoEngine : public TGUIWindow {
   std::atomic<bool> textureUploadsEnabled{false};
   std::mutex imageLock;
   std::thread::id guiThreadId;
+  // The one processing worker; replaced and joined only under workerMutex.
   std::thread worker;
+  std::mutex workerMutex;
   std::vector<std::thread> auxiliaryThreads;
 
  protected:
+  // Frees the images the library instances hold (the network output among
+  // them).
+  void ReleaseLibraryImages();
   // Deallocates every model and destroys the library instances in order.
   void ReleaseLibraries();
   // Lists the devices of `library` and resets a stored device index that

@@ -26,6 +26,14 @@ PhotoEngine::PendingError PhotoEngine::PeekPendingError() const {
   return {errorTitle_, errorText_};
 }
 
+void PhotoEngine::ShowPendingError() {
+  constexpr int kBatchStateRunning = 3;
+  constexpr int kErrorToastMs = 36'000'000;
+  if (!errorPending || BatchState() == kBatchStateRunning) return;
+  const PendingError error = TakePendingError();
+  if (!error.text.empty()) ShowToast(kErrorToastMs, kToastError, error.text, error.title);
+}
+
 bool PhotoEngine::ReportUnavailable(const char* operation) {
   ReportError("Not available", std::string(operation) + " is not available in this build of Tarsel.");
   return false;

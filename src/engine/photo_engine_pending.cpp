@@ -7,48 +7,16 @@ namespace tarsel {
 
 bool PhotoEngine::BatchHasEntries() const { return false; }
 
+int PhotoEngine::BatchState() const { return 0; }
+
+void PhotoEngine::CancelBatch() {}
+
 void PhotoEngine::AddBatchFile(const std::filesystem::path&) { ReportUnavailable("Batch processing"); }
 
 void PhotoEngine::StartBatchPreviewThread() {}
 
-void PhotoEngine::FreeImageBuffers(bool) {
-  StopProcessingThread(false);
-  textureReleaseList.Queue(processedTexture.Take());
-  textureReleaseList.Queue(unprocessedTexture.Take());
-  resultImage.FreeData();
-  imageHandler.ReleaseAll();
-  inputImage = ImageBuffer();
-  displayImage.FreeData();
-  colourCopy.FreeData();
-  OnImageBuffersFreed();
-}
-
-// Of the work images only the display image, which the views need.
-bool PhotoEngine::AllocateWorkBuffers() {
-  if (displayImage.Allocate(displayWidth, displayHeight, 4)) return true;
-  ReportError("Allocation Error", "Not enough RAM to process the image!");
-  return false;
-}
-
-float PhotoEngine::DetectFaceSize() { return faceSize; }
-
-void PhotoEngine::StopProcessing(bool) { CancelSave(); }
-
-void PhotoEngine::SetPortraitScaleMode(int mode) { portraitScaleOverride = mode; }
-
-bool PhotoEngine::GetOutputImage(ImageBuffer&, HostProgressCallback) {
-  return ReportUnavailable("Retouching photos");
-}
-
-int PhotoEngine::ComputeTileCount() { return predictor.tileCount; }
-
 void PhotoEngine::HandleNavigationKeys() {}
 
-void PhotoEngine::ProcessPendingActions() {}
-
-void PhotoEngine::StopProcessingThread(bool cancel) {
-  if (cancel) predictor.cancelRequested = true;
-  if (worker.joinable()) worker.join();
-}
+void PhotoEngine::ShowOpenImagesDialog() { ReportUnavailable("The open dialog"); }
 
 }  // namespace tarsel

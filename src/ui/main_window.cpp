@@ -10,6 +10,7 @@
 namespace tarsel {
 
 void PhotoEngine::DrawMainWindow(int width, int height) {
+  ShowPendingError();
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -29,6 +30,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
     }
   }
   ImGui::End();
+  Redraw();
 }
 
 }  // namespace tarsel

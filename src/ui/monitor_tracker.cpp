@@ -46,7 +46,7 @@ void RefreshViewsForNewMonitor(PhotoEngine& engine) {
   // one, running it here would predict on the GUI thread; the processed view
   // still shows the photo itself then, so both views are refreshed instead.
   if (engine.predictor.resultValid.load()) {
-    engine.UpdateImage(true, false);
+    engine.UpdateImage(true, {}, false);
   } else {
     engine.RefreshView();
   }

@@ -49,8 +49,9 @@ TEST(PhotoEngine, FreshEngineState) {
   EXPECT_FLOAT_EQ(engine.faceSize, -1.0f);
   EXPECT_FALSE(engine.predictor.resultValid);
   EXPECT_EQ(engine.tileBase, 80);
-  EXPECT_TRUE(engine.UpdateImage(false, false));
-  EXPECT_FALSE(engine.GetLayerOutput());
+  EXPECT_TRUE(engine.UpdateImage(false, {}, false));
+  ImageBuffer layer;
+  EXPECT_FALSE(engine.GetLayerOutput(layer, false));
   EXPECT_TRUE(engine.OnImageBuffersReady());
   EXPECT_EQ(engine.guiThreadId, std::this_thread::get_id());
 }

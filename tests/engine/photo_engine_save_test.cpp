@@ -114,7 +114,7 @@ TEST_F(SavingPhotos, CancellingLeavesNoPendingStep) {
   engine.SaveOutputFile(folder / "out.jpg", false, false, false, nullptr);
   engine.SaveImage(false);
   ASSERT_NE(engine.imageHandler.output.data, nullptr);
-  engine.StopProcessing(false);
+  engine.StopProcessing();
   EXPECT_EQ(engine.saveRequest.step, kSaveNone);
   EXPECT_FALSE(engine.saveRequest.confirmed);
   EXPECT_EQ(engine.imageHandler.output.data, nullptr);

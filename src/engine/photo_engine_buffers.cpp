@@ -1,0 +1,81 @@
+// The per-photo work images: allocated when a photo is shown, released
+// before the next one is loaded, by a stop and by the batch per entry.
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "engine/photo_creator.h"
+#include "engine/photo_engine.h"
+
+namespace tarsel {
+namespace {
+
+constexpr const char* kAllocationError = "Allocation Error";
+
+// The mask of a photo, every pixel at full effect; false when there is no
+// memory for it.
+bool AllocateFullMask(std::vector<std::uint8_t>& mask, const ImageBuffer& photo) {
+  try {
+    mask.assign(static_cast<std::size_t>(photo.PixelCount()), 255);
+    return true;
+  } catch (const std::bad_alloc&) {
+    mask = {};
+    return false;
+  }
+}
+
+}  // namespace
+
+bool PhotoEngine::AllocateWorkBuffers() {
+  // All three are attempted, so a failure frees nothing that was there.
+  const bool maskAllocated = AllocateFullMask(mask, inputImage);
+  const bool resultAllocated = resultImage.AllocateWithSpare(inputImage.width, inputImage.height, inputImage.channels, 1);
+  const bool displayAllocated = displayImage.Allocate(displayWidth, displayHeight, 4);
+  if (maskAllocated && resultAllocated && displayAllocated) return true;
+  ReportError(kAllocationError, "Not enough RAM to process the image!");
+  return false;
+}
+
+bool PhotoCreator::AllocateWorkBuffers() {
+  if (AllocateFullMask(mask, inputImage) && resultImage.Allocate(inputImage.width, inputImage.height, 3) &&
+      displayImage.Allocate(displayWidth, displayHeight, 4)) {
+    return true;
+  }
+  ReportError(kAllocationError, "Not enough memory RAM!");
+  return false;
+}
+
+void PhotoEngine::ReleaseLibraryImages() {
+  // The network output lives in the main instance's memory and goes with it.
+  networkOutput = CorvaneImage{};
+  try {
+    for (const auto& library : libraries) {
+      if (library && library->deallocateImage) library->deallocateImage(library->context);
+    }
+  } catch (const std::exception& e) {
+    std::printf("%s\n", e.what());  // the remaining instances keep their images until the next prediction
+  }
+}
+
+void PhotoEngine::FreeImageBuffers(bool) {
+  try {
+    StopProcessingThread(false);
+    textureReleaseList.Queue(processedTexture.Take());
+    textureReleaseList.Queue(unprocessedTexture.Take());
+    ReleaseLibraryImages();
+    imageHandler.ReleaseAll();
+    inputImage = ImageBuffer();  // its pixels were the image handler's
+    zoomTarget = 1.0f;
+    displayImage.FreeData();
+    colourCopy.FreeData();
+    resultImage.FreeData();
+    mask = {};
+    // The path stays: after a failed load it still names the previous photo
+    // (and makes the next load free again).
+    OnImageBuffersFreed();
+  } catch (const std::exception& e) {
+    std::printf("%s\n", e.what());
+  }
+}
+
+}  // namespace tarsel

@@ -1,0 +1,63 @@
+// The engine's work handed to callers: the composed result as a new image
+// (the save and a host), copied into a caller's image, and the network's own
+// output as a layer.
+#include "engine/network_output.h"
+#include "engine/output_copies.h"
+#include "engine/photo_creator.h"
+#include "engine/photo_engine.h"
+
+namespace tarsel {
+namespace {
+
+constexpr const char* kOutputImageError = "Output Image Error";
+
+bool HasSizeOf(const ImageBuffer& image, const ImageBuffer& photo) {
+  return image.HasPixels() && image.width == photo.width && image.height == photo.height;
+}
+
+}  // namespace
+
+bool PhotoEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback) {
+  // A running worker may be halfway through the result: wait for its pass.
+  if (busyCounter > 0) StopProcessingThread(false);
+  if (!UpdateImage(false, progressCallback, false)) {
+    ReportError("GetOutputImage error", "UpdateImage failed");
+    return false;
+  }
+  if (progressCallback) progressCallback(this, 99.0f);
+
+  const ImageBuffer& photo = inputImage;
+  if (!HasSizeOf(resultImage, photo)) {
+    ReportError(kOutputImageError, "Image data is missing. Please check that you have enough RAM available");
+    return false;
+  }
+  if (!output.Allocate(photo.width, photo.height, 4)) {
+    ReportError(kOutputImageError, "Failure to allocate image data. Please check that you have enough RAM available");
+    return false;
+  }
+  if (!CopyResultInto(resultImage, output, false)) {
+    output.FreeData();
+    ReportError(kOutputImageError, "Image data is missing. Please check that you have enough RAM available");
+    return false;
+  }
+  return true;
+}
+
+bool PhotoEngine::GetResultImage(ImageBuffer& destination, bool firstChannelOne) {
+  if (busyCounter > 0) StopProcessingThread(false);
+  const ImageBuffer& photo = inputImage;
+  if (!HasSizeOf(resultImage, photo) || !HasSizeOf(destination, photo)) return false;
+  return CopyResultInto(resultImage, destination, firstChannelOne);
+}
+
+std::vector<ImageBuffer> PhotoEngine::GetExtraOutput(std::string) { return {}; }
+
+bool PhotoCreator::GetLayerOutput(ImageBuffer& layer, bool firstChannelOne) {
+  if (busyCounter > 0) StopProcessingThread(false);
+  const ImageBuffer& photo = inputImage;
+  if (!HasSizeOf(resultImage, photo) || !HasSizeOf(layer, photo)) return false;
+  if (!NetworkOutputFits(networkOutput, photo)) return false;
+  return CopyLayerInto(networkOutput.data, layer, firstChannelOne);
+}
+
+}  // namespace tarsel

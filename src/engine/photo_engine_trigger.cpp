@@ -1,0 +1,44 @@
+// The per-frame processing trigger: the screens only set flags; here, once
+// per frame on the GUI thread, they turn into stopping, restarting or
+// starting the one processing worker.
+#include <system_error>
+
+#include "engine/photo_engine.h"
+
+namespace tarsel {
+namespace {
+
+constexpr int kBatchStateRunning = 3;
+constexpr int kBatchStateInterrupted = 4;
+constexpr int kBatchStateComplete = 6;
+
+}  // namespace
+
+void PhotoEngine::Redraw() {
+  // Without a photo the edit waits, flag raised, until one is open.
+  if (!inputImage.HasPixels()) return;
+  if (viewChanged) predictor.processAgain = true;
+  viewChanged = false;
+  UpdateProcessing();
+}
+
+void PhotoEngine::UpdateProcessing() {
+  if (predictor.reloadRequested.exchange(false)) {
+    StopProcessingThread(true);
+    LoadModels(initMode, true);
+  }
+  if (!predictor.processAgain && predictor.resultValid && !PredictionOutdated()) return;
+  const int batchState = BatchState();
+  if (batchState == kBatchStateRunning || batchState == kBatchStateInterrupted || batchState == kBatchStateComplete) {
+    return;  // the batch thread owns the processing
+  }
+  // A worker still busy with the old photo or tiling is of no use any more.
+  if (PredictionOutdated()) StopProcessingThread(true);
+  try {
+    StartProcessingThread(false);
+  } catch (const std::system_error& e) {
+    ReportError("Process Image Error", e.what());  // the next frame tries again
+  }
+}
+
+}  // namespace tarsel

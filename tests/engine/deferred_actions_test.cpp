@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/photo_engine.h"
+
+namespace tarsel {
+namespace {
+
+// Records the operations the deferred pass calls.
+class ActionEngine : public PhotoEngine {
+ public:
+  ActionEngine() { standalone = true; }
+  bool SaveOutputFile(std::filesystem::path path, bool saveAs, bool flag2, bool flag3,
+                      HostProgressCallback) override {
+    calls.push_back("save " + path.string() + std::to_string(saveAs) + std::to_string(flag2) +
+                    std::to_string(flag3) + " action " + std::to_string(pendingAction));
+    pendingAction = nextAction;
+    return true;
+  }
+  void ShowOpenImagesDialog() override { calls.push_back("open dialog"); }
+  void FreeImageBuffers(bool keepTextures) override {
+    calls.push_back("free");
+    PhotoEngine::FreeImageBuffers(keepTextures);
+  }
+  std::vector<std::string> calls;
+  int nextAction = 0;
+};
+
+TEST(ProcessPendingActions, EachRequestIsServedOnceAndClearedFirst) {
+  const struct {
+    int action;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {0, {}},
+      {1, {"save 001 action 0"}},
+      {2, {"save 100 action 0"}},
+      {3, {"open dialog"}},
+      {7, {}},
+  };
+  for (const auto& c : cases) {
+    ActionEngine engine;
+    engine.pendingAction = c.action;
+    engine.ProcessPendingActions();
+    EXPECT_EQ(engine.calls, c.calls) << c.action;
+    EXPECT_EQ(engine.pendingAction, 0) << c.action;
+    engine.ProcessPendingActions();
+    EXPECT_EQ(engine.calls, c.calls) << c.action << ": served twice";
+  }
+
+  ActionEngine chained;  // an action may leave the next one
+  chained.pendingAction = 1;
+  chained.nextAction = 2;
+  chained.ProcessPendingActions();
+  EXPECT_EQ(chained.pendingAction, 2);
+}
+
+TEST(ProcessPendingActions, AStopRequestStopsAndFreesThePhotoBeforeTheAction) {
+  ActionEngine engine;
+  engine.saveRequest.step = 2;
+  engine.saveRequest.confirmed = true;
+  engine.toasts.Add(1000, 0, "hello", "");
+  engine.stopRequested = true;
+  engine.pendingAction = 3;
+  engine.ProcessPendingActions();
+  EXPECT_EQ(engine.calls, (std::vector<std::string>{"free", "open dialog"}));
+  EXPECT_FALSE(engine.stopRequested);
+  EXPECT_EQ(engine.runState, kRunNormal);
+  EXPECT_EQ(engine.saveRequest.step, -1);
+  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_TRUE(engine.toasts.Snapshot().empty());
+}
+
+TEST(ShowPendingError, TheQueueBecomesOneLongErrorToastOnce) {
+  PhotoEngine engine;
+  engine.ShowPendingError();
+  EXPECT_TRUE(engine.toasts.Snapshot().empty());
+
+  engine.ReportError("Allocation Error", "first");
+  engine.ReportError("Process Image Error", "second");
+  engine.ShowPendingError();
+  const auto toasts = engine.toasts.Snapshot();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0].kind, 3);
+  EXPECT_EQ(toasts[0].title, "Allocation Error");
+  EXPECT_EQ(toasts[0].text, "first\nsecond");
+  EXPECT_EQ(toasts[0].durationMs, 36'000'000);
+  EXPECT_FALSE(engine.errorPending);
+  engine.ShowPendingError();
+  EXPECT_EQ(engine.toasts.Snapshot().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarsel

@@ -1,0 +1,84 @@
+// An opened photo predicted, measured and blended with the program's own
+// inference library and models, as the worker and the save see it.
+#include <gtest/gtest.h>
+
+#include <FreeImage.h>
+
+#include <algorithm>
+
+#include "engine/photo_creator.h"
+#include "test_support/test_environment.h"
+
+namespace tarsel {
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120;
+
+// Skin-toned with white specks of 3 × 3 pixels every 20 pixels: the network
+// pulls the specks down to their surroundings and leaves the rest.
+bool IsSpeck(int x, int y) { return x % 20 >= 9 && x % 20 < 12 && y % 20 >= 9 && y % 20 < 12; }
+
+void WriteSpeckledSkin(const std::filesystem::path& path) {
+  FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, 24);
+  for (int y = 0; y < kHeight; ++y) {
+    BYTE* row = FreeImage_GetScanLine(bitmap, kHeight - 1 - y);  // stored bottom-up
+    for (int x = 0; x < kWidth; ++x) {
+      const bool speck = IsSpeck(x, y);
+      row[x * 3 + FI_RGBA_RED] = speck ? 255 : 204;
+      row[x * 3 + FI_RGBA_GREEN] = speck ? 255 : 153;
+      row[x * 3 + FI_RGBA_BLUE] = speck ? 255 : 128;
+    }
+  }
+  ASSERT_TRUE(FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0));
+  FreeImage_Unload(bitmap);
+}
+
+TEST(RealNetwork, AnOpenedPhotoIsMeasuredPredictedAndDarkenedWhereTheMaskIsOn) {
+  test::ScratchFolder folder("real-network");
+  WriteSpeckledSkin(folder / "skin.png");
+
+  PhotoCreator engine(true);
+  ASSERT_TRUE(engine.Init(3));
+  ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.PeekPendingError().text;
+  ASSERT_TRUE(engine.LoadModels(3, false)) << engine.PeekPendingError().text;
+  ASSERT_TRUE(engine.LoadImageFile(folder / "skin.png")) << engine.PeekPendingError().text;
+
+  // All skin: the regression answers a close-up.
+  EXPECT_TRUE(engine.faceSizeMeasured);
+  EXPECT_GT(engine.faceSize, 0.25f);
+  EXPECT_EQ(engine.predictor.tileCount, 1);
+
+  // The right half of the mask is off.
+  for (int y = 0; y < kHeight; ++y) std::fill_n(engine.mask.begin() + y * kWidth + kWidth / 2, kWidth / 2, 0);
+  engine.SetEffectStrength(1.0f);
+  ASSERT_TRUE(engine.UpdateImage(false, {}, true)) << engine.PeekPendingError().text;
+  EXPECT_TRUE(engine.predictor.resultValid);
+  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+
+  const ImageBuffer& photo = engine.inputImage;
+  const ImageBuffer& result = engine.resultImage;
+  float largestDarkening = 0.0f;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      for (int k = 0; k < 3; ++k) {
+        const float before = photo.data[(y * kWidth + x) * 3 + k];
+        const float after = result.data[(y * kWidth + x) * 3 + k];
+        ASSERT_LE(after, before + 1e-6f) << x << "," << y;  // never brightened
+        if (x >= kWidth / 2) {
+          ASSERT_EQ(after, before) << x << "," << y;  // mask off
+        }
+        if (IsSpeck(x, y)) largestDarkening = std::max(largestDarkening, before - after);
+      }
+    }
+  }
+  EXPECT_GT(largestDarkening, 0.1f);  // the specks were pulled down
+
+  ImageBuffer output;
+  ASSERT_TRUE(engine.GetOutputImage(output, nullptr));
+  EXPECT_EQ(output.channels, 4);
+  EXPECT_EQ(output.data[0], result.data[0]);
+  output.FreeData();
+}
+
+}  // namespace
+}  // namespace tarsel

@@ -1,0 +1,217 @@
+// The tool's update step over a photo taken over by SetDisplayImage, with a
+// fake inference library whose network answers 0.25 everywhere (alpha too).
+#include <gtest/gtest.h>
+
+#include "engine/photo_creator.h"
+#include "test_support/fake_corvane_table.h"
+
+namespace tarsel {
+namespace {
+
+using test::FakeCorvane;
+
+FakeCorvane& Fake() { return FakeCorvane::Script(); }
+
+class UpdateEngine : public PhotoCreator {
+ public:
+  explicit UpdateEngine(int channels = 3, int width = 40, int height = 30) : PhotoCreator(true) {
+    FakeCorvane::Reset();
+    libraries.push_back(test::MakeFakeLibrary("main"));
+    libraries.push_back(test::MakeFakeLibrary("regression"));
+    imageHandler.image.Allocate(width, height, channels);
+    for (std::int64_t i = 0; i < imageHandler.image.ValueCount(); ++i) {
+      imageHandler.image.data[i] = (channels == 4 && i % 4 == 3) ? 0.9f : 0.5f;
+    }
+    shown = SetDisplayImage(imageHandler.image);
+  }
+  // Every value of `image`'s colour channels (the first three).
+  static bool AllColours(const ImageBuffer& image, float value) {
+    for (std::int64_t p = 0; p < image.PixelCount(); ++p) {
+      for (int k = 0; k < 3; ++k) {
+        if (image.data[p * image.channels + k] != value) return false;
+      }
+    }
+    return true;
+  }
+  bool shown = false;
+};
+
+// Photo 0.5, network 0.25 with alpha 0.25, full mask, strength 0.5:
+// alpha = 0.125, 0.25 × 0.125 + 0.5 × 0.875.
+constexpr float kBlended = 0.46875f;
+
+TEST(UpdateImage, PredictsOnceThenOnlyBlends) {
+  UpdateEngine engine;
+  ASSERT_TRUE(engine.shown);
+  EXPECT_TRUE(engine.processingRunning);  // raised by taking the photo over
+  ASSERT_TRUE(engine.UpdateImage(false, {}, true));
+  EXPECT_EQ(Fake().predictions, 1);
+  EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, kBlended));
+  EXPECT_FALSE(engine.processingRunning);
+  EXPECT_TRUE(UpdateEngine::AllColours(engine.displayImage, 0.5f));  // not applied to the display
+
+  engine.SetEffectStrength(1.0f);
+  ASSERT_TRUE(engine.UpdateImage(true, {}, true));
+  EXPECT_EQ(Fake().predictions, 1);  // the stored output is still valid
+  EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, 0.4375f));
+  EXPECT_TRUE(UpdateEngine::AllColours(engine.displayImage, 0.4375f));
+  EXPECT_EQ(engine.displayImage.data[3], 1.0f);
+
+  const struct {
+    const char* name;
+    std::function<void(UpdateEngine&)> change;
+    bool predicts;
+  } changes[] = {
+      {"strength", [](UpdateEngine& e) { e.SetEffectStrength(0.3f); }, false},
+      {"models reloaded", [](UpdateEngine& e) { e.predictor.imageDirty = true; }, true},
+      {"result invalidated", [](UpdateEngine& e) { e.predictor.resultValid = false; }, true},
+      {"portrait scale with the same count", [](UpdateEngine& e) { e.SetPortraitScaleMode(3); }, false},
+      {"tile count moved", [](UpdateEngine& e) { e.predictor.tileCount = 5; }, true},
+  };
+  for (const auto& c : changes) {
+    const int before = Fake().predictions;
+    c.change(engine);
+    ASSERT_TRUE(engine.UpdateImage(false, {}, true)) << c.name;
+    EXPECT_EQ(Fake().predictions - before, c.predicts ? 1 : 0) << c.name;
+  }
+}
+
+TEST(UpdateImage, TheMaskAndTheStrengthScaleTheEffect) {
+  UpdateEngine engine;
+  std::fill(engine.mask.begin(), engine.mask.end(), 0);
+  engine.mask[0] = 255;
+  engine.effectStrength = 50.0f;  // as a settings text may store it: used as 1
+  ASSERT_TRUE(engine.UpdateImage(false, {}, true));
+  EXPECT_EQ(engine.resultImage.data[0], 0.4375f);
+  EXPECT_EQ(engine.resultImage.data[3], 0.5f);  // second pixel, mask off
+}
+
+TEST(UpdateImage, MaskPreviewGoesToTheDisplayOnlyWhileLookingAtOrPaintingTheMask) {
+  const struct {
+    const char* name;
+    bool previewMode;
+    int tool;
+    bool applyToDisplay;
+    bool preview;
+  } cases[] = {
+      {"hold to view mask", true, kMaskToolPan, false, true},
+      {"brush", false, kMaskToolBrush, true, true},
+      {"eraser", false, kMaskToolEraser, true, true},
+      {"brush without display", false, kMaskToolBrush, false, false},
+      {"pan", false, kMaskToolPan, true, false},
+  };
+  for (const auto& c : cases) {
+    UpdateEngine engine;
+    std::fill(engine.resultImage.data, engine.resultImage.data + engine.resultImage.ValueCount(), -1.0f);
+    engine.previewMode = c.previewMode;
+    engine.maskTool = c.tool;
+    ASSERT_TRUE(engine.UpdateImage(c.applyToDisplay, {}, true)) << c.name;
+    // The preview dims red to 30 % where the network's alpha (0.25) is high
+    // enough: 5 × 0.25 > 0.5, so red stays; green shows |ΔG| + |ΔR| × s × m.
+    const float* pixel = engine.displayImage.data;
+    if (c.preview) {
+      EXPECT_EQ(pixel[0], 0.5f) << c.name;
+      EXPECT_EQ(pixel[1], 0.25f) << c.name;  // (0.25 + 0.25) × 0.5
+      EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, -1.0f)) << c.name << ": the result is left alone";
+    } else {
+      EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, kBlended)) << c.name;
+      EXPECT_EQ(pixel[1], c.applyToDisplay ? kBlended : 0.5f) << c.name;
+    }
+  }
+}
+
+TEST(UpdateImage, AnRgbaPhotoIsBlendedOnItsColourChannels) {
+  UpdateEngine engine(4);
+  ASSERT_TRUE(engine.UpdateImage(false, {}, true));
+  EXPECT_EQ(engine.resultImage.channels, 3);
+  EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, kBlended));
+  EXPECT_EQ(Fake().lastInput.channels, 3);
+}
+
+TEST(UpdateImage, ReturnsAtOnceWhileAWorkerRunsUnlessForced) {
+  UpdateEngine engine;
+  engine.busyCounter = 1;
+  EXPECT_TRUE(engine.UpdateImage(false, {}, false));
+  EXPECT_EQ(Fake().predictions, 0);
+  EXPECT_TRUE(engine.processingRunning);
+  engine.busyCounter = 0;
+}
+
+TEST(UpdateImage, MissingImagesFailWithOrWithoutAMessage) {
+  UpdateEngine noPhoto;
+  noPhoto.inputImage = ImageBuffer();
+  EXPECT_FALSE(noPhoto.UpdateImage(false, {}, true));
+  EXPECT_FALSE(noPhoto.errorPending);
+
+  UpdateEngine noResult;
+  noResult.resultImage.FreeData();
+  EXPECT_FALSE(noResult.UpdateImage(false, {}, true));
+  auto error = noResult.TakePendingError();
+  EXPECT_EQ(error.title, "Process Image Error");
+  EXPECT_EQ(error.text, "Not enough RAM");
+
+  UpdateEngine shortMask;
+  shortMask.mask.pop_back();
+  EXPECT_FALSE(shortMask.UpdateImage(false, {}, true));
+  EXPECT_EQ(shortMask.TakePendingError().text, "Not enough RAM");
+
+  UpdateEngine failing;
+  Fake().returnsOutput = false;
+  Fake().errorText = "no device";
+  EXPECT_FALSE(failing.UpdateImage(false, {}, true));
+  EXPECT_EQ(failing.TakePendingError().text, "no device Failed to process image");
+  EXPECT_FALSE(failing.processingRunning);
+}
+
+TEST(UpdateImage, TheHostHearsTheProgress) {
+  UpdateEngine engine;
+  Fake().progressCalls = {0.0f, 100.0f};
+  std::vector<float> heard;
+  ASSERT_TRUE(engine.UpdateImage(false, [&](PhotoEngine*, float percent) { heard.push_back(percent); }, true));
+  EXPECT_EQ(heard, (std::vector<float>{1.0f, 99.0f}));
+}
+
+TEST(AllocateWorkBuffers, MakesAFullMaskAThreeChannelResultAndTheDisplayImage) {
+  UpdateEngine engine(4, 40, 30);
+  ASSERT_TRUE(engine.shown);
+  EXPECT_EQ(engine.mask.size(), 40u * 30u);
+  EXPECT_TRUE(std::all_of(engine.mask.begin(), engine.mask.end(), [](std::uint8_t m) { return m == 255; }));
+  EXPECT_EQ(engine.resultImage.channels, 3);
+  EXPECT_EQ(engine.resultImage.width, 40);
+  EXPECT_EQ(engine.displayImage.channels, 4);
+
+  PhotoEngine base;  // the engine without the tool keeps the photo's channels
+  base.imageHandler.image.Allocate(8, 6, 4);
+  ASSERT_TRUE(base.SetDisplayImage(base.imageHandler.image));
+  EXPECT_EQ(base.resultImage.channels, 4);
+
+  UpdateEngine tooBig;
+  tooBig.displayWidth = -1;  // a size no block can have
+  EXPECT_FALSE(tooBig.AllocateWorkBuffers());
+  const auto error = tooBig.TakePendingError();
+  EXPECT_EQ(error.title, "Allocation Error");
+  EXPECT_EQ(error.text, "Not enough memory RAM!");
+}
+
+TEST(SetDisplayImage, MeasuresThePortraitScaleAndSetsTheTileCount) {
+  UpdateEngine engine;
+  EXPECT_EQ(Fake().regressions, 1);
+  EXPECT_TRUE(engine.faceSizeMeasured);
+  EXPECT_EQ(engine.predictor.tileCount, 1);
+}
+
+TEST(FreeImageBuffers, ReleasesTheWorkImagesAndTheLibrarysOutput) {
+  UpdateEngine engine;
+  ASSERT_TRUE(engine.UpdateImage(true, {}, true));
+  engine.FreeImageBuffers(false);
+  EXPECT_EQ(engine.resultImage.data, nullptr);
+  EXPECT_EQ(engine.displayImage.data, nullptr);
+  EXPECT_EQ(engine.inputImage.data, nullptr);
+  EXPECT_TRUE(engine.mask.empty());
+  EXPECT_EQ(engine.networkOutput.data, nullptr);
+  EXPECT_EQ(Fake().imagesDeallocated, 2);  // one per library instance
+  EXPECT_FALSE(engine.UpdateImage(false, {}, true));
+}
+
+}  // namespace
+}  // namespace tarsel

@@ -1,0 +1,60 @@
+// An output request made while the worker writes the result waits for the
+// worker's pass instead of copying a half-written result.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/photo_engine.h"
+#include "test_support/gate.h"
+
+namespace tarsel {
+namespace {
+
+class HalfwayEngine : public PhotoEngine {
+ public:
+  HalfwayEngine() {
+    standalone = true;
+    imageHandler.image.Allocate(64, 64, 3);
+    inputImage = imageHandler.image;
+    resultImage.Allocate(64, 64, 3);
+  }
+  ~HalfwayEngine() override { StopProcessingThread(false); }
+
+  // The worker's pass writes the result in two halves with a pause between;
+  // the output request's own step (force false) has nothing to do.
+  bool UpdateImage(bool, HostProgressCallback, bool force) override {
+    if (!force) return true;
+    Write(0.25f);
+    halfway.ArriveAndWait();
+    Write(0.75f);
+    return true;
+  }
+  void Write(float value) {
+    for (std::int64_t i = 0; i < resultImage.ValueCount(); ++i) resultImage.data[i] = value;
+  }
+  test::Gate halfway;
+};
+
+TEST(OutputRequests, WaitForTheRunningWorker) {
+  HalfwayEngine engine;
+  engine.StartProcessingThread(true);
+  ASSERT_TRUE(engine.halfway.WaitForArrivals(1));
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    engine.halfway.Open();
+  });
+  ImageBuffer output;
+  const bool produced = engine.GetOutputImage(output, nullptr);
+  opener.join();
+  ASSERT_TRUE(produced);
+  EXPECT_EQ(engine.busyCounter, 0);
+  for (std::int64_t i = 0; i < output.PixelCount(); ++i) {
+    ASSERT_EQ(output.data[4 * i], 0.75f) << i;
+    ASSERT_EQ(output.data[4 * i + 3], 1.0f) << i;
+  }
+  output.FreeData();
+}
+
+}  // namespace
+}  // namespace tarsel
