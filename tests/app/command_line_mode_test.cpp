@@ -106,47 +106,18 @@ TEST(CommandLineMode, MessagesAndExitCodes) {
 
 TEST(CommandLineMode, EveryFormatIsSavedAsItCameWithItsMetadata) {
   test::ScratchFolder folder("corpus");
-  TestPhoto jpeg;
-  jpeg.exifOrientation = 6;
-  jpeg.iccProfile = test::AdobeRgbProfile();
-  jpeg.xmpPacket = test::XmpPacketWithCreatorTool("Camera X");
-  TestPhoto png(FIF_PNG, PhotoLayout::kRgba);
-  png.iccProfile = test::AdobeRgbProfile();
-  TestPhoto tiff8(FIF_TIFF, PhotoLayout::kGrey);
-  tiff8.xmpPacket = test::XmpPacketWithCreatorTool("Scanner Y");
-  TestPhoto tiff16(FIF_TIFF, PhotoLayout::kRgb16);
-  tiff16.iccProfile = test::AdobeRgbProfile();
-  const TestPhoto bmp(FIF_BMP);
-  struct Case {
-    std::string name;
-    const TestPhoto& photo;
-    int bitsPerPixel;
-  } cases[] = {{"portrait.JPG", jpeg, 24}, {"alpha.png", png, 32}, {"grey.tif", tiff8, 32},
-               {"deep.tiff", tiff16, 48}, {"plain.bmp", bmp, 24}};
-  for (const auto& c : cases) test::WriteTestPhoto(folder / c.name, c.photo);
+  const std::vector<test::CorpusPhoto> corpus = test::SavingCorpus();
+  for (const auto& c : corpus) test::WriteTestPhoto(folder / c.name, c.photo);
 
   CliRun run({"-input", folder.path().string()});
   ASSERT_EQ(run.exitCode, kExitOk) << run.err.str();
   EXPECT_EQ(run.err.str(), "");
-  for (const auto& c : cases) {
+  for (const auto& c : corpus) {
     SCOPED_TRACE(c.name);
     const fs::path input = folder / c.name;
     const fs::path output = folder / "Retouched" / (input.stem().string() + "_retouched" + input.extension().string());
     EXPECT_NE(run.saveLines.find("File: " + input.string() + "\n"), std::string::npos);
-    const test::SavedPhoto saved = test::ReadSavedPhoto(output);
-    EXPECT_EQ(saved.format, c.photo.format);
-    EXPECT_EQ(saved.bitsPerPixel, c.bitsPerPixel);
-    // Stored as the input was, so the tag still describes the pixels.
-    EXPECT_EQ(saved.width, c.photo.width);
-    EXPECT_EQ(saved.height, c.photo.height);
-    EXPECT_EQ(saved.exifOrientation != 0 && saved.exifOrientation != 1 ? saved.exifOrientation : 0,
-              c.photo.exifOrientation);
-    EXPECT_EQ(saved.iccProfile, c.photo.iccProfile);
-    if (c.photo.xmpPacket.empty()) {
-      EXPECT_EQ(saved.xmpPacket, "");
-    } else {
-      EXPECT_NE(saved.xmpPacket.find("CreatorTool"), std::string::npos);
-    }
+    test::ExpectSavedCopyOf(c, test::ReadSavedPhoto(output));
   }
 }
 

@@ -27,39 +27,23 @@ int ToleranceFor(FREE_IMAGE_FORMAT format) { return format == FIF_JPEG ? 6 : 0; 
 
 TEST(RetouchFromCommandLine, EveryPhotoOfAFolderIsRetouchedWithItsMetadataAndNeverBrightened) {
   test::ScratchFolder folder("retouch");
-  TestPhoto jpeg;
-  jpeg.exifOrientation = 6;
-  jpeg.iccProfile = test::AdobeRgbProfile();
-  jpeg.xmpPacket = test::XmpPacketWithCreatorTool("Camera X");
-  TestPhoto png(FIF_PNG, PhotoLayout::kRgba);
-  png.iccProfile = test::AdobeRgbProfile();
-  TestPhoto tiff8(FIF_TIFF, PhotoLayout::kRgb);
-  tiff8.xmpPacket = test::XmpPacketWithCreatorTool("Scanner Y");
-  const TestPhoto tiff16(FIF_TIFF, PhotoLayout::kRgb16);
-  const TestPhoto bmp(FIF_BMP);
-  const std::pair<std::string, const TestPhoto*> photos[] = {
-      {"portrait.jpg", &jpeg}, {"alpha.png", &png}, {"eight.tif", &tiff8}, {"sixteen.tif", &tiff16}, {"plain.bmp", &bmp}};
-  for (const auto& [name, photo] : photos) test::WriteTestPhoto(folder / name, *photo);
+  const std::vector<test::CorpusPhoto> corpus = test::SavingCorpus();
+  for (const auto& c : corpus) test::WriteTestPhoto(folder / c.name, c.photo);
 
   const test::ChildResult run = RunTarsel({"-input", folder.path().string()});
   ASSERT_EQ(run.exitCode, kExitOk) << run.output;
   EXPECT_NE(run.output.find("Output path is missing\n"), std::string::npos) << run.output;
 
-  for (const auto& [name, photo] : photos) {
-    SCOPED_TRACE(name);
-    const fs::path input = folder / name;
+  for (const auto& c : corpus) {
+    SCOPED_TRACE(c.name);
+    const fs::path input = folder / c.name;
     const fs::path output = folder / "Retouched" / (input.stem().string() + "_retouched" + input.extension().string());
     EXPECT_NE(run.output.find("File: " + input.string() + "\n"), std::string::npos);
     const test::SavedPhoto before = test::ReadSavedPhoto(input);
     const test::SavedPhoto after = test::ReadSavedPhoto(output);
-    EXPECT_EQ(after.format, before.format);
-    EXPECT_EQ(after.width, before.width);
-    EXPECT_EQ(after.height, before.height);
-    EXPECT_EQ(after.exifOrientation, before.exifOrientation);
-    EXPECT_EQ(after.iccProfile, photo->iccProfile);
-    EXPECT_EQ(after.xmpPacket.find("CreatorTool") != std::string::npos, !photo->xmpPacket.empty() && photo->format != FIF_PNG);
+    test::ExpectSavedCopyOf(c, after);
     // A darken blend under a full mask: no colour gets brighter.
-    const int tolerance = ToleranceFor(photo->format);
+    const int tolerance = ToleranceFor(c.photo.format);
     for (int q = 0; q < 4; ++q) {
       EXPECT_LE(after.quadrants[q].r, before.quadrants[q].r + tolerance) << q;
       EXPECT_LE(after.quadrants[q].g, before.quadrants[q].g + tolerance) << q;

@@ -1,5 +1,6 @@
 #include "test_support/test_photos.h"
 
+#include <gtest/gtest.h>
 #include <lcms2.h>
 #include <zlib.h>
 
@@ -218,6 +219,9 @@ SavedPhoto ReadSavedPhoto(const std::filesystem::path& path) {
       saved.quadrants[q] = {static_cast<std::uint8_t>(words[0] >> 8), static_cast<std::uint8_t>(words[1] >> 8),
                             static_cast<std::uint8_t>(words[2] >> 8)};
       saved.alphas[q] = saved.type == FIT_RGBA16 ? static_cast<std::uint8_t>(words[3] >> 8) : 255;
+    } else if (bytesPerPixel == 1) {
+      saved.quadrants[q] = {pixel[0], pixel[0], pixel[0]};
+      saved.alphas[q] = 255;
     } else if (bytesPerPixel >= 3) {
       saved.quadrants[q] = {pixel[FI_RGBA_RED], pixel[FI_RGBA_GREEN], pixel[FI_RGBA_BLUE]};
       saved.alphas[q] = bytesPerPixel == 4 ? pixel[FI_RGBA_ALPHA] : 255;
@@ -232,6 +236,36 @@ SavedPhoto ReadSavedPhoto(const std::filesystem::path& path) {
     if (file.Open(path)) saved.iccProfile = ReadPngIccProfile(file);
   }
   return saved;
+}
+
+std::vector<CorpusPhoto> SavingCorpus() {
+  TestPhoto jpeg;
+  jpeg.exifOrientation = 6;
+  jpeg.iccProfile = AdobeRgbProfile();
+  jpeg.xmpPacket = XmpPacketWithCreatorTool("Camera X");
+  TestPhoto png(FIF_PNG, PhotoLayout::kRgba);
+  png.iccProfile = AdobeRgbProfile();
+  TestPhoto grey(FIF_TIFF, PhotoLayout::kGrey);
+  grey.xmpPacket = XmpPacketWithCreatorTool("Scanner Y");
+  TestPhoto deep(FIF_TIFF, PhotoLayout::kRgb16);
+  deep.iccProfile = AdobeRgbProfile();
+  return {{"portrait.JPG", jpeg, 24},
+          {"alpha.png", png, 32},
+          {"grey.tif", grey, 32},
+          {"deep.tiff", deep, 48},
+          {"plain.bmp", TestPhoto(FIF_BMP), 24}};
+}
+
+void ExpectSavedCopyOf(const CorpusPhoto& original, const SavedPhoto& saved) {
+  const TestPhoto& photo = original.photo;
+  EXPECT_EQ(saved.format, photo.format);
+  EXPECT_EQ(saved.bitsPerPixel, original.savedBitsPerPixel);
+  EXPECT_EQ(saved.width, photo.width);
+  EXPECT_EQ(saved.height, photo.height);
+  EXPECT_EQ(saved.exifOrientation > 1 ? saved.exifOrientation : 0, photo.exifOrientation);
+  EXPECT_EQ(saved.iccProfile, photo.iccProfile);
+  const bool keepsXmp = !photo.xmpPacket.empty() && photo.format != FIF_PNG;
+  EXPECT_EQ(saved.xmpPacket.find("CreatorTool") != std::string::npos, keepsXmp);
 }
 
 void PatchPictureSize(const std::filesystem::path& path, FREE_IMAGE_FORMAT format, int width, int height) {

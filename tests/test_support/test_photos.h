@@ -83,6 +83,20 @@ struct SavedPhoto {
 // Reads `path`; throws std::runtime_error when it cannot.
 SavedPhoto ReadSavedPhoto(const std::filesystem::path& path);
 
+// One photo of every format and kind that the program opens and saves, with
+// the metadata that each can carry, and the bits per pixel of its saved copy.
+struct CorpusPhoto {
+  std::string name;
+  TestPhoto photo;
+  int savedBitsPerPixel = 0;
+};
+std::vector<CorpusPhoto> SavingCorpus();
+// Expects `saved` to be the saved copy of `original`: same format, the
+// expected depth, stored as the original was (so that its EXIF orientation
+// still describes the pixels), with its profile, and with its XMP packet
+// except in PNG, which gets no metadata.
+void ExpectSavedCopyOf(const CorpusPhoto& original, const SavedPhoto& saved);
+
 // Rewrites the picture size in the header of a JPEG (first SOF), PNG (IHDR,
 // with its CRC) or BMP file, leaving the pixel data as it was.
 void PatchPictureSize(const std::filesystem::path& path, FREE_IMAGE_FORMAT format, int width, int height);
