@@ -8,13 +8,16 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/batch_thread.h"
+#include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
 #include "peak_memory.h"
 
@@ -133,8 +136,43 @@ void BM_BatchRunLoadAndSave24MP(benchmark::State& state) {
   state.counters["peak_B/px"] = peak;
 }
 
+// The whole batch as the window runs it: the program's own network and
+// models, the update step on the batch thread, and the save steps on this
+// thread, one every third frame of 60 frames per second.
+void BM_BatchRetouch24MP(benchmark::State& state) {
+  Folder();
+  PhotoCreator engine(true);
+  if (!engine.Init(3) || !engine.LoadInferenceLibraries(nullptr, nullptr, 3) || !engine.LoadModels(3, false)) {
+    state.SkipWithError(engine.PeekPendingError().text.c_str());
+    return;
+  }
+  ListPhotos(engine);
+  engine.batchQueue.SetOutputFolder(Folder().output());
+  double peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& entry : engine.batchQueue.Snapshot()) entry->state = kEntryWaiting;
+    engine.batchQueue.state = kBatchListed;
+    PeakMeter meter;
+    state.ResumeTiming();
+    engine.StartBatchThread();
+    for (int frame = 0; engine.batchQueue.state == kBatchRunning; ++frame) {
+      if (engine.saveRequest.confirmed && frame % 3 == 0) engine.SaveImage(false);
+      std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
+    engine.batchQueue.batchThread.join();
+    state.PauseTiming();
+    if (engine.batchQueue.state != kBatchComplete) state.SkipWithError(engine.PeekPendingError().text.c_str());
+    peak = std::max(peak, meter.BytesPerPixel());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kPhotos);
+  state.counters["peak_B/px"] = peak;
+}
+
 BENCHMARK(BM_BatchPreviews24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BatchRunLoadAndSave24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BatchRetouch24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 }  // namespace tarsel

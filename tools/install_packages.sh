@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake pkg-config git
   # image files, colour, metadata
-  libfreeimage-dev liblcms2-dev libexempi-dev zlib1g-dev liblodepng-dev
+  libfreeimage-dev liblcms2-dev libexempi-dev zlib1g-dev liblodepng-dev libtiff-dev
   # settings texts, online services
   nlohmann-json3-dev libcurl4-openssl-dev ca-certificates
   # window and drawing

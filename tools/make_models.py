@@ -9,10 +9,17 @@ committed files under resources/models/ are exactly what this script writes; a t
 tarsel.onnx (resource 120)
     input  "input"       float [1, 3, H, W], RGB in 0..1, any H and W
     output "AddRGB/add"  float [1, 4, H, W]
-    RGB: the photo with small bright details (shine, specks) pulled down to their surroundings. It is a grey-scale
-    morphological opening per channel (erosion then dilation by a KERNEL x KERNEL square), which is never above its
-    input and equals it wherever a detail is at least KERNEL pixels wide, so only smaller bright details change.
-    The network writes it as photo + correction, the correction being minus the "top hat" (photo - opening).
+    RGB: the photo with small bright details (shine, specks) pulled down toward the level of their surroundings,
+    everything else unchanged and nothing ever brighter than the photo:
+        level = max(opening, mean + LEVEL_MARGIN),   RGB = min(photo, level)
+    where mean is the KERNEL x KERNEL mean of the photo clipped at its own first mean + LEVEL_MARGIN, so that a speck
+    hardly lifts the level it is pulled down to.
+    The opening (per channel: erosion then dilation by a KERNEL x KERNEL square) equals the photo wherever a detail
+    is at least KERNEL pixels wide, so larger bright areas keep their values. Alone it would set a speck's
+    neighbourhood to its darkest pixel, and the dark ringing that JPEG leaves around a bright speck would become a
+    dark blotch; holding the level at the KERNEL x KERNEL mean plus a small margin leaves every pixel near that mean
+    as it is, so only what stands out above its surroundings comes down. Max and min are built from Relu; the
+    network writes the result as photo + correction, the correction being minus relu(photo - level).
     Alpha: a smooth skin-tone likelihood in 0..1, judged on the opened photo (so a shine spot counts as the skin
     around it), then blurred by a 7 x 7 binomial kernel.
     Reach (receptive-field radius): 2 * (KERNEL // 2) + 3 = 11 pixels, far inside the 96 pixels of tile overlap that
@@ -46,6 +53,7 @@ PRODUCER = "tarsel-make-models"
 PRODUCER_VERSION = "1.0"
 
 KERNEL = 9  # side of the opening's square: bright details narrower than this are removed
+LEVEL_MARGIN = 0.02  # how far above the local mean a pixel may stand before it is pulled down
 SKIN_CONFIDENCE = 6.0
 SKIN_SHARPNESS = 200.0
 
@@ -107,7 +115,32 @@ def make_tarsel():
     negated_min = max_pool_square("Erode", "Erode/negated", nodes)
     nodes.append(helper.make_node("Neg", [negated_min], ["Erode/eroded"], name="Erode/eroded"))
     opened = max_pool_square("Dilate", "Erode/eroded", nodes)
-    nodes.append(helper.make_node("Sub", ["input", opened], ["TopHat/sub"], name="TopHat/sub"))
+
+    # The floor under the level: the surroundings' mean plus the margin. A first mean (a depthwise convolution)
+    # still carries part of a bright speck; clipping the photo at it and taking the mean again leaves almost none.
+    r = KERNEL // 2
+    mean_weights = np.full((3, 1, KERNEL, KERNEL), 1.0 / (KERNEL * KERNEL), dtype=np.float32)
+    initializers += [
+        tensor("Floor/mean_w", mean_weights),
+        tensor("Floor/mean_b", np.full(3, LEVEL_MARGIN, dtype=np.float32)),
+    ]
+    nodes += [
+        helper.make_node("Conv", ["input", "Floor/mean_w", "Floor/mean_b"], ["Floor/rough"], name="Floor/rough",
+                         kernel_shape=[KERNEL, KERNEL], pads=[r, r, r, r], group=3),
+        # clipped = photo - relu(photo - rough) = min(photo, rough)
+        helper.make_node("Sub", ["input", "Floor/rough"], ["Floor/over"], name="Floor/over"),
+        helper.make_node("Relu", ["Floor/over"], ["Floor/excess"], name="Floor/excess"),
+        helper.make_node("Sub", ["input", "Floor/excess"], ["Floor/clipped"], name="Floor/clipped"),
+        helper.make_node("Conv", ["Floor/clipped", "Floor/mean_w", "Floor/mean_b"], ["Floor/floor"],
+                         name="Floor/floor", kernel_shape=[KERNEL, KERNEL], pads=[r, r, r, r], group=3),
+        # level = floor + relu(opening - floor) = max(opening, floor)
+        helper.make_node("Sub", [opened, "Floor/floor"], ["Level/above"], name="Level/above"),
+        helper.make_node("Relu", ["Level/above"], ["Level/excess"], name="Level/excess"),
+        helper.make_node("Add", ["Floor/floor", "Level/excess"], ["Level/level"], name="Level/level"),
+        # what the photo has above the level: relu(photo - level), so that photo - it = min(photo, level)
+        helper.make_node("Sub", ["input", "Level/level"], ["TopHat/sub"], name="TopHat/sub"),
+        helper.make_node("Relu", ["TopHat/sub"], ["TopHat/relu"], name="TopHat/relu"),
+    ]
 
     skin = skin_likelihood("Skin", opened, initializers, nodes)
     blur = np.outer(BINOMIAL_7, BINOMIAL_7).reshape(1, 1, 7, 7)
@@ -122,7 +155,7 @@ def make_tarsel():
     initializers.append(tensor("Correction/w", correction))
     nodes += [
         helper.make_node("Concat", ["input", "Alpha/blur"], ["PhotoAlpha/concat"], name="PhotoAlpha/concat", axis=1),
-        helper.make_node("Conv", ["TopHat/sub", "Correction/w"], ["Correction/conv"], name="Correction/conv",
+        helper.make_node("Conv", ["TopHat/relu", "Correction/w"], ["Correction/conv"], name="Correction/conv",
                          kernel_shape=[1, 1]),
         helper.make_node("Add", ["PhotoAlpha/concat", "Correction/conv"], ["AddRGB/add"], name="AddRGB/add"),
     ]

@@ -1,6 +1,5 @@
 #include "app/command_line_mode.h"
 
-#include <iostream>
 #include <system_error>
 
 #include "app/exit_codes.h"
@@ -13,10 +12,10 @@ namespace {
 
 // Errors the engine queued while working on a photo; without a window they
 // would otherwise never be seen.
-void PrintQueuedErrors(PhotoEngine& engine) {
+void PrintQueuedErrors(PhotoEngine& engine, Console& console) {
   const auto error = engine.TakePendingError();
   if (error.text.empty()) return;
-  std::cerr << (error.title.empty() ? "Error" : error.title) << ": " << error.text << std::endl;
+  *console.err << (error.title.empty() ? "Error" : error.title) << ": " << error.text << std::endl;
 }
 
 // Makes the output folder when it is missing. False when it cannot be made.
@@ -50,7 +49,7 @@ OutputTarget DecideOutputTarget(const fs::path& input, const fs::path& outputPat
     target.file = outputPath / input.filename();
   } else {
     target.folder = input.parent_path() / "Retouched";
-    target.file = target.folder / (input.stem().string() + "_retouched" + input.extension().string());
+    target.file = target.folder / RetouchedFileName(input);
     target.defaultFolder = true;
   }
   return target;
@@ -59,14 +58,14 @@ OutputTarget DecideOutputTarget(const fs::path& input, const fs::path& outputPat
 int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, Console& console) {
   if (options.outputPath.empty()) console.out << "Output path is missing\n";
   if (!options.inputFiles.empty() && !engine.LoadModels(3, false)) {
-    PrintQueuedErrors(engine);
+    PrintQueuedErrors(engine, console);
     return kExitInferenceUnavailable;
   }
   int exitCode = kExitOk;
   for (const fs::path& input : options.inputFiles) {
     if (!engine.LoadImageFile(input)) {
       console.out << "Error loading the image " << input << "\n";
-      PrintQueuedErrors(engine);
+      PrintQueuedErrors(engine, console);
       return kExitPhotoFailed;
     }
     const OutputTarget target = DecideOutputTarget(input, options.outputPath);
@@ -77,10 +76,8 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
     engine.SetPortraitScaleMode(options.resolutionClass);
     engine.SetEffectStrength(options.effectDepth);
     engine.SetSecondaryAmount(0.0f);
-    engine.lastSaveSucceeded = false;
-    const bool saved = engine.SaveOutputFile(target.file, options.masked, true, false, nullptr);
-    if (!saved || !engine.lastSaveSucceeded) exitCode = kExitPhotoFailed;
-    PrintQueuedErrors(engine);
+    if (!engine.SaveOutputFile(target.file, options.masked, true, false, nullptr)) exitCode = kExitPhotoFailed;
+    PrintQueuedErrors(engine, console);
   }
   return exitCode;
 }

@@ -35,8 +35,7 @@ void WaitForSave(PhotoEngine& engine) {
     const int state = engine.batchQueue.state;
     if (state == kBatchIdle) return;
     if (state == kBatchInterrupted || state == kBatchCancelled) {
-      engine.saveRequest.step = -1;
-      engine.saveRequest.confirmed = false;
+      engine.CancelSave();
       return;
     }
     std::this_thread::sleep_for(kSaveWaitInterval);

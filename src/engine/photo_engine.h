@@ -126,8 +126,15 @@ class PhotoEngine : public TGUIWindow {
   virtual void SetAuxOptionFlag(bool value) { auxOptionFlag = value; }
   // Queues an on-screen message; any thread may call it.
   virtual void ShowToast(int durationMs, int kind, const std::string& text, const std::string& title);
-  // Asks for a save of the loaded photo's result.
-  virtual bool SaveOutputFile(std::filesystem::path path, bool saveAs, bool flag2, bool flag3, HostProgressCallback hostCallback);
+  // Asks for a save of the loaded photo's result. `runToEnd` (the command
+  // line) performs the whole save before returning and answers whether it
+  // succeeded. Otherwise a given `path` (the batch) starts a save that the
+  // frame loop advances; `saveToDefault` ("Save") and `saveAs` ("Save As")
+  // choose the target and ask before replacing a file; with none of these
+  // the confirmed `saveRequest.path` is saved. A callback becomes the
+  // engine's `hostContext`.
+  virtual bool SaveOutputFile(std::filesystem::path path, bool saveAs, bool runToEnd, bool saveToDefault,
+                              HostProgressCallback hostCallback);
   // The tool's update step; the engine without a tool has nothing to update.
   // `progressCallback` (may be empty) hears the prediction's progress; without
   // `force` the step returns true at once while a worker or a batch runs.
@@ -135,6 +142,12 @@ class PhotoEngine : public TGUIWindow {
     (void)applyToDisplay, (void)progressCallback, (void)force;
     return true;
   }
+  // Performs the step of the pending save that `saveRequest.step` names;
+  // with `printToConsole` the start of a save is written to standard output.
+  virtual void SaveImage(bool printToConsole);
+  // The file that "Save As" writes, given the proposed one; empty cancels.
+  // Without a file chooser it is the proposed file itself.
+  virtual std::filesystem::path ChooseSaveAsPath(const std::filesystem::path& proposed) { return proposed; }
   // Tile count from the measured portrait scale or its override, the
   // photo's size, the engine's tile base and the predictor's scale factor.
   virtual int ComputeTileCount();
@@ -185,12 +198,16 @@ class PhotoEngine : public TGUIWindow {
   virtual bool AllocateWorkBuffers();
   virtual bool OnImageBuffersReady() { return true; }
 
+  // Ends a pending save without writing (a stop, an interrupted batch); any
+  // thread. Never interleaves with a step of the save.
+  void CancelSave();
+
   // ---- Outputs (waiting for a running worker first) ----
 
   // The composed result, brought up to date, as a new 4-channel image that
   // the caller frees; failures are queued. `progressCallback` (may be empty)
   // hears the prediction's progress and 99 at the end.
-  bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback);
+  virtual bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback);
   // Copies the result into the caller's 3- or 4-channel image of the photo's
   // size. False, with nothing written, when there is no result or the image
   // does not fit.
@@ -240,8 +257,6 @@ class PhotoEngine : public TGUIWindow {
   virtual void ProcessPendingActions();
   // Lets the user choose photos to open or add to the batch.
   virtual void ShowOpenImagesDialog();
-  // Performs the next step of the pending save.
-  virtual void SaveImage(bool printToConsole);
 
   // ---- Textures (any thread uploads; the GUI thread draws and releases) ----
 
@@ -363,6 +378,7 @@ class PhotoEngine : public TGUIWindow {
   std::atomic<int> pendingAction{0};
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> lastSaveSucceeded{false};
+  SaveRequest saveRequest;
   std::atomic<bool> resolutionChangedRequest{false};
   bool resolutionDialogOpen = false;
   std::atomic<bool> submissionRunning{false};
@@ -418,7 +434,6 @@ class PhotoEngine : public TGUIWindow {
   float uiScale = 1.0f;
   std::vector<ImFont*> fonts;
   bool uiResourcesLoaded = false;
-  SaveRequest saveRequest;
   // Textures: the two views of the photo, the icons, and those waiting for
   // the GUI thread to release them. Uploads happen only while a window is
   // open to show them.
@@ -447,11 +462,24 @@ class PhotoEngine : public TGUIWindow {
   bool ReportUnavailable(const char* operation);
 
  private:
+  // Save steps (photo_engine_save.cpp).
+  void StartSave(std::filesystem::path path);
+  bool AskToSave(bool saveAs);
+  void FailSave(const std::string& text);
+  void CloseSave(bool succeeded);
+  void StartSaveStep(bool printToConsole);
+  void ConvertSaveStep();
+  void WriteSaveStep();
+
   mutable std::mutex errorMutex_;
   std::string errorText_;
   std::string errorTitle_;
   mutable std::mutex statusMutex_;
   std::string statusText_;
+  // Held by each step of a save and by its cancellation. Recursive, so that
+  // a stop reached from inside a step (through the update step) cannot lock
+  // up the thread; the step then sees the save was cancelled.
+  std::recursive_mutex saveLock_;
 };
 
 }  // namespace tarsel

@@ -5,19 +5,8 @@
 
 namespace tarsel {
 
-bool PhotoEngine::SaveOutputFile(std::filesystem::path, bool, bool, bool, HostProgressCallback) {
-  return ReportUnavailable("Saving photos");
-}
-
 void PhotoEngine::HandleNavigationKeys() {}
 
 void PhotoEngine::ShowOpenImagesDialog() { ReportUnavailable("The open dialog"); }
-
-void PhotoEngine::SaveImage(bool) {
-  // Without the save steps a confirmed save could never finish: end it.
-  saveRequest.step = -1;
-  saveRequest.confirmed = false;
-  ReportUnavailable("Saving photos");
-}
 
 }  // namespace tarsel

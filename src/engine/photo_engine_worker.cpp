@@ -68,8 +68,7 @@ void PhotoEngine::StopProcessingThread(bool cancel) {
 
 void PhotoEngine::StopProcessing() {
   runState = kRunStopping;
-  saveRequest.step = -1;
-  saveRequest.confirmed = false;
+  CancelSave();
   processingRunning = false;
   toasts.Clear();
   if (!standalone) {

@@ -1,28 +1,42 @@
 // The pending save of the photo in the editor: which step comes next, and the
 // flags through which the dialogs, the batch thread and the frame loop drive
-// it. The frame loop advances a confirmed save by one step every third frame.
+// it; and where a save goes by default.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <string>
+#include <filesystem>
 
 namespace tarsel {
 
+// Steps of a save: the step machine performs the step named here.
+enum SaveStep : int {
+  kSaveNone = -1,
+  kSaveStart = 0,
+  kSaveOutputReady = 1,
+  kSaveConverted = 2,
+  kSaveReadyToFinish = 3,
+  kSaveWritten = 4,
+};
+
 struct SaveRequest {
-  // -1 no save; 0 start; 1 output image ready; 2 converted for the file
-  // format; 3 ready to finish; 4 written.
-  std::atomic<int> step{-1};
+  std::atomic<int> step{kSaveNone};
+  // The main window opens the "Save confirmation" dialog and lowers this.
   std::atomic<bool> confirmationWanted{false};
-  std::wstring path;
-  std::wstring proposedPath;
-  std::atomic<bool> confirmed{false};  // a save is under way
+  std::filesystem::path path;          // the file to write
+  std::filesystem::path proposedPath;  // the file the confirmation asks about
+  // A save is under way: the frame loop performs its steps while raised.
+  std::atomic<bool> confirmed{false};
 };
 
 // Whether the frame with counter `frameCounter` (which wraps from 255 to 0)
-// performs the next step of `request`.
+// performs the next step of `request`: every third frame while confirmed.
 inline bool SaveStepDue(const SaveRequest& request, std::uint8_t frameCounter) {
   return request.confirmed.load() && frameCounter % 3 == 0;
 }
+
+// "<stem>_retouched<extension>": the name of a photo's retouched copy; the
+// extension keeps its case.
+std::filesystem::path RetouchedFileName(const std::filesystem::path& photo);
 
 }  // namespace tarsel

@@ -3,9 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "imagefiles/byte_order.h"
+#include "imagefiles/photo_decoding.h"
 
 namespace tarsel {
 namespace {
@@ -13,6 +15,13 @@ namespace {
 // Real profiles are a few kilobytes, rarely a few megabytes (large LUTs).
 constexpr std::size_t kMaxIccProfileBytes = 64u << 20;
 constexpr std::uint32_t kMaxPngChunkBytes = 64u << 20;
+
+std::vector<std::uint8_t> ProfileOfBitmap(FIBITMAP* bitmap) {
+  const FIICCPROFILE* embedded = bitmap != nullptr ? FreeImage_GetICCProfile(bitmap) : nullptr;
+  if (embedded == nullptr || embedded->data == nullptr || embedded->size <= 0) return {};
+  const auto* bytes = static_cast<const std::uint8_t*>(embedded->data);
+  return {bytes, bytes + embedded->size};
+}
 
 }  // namespace
 
@@ -74,14 +83,15 @@ std::vector<std::uint8_t> ReadPngIccProfile(const platform::ReadOnlyFile& file) 
 }
 
 std::vector<std::uint8_t> ReadEmbeddedIccProfile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format,
-                                                 const platform::ReadOnlyFile& file) {
-  std::vector<std::uint8_t> profile;
-  if (const FIICCPROFILE* embedded = bitmap ? FreeImage_GetICCProfile(bitmap) : nullptr;
-      embedded != nullptr && embedded->data != nullptr && embedded->size > 0) {
-    const auto* bytes = static_cast<const std::uint8_t*>(embedded->data);
-    profile.assign(bytes, bytes + embedded->size);
-  } else if (format == FIF_PNG) {
+                                                 platform::ReadOnlyFile& file) {
+  std::vector<std::uint8_t> profile = ProfileOfBitmap(bitmap);
+  if (profile.empty() && format == FIF_PNG) {
     profile = ReadPngIccProfile(file);
+  } else if (profile.empty() && format == FIF_JPEG) {
+    file.Seek(0, SEEK_SET);
+    FIBITMAP* header = FreeImage_LoadFromHandle(FIF_JPEG, &ReadOnlyFileIo(), &file, FIF_LOAD_NOPIXELS);
+    profile = ProfileOfBitmap(header);
+    if (header != nullptr) FreeImage_Unload(header);
   }
   if (!IsAcceptableIccProfile(profile)) profile.clear();
   return profile;

@@ -26,9 +26,11 @@ std::vector<std::uint8_t> DecodeIccpChunk(std::span<const std::uint8_t> chunkDat
 std::vector<std::uint8_t> ReadPngIccProfile(const platform::ReadOnlyFile& file);
 
 // The accepted embedded profile of a decoded photo: FreeImage's, or for a PNG
-// the file's iCCP chunk, which FreeImage does not return. Empty when the
-// photo has none or the profile fails IsAcceptableIccProfile.
+// the file's iCCP chunk, which FreeImage does not return, or for a JPEG that
+// FreeImage turned upright (which loses the profile) the profile of its
+// markers. Empty when the photo has none or the profile fails
+// IsAcceptableIccProfile.
 std::vector<std::uint8_t> ReadEmbeddedIccProfile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format,
-                                                 const platform::ReadOnlyFile& file);
+                                                 platform::ReadOnlyFile& file);
 
 }  // namespace tarsel

@@ -21,6 +21,7 @@ void ImageHandler::ReleaseAll() {
   DeleteTransforms();
   if (sourceBitmap != nullptr) FreeImage_Unload(sourceBitmap);
   sourceBitmap = nullptr;
+  appliedOrientation = 1;
   output.FreeData();
   image.FreeData();
   if (xmp != nullptr) xmp_free(xmp);

@@ -37,6 +37,20 @@ class ImageHandler {
   // on. `window` tells which monitor's profile to use.
   bool LoadFile(std::filesystem::path path, const void* window, bool keepAlpha, bool& errorFlag, std::string& message);
 
+  // Builds `outputBitmap` from `output` for the format that `target`'s
+  // extension names (see save_format.h for the kinds of bitmap). On
+  // failure replaces `message` and returns false. A bitmap left from an
+  // earlier save that did not finish is unloaded first.
+  bool PrepareForSaving(std::filesystem::path target, bool keepAlpha, std::string& message);
+  // Frees `output`, then gives `outputBitmap` the photo's metadata, turns it
+  // back to the stored EXIF orientation where the loader turned it and the
+  // format keeps the tag, attaches the photo's ICC profile and a thumbnail,
+  // and sets `saveFlags`. A metadata failure only replaces `message`; false
+  // (with `message` replaced) only when the picture cannot be turned back.
+  bool FinishSaving(std::string& message);
+  // Unloads `outputBitmap` (after it was written, or when a save stops).
+  void UnloadOutputBitmap();
+
   // Frees the ICC copy, the profiles, the transforms, the source bitmap, the
   // output and the image, and the XMP metadata. The save state, the path and
   // the monitor profile path are kept.
@@ -61,6 +75,7 @@ class ImageHandler {
   cmsHTRANSFORM rgbTransform = nullptr;   // float RGB, photo to monitor
   cmsHTRANSFORM rgbaTransform = nullptr;  // float RGBA, alpha copied
   int bitsPerPixel = 0;                   // of sourceBitmap
+  int appliedOrientation = 1;             // EXIF orientation the loader turned the picture upright by; 1 = none
   std::filesystem::path monitorProfilePath;  // empty means sRGB
   bool monitorProfileChanged = false;
   int saveFormat = FIF_UNKNOWN;

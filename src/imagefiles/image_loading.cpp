@@ -1,6 +1,7 @@
 // One photo file into an ImageHandler.
 #include "imagefiles/bmp_fallback.h"
 #include "imagefiles/embedded_icc.h"
+#include "imagefiles/exif_orientation.h"
 #include "imagefiles/image_handler.h"
 #include "imagefiles/load_failure.h"
 #include "imagefiles/photo_decoding.h"
@@ -67,6 +68,7 @@ ImageHandler::DecodeOutcome ImageHandler::DecodeWithFreeImage(platform::ReadOnly
     return fail("Failed to load image " + path.string());
   if (width * height > kMaxPhotoPixels) return fail(kNotEnoughRam);
 
+  if (flags & JPEG_EXIFROTATE) appliedOrientation = ExifOrientationOf(sourceBitmap);
   const std::vector<std::uint8_t> embeddedProfile = ReadEmbeddedIccProfile(sourceBitmap, format, file);
   if (!NormalizeBitmapKind(sourceBitmap)) return fail("Unsupported pixel type in file " + path.string());
   const int channels = ChannelCountOfBitmap(sourceBitmap);

@@ -103,4 +103,37 @@ void ExportRgbaToBgra8(const float* source, std::uint8_t* destination, std::int3
   }
 }
 
+void CopyAlphaChannel(const ImageBuffer& source, ImageBuffer& destination) {
+  if (!source.HasPixels() || !destination.HasPixels() || source.channels != 4 || destination.channels != 4 ||
+      source.width != destination.width || source.height != destination.height)
+    return;
+  for (std::int64_t i = 0, pixels = source.PixelCount(); i < pixels; ++i)
+    destination.data[4 * i + 3] = source.data[4 * i + 3];
+}
+
+void ExportRowToBgr8(const float* source, int channels, std::uint8_t* destination, std::int64_t width,
+                     int pixelBytes, bool keepAlpha) {
+  const int green = channels >= 3 ? 1 : 0;
+  const int blue = channels >= 3 ? 2 : 0;
+  const bool alphaFromSource = keepAlpha && channels >= 4;
+  for (std::int64_t x = 0; x < width; ++x, source += channels, destination += pixelBytes) {
+    destination[0] = FloatToByteTruncated(source[blue], 255.0f);
+    destination[1] = FloatToByteTruncated(source[green], 255.0f);
+    destination[2] = FloatToByteTruncated(source[0], 255.0f);
+    if (pixelBytes == 4) destination[3] = alphaFromSource ? FloatToByteTruncated(source[3], 255.0f) : 255;
+  }
+}
+
+void ExportRowToRgb16(const float* source, int channels, std::uint16_t* destination, std::int64_t width,
+                      bool withAlpha) {
+  const int green = channels >= 3 ? 1 : 0;
+  const int blue = channels >= 3 ? 2 : 0;
+  for (std::int64_t x = 0; x < width; ++x, source += channels) {
+    *destination++ = FloatToWordTruncated(source[0]);
+    *destination++ = FloatToWordTruncated(source[green]);
+    *destination++ = FloatToWordTruncated(source[blue]);
+    if (withAlpha) *destination++ = channels >= 4 ? FloatToWordTruncated(source[3]) : 65535;
+  }
+}
+
 }  // namespace tarsel

@@ -38,4 +38,21 @@ void ExportGrayToBgra8(const float* source, std::uint8_t* destination, std::int3
 void ExportRgbaToBgra8(const float* source, std::uint8_t* destination, std::int32_t width, std::int32_t height,
                        bool keepAlpha, float scale);
 
+// Copies the alpha of every pixel of `source` into `destination`; both must
+// be 4-channel images of the same size, else nothing is written.
+void CopyAlphaChannel(const ImageBuffer& source, ImageBuffer& destination);
+
+// One row of a float image of `channels` (1, 3 or 4) as 8-bit pixels of
+// `pixelBytes` (3 or 4): B, G, R and, with 4 bytes, A. Each value is
+// truncated after × 255 and clamped; grey is replicated; alpha is the
+// source's with `keepAlpha` and 4 channels, else 255.
+void ExportRowToBgr8(const float* source, int channels, std::uint8_t* destination, std::int64_t width,
+                     int pixelBytes, bool keepAlpha);
+
+// One row of a float image of `channels` (1, 3 or 4) as 16-bit samples R, G,
+// B and, with `withAlpha`, A; each value truncated after × 65535 and
+// clamped. Alpha is 65535 for a source without one.
+void ExportRowToRgb16(const float* source, int channels, std::uint16_t* destination, std::int64_t width,
+                      bool withAlpha);
+
 }  // namespace tarsel

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "imagefiles/image_library_messages.h"
+
 namespace tarsel {
 namespace {
 
@@ -33,6 +35,7 @@ XmpFilePtr OpenForXmpReading(const std::string& path) {
 
 void InitializeXmpToolkit() {
   FreeImage_Initialise(FALSE);
+  KeepTiffMessages();
   std::lock_guard<std::mutex> guard(toolkitLock);
   if (toolkitUsers++ == 0) toolkitStarted = xmp_init();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/folders.h"
+#include "platform/replacement_file.h"
 #include "platform/whole_file_io.h"
 
 namespace tarsel::platform {
@@ -98,29 +99,6 @@ std::error_code SetAside(const fs::path& file) {
   return {};
 }
 
-// Replaces `file` by `bytes` so that a reader sees either the old or the new
-// file whole, even across a crash.
-std::error_code ReplaceFile(const fs::path& file, const std::string& bytes) {
-  std::string temporary = file.string() + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return LastError();
-  std::error_code error = WriteAllToFile(fd, bytes);
-  if (!error && fsync(fd) != 0) error = LastError();
-  if (close(fd) != 0 && !error) error = LastError();
-  if (!error && rename(temporary.c_str(), file.c_str()) != 0) error = LastError();
-  if (error) {
-    unlink(temporary.c_str());
-    return error;
-  }
-  // Make the rename itself durable; a failure here loses nothing that is
-  // already visible, so it is not reported.
-  if (const int folder = open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
-  return {};
-}
-
 // Loads `file` for a reader. A damaged file is set aside under the lock (a
 // writer may have replaced it meanwhile, so it is checked again first).
 LoadedFile LoadForReading(const fs::path& file) {
@@ -161,7 +139,8 @@ std::error_code UpdateKey(const std::string& key, const std::function<bool(Setti
   }
   const bool changed = change(loaded.values);
   if (!changed && loaded.state == FileState::kLoaded) return {};
-  return ReplaceFile(file, FormatSettingsText(loaded.values));
+  // The settings are private to the user.
+  return ReplaceFileContents(file, FormatSettingsText(loaded.values), 0600);
 }
 
 }  // namespace

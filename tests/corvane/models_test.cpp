@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "test_support/child_process.h"
 #include "corvane_test_support.h"
@@ -55,7 +57,11 @@ TEST(CorvaneModels, TarselPullsSmallHighlightsDownOnSkinOnly) {
 
   for (const auto& speck : specks) {
     const float* out = PixelOf(result, speck[0] + 1, speck[1] + 1);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[c], kSkin[c], 1e-5f) << "speck at " << speck[0] << ", channel " << c;
+    // Down to the skin around it, give or take the model's small margin above the local level.
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_GE(out[c], kSkin[c]) << "speck at " << speck[0] << ", channel " << c;
+      EXPECT_LE(out[c], kSkin[c] + 0.03f) << "speck at " << speck[0] << ", channel " << c;
+    }
     EXPECT_GT(out[3], 0.95f) << "speck at " << speck[0];
   }
   const float* skin = PixelOf(result, 20, 150);
@@ -69,6 +75,34 @@ TEST(CorvaneModels, TarselPullsSmallHighlightsDownOnSkinOnly) {
   for (int y = 0; y < photo.height; ++y) {
     for (int x = 0; x < photo.width; ++x) {
       for (int c = 0; c < 3; ++c) ASSERT_LE(PixelOf(result, x, y)[c], photo.At(x, y)[c]) << x << ", " << y;
+    }
+  }
+}
+
+// JPEG leaves thin darker ripples around a bright speck. Pulling the speck
+// down must not spread their darkness over the skin between and around them.
+TEST(CorvaneModels, TarselLeavesTheSkinAroundARippledSpeckAsItIs) {
+  ContextHandle context = ContextWithModel(kTarselModel);
+  ASSERT_NE(context, nullptr);
+  Photo photo(64, 64, 3);
+  photo.Fill(0, 0, 64, 64, kSkin);
+  const float ripple[3] = {kSkin[0] - 0.08f, kSkin[1] - 0.08f, kSkin[2] - 0.08f};
+  auto distance = [](int x, int y) { return std::max(std::abs(x - 32), std::abs(y - 32)); };
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      if (distance(x, y) == 3) photo.Fill(x, y, x + 1, y + 1, ripple);
+    }
+  }
+  photo.Fill(31, 31, 34, 34, kShine);
+
+  CorvaneImage input = photo.Record(), result{};
+  Corvane().predictByTilesImageFloat(&result, context.get(), &input, 640, 448, 1, nullptr, nullptr);
+  ASSERT_NE(result.data, nullptr) << Corvane().ErrorText(context.get());
+  EXPECT_LT(PixelOf(result, 32, 32)[0], kShine[0] - 0.1f);  // the speck comes down
+  for (int y = 22; y < 43; ++y) {
+    for (int x = 22; x < 43; ++x) {
+      if (distance(x, y) <= 1 || distance(x, y) == 3) continue;  // speck and ripple
+      for (int c = 0; c < 3; ++c) ASSERT_NEAR(PixelOf(result, x, y)[c], kSkin[c], 0.01f) << x << ", " << y << ", " << c;
     }
   }
 }

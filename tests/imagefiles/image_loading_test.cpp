@@ -74,21 +74,6 @@ class ImageLoading : public ::testing::Test {
   std::string message;
 };
 
-// The stored pixel that a viewer shows at (x, y) for each EXIF orientation;
-// w and h are the stored size.
-std::pair<int, int> StoredPointOf(int orientation, int x, int y, int w, int h) {
-  switch (orientation) {
-    case 2: return {w - 1 - x, y};
-    case 3: return {w - 1 - x, h - 1 - y};
-    case 4: return {x, h - 1 - y};
-    case 5: return {y, x};
-    case 6: return {y, h - 1 - x};
-    case 7: return {w - 1 - y, h - 1 - x};
-    case 8: return {w - 1 - y, x};
-    default: return {x, y};
-  }
-}
-
 TEST_F(ImageLoading, JpegIsTurnedUprightByEveryExifOrientation) {
   for (int orientation = 1; orientation <= 8; ++orientation) {
     TestPhoto photo;
@@ -101,10 +86,21 @@ TEST_F(ImageLoading, JpegIsTurnedUprightByEveryExifOrientation) {
     EXPECT_EQ(handler.image.channels, 3);
     SCOPED_TRACE("orientation " + std::to_string(orientation));
     ExpectQuadrants(photo.width, photo.height, kJpegTolerance,
-                    [&](int x, int y) { return StoredPointOf(orientation, x, y, photo.width, photo.height); });
+                    [&](int x, int y) { return test::StoredPointOf(orientation, x, y, photo.width, photo.height); });
     handler.ReleaseAll();
   }
   EXPECT_FALSE(errorFlag);
+}
+
+TEST_F(ImageLoading, TurnedJpegKeepsItsProfileAndRecordsTheTurn) {
+  TestPhoto photo;
+  photo.exifOrientation = 6;
+  photo.iccProfile = test::AdobeRgbProfile();
+  ASSERT_TRUE(Load(Write("turned_adobe.jpg", photo))) << message;
+  EXPECT_EQ(handler.iccProfile, photo.iccProfile);
+  EXPECT_EQ(handler.appliedOrientation, 6);
+  handler.ReleaseAll();
+  EXPECT_EQ(handler.appliedOrientation, 1);
 }
 
 TEST_F(ImageLoading, AdobeRgbJpegKeepsItsProfileAndTransformsLikeLittleCms) {

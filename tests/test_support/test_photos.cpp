@@ -1,11 +1,15 @@
 #include "test_support/test_photos.h"
 
+#include <gtest/gtest.h>
 #include <lcms2.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <stdexcept>
 
+#include "imagefiles/embedded_icc.h"
+#include "imagefiles/image_library_messages.h"
+#include "platform/read_only_file.h"
 #include "test_support/test_environment.h"
 
 namespace tarsel::test {
@@ -116,6 +120,19 @@ std::vector<std::uint8_t> SaveProfile(cmsHPROFILE profile) {
 Rgb8 QuadrantColour(int x, int y, int width, int height) { return kColours[QuadrantIndex(x, y, width, height)]; }
 std::uint8_t QuadrantGrey(int x, int y, int width, int height) { return kGreys[QuadrantIndex(x, y, width, height)]; }
 std::uint8_t QuadrantAlpha(int x, int y, int width, int height) { return kAlphas[QuadrantIndex(x, y, width, height)]; }
+std::pair<int, int> StoredPointOf(int orientation, int x, int y, int w, int h) {
+  switch (orientation) {
+    case 2: return {w - 1 - x, y};
+    case 3: return {w - 1 - x, h - 1 - y};
+    case 4: return {x, h - 1 - y};
+    case 5: return {y, x};
+    case 6: return {y, h - 1 - x};
+    case 7: return {w - 1 - y, h - 1 - x};
+    case 8: return {w - 1 - y, x};
+    default: return {x, y};
+  }
+}
+
 std::uint16_t SixteenBitLevel(std::uint8_t v) { return static_cast<std::uint16_t>(v == 255 ? 65535 : v * 257 + 1); }
 
 void WriteTestPhoto(const std::filesystem::path& path, const TestPhoto& photo) {
@@ -123,6 +140,17 @@ void WriteTestPhoto(const std::filesystem::path& path, const TestPhoto& photo) {
   if (!photo.iccProfile.empty())
     FreeImage_CreateICCProfile(bitmap, const_cast<std::uint8_t*>(photo.iccProfile.data()),
                                static_cast<long>(photo.iccProfile.size()));
+  if (!photo.xmpPacket.empty() && photo.format != FIF_JPEG) {
+    // The JPEG packet goes in by hand below; the other writers take FreeImage's.
+    FITAG* tag = FreeImage_CreateTag();
+    FreeImage_SetTagKey(tag, "XMLPacket");
+    FreeImage_SetTagType(tag, FIDT_ASCII);
+    FreeImage_SetTagLength(tag, static_cast<DWORD>(photo.xmpPacket.size() + 1));
+    FreeImage_SetTagCount(tag, static_cast<DWORD>(photo.xmpPacket.size() + 1));
+    FreeImage_SetTagValue(tag, photo.xmpPacket.c_str());
+    FreeImage_SetMetadata(FIMD_XMP, bitmap, "XMLPacket", tag);
+    FreeImage_DeleteTag(tag);
+  }
   const int flags = photo.format == FIF_JPEG ? JPEG_QUALITYSUPERB : 0;
   const bool saved = FreeImage_Save(photo.format, bitmap, path.c_str(), flags);
   FreeImage_Unload(bitmap);
@@ -158,6 +186,86 @@ std::string XmpPacketWithCreatorTool(const std::string& tool) {
          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
          "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:CreatorTool=\"" +
          tool + "\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"r\"?>";
+}
+
+SavedPhoto ReadSavedPhoto(const std::filesystem::path& path) {
+  KeepTiffMessages();  // FreeImage would print one line per EXIF tag a TIFF cannot hold
+  SavedPhoto saved;
+  saved.format = FreeImage_GetFileType(path.c_str(), 0);
+  FIBITMAP* bitmap = saved.format == FIF_UNKNOWN ? nullptr : FreeImage_Load(saved.format, path.c_str(), 0);
+  if (bitmap == nullptr) throw std::runtime_error("cannot read saved photo " + path.string());
+  saved.type = FreeImage_GetImageType(bitmap);
+  saved.width = static_cast<int>(FreeImage_GetWidth(bitmap));
+  saved.height = static_cast<int>(FreeImage_GetHeight(bitmap));
+  saved.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(bitmap));
+  FITAG* tag = nullptr;
+  if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, bitmap, "Orientation", &tag) && tag != nullptr)
+    saved.exifOrientation = *static_cast<const std::uint16_t*>(FreeImage_GetTagValue(tag));
+  if (FreeImage_GetMetadata(FIMD_XMP, bitmap, "XMLPacket", &tag) && tag != nullptr)
+    saved.xmpPacket.assign(static_cast<const char*>(FreeImage_GetTagValue(tag)), FreeImage_GetTagLength(tag));
+  saved.hasThumbnail = FreeImage_GetThumbnail(bitmap) != nullptr;
+  if (const FIICCPROFILE* icc = FreeImage_GetICCProfile(bitmap); icc != nullptr && icc->size > 0) {
+    const auto* bytes = static_cast<const std::uint8_t*>(icc->data);
+    saved.iccProfile.assign(bytes, bytes + icc->size);
+  }
+  const int bytesPerPixel = saved.bitsPerPixel / 8;
+  const bool sixteen = saved.type == FIT_RGB16 || saved.type == FIT_RGBA16;
+  for (int q = 0; q < 4; ++q) {
+    const int x = (q % 2 == 0 ? 1 : 3) * saved.width / 4;
+    const int y = (q < 2 ? 1 : 3) * saved.height / 4;
+    const BYTE* pixel = FreeImage_GetScanLine(bitmap, saved.height - 1 - y) + x * bytesPerPixel;
+    if (sixteen) {
+      const auto* words = reinterpret_cast<const std::uint16_t*>(pixel);
+      saved.quadrants[q] = {static_cast<std::uint8_t>(words[0] >> 8), static_cast<std::uint8_t>(words[1] >> 8),
+                            static_cast<std::uint8_t>(words[2] >> 8)};
+      saved.alphas[q] = saved.type == FIT_RGBA16 ? static_cast<std::uint8_t>(words[3] >> 8) : 255;
+    } else if (bytesPerPixel == 1) {
+      saved.quadrants[q] = {pixel[0], pixel[0], pixel[0]};
+      saved.alphas[q] = 255;
+    } else if (bytesPerPixel >= 3) {
+      saved.quadrants[q] = {pixel[FI_RGBA_RED], pixel[FI_RGBA_GREEN], pixel[FI_RGBA_BLUE]};
+      saved.alphas[q] = bytesPerPixel == 4 ? pixel[FI_RGBA_ALPHA] : 255;
+    } else {
+      throw std::runtime_error("unexpected pixel layout in " + path.string());
+    }
+  }
+  FreeImage_Unload(bitmap);
+  if (saved.format == FIF_PNG && saved.iccProfile.empty()) {
+    // FreeImage does not return a PNG's iCCP chunk.
+    platform::ReadOnlyFile file;
+    if (file.Open(path)) saved.iccProfile = ReadPngIccProfile(file);
+  }
+  return saved;
+}
+
+std::vector<CorpusPhoto> SavingCorpus() {
+  TestPhoto jpeg;
+  jpeg.exifOrientation = 6;
+  jpeg.iccProfile = AdobeRgbProfile();
+  jpeg.xmpPacket = XmpPacketWithCreatorTool("Camera X");
+  TestPhoto png(FIF_PNG, PhotoLayout::kRgba);
+  png.iccProfile = AdobeRgbProfile();
+  TestPhoto grey(FIF_TIFF, PhotoLayout::kGrey);
+  grey.xmpPacket = XmpPacketWithCreatorTool("Scanner Y");
+  TestPhoto deep(FIF_TIFF, PhotoLayout::kRgb16);
+  deep.iccProfile = AdobeRgbProfile();
+  return {{"portrait.JPG", jpeg, 24},
+          {"alpha.png", png, 32},
+          {"grey.tif", grey, 32},
+          {"deep.tiff", deep, 48},
+          {"plain.bmp", TestPhoto(FIF_BMP), 24}};
+}
+
+void ExpectSavedCopyOf(const CorpusPhoto& original, const SavedPhoto& saved) {
+  const TestPhoto& photo = original.photo;
+  EXPECT_EQ(saved.format, photo.format);
+  EXPECT_EQ(saved.bitsPerPixel, original.savedBitsPerPixel);
+  EXPECT_EQ(saved.width, photo.width);
+  EXPECT_EQ(saved.height, photo.height);
+  EXPECT_EQ(saved.exifOrientation > 1 ? saved.exifOrientation : 0, photo.exifOrientation);
+  EXPECT_EQ(saved.iccProfile, photo.iccProfile);
+  const bool keepsXmp = !photo.xmpPacket.empty() && photo.format != FIF_PNG;
+  EXPECT_EQ(saved.xmpPacket.find("CreatorTool") != std::string::npos, keepsXmp);
 }
 
 void PatchPictureSize(const std::filesystem::path& path, FREE_IMAGE_FORMAT format, int width, int height) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <FreeImage.h>
@@ -24,6 +25,9 @@ Rgb8 QuadrantColour(int x, int y, int width, int height);
 // Grey level and alpha of that quadrant in grey and RGBA photos.
 std::uint8_t QuadrantGrey(int x, int y, int width, int height);
 std::uint8_t QuadrantAlpha(int x, int y, int width, int height);
+// The stored pixel that a viewer shows at (x, y) of the upright picture, by
+// the EXIF definition of each orientation; w and h are the stored size.
+std::pair<int, int> StoredPointOf(int orientation, int x, int y, int w, int h);
 // A 16-bit photo stores each 8-bit level v as v × 257 + 1, so that a loader
 // that kept only 8 bits would be seen.
 std::uint16_t SixteenBitLevel(std::uint8_t v);
@@ -47,7 +51,7 @@ struct TestPhoto {
   int height = 32;
   int exifOrientation = 0;          // JPEG: an EXIF orientation tag when not 0
   std::vector<std::uint8_t> iccProfile;  // embedded when not empty
-  std::string xmpPacket;            // JPEG: embedded when not empty
+  std::string xmpPacket;            // embedded when not empty (JPEG, TIFF, PNG)
 };
 
 // Writes `photo` to `path`; throws std::runtime_error when it cannot.
@@ -60,6 +64,38 @@ std::vector<std::uint8_t> GreyProfile();
 
 // An XMP packet whose xmp:CreatorTool is `tool`.
 std::string XmpPacketWithCreatorTool(const std::string& tool);
+
+// What a written photo file holds, read as stored (not turned upright).
+struct SavedPhoto {
+  FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
+  FREE_IMAGE_TYPE type = FIT_UNKNOWN;
+  int width = 0, height = 0, bitsPerPixel = 0;
+  int exifOrientation = 0;  // 0 when the file has no orientation tag
+  std::string xmpPacket;
+  std::vector<std::uint8_t> iccProfile;
+  bool hasThumbnail = false;
+  // The colour at the centre of each quadrant (top left, top right, bottom
+  // left, bottom right), 16-bit samples shifted to 8 bits; alpha 255 when
+  // the file has none.
+  Rgb8 quadrants[4];
+  std::uint8_t alphas[4] = {};
+};
+// Reads `path`; throws std::runtime_error when it cannot.
+SavedPhoto ReadSavedPhoto(const std::filesystem::path& path);
+
+// One photo of every format and kind that the program opens and saves, with
+// the metadata that each can carry, and the bits per pixel of its saved copy.
+struct CorpusPhoto {
+  std::string name;
+  TestPhoto photo;
+  int savedBitsPerPixel = 0;
+};
+std::vector<CorpusPhoto> SavingCorpus();
+// Expects `saved` to be the saved copy of `original`: same format, the
+// expected depth, stored as the original was (so that its EXIF orientation
+// still describes the pixels), with its profile, and with its XMP packet
+// except in PNG, which gets no metadata.
+void ExpectSavedCopyOf(const CorpusPhoto& original, const SavedPhoto& saved);
 
 // Rewrites the picture size in the header of a JPEG (first SOF), PNG (IHDR,
 // with its CRC) or BMP file, leaving the pixel data as it was.

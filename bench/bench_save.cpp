@@ -1,0 +1,112 @@
+// Saving a 24-megapixel result: the float output converted for the format,
+// the metadata, profile and thumbnail attached, and the file written through
+// its temporary name, beside FreeImage's encoder alone on the same bitmap.
+// The difference is what the program adds to the encoder.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "imagefiles/bitmap_writing.h"
+#include "imagefiles/image_handler.h"
+#include "imagefiles/save_format.h"
+#include "imagefiles/xmp_toolkit.h"
+
+namespace tarsel {
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+std::filesystem::path BenchFolder() {
+  static const std::filesystem::path folder = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarsel-bench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return std::filesystem::path(pattern);
+  }();
+  return folder;
+}
+
+// A photo-like result (smooth gradients with grain) in the handler's output,
+// with a small source bitmap standing for the photo's metadata.
+void FillOutput(ImageHandler& handler, int photoBitsPerPixel) {
+  if (!handler.output.Allocate(kWidth, kHeight, 4)) std::abort();
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> grain(-0.02f, 0.02f);
+  float* p = handler.output.data;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x, p += 4) {
+      const float fx = static_cast<float>(x) / kWidth, fy = static_cast<float>(y) / kHeight;
+      p[0] = 0.8f * fx + 0.1f + grain(random);
+      p[1] = 0.5f + 0.3f * std::sin(6 * fy) + grain(random);
+      p[2] = 0.9f * fx * fy + 0.05f + grain(random);
+      p[3] = 1.0f;
+    }
+  }
+  handler.bitsPerPixel = photoBitsPerPixel;
+  if (handler.sourceBitmap == nullptr) handler.sourceBitmap = FreeImage_Allocate(8, 8, 24);
+}
+
+void Save(benchmark::State& state, const char* name, int photoBitsPerPixel) {
+  const std::filesystem::path target = BenchFolder() / name;
+  ImageHandler handler;
+  std::string message, reason;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FillOutput(handler, photoBitsPerPixel);
+    state.ResumeTiming();
+    if (!handler.PrepareForSaving(target, false, message) || !handler.FinishSaving(message) ||
+        !WriteBitmapFile(handler.outputBitmap, static_cast<FREE_IMAGE_FORMAT>(handler.saveFormat), handler.saveFlags,
+                         target, reason))
+      state.SkipWithError((message + reason).c_str());
+    handler.UnloadOutputBitmap();
+  }
+  state.counters["MP/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(target)) / 1e6;
+  handler.ReleaseAll();
+}
+
+// FreeImage's encoder alone, writing the bitmap that the save builds.
+void EncodeOnly(benchmark::State& state, const char* name, int photoBitsPerPixel) {
+  const std::filesystem::path target = BenchFolder() / name;
+  ImageHandler handler;
+  std::string message;
+  FillOutput(handler, photoBitsPerPixel);
+  if (!handler.PrepareForSaving(target, false, message)) std::abort();
+  const auto format = static_cast<FREE_IMAGE_FORMAT>(handler.saveFormat);
+  for (auto _ : state) {
+    if (!FreeImage_Save(format, handler.outputBitmap, target.c_str(), SaveFlagsFor(format)))
+      state.SkipWithError("FreeImage_Save failed");
+  }
+  state.counters["MP/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  handler.UnloadOutputBitmap();
+  handler.ReleaseAll();
+}
+
+void BM_SaveJpeg24MP(benchmark::State& state) { Save(state, "saved.jpg", 24); }
+void BM_EncodeJpegOnly24MP(benchmark::State& state) { EncodeOnly(state, "encoded.jpg", 24); }
+void BM_SaveTiff16Bit24MP(benchmark::State& state) { Save(state, "saved.tif", 48); }
+void BM_EncodeTiff16BitOnly24MP(benchmark::State& state) { EncodeOnly(state, "encoded.tif", 48); }
+
+BENCHMARK(BM_SaveJpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EncodeJpegOnly24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveTiff16Bit24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EncodeTiff16BitOnly24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace tarsel
+
+int main(int argc, char** argv) {
+  tarsel::InitializeXmpToolkit();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  tarsel::TerminateXmpToolkit();
+  std::error_code ignored;
+  std::filesystem::remove_all(tarsel::BenchFolder(), ignored);
+  return 0;
+}

@@ -1,0 +1,163 @@
+// Saving the retouched photo: the request that callers make, and the step
+// machine that produces the output image, converts it for the file format,
+// attaches the metadata and writes the file.
+#include <iostream>
+
+#include "engine/photo_engine.h"
+#include "imagefiles/bitmap_writing.h"
+#include "imagefiles/pixel_conversion.h"
+
+namespace tarsel {
+namespace {
+
+constexpr const char* kSavingImageError = "Saving Image Error";
+
+}  // namespace
+
+std::filesystem::path RetouchedFileName(const std::filesystem::path& photo) {
+  return photo.stem().string() + "_retouched" + photo.extension().string();
+}
+
+bool PhotoEngine::SaveOutputFile(std::filesystem::path path, bool saveAs, bool runToEnd, bool saveToDefault,
+                                 HostProgressCallback hostCallback) {
+  if (hostCallback) hostContext = std::move(hostCallback);
+  if (runToEnd) {
+    // The command line: no frame loop will advance this save, so every step
+    // runs now. Its "-masked" arrives as `saveAs` and changes nothing: a run
+    // without the window has no painted mask to keep.
+    StartSave(std::move(path));
+    while (saveRequest.step != kSaveNone) SaveImage(true);
+    return lastSaveSucceeded;
+  }
+  if (!path.empty()) {
+    StartSave(std::move(path));
+    return true;
+  }
+  if (saveToDefault || saveAs) return AskToSave(saveAs);
+  // The confirmation's "Ok" has put the confirmed file into the request.
+  std::lock_guard lock(saveLock_);
+  StartSave(saveRequest.path);
+  return true;
+}
+
+bool PhotoEngine::AskToSave(bool saveAs) {
+  if (currentPath.empty()) {
+    ReportError(kSavingImageError, "There is no image to save");
+    return false;
+  }
+  std::filesystem::path target = currentPath.parent_path() / RetouchedFileName(currentPath);
+  if (saveAs) target = ChooseSaveAsPath(target);
+  if (target.empty()) return false;
+  std::error_code error;
+  if (std::filesystem::exists(target, error) || error) {
+    // Replacing a file needs the user's consent; the dialog's "Ok" starts it.
+    std::lock_guard lock(saveLock_);
+    saveRequest.proposedPath = target;
+    saveRequest.confirmationWanted = true;
+    return true;
+  }
+  StartSave(std::move(target));
+  return true;
+}
+
+void PhotoEngine::StartSave(std::filesystem::path path) {
+  std::lock_guard lock(saveLock_);
+  saveRequest.path = std::move(path);
+  lastSaveSucceeded = false;
+  processingRunning = true;
+  saveRequest.confirmed = true;
+  saveRequest.step = kSaveStart;
+}
+
+void PhotoEngine::CancelSave() {
+  std::lock_guard lock(saveLock_);
+  saveRequest.step = kSaveNone;
+  saveRequest.confirmed = false;
+  // A save stopped between its steps leaves its images behind.
+  imageHandler.output.FreeData();
+  imageHandler.UnloadOutputBitmap();
+}
+
+void PhotoEngine::SaveImage(bool printToConsole) {
+  std::lock_guard lock(saveLock_);
+  switch (saveRequest.step) {
+    case kSaveStart: StartSaveStep(printToConsole); break;
+    case kSaveOutputReady: ConvertSaveStep(); break;
+    case kSaveConverted: saveRequest.step = kSaveReadyToFinish; break;
+    case kSaveReadyToFinish: WriteSaveStep(); break;
+    default: return;  // nothing pending, or written and closed
+  }
+  if (saveRequest.step != kSaveNone) progress = static_cast<float>(saveRequest.step) * 0.25f;
+}
+
+void PhotoEngine::StartSaveStep(bool printToConsole) {
+  SetStatusText("Saving... " + StatusText());
+  if (printToConsole) {
+    std::cout << "File: " << currentPath.string() << "\n"
+              << "Size: " << imageHandler.image.width << "x" << imageHandler.image.height << std::endl;
+  }
+  if (!resultImage.HasPixels()) {
+    FailSave("Can't save the image - image data missing. Please check that you have enough RAM available");
+    return;
+  }
+  const bool produced = GetOutputImage(imageHandler.output, hostContext);
+  if (saveRequest.step != kSaveStart) return;  // cancelled from inside the update step
+  if (!produced) {
+    FailSave("Can't save the image - Failed to get output image");
+    return;
+  }
+  saveRequest.step = kSaveOutputReady;
+}
+
+void PhotoEngine::ConvertSaveStep() {
+  const bool keepAlpha = (layerMaskEnabled && standalone) || imageHandler.image.channels >= 4;
+  // The retouch works on the colours only: a photo's transparency is saved
+  // as it was loaded, not as the opaque alpha of the composed result.
+  CopyAlphaChannel(imageHandler.image, imageHandler.output);
+  std::string message;
+  if (!imageHandler.PrepareForSaving(saveRequest.path, keepAlpha, message)) {
+    ReportError(kSavingImageError, message);
+    FailSave("Image not saved - Failed to prepare image for saving");
+    return;
+  }
+  saveRequest.step = kSaveConverted;
+}
+
+void PhotoEngine::WriteSaveStep() {
+  std::string message;
+  const bool finished = imageHandler.FinishSaving(message);
+  // The save goes on without the metadata, but the user is told.
+  if (!message.empty()) ReportError(kSavingImageError, message);
+  std::string reason;
+  const bool written = finished && WriteBitmapFile(imageHandler.outputBitmap,
+                                                   static_cast<FREE_IMAGE_FORMAT>(imageHandler.saveFormat),
+                                                   imageHandler.saveFlags, saveRequest.path, reason);
+  imageHandler.UnloadOutputBitmap();
+  if (!written) {
+    if (!reason.empty()) ReportError(kSavingImageError, reason);
+    FailSave("Image not saved");
+    return;
+  }
+  saveRequest.step = kSaveWritten;
+  progress = 1.0f;
+  CloseSave(true);
+}
+
+void PhotoEngine::FailSave(const std::string& text) {
+  ReportError(kSavingImageError, text);
+  imageHandler.output.FreeData();
+  imageHandler.UnloadOutputBitmap();
+  progress = -0.25f;
+  CloseSave(false);
+}
+
+void PhotoEngine::CloseSave(bool succeeded) {
+  processingRunning = false;
+  saveRequest.step = kSaveNone;
+  SetStatusText("");
+  lastSaveSucceeded = succeeded;
+  // Lowered last: the batch thread reads the outcome once this falls.
+  saveRequest.confirmed = false;
+}
+
+}  // namespace tarsel

@@ -1,0 +1,66 @@
+#include "imagefiles/exif_orientation.h"
+
+#include <cstdint>
+
+namespace tarsel {
+namespace {
+
+constexpr WORD kOrientationTagId = 0x0112;
+
+}  // namespace
+
+PictureTurn UprightTurn(int orientation) {
+  switch (orientation) {
+    case 2: return {0, false, true};
+    case 3: return {180, false, false};
+    case 4: return {0, true, false};
+    case 5: return {90, true, false};
+    case 6: return {-90, false, false};
+    case 7: return {-90, true, false};
+    case 8: return {90, false, false};
+    default: return {};
+  }
+}
+
+PictureTurn StoredOrientationTurn(int orientation) {
+  switch (orientation) {
+    case 6: return {90, false, false};
+    case 8: return {-90, false, false};
+    // Flips, the half turn and the two diagonal mirrors undo themselves.
+    default: return UprightTurn(orientation);
+  }
+}
+
+int ExifOrientationOf(FIBITMAP* bitmap) {
+  FITAG* tag = nullptr;
+  if (bitmap == nullptr || !FreeImage_GetMetadata(FIMD_EXIF_MAIN, bitmap, "Orientation", &tag) || tag == nullptr)
+    return 1;
+  // Read as the JPEG decoder reads it when it turns the picture.
+  if (FreeImage_GetTagID(tag) != kOrientationTagId || FreeImage_GetTagLength(tag) < 2 ||
+      FreeImage_GetTagValue(tag) == nullptr)
+    return 1;
+  const int value = *static_cast<const std::uint16_t*>(FreeImage_GetTagValue(tag));
+  return value >= 1 && value <= 8 ? value : 1;
+}
+
+bool ApplyPictureTurn(FIBITMAP*& bitmap, const PictureTurn& turn) {
+  if (bitmap == nullptr) return false;
+  FIBITMAP* turned = bitmap;
+  if (turn.rotation % 360 != 0) {
+    turned = FreeImage_Rotate(bitmap, turn.rotation);
+    if (turned == nullptr) return false;
+  }
+  const bool flipped = (!turn.flipVertically || FreeImage_FlipVertical(turned)) &&
+                       (!turn.flipHorizontally || FreeImage_FlipHorizontal(turned));
+  if (!flipped) {
+    if (turned != bitmap) FreeImage_Unload(turned);
+    return false;
+  }
+  if (turned != bitmap) {
+    FreeImage_Unload(bitmap);
+    bitmap = turned;
+  }
+  return true;
+}
+
+}  // namespace tarsel

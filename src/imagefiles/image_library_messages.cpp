@@ -1,0 +1,46 @@
+#include "imagefiles/image_library_messages.h"
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace tarsel {
+namespace {
+
+std::mutex messageLock;
+std::string& LastMessage() {
+  static std::string text;
+  return text;
+}
+
+void KeepTiffMessage(const char* module, const char* format, va_list arguments) {
+  char text[1024];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  OnImageLibraryMessage(FIF_TIFF, (module != nullptr ? std::string(module) + ": " + text : std::string(text)).c_str());
+}
+
+}  // namespace
+
+void KeepTiffMessages() {
+  TIFFSetErrorHandler(KeepTiffMessage);
+  TIFFSetWarningHandler(KeepTiffMessage);
+}
+
+void DLL_CALLCONV OnImageLibraryMessage(FREE_IMAGE_FORMAT, const char* message) {
+  std::lock_guard guard(messageLock);
+  LastMessage() = message != nullptr ? message : "";
+}
+
+std::string LastImageLibraryMessage() {
+  std::lock_guard guard(messageLock);
+  return LastMessage();
+}
+
+void ClearImageLibraryMessage() {
+  std::lock_guard guard(messageLock);
+  LastMessage().clear();
+}
+
+}  // namespace tarsel

@@ -1,0 +1,48 @@
+#include "imagefiles/save_format.h"
+
+namespace tarsel {
+
+SaveBitmapKind ChooseSaveBitmapKind(FREE_IMAGE_FORMAT format, int photoBitsPerPixel, bool keepAlpha) {
+  switch (format) {
+    case FIF_PNG: return SaveBitmapKind::kBgra8;
+    case FIF_TIFF:
+      if (photoBitsPerPixel < 16) return SaveBitmapKind::kBgra8;
+      return keepAlpha ? SaveBitmapKind::kRgba16 : SaveBitmapKind::kRgb16;
+    default: return SaveBitmapKind::kBgr8;
+  }
+}
+
+FREE_IMAGE_TYPE ImageTypeOf(SaveBitmapKind kind) {
+  switch (kind) {
+    case SaveBitmapKind::kRgb16: return FIT_RGB16;
+    case SaveBitmapKind::kRgba16: return FIT_RGBA16;
+    default: return FIT_BITMAP;
+  }
+}
+
+int BitsPerPixelOf(SaveBitmapKind kind) {
+  switch (kind) {
+    case SaveBitmapKind::kBgr8: return 24;
+    case SaveBitmapKind::kBgra8: return 32;
+    case SaveBitmapKind::kRgb16: return 48;
+    case SaveBitmapKind::kRgba16: return 64;
+  }
+  return 0;
+}
+
+int SaveFlagsFor(FREE_IMAGE_FORMAT format) {
+  switch (format) {
+    case FIF_JPEG: return JPEG_QUALITYSUPERB;
+    case FIF_TIFF: return TIFF_LZW;
+    case FIF_WEBP: return WEBP_LOSSLESS;
+    default: return 0;
+  }
+}
+
+bool CanWriteBitmapKind(FREE_IMAGE_FORMAT format, SaveBitmapKind kind) {
+  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(format)) return false;
+  if (!FreeImage_FIFSupportsExportType(format, ImageTypeOf(kind))) return false;
+  return ImageTypeOf(kind) != FIT_BITMAP || FreeImage_FIFSupportsExportBPP(format, BitsPerPixelOf(kind));
+}
+
+}  // namespace tarsel

@@ -1,0 +1,122 @@
+// Turning the retouched result into a bitmap ready to be written: pixels in
+// the kind the target format takes, then the photo's metadata, orientation,
+// colour profile and thumbnail.
+#include "imagefiles/exif_orientation.h"
+#include "imagefiles/image_handler.h"
+#include "imagefiles/image_library_messages.h"
+#include "imagefiles/parallel_rows.h"
+#include "imagefiles/pixel_conversion.h"
+#include "imagefiles/save_format.h"
+
+namespace tarsel {
+namespace {
+
+constexpr int kConversionThreads = 8;
+constexpr int kThumbnailSize = 100;
+
+// FreeImage keeps the bottom row first: scan line i holds output row
+// height − 1 − i, so the picture stays upright.
+std::uint8_t* ScanLineOfRow(FIBITMAP* bitmap, std::int64_t row, std::int64_t height) {
+  return FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - row));
+}
+
+void FillRows(const ImageBuffer& output, FIBITMAP* bitmap, SaveBitmapKind kind, bool keepAlpha, std::int64_t begin,
+              std::int64_t end) {
+  const std::int64_t width = output.width, height = output.height;
+  const int channels = output.channels;
+  const float* rows = output.data + begin * width * channels;
+  // The 32-bit bitmap has no row padding: whole slices convert at once.
+  if (kind == SaveBitmapKind::kBgra8 && (channels == 4 || channels == 1)) {
+    std::uint8_t* lowest = ScanLineOfRow(bitmap, end - 1, height);
+    const auto sliceHeight = static_cast<std::int32_t>(end - begin);
+    if (channels == 4) {
+      ExportRgbaToBgra8(rows, lowest, output.width, sliceHeight, keepAlpha, 255.0f);
+    } else {
+      ExportGrayToBgra8(rows, lowest, output.width, sliceHeight, 255.0f);
+    }
+    return;
+  }
+  for (std::int64_t row = begin; row < end; ++row, rows += width * channels) {
+    std::uint8_t* line = ScanLineOfRow(bitmap, row, height);
+    switch (kind) {
+      case SaveBitmapKind::kBgr8:
+      case SaveBitmapKind::kBgra8:
+        ExportRowToBgr8(rows, channels, line, width, BitsPerPixelOf(kind) / 8, keepAlpha);
+        break;
+      case SaveBitmapKind::kRgb16:
+      case SaveBitmapKind::kRgba16:
+        ExportRowToRgb16(rows, channels, reinterpret_cast<std::uint16_t*>(line), width,
+                         kind == SaveBitmapKind::kRgba16);
+        break;
+    }
+  }
+}
+
+FIBITMAP* BuildSaveBitmap(const ImageBuffer& output, SaveBitmapKind kind, bool keepAlpha) {
+  FIBITMAP* bitmap = FreeImage_AllocateT(ImageTypeOf(kind), output.width, output.height, BitsPerPixelOf(kind));
+  if (bitmap == nullptr) return nullptr;
+  RunRowSlices(output.height, kConversionThreads,
+               [&](std::int64_t begin, std::int64_t end) { FillRows(output, bitmap, kind, keepAlpha, begin, end); });
+  return bitmap;
+}
+
+bool IsSavableChannelCount(int channels) { return channels == 1 || channels == 3 || channels == 4; }
+
+}  // namespace
+
+void ImageHandler::UnloadOutputBitmap() {
+  if (outputBitmap != nullptr) FreeImage_Unload(outputBitmap);
+  outputBitmap = nullptr;
+}
+
+bool ImageHandler::PrepareForSaving(std::filesystem::path target, bool keepAlpha, std::string& message) {
+  if (!output.HasPixels() || !IsSavableChannelCount(output.channels)) {
+    message = "Image data not allocated\n";
+    return false;
+  }
+  FreeImage_SetOutputMessage(OnImageLibraryMessage);
+  UnloadOutputBitmap();
+
+  saveFormat = FreeImage_GetFIFFromFilename(target.c_str());
+  const SaveBitmapKind kind = ChooseSaveBitmapKind(static_cast<FREE_IMAGE_FORMAT>(saveFormat), bitsPerPixel, keepAlpha);
+  // A format that cannot hold this kind of bitmap would only fail later,
+  // after the file had been started.
+  if (!CanWriteBitmapKind(static_cast<FREE_IMAGE_FORMAT>(saveFormat), kind)) {
+    message = "Format is not supported";
+    return false;
+  }
+  outputBitmap = BuildSaveBitmap(output, kind, keepAlpha);
+  if (outputBitmap == nullptr) {
+    message = "Not enough RAM to save image!";
+    return false;
+  }
+  return true;
+}
+
+bool ImageHandler::FinishSaving(std::string& message) {
+  output.FreeData();
+  if (outputBitmap != nullptr && sourceBitmap != nullptr) {
+    if (saveFormat != FIF_PNG) {
+      if (!FreeImage_CloneMetadata(outputBitmap, sourceBitmap)) {
+        message = "Failed to store metadata into image";
+      } else if (appliedOrientation != 1 && FormatKeepsExifOrientation(static_cast<FREE_IMAGE_FORMAT>(saveFormat)) &&
+                 !ApplyPictureTurn(outputBitmap, StoredOrientationTurn(appliedOrientation))) {
+        // Written unturned, the picture would be shown turned twice.
+        message = "Failed to restore the orientation of the image";
+        return false;
+      }
+    }
+    FreeImage_DestroyICCProfile(outputBitmap);
+    if (!iccProfile.empty())
+      FreeImage_CreateICCProfile(outputBitmap, iccProfile.data(), static_cast<long>(iccProfile.size()));
+    FreeImage_SetThumbnail(outputBitmap, nullptr);
+    if (FIBITMAP* thumbnail = FreeImage_MakeThumbnail(outputBitmap, kThumbnailSize, TRUE)) {
+      FreeImage_SetThumbnail(outputBitmap, thumbnail);
+      FreeImage_Unload(thumbnail);
+    }
+  }
+  saveFlags = SaveFlagsFor(static_cast<FREE_IMAGE_FORMAT>(saveFormat));
+  return true;
+}
+
+}  // namespace tarsel

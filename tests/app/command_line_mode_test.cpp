@@ -1,0 +1,145 @@
+#include "app/command_line_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/application.h"
+#include "app/exit_codes.h"
+#include "test_support/file_size_limit.h"
+#include "test_support/photo_copy_engine.h"
+#include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
+
+namespace tarsel {
+namespace {
+namespace fs = std::filesystem;
+
+using test::PhotoLayout;
+using test::TestPhoto;
+
+class TrackedEngine : public test::PhotoCopyEngine {
+ public:
+  explicit TrackedEngine(bool& destroyed) : destroyed_(destroyed) {}
+  ~TrackedEngine() override { destroyed_ = true; }
+
+ private:
+  bool& destroyed_;
+};
+
+// One run of the program over a command line, with its console captured.
+struct CliRun {
+  explicit CliRun(std::vector<std::string> args, bool modelsLoad = true) {
+    bool destroyed = false;
+    auto* engine = new TrackedEngine(destroyed);
+    engine->modelsLoad = modelsLoad;
+    args.insert(args.begin(), "tarsel");
+    ::testing::internal::CaptureStdout();
+    exitCode = RunApplicationWith(engine, args, console);
+    saveLines = ::testing::internal::GetCapturedStdout();
+    if (!destroyed) delete engine;  // the early returns leave it to process exit
+  }
+  std::ostringstream out, err;
+  int keyWaits = 0;
+  Console console{out, [this] { ++keyWaits; }, &err};
+  int exitCode = 0;
+  std::string saveLines;  // what the save steps wrote to standard output
+};
+
+std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+TEST(CommandLineMode, MessagesAndExitCodes) {
+  test::ScratchFolder folder("cli");
+  const fs::path photos = folder / "photos", empty = folder / "empty";
+  fs::create_directories(photos);
+  fs::create_directories(empty);
+  test::WriteTestPhoto(photos / "a.jpg", TestPhoto());
+  test::WriteTestPhoto(photos / "b.png", TestPhoto(FIF_PNG));
+  test::WriteFile(folder / "junk.jpg", "not a photo");
+  const fs::path a = photos / "a.jpg";
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    bool modelsLoad;
+    int exitCode;
+    std::string out;  // standard output starts with this
+    std::string err;  // standard error holds this
+    int keyWaits;
+  } cases[] = {
+      {"folder, default output", {"-input", photos.string()}, true, kExitOk, "Output path is missing\n", "", 0},
+      {"missing folder", {"-i", (folder / "nowhere").string()}, true, kExitCommandLineRefused,
+       "Folder " + Quoted(folder / "nowhere") + " doesn't exist\n", "", 1},
+      {"empty folder", {"-i", empty.string()}, true, kExitCommandLineRefused, "No files found in the folder\n", "", 1},
+      {"bad resolution", {"-i", a.string(), "-h", "7"}, true, kExitCommandLineRefused, "Invalid resolution value: 7\n",
+       "", 1},
+      {"photo that does not load", {"-i", (folder / "junk.jpg").string(), "-o", (folder / "out.jpg").string()}, true,
+       kExitPhotoFailed, "Error loading the image " + Quoted(folder / "junk.jpg") + "\n",
+       "Load Image Error: Cannot load image " + (folder / "junk.jpg").string() + "\n", 0},
+      {"output folder that cannot be made", {"-i", a.string(), "-o", (folder / "no" / "deeper/").string()}, true,
+       kExitOutputFolderFailed,
+       "Error creating output path " + Quoted(folder / "no" / "deeper/") + ": No such file or directory\n", "", 1},
+      {"new output folder", {"-i", a.string(), "-o", (folder / "made/").string()}, true, kExitOk,
+       "Output path doesn't exists, creating output path " + Quoted(folder / "made/") + "\n", "", 0},
+      {"format that cannot be written", {"-i", a.string(), "-o", (folder / "a.gif").string()}, true, kExitPhotoFailed,
+       "", "Saving Image Error: Format is not supported\nImage not saved - Failed to prepare image for saving\n", 0},
+      {"model that does not load", {"-i", a.string()}, false, kExitInferenceUnavailable, "Output path is missing\n",
+       "Lumevo Tarsel Error: model missing\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliRun run(c.args, c.modelsLoad);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out.str().substr(0, c.out.size()), c.out);
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err.str(), "");
+    } else {
+      EXPECT_NE(run.err.str().find(c.err), std::string::npos) << run.err.str();
+    }
+    EXPECT_EQ(run.keyWaits, c.keyWaits);
+  }
+  EXPECT_TRUE(fs::exists(photos / "Retouched" / "a_retouched.jpg"));
+  EXPECT_TRUE(fs::exists(photos / "Retouched" / "b_retouched.png"));
+  EXPECT_TRUE(fs::exists(folder / "made" / "a.jpg"));
+  EXPECT_FALSE(fs::exists(folder / "a.gif"));
+}
+
+TEST(CommandLineMode, EveryFormatIsSavedAsItCameWithItsMetadata) {
+  test::ScratchFolder folder("corpus");
+  const std::vector<test::CorpusPhoto> corpus = test::SavingCorpus();
+  for (const auto& c : corpus) test::WriteTestPhoto(folder / c.name, c.photo);
+
+  CliRun run({"-input", folder.path().string()});
+  ASSERT_EQ(run.exitCode, kExitOk) << run.err.str();
+  EXPECT_EQ(run.err.str(), "");
+  for (const auto& c : corpus) {
+    SCOPED_TRACE(c.name);
+    const fs::path input = folder / c.name;
+    const fs::path output = folder / "Retouched" / (input.stem().string() + "_retouched" + input.extension().string());
+    EXPECT_NE(run.saveLines.find("File: " + input.string() + "\n"), std::string::npos);
+    test::ExpectSavedCopyOf(c, test::ReadSavedPhoto(output));
+  }
+}
+
+TEST(CommandLineMode, AFailedSaveLeavesTheOriginalPhotoIntact) {
+  test::ScratchFolder folder("intact");
+  const fs::path photo = folder / "a.jpg";
+  test::WriteTestPhoto(photo, TestPhoto(FIF_JPEG, PhotoLayout::kRgb, 256, 256));
+  const std::string original = test::ReadFile(photo);
+  int exitCode = 0;
+  std::string errors;
+  {
+    test::ScopedFileSizeLimit fullDisk(512);
+    CliRun run({"-input", photo.string(), "-output", photo.string()});
+    exitCode = run.exitCode;
+    errors = run.err.str();
+  }
+  EXPECT_EQ(exitCode, kExitPhotoFailed);
+  EXPECT_NE(errors.find("Cannot write " + photo.string() + ": File too large\nImage not saved"), std::string::npos)
+      << errors;
+  EXPECT_EQ(test::ReadFile(photo), original);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+}
+
+}  // namespace
+}  // namespace tarsel

@@ -1,0 +1,128 @@
+// The program as a user runs it: `tarsel -input <folder>` with the inference
+// library and models it was built with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/exit_codes.h"
+#include "test_support/child_process.h"
+#include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
+
+namespace tarsel {
+namespace {
+namespace fs = std::filesystem;
+
+using test::PhotoLayout;
+using test::TestPhoto;
+
+test::ChildResult RunTarsel(std::vector<std::string> args) {
+  args.insert(args.begin(), (test::BinaryFolder() / "tarsel").string());
+  return test::RunChild(args);
+}
+
+// Lossless formats come back exactly; JPEG is encoded again.
+int ToleranceFor(FREE_IMAGE_FORMAT format) { return format == FIF_JPEG ? 6 : 0; }
+
+TEST(RetouchFromCommandLine, EveryPhotoOfAFolderIsRetouchedWithItsMetadataAndNeverBrightened) {
+  test::ScratchFolder folder("retouch");
+  const std::vector<test::CorpusPhoto> corpus = test::SavingCorpus();
+  for (const auto& c : corpus) test::WriteTestPhoto(folder / c.name, c.photo);
+
+  const test::ChildResult run = RunTarsel({"-input", folder.path().string()});
+  ASSERT_EQ(run.exitCode, kExitOk) << run.output;
+  EXPECT_NE(run.output.find("Output path is missing\n"), std::string::npos) << run.output;
+
+  for (const auto& c : corpus) {
+    SCOPED_TRACE(c.name);
+    const fs::path input = folder / c.name;
+    const fs::path output = folder / "Retouched" / (input.stem().string() + "_retouched" + input.extension().string());
+    EXPECT_NE(run.output.find("File: " + input.string() + "\n"), std::string::npos);
+    const test::SavedPhoto before = test::ReadSavedPhoto(input);
+    const test::SavedPhoto after = test::ReadSavedPhoto(output);
+    test::ExpectSavedCopyOf(c, after);
+    // A darken blend under a full mask: no colour gets brighter.
+    const int tolerance = ToleranceFor(c.photo.format);
+    for (int q = 0; q < 4; ++q) {
+      EXPECT_LE(after.quadrants[q].r, before.quadrants[q].r + tolerance) << q;
+      EXPECT_LE(after.quadrants[q].g, before.quadrants[q].g + tolerance) << q;
+      EXPECT_LE(after.quadrants[q].b, before.quadrants[q].b + tolerance) << q;
+      EXPECT_EQ(after.alphas[q], before.alphas[q]) << q;
+    }
+  }
+}
+
+// Skin-toned picture with one-pixel white specks, which the network pulls
+// down to the skin around them.
+constexpr int kSide = 96, kSpeckStep = 12;
+constexpr BYTE kSkin[3] = {210, 160, 130};
+
+bool IsSpeck(int x, int y) { return x % kSpeckStep == 6 && y % kSpeckStep == 6; }
+
+void WriteSpeckledSkin(const fs::path& path) {
+  FIBITMAP* bitmap = FreeImage_Allocate(kSide, kSide, 24);
+  for (int y = 0; y < kSide; ++y) {
+    BYTE* row = FreeImage_GetScanLine(bitmap, y);
+    for (int x = 0; x < kSide; ++x) {
+      const bool speck = IsSpeck(x, y);
+      row[3 * x + FI_RGBA_RED] = speck ? 255 : kSkin[0];
+      row[3 * x + FI_RGBA_GREEN] = speck ? 255 : kSkin[1];
+      row[3 * x + FI_RGBA_BLUE] = speck ? 255 : kSkin[2];
+    }
+  }
+  ASSERT_TRUE(FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0));
+  FreeImage_Unload(bitmap);
+}
+
+TEST(RetouchFromCommandLine, SpecksOnSkinAreDarkenedAndNothingIsBrightened) {
+  test::ScratchFolder folder("skin");
+  WriteSpeckledSkin(folder / "skin.png");
+  for (const char* depth : {"100", "40"}) {
+    SCOPED_TRACE(std::string("depth ") + depth);
+    const fs::path output = folder / (std::string("skin_") + depth + ".png");
+    const test::ChildResult run = RunTarsel({"-input", (folder / "skin.png").string(), "-o", output.string(), "-d", depth});
+    ASSERT_EQ(run.exitCode, kExitOk) << run.output;
+    FIBITMAP* before = FreeImage_Load(FIF_PNG, (folder / "skin.png").c_str(), 0);
+    FIBITMAP* after = FreeImage_Load(FIF_PNG, output.c_str(), 0);
+    ASSERT_NE(after, nullptr);
+    const int stride = static_cast<int>(FreeImage_GetBPP(after)) / 8;
+    int brightened = 0, speckDarkening = 255;
+    for (int y = 0; y < kSide; ++y) {
+      const BYTE* in = FreeImage_GetScanLine(before, y);
+      const BYTE* out = FreeImage_GetScanLine(after, y);
+      for (int x = 0; x < kSide; ++x) {
+        for (int k : {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE}) {
+          const int change = in[3 * x + k] - out[stride * x + k];
+          if (change < 0) ++brightened;
+          if (IsSpeck(x, y)) speckDarkening = std::min(speckDarkening, change);
+        }
+      }
+    }
+    EXPECT_EQ(brightened, 0);
+    // Full depth takes a speck down to the skin (255 to 210 in red, the
+    // smallest step); 40 % depth takes it 40 % of the way.
+    if (std::string(depth) == "100") {
+      EXPECT_GE(speckDarkening, 40);
+    } else {
+      EXPECT_NEAR(speckDarkening, 18, 4);
+    }
+    FreeImage_Unload(before);
+    FreeImage_Unload(after);
+  }
+}
+
+TEST(RetouchFromCommandLine, FailuresEndWithTheirExitCodes) {
+  test::ScratchFolder folder("failing");
+  test::WriteTestPhoto(folder / "a.jpg", TestPhoto());
+  test::WriteFile(folder / "broken.png", "not a png");
+  EXPECT_EQ(RunTarsel({"-input", (folder / "broken.png").string(), "-o", (folder / "x.png").string()}).exitCode,
+            kExitPhotoFailed);
+  EXPECT_EQ(RunTarsel({"-input", (folder / "a.jpg").string(), "-o", (folder / "a.gif").string()}).exitCode,
+            kExitPhotoFailed);
+  EXPECT_FALSE(fs::exists(folder / "x.png"));
+  EXPECT_FALSE(fs::exists(folder / "a.gif"));
+}
+
+}  // namespace
+}  // namespace tarsel

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/photo_engine.h"
+#include "test_support/photo_copy_engine.h"
+#include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
+
+namespace tarsel {
+namespace {
+namespace fs = std::filesystem;
+
+using test::PhotoLayout;
+using test::TestPhoto;
+
+class SavingPhotos : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Open("photo.jpg")); }
+
+  bool Open(const std::string& name, const TestPhoto& photo = TestPhoto()) {
+    test::WriteTestPhoto(folder / name, photo);
+    return engine.LoadImageFile(folder / name);
+  }
+
+  // Performs steps until the save is closed; the number of calls made.
+  int RunSteps() {
+    int calls = 0;
+    while (engine.saveRequest.confirmed && calls < 10) {
+      engine.SaveImage(false);
+      ++calls;
+    }
+    return calls;
+  }
+
+  void ExpectFailure(const std::string& text) {
+    EXPECT_EQ(engine.saveRequest.step, kSaveNone);
+    EXPECT_FALSE(engine.saveRequest.confirmed);
+    EXPECT_FALSE(engine.lastSaveSucceeded);
+    EXPECT_FALSE(engine.processingRunning);
+    EXPECT_FLOAT_EQ(engine.progress, -0.25f);
+    EXPECT_EQ(engine.StatusText(), "");
+    EXPECT_EQ(engine.imageHandler.output.data, nullptr);
+    EXPECT_EQ(engine.imageHandler.outputBitmap, nullptr);
+    const auto error = engine.TakePendingError();
+    EXPECT_EQ(error.text, text);
+  }
+
+  test::ScratchFolder folder{"save"};
+  test::PhotoCopyEngine engine;
+};
+
+TEST_F(SavingPhotos, EachStepAdvancesAndTheLastOneWritesAndCloses) {
+  engine.SetStatusText("Batching in process: 1/3");
+  ASSERT_TRUE(engine.SaveOutputFile(folder / "out.jpg", false, false, false, nullptr));
+  EXPECT_TRUE(engine.saveRequest.confirmed);
+  EXPECT_TRUE(engine.processingRunning);
+  EXPECT_EQ(engine.saveRequest.step, kSaveStart);
+
+  const float expectedProgress[] = {0.25f, 0.5f, 0.75f, 1.0f};
+  for (int call = 0; call < 4; ++call) {
+    engine.SaveImage(false);
+    EXPECT_FLOAT_EQ(engine.progress, expectedProgress[call]) << call;
+    if (call == 0) {
+      EXPECT_EQ(engine.StatusText(), "Saving... Batching in process: 1/3");
+    }
+    EXPECT_EQ(fs::exists(folder / "out.jpg"), call == 3) << call;
+  }
+  EXPECT_EQ(engine.saveRequest.step, kSaveNone);
+  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_TRUE(engine.lastSaveSucceeded);
+  EXPECT_FALSE(engine.processingRunning);
+  EXPECT_EQ(engine.StatusText(), "");
+  EXPECT_EQ(engine.outputRequests, 1);
+  EXPECT_EQ(engine.TakePendingError().text, "");
+
+  engine.SaveImage(false);  // nothing pending: nothing changes
+  EXPECT_FLOAT_EQ(engine.progress, 1.0f);
+  EXPECT_EQ(test::ReadSavedPhoto(folder / "out.jpg").width, 64);
+}
+
+TEST_F(SavingPhotos, FailuresReportTheirMessagesAndCloseTheSave) {
+  struct Case {
+    std::string name;
+    fs::path target;
+    std::function<void()> arrange;
+    std::string text;
+  } cases[] = {
+      {"no result image", folder / "a.jpg", [&] { engine.resultImage.FreeData(); },
+       "Can't save the image - image data missing. Please check that you have enough RAM available"},
+      {"output request fails", folder / "b.jpg", [&] { engine.failOutput = true; },
+       "UpdateImage failed\nCan't save the image - Failed to get output image"},
+      {"unknown format", folder / "c.xyz", [] {}, "Format is not supported\nImage not saved - Failed to prepare image for saving"},
+      {"missing folder", folder / "none" / "d.jpg", [] {},
+       "Cannot write " + (folder / "none" / "d.jpg").string() +
+           ": No such file or directory\nImage not saved"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Open("photo.jpg"));
+    engine.failOutput = false;
+    const int requestsBefore = engine.outputRequests;
+    c.arrange();
+    engine.SaveOutputFile(c.target, false, false, false, nullptr);
+    RunSteps();
+    ExpectFailure(c.text);
+    EXPECT_FALSE(fs::exists(c.target));
+    // Without a result there is nothing to ask for.
+    EXPECT_EQ(engine.outputRequests - requestsBefore, c.name == "no result image" ? 0 : 1);
+  }
+}
+
+TEST_F(SavingPhotos, CancellingLeavesNoPendingStep) {
+  engine.SaveOutputFile(folder / "out.jpg", false, false, false, nullptr);
+  engine.SaveImage(false);
+  ASSERT_NE(engine.imageHandler.output.data, nullptr);
+  engine.StopProcessing();
+  EXPECT_EQ(engine.saveRequest.step, kSaveNone);
+  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_EQ(engine.imageHandler.output.data, nullptr);
+  engine.SaveImage(false);
+  EXPECT_FALSE(fs::exists(folder / "out.jpg"));
+}
+
+TEST_F(SavingPhotos, CommandLineSaveRunsToTheEndAndTellsTheOutcome) {
+  int callbacks = 0;
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(engine.SaveOutputFile(folder / "cli.png", false, true, false, [&](PhotoEngine*, float) { ++callbacks; }));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "File: " + (folder / "photo.jpg").string() + "\nSize: 64x32\n");
+  EXPECT_EQ(callbacks, 1);
+  EXPECT_TRUE(fs::exists(folder / "cli.png"));
+  EXPECT_FALSE(engine.saveRequest.confirmed);
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(engine.SaveOutputFile(folder / "cli.gif", false, true, false, nullptr));
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(engine.lastSaveSucceeded);
+}
+
+TEST_F(SavingPhotos, AlphaIsKeptForRgbaPhotosAndInLayerMaskMode) {
+  const TestPhoto rgba(FIF_PNG, PhotoLayout::kRgba);
+  ASSERT_TRUE(Open("alpha.png", rgba));
+  engine.SaveOutputFile(folder / "alpha_out.tif", false, false, false, nullptr);
+  RunSteps();
+  EXPECT_EQ(test::ReadSavedPhoto(folder / "alpha_out.tif").type, FIT_RGBA16);
+  // The result is opaque; the photo's own transparency is what is saved.
+  engine.SaveOutputFile(folder / "alpha_out.png", false, false, false, nullptr);
+  RunSteps();
+  const test::SavedPhoto saved = test::ReadSavedPhoto(folder / "alpha_out.png");
+  for (int q = 0; q < 4; ++q) {
+    EXPECT_EQ(saved.alphas[q], test::QuadrantAlpha(q % 2 ? rgba.width - 1 : 0, q < 2 ? 0 : rgba.height - 1,
+                                                   rgba.width, rgba.height))
+        << q;
+  }
+
+  ASSERT_TRUE(Open("plain.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb)));
+  engine.SaveOutputFile(folder / "plain_out.tif", false, false, false, nullptr);
+  RunSteps();
+  EXPECT_EQ(test::ReadSavedPhoto(folder / "plain_out.tif").type, FIT_RGB16);
+  engine.layerMaskEnabled = true;
+  engine.SaveOutputFile(folder / "layer_out.tif", false, false, false, nullptr);
+  RunSteps();
+  EXPECT_EQ(test::ReadSavedPhoto(folder / "layer_out.tif").type, FIT_RGBA16);
+}
+
+TEST_F(SavingPhotos, SaveAsksBeforeReplacingAFile) {
+  const fs::path proposed = folder / "photo_retouched.jpg";
+  ASSERT_TRUE(engine.SaveOutputFile({}, false, false, true, nullptr));
+  EXPECT_FALSE(engine.saveRequest.confirmationWanted);
+  RunSteps();
+  ASSERT_TRUE(fs::exists(proposed));
+  EXPECT_TRUE(engine.lastSaveSucceeded);
+
+  // The file exists now: "Save As" (without a chooser the same file) asks.
+  test::WriteFile(proposed, "keep me until confirmed");
+  ASSERT_TRUE(engine.SaveOutputFile({}, true, false, false, nullptr));
+  EXPECT_TRUE(engine.saveRequest.confirmationWanted);
+  EXPECT_EQ(engine.saveRequest.proposedPath, proposed);
+  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_EQ(test::ReadFile(proposed), "keep me until confirmed");
+
+  // The confirmation's "Ok".
+  engine.saveRequest.confirmationWanted = false;
+  engine.saveRequest.confirmed = true;
+  engine.saveRequest.path = engine.saveRequest.proposedPath;
+  ASSERT_TRUE(engine.SaveOutputFile({}, false, false, false, nullptr));
+  RunSteps();
+  EXPECT_TRUE(engine.lastSaveSucceeded);
+  EXPECT_EQ(test::ReadSavedPhoto(proposed).format, FIF_JPEG);
+}
+
+}  // namespace
+}  // namespace tarsel
