@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/path_functions.h"
+
 namespace tarsel {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string AsciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 // Leading decimal digits (after blanks and a sign), 0 when there are none;
 // saturates instead of overflowing.
@@ -86,7 +81,7 @@ bool IsAcceptedImageExtension(std::string extension) {
   return std::any_of(std::begin(kAccepted), std::end(kAccepted), [&](const char* e) { return extension == e; });
 }
 
-std::string LowerCaseExtension(const fs::path& path) { return AsciiLower(path.extension().string()); }
+std::string LowerCaseExtension(const fs::path& path) { return FoldCase(path.extension().string()); }
 
 int ParseCommandLine(const std::vector<std::string>& args, CommandLineOptions& options, Console& console) {
   if (args.size() <= 1) {

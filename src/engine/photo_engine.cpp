@@ -20,6 +20,7 @@ PhotoEngine::~PhotoEngine() {
     if (thread.joinable()) thread.join();
   }
   PhotoEngine::StopProcessingThread(false);  // also clears the cancel flag
+  batchQueue.Clear();
   PhotoEngine::FreeImageBuffers(false);
   ReleaseLibraries();
   modelBlobs.clear();

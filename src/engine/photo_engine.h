@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/batch_queue.h"
 #include "corvane_api.h"
 #include "engine/gui_window_state.h"
 #include "engine/observable_flag.h"
@@ -392,17 +393,38 @@ class PhotoEngine : public TGUIWindow {
   int hiddenKeyState = 0;
 
   // ---- Batch list ----
+  BatchQueue batchQueue{&textureReleaseList};
   bool BatchHasEntries() const;
   // The batch list's state: 0 idle, 2 listed, 3 running, 4 interrupted (or
   // resolution changed), 5 cancelled, 6 complete.
-  int BatchState() const;
-  // Marks a started batch cancelled (a listed one stays listed) and waits for
-  // the batch thread.
-  void CancelBatch();
+  int BatchState() const { return batchQueue.state; }
   // Adds a file to the batch list (a path already listed is skipped).
   void AddBatchFile(const std::filesystem::path& path);
-  // Restarts the thread that makes the batch entries' thumbnails.
+  // Stops and joins the thread that makes the batch entries' thumbnails and
+  // starts a fresh pass over the list. Throws std::system_error when called
+  // from that thread or when no thread can be started.
   void StartBatchPreviewThread();
+  // Loads the photo of `entry` scaled to `targetHeight` rows, in the
+  // monitor's colours, into its thumbnail. False, with loadFailed raised and
+  // the loader's message queued, when the file cannot be loaded.
+  virtual bool LoadThumbnail(BatchImage& entry, int targetHeight);
+  // The strip's thumbnail height at the current UI scale.
+  int ThumbnailHeight() const;
+  // Starts the batch thread over the listed photos, into the output folder
+  // (the "Retouched" folder beside the first photo when none was chosen). A
+  // batch thread that has ended is joined first; while one runs nothing
+  // happens and the result is false. Throws std::system_error when no thread
+  // can be started.
+  bool StartBatchThread();
+  // Stops a batch that is not merely listed: the batch state becomes
+  // cancelled (unless it is idle or listed) and the batch thread is joined.
+  void CancelBatch();
+  // Removes the entry of `path` from the list: the previews are stopped
+  // first, the editor's photo is freed when it is that entry's, and the
+  // previews start again over the rest.
+  void RemoveBatchEntryAndRestartPreviews(const std::filesystem::path& path);
+  // Empties the list (stopping both batch threads) and frees the editor's photo.
+  void ClearBatch();
 
   // ---- Window and threads ----
   WindowSettings windowSettings;

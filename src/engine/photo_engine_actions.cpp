@@ -12,6 +12,12 @@ enum PendingAction : int { kNoAction = 0, kSave = 1, kSaveAs = 2, kOpenDialog = 
 
 void PhotoEngine::ProcessPendingActions() {
   if (stopRequested.exchange(false)) StopProcessing();
+  // The strip's requests; pendingRemovalPath keeps the removed path.
+  if (batchQueue.removalRequested) {
+    RemoveBatchEntryAndRestartPreviews(batchQueue.pendingRemovalPath);
+    batchQueue.removalRequested = false;
+  }
+  if (batchQueue.clearRequested.exchange(false)) ClearBatch();
   // Taken before it runs, so that the operation may ask for another.
   switch (pendingAction.exchange(kNoAction)) {
     case kSave: SaveOutputFile({}, false, false, true, nullptr); break;

@@ -5,16 +5,6 @@
 
 namespace tarsel {
 
-bool PhotoEngine::BatchHasEntries() const { return false; }
-
-int PhotoEngine::BatchState() const { return 0; }
-
-void PhotoEngine::CancelBatch() {}
-
-void PhotoEngine::AddBatchFile(const std::filesystem::path&) { ReportUnavailable("Batch processing"); }
-
-void PhotoEngine::StartBatchPreviewThread() {}
-
 void PhotoEngine::HandleNavigationKeys() {}
 
 void PhotoEngine::ShowOpenImagesDialog() { ReportUnavailable("The open dialog"); }

@@ -115,6 +115,16 @@ TEST_F(OpeningPhotos, OpenFileListOpensASingleFileAndListsSeveral) {
   engine.OpenFileList({Photo("one.jpg"), Photo("two.jpg")});
   EXPECT_EQ(engine.currentPath, single);
   EXPECT_EQ(engine.viewsRefreshed, 1);
+  engine.batchQueue.previewThread.join();
+  EXPECT_EQ(engine.batchQueue.Size(), 2u);
+  EXPECT_EQ(engine.batchQueue.state, kBatchListed);
+
+  // With a batch listed even a single file joins the list.
+  EXPECT_TRUE(engine.OpenFileList({Photo("three.jpg")}));
+  engine.batchQueue.previewThread.join();
+  EXPECT_EQ(engine.batchQueue.Size(), 3u);
+  EXPECT_EQ(engine.currentPath, single);
+  EXPECT_EQ(engine.batchQueue.EntryAt(2)->thumbHeight, 132);  // loaded; no window to show it as a texture
 }
 
 TEST_F(OpeningPhotos, OpenFileListReportsASingleFileThatFails) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/photo_creator.h"
+#include "test_support/speckled_skin.h"
 #include "test_support/test_environment.h"
 
 namespace tarsel {
@@ -14,28 +15,9 @@ namespace {
 
 constexpr int kWidth = 160, kHeight = 120;
 
-// Skin-toned with white specks of 3 × 3 pixels every 20 pixels: the network
-// pulls the specks down to their surroundings and leaves the rest.
-bool IsSpeck(int x, int y) { return x % 20 >= 9 && x % 20 < 12 && y % 20 >= 9 && y % 20 < 12; }
-
-void WriteSpeckledSkin(const std::filesystem::path& path) {
-  FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, 24);
-  for (int y = 0; y < kHeight; ++y) {
-    BYTE* row = FreeImage_GetScanLine(bitmap, kHeight - 1 - y);  // stored bottom-up
-    for (int x = 0; x < kWidth; ++x) {
-      const bool speck = IsSpeck(x, y);
-      row[x * 3 + FI_RGBA_RED] = speck ? 255 : 204;
-      row[x * 3 + FI_RGBA_GREEN] = speck ? 255 : 153;
-      row[x * 3 + FI_RGBA_BLUE] = speck ? 255 : 128;
-    }
-  }
-  ASSERT_TRUE(FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0));
-  FreeImage_Unload(bitmap);
-}
-
 TEST(RealNetwork, AnOpenedPhotoIsMeasuredPredictedAndDarkenedWhereTheMaskIsOn) {
   test::ScratchFolder folder("real-network");
-  WriteSpeckledSkin(folder / "skin.png");
+  test::WriteSpeckledSkin(folder / "skin.png", kWidth, kHeight);
 
   PhotoCreator engine(true);
   ASSERT_TRUE(engine.Init(3));
@@ -67,7 +49,7 @@ TEST(RealNetwork, AnOpenedPhotoIsMeasuredPredictedAndDarkenedWhereTheMaskIsOn) {
         if (x >= kWidth / 2) {
           ASSERT_EQ(after, before) << x << "," << y;  // mask off
         }
-        if (IsSpeck(x, y)) largestDarkening = std::max(largestDarkening, before - after);
+        if (test::IsSpeck(x, y)) largestDarkening = std::max(largestDarkening, before - after);
       }
     }
   }

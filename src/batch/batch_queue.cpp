@@ -1,0 +1,126 @@
+#include "batch/batch_queue.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace tarsel {
+
+BatchQueue::~BatchQueue() { StopThreads(); }
+
+void BatchQueue::StopThreads() {
+  stopPreviews = true;
+  if (batchThread.joinable()) {
+    int running = kBatchRunning;
+    state.compare_exchange_strong(running, kBatchIdle);
+    JoinBatchThread(batchThread);
+  }
+  JoinPreviewThread();
+}
+
+void BatchQueue::AddFile(std::filesystem::path path) {
+  std::lock_guard lock(mutex_);
+  const bool listed = std::any_of(entries_.begin(), entries_.end(),
+                                  [&](const auto& entry) { return entry->path.native() == path.native(); });
+  if (listed) return;
+  entries_.push_back(std::make_shared<BatchImage>(std::move(path)));
+  int complete = kBatchComplete;
+  state.compare_exchange_strong(complete, kBatchInterrupted);
+}
+
+void BatchQueue::JoinPreviewThread() {
+  if (!previewThread.joinable()) return;
+  stopPreviews = true;
+  JoinBatchThread(previewThread);
+}
+
+void BatchQueue::Clear() {
+  // The threads go first: the batch thread's run must end before the list it
+  // was started on disappears, and neither may be joined under the mutex.
+  StopThreads();
+  std::lock_guard lock(mutex_);
+  if (entries_.empty()) return;
+  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) ReleaseThumbnail(**entry);
+  entries_.clear();
+  state = kBatchIdle;
+}
+
+BatchEntries BatchQueue::Snapshot() const {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+std::size_t BatchQueue::Size() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+std::shared_ptr<BatchImage> BatchQueue::EntryAt(std::size_t index) const {
+  std::lock_guard lock(mutex_);
+  return index < entries_.size() ? entries_[index] : nullptr;
+}
+
+bool BatchQueue::Contains(const BatchImage& entry) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(entries_.begin(), entries_.end(), [&](const auto& listed) { return listed.get() == &entry; });
+}
+
+std::shared_ptr<BatchImage> BatchQueue::RemoveEntry(const std::filesystem::path& path) {
+  std::lock_guard lock(mutex_);
+  const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                  [&](const auto& entry) { return entry->path.native() == path.native(); });
+  if (found == entries_.end()) return nullptr;
+  std::shared_ptr<BatchImage> removed = *found;
+  ReleaseThumbnail(*removed);
+  RemoveBatchEntry(entries_, path);
+  return removed;
+}
+
+void BatchQueue::ReleaseThumbnail(BatchImage& entry) {
+  std::unique_ptr<Texture> thumbnail = entry.thumbnail.Take();
+  if (thumbnail != nullptr && releaseList_ != nullptr) releaseList_->Queue(std::move(thumbnail));
+}
+
+bool BatchQueue::RemoveEntry(const BatchImage& entry) {
+  std::lock_guard lock(mutex_);
+  return std::erase_if(entries_, [&](const auto& listed) { return listed.get() == &entry; }) > 0;
+}
+
+std::filesystem::path BatchQueue::OutputFolder() const {
+  std::lock_guard lock(mutex_);
+  return outputFolder_;
+}
+
+void BatchQueue::SetOutputFolder(std::filesystem::path folder) {
+  std::lock_guard lock(mutex_);
+  outputFolder_ = std::move(folder);
+}
+
+std::filesystem::path BatchQueue::EnsureOutputFolder() {
+  std::lock_guard lock(mutex_);
+  if (outputFolder_.empty() && !entries_.empty()) outputFolder_ = DefaultBatchOutputFolder(entries_.front()->path);
+  return outputFolder_;
+}
+
+ExtensionMap BatchQueue::GetExtensionMap() const {
+  std::lock_guard lock(mutex_);
+  return extensionMap_;
+}
+
+void BatchQueue::SetExtensionMap(ExtensionMap map) {
+  std::lock_guard lock(mutex_);
+  extensionMap_ = std::move(map);
+}
+
+void JoinBatchThread(std::thread& thread) {
+  if (!thread.joinable()) return;
+  if (thread.get_id() == std::this_thread::get_id())
+    throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur),
+                            "a thread cannot join itself");
+  thread.join();
+}
+
+std::filesystem::path DefaultBatchOutputFolder(const std::filesystem::path& firstPhoto) {
+  return firstPhoto.parent_path() / "Retouched";
+}
+
+}  // namespace tarsel

@@ -1,0 +1,120 @@
+// The batch list: the photos processed one after another, the batch state
+// that every screen and both batch threads read, the two thread slots, the
+// output folder and the extension map that name the results, and the
+// requests the strip leaves for the next frame.
+//
+// The mutex guards the list itself, the output folder and the extension map.
+// Nobody keeps a reference into the list: readers take a snapshot of the
+// shared entries under the mutex and work on that. No thread is joined while
+// the mutex is held.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "batch/batch_image.h"
+
+namespace tarsel {
+
+enum BatchState : int {
+  kBatchIdle = 0,         // nothing listed
+  kBatchListed = 2,       // listed, not started
+  kBatchRunning = 3,      // the batch thread works through the list
+  kBatchInterrupted = 4,  // stopped by an error or a resolution change; resumable
+  kBatchCancelled = 5,
+  kBatchComplete = 6,
+};
+
+// Replacement extensions of the results (without the dot), by lower-case
+// extension; "*" applies to every other one. Keys order by their bytes.
+using ExtensionMap = std::map<std::string, std::string>;
+
+class BatchQueue {
+ public:
+  // Thumbnails that leave the list go to `releaseList` (when there is one),
+  // for the GUI thread to release.
+  explicit BatchQueue(TextureReleaseList* releaseList) : releaseList_(releaseList) {}
+  // Stops and joins whatever thread is still attached: a running batch is
+  // ended at its next check, the previews before their next entry.
+  ~BatchQueue();
+  BatchQueue(const BatchQueue&) = delete;
+  BatchQueue& operator=(const BatchQueue&) = delete;
+
+  // Appends a waiting entry for `path` unless that exact path is listed. A
+  // complete batch becomes resumable, so a resume processes the new entry.
+  void AddFile(std::filesystem::path path);
+
+  // Asks the batch-preview thread to stop and joins it. Called from that
+  // thread itself it throws std::system_error (resource deadlock).
+  void JoinPreviewThread();
+
+  // Ends a running batch at its next check and joins the batch thread, stops
+  // and joins the batch-preview thread, hands every thumbnail to the release
+  // list and empties the list. The batch state becomes idle when there were
+  // entries; an empty list leaves it as it was.
+  void Clear();
+
+  // The entries as they are now.
+  BatchEntries Snapshot() const;
+  std::size_t Size() const;
+  bool Empty() const { return Size() == 0; }
+  // The entry at `index` now; none past the end.
+  std::shared_ptr<BatchImage> EntryAt(std::size_t index) const;
+  // Whether `entry` itself (not only its path) is still listed.
+  bool Contains(const BatchImage& entry) const;
+
+  // Takes every entry with exactly this path out of the list and hands back
+  // the first of them (none when the path is not listed), its thumbnail
+  // already handed to the release list.
+  std::shared_ptr<BatchImage> RemoveEntry(const std::filesystem::path& path);
+  // Takes `entry` itself out of the list; false when it was not listed.
+  bool RemoveEntry(const BatchImage& entry);
+
+  std::filesystem::path OutputFolder() const;
+  void SetOutputFolder(std::filesystem::path folder);
+  // The output folder, chosen first when none was: the "Retouched" folder
+  // beside the first listed photo. Empty only while the list is empty.
+  std::filesystem::path EnsureOutputFolder();
+
+  ExtensionMap GetExtensionMap() const;
+  void SetExtensionMap(ExtensionMap map);
+
+  std::atomic<int> state{kBatchIdle};
+  std::thread batchThread;    // runs RunBatch
+  std::thread previewThread;  // runs LoadBatchPreviews
+  std::atomic<bool> stopPreviews{false};
+
+  // Requests of the strip for the next frame's deferred actions (GUI thread).
+  std::filesystem::path pendingRemovalPath;
+  std::atomic<bool> removalRequested{false};
+  std::atomic<bool> clearRequested{false};
+
+ private:
+  // Ends a running batch and joins both threads; the list is left alone.
+  void StopThreads();
+
+  // Hands the entry's thumbnail over for release; called under the mutex.
+  void ReleaseThumbnail(BatchImage& entry);
+
+  TextureReleaseList* const releaseList_;
+  mutable std::mutex mutex_;
+  BatchEntries entries_;
+  std::filesystem::path outputFolder_;
+  ExtensionMap extensionMap_;
+};
+
+// Joins `thread` when it holds one. From that thread itself it throws
+// std::system_error (resource deadlock) instead of waiting for ever.
+void JoinBatchThread(std::thread& thread);
+
+// The folder a batch writes to when none was chosen: "Retouched" beside the
+// photo at `firstPhoto`.
+std::filesystem::path DefaultBatchOutputFolder(const std::filesystem::path& firstPhoto);
+
+}  // namespace tarsel

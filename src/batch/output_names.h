@@ -1,0 +1,30 @@
+// Names of a batch's results: the photo's file name with its extension
+// replaced through the batch's extension map, in the batch's output folder,
+// never the same name for two photos of one batch.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch/batch_queue.h"
+
+namespace tarsel {
+
+// `name` with the part after its last "." replaced by the map's value for
+// that extension (keys compared case-folded; when two keys fold to the same
+// text the later one counts), else by the value of "*". A name without a
+// dot, an empty map or an extension that matches no key leaves the name
+// unchanged.
+std::string ReplaceExtensionByMap(const std::string& name, const ExtensionMap& map);
+
+// The result files of `photos`, in order: each photo's file name mapped by
+// ReplaceExtensionByMap inside `outputFolder`. When a name (compared
+// case-folded, since the folder may live on a file system that ignores case)
+// was already given to an earlier photo, " (2)", " (3)", ... goes before the
+// extension until the name is free.
+std::vector<std::filesystem::path> AssignOutputPaths(const std::vector<std::filesystem::path>& photos,
+                                                     const std::filesystem::path& outputFolder,
+                                                     const ExtensionMap& map);
+
+}  // namespace tarsel

@@ -1,0 +1,95 @@
+// The engine's side of batch processing: filling the list, starting and
+// stopping the batch thread and the batch-preview thread, thumbnails, and the
+// strip's removal and clearing requests.
+#include <thread>
+
+#include "batch/batch_previews.h"
+#include "batch/batch_thread.h"
+#include "engine/photo_engine.h"
+#include "imagefiles/color_transform.h"
+#include "imagefiles/scaled_loading.h"
+
+namespace tarsel {
+namespace {
+
+constexpr int kThumbnailBaseHeight = 132;
+
+}  // namespace
+
+bool PhotoEngine::BatchHasEntries() const { return !batchQueue.Empty(); }
+
+void PhotoEngine::AddBatchFile(const std::filesystem::path& path) { batchQueue.AddFile(path); }
+
+int PhotoEngine::ThumbnailHeight() const { return static_cast<int>(kThumbnailBaseHeight * uiScale); }
+
+void PhotoEngine::StartBatchPreviewThread() {
+  batchQueue.JoinPreviewThread();
+  batchQueue.stopPreviews = false;
+  // The height is fixed here, on the GUI thread that owns the UI scale.
+  const int height = ThumbnailHeight();
+  batchQueue.previewThread = std::thread([this, height] { LoadBatchPreviews(*this, height); });
+}
+
+bool PhotoEngine::LoadThumbnail(BatchImage& entry, int targetHeight) {
+  ImageHandler handler;
+  bool failed = false;
+  std::string message;
+  const bool loaded = LoadScaledImage(handler, entry.path, targetHeight, window, failed, message, false);
+  // A colour-management problem is reported even though the picture loaded.
+  if (failed) ReportError("Load Image Error", message);
+  if (!loaded) {
+    entry.loadFailed = true;
+    return false;
+  }
+
+  ImageBuffer& image = handler.image;
+  if (handler.rgbaTransform != nullptr) {
+    std::lock_guard lock(imageLock);
+    ColorTransformRgbaParallel(image, image, handler.rgbaTransform);
+  }
+  entry.thumbWidth = image.width;
+  entry.thumbHeight = image.height;
+  UploadTexture(image.data, entry.thumbnail, image.width, image.height);
+  return true;
+}
+
+bool PhotoEngine::StartBatchThread() {
+  if (batchQueue.state == kBatchRunning && batchQueue.batchThread.joinable()) return false;
+  JoinBatchThread(batchQueue.batchThread);
+  if (batchQueue.Empty()) return false;
+  batchQueue.EnsureOutputFolder();
+  // Running from this moment on, so that the frame after the start already
+  // shows the batch as busy.
+  const int previous = batchQueue.state.exchange(kBatchRunning);
+  try {
+    batchQueue.batchThread = std::thread([this] { RunBatchThread(*this); });
+  } catch (...) {
+    batchQueue.state = previous;
+    throw;
+  }
+  return true;
+}
+
+void PhotoEngine::CancelBatch() {
+  const int state = batchQueue.state;
+  if (state == kBatchIdle) return;
+  if (state != kBatchListed) batchQueue.state = kBatchCancelled;
+  JoinBatchThread(batchQueue.batchThread);
+}
+
+void PhotoEngine::RemoveBatchEntryAndRestartPreviews(const std::filesystem::path& path) {
+  batchQueue.JoinPreviewThread();
+  const std::shared_ptr<BatchImage> removed = batchQueue.RemoveEntry(path);
+  // The batch thread owns the editor's photo while it runs.
+  if (removed != nullptr && removed->path.native() == currentPath.native() && batchQueue.state != kBatchRunning)
+    FreeImageBuffers(false);
+  StartBatchPreviewThread();
+}
+
+void PhotoEngine::ClearBatch() {
+  batchQueue.Clear();
+  batchQueue.state = kBatchIdle;
+  FreeImageBuffers(false);
+}
+
+}  // namespace tarsel

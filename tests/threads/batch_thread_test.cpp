@@ -1,0 +1,296 @@
+#include "batch/batch_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <stdexcept>
+
+#include "threads/batch_test_engine.h"
+#include "test_support/test_photos.h"
+
+namespace tarsel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BatchTestEngine;
+using test::TestPhoto;
+
+// Polls `condition` for up to ten seconds, playing the GUI thread meanwhile.
+bool WaitUntil(BatchTestEngine& engine, const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    engine.RunFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+std::vector<int> EntryStates(const PhotoEngine& engine) {
+  std::vector<int> states;
+  for (const auto& entry : engine.batchQueue.Snapshot()) states.push_back(entry->state);
+  return states;
+}
+
+class BatchRunThreads : public ::testing::Test {
+ protected:
+  fs::path Photo(const std::string& name, FREE_IMAGE_FORMAT format = FIF_JPEG) {
+    const fs::path path = photos / name;
+    fs::create_directories(path.parent_path());
+    test::WriteTestPhoto(path, TestPhoto(format));
+    return path;
+  }
+  fs::path Junk(const std::string& name) {
+    const fs::path path = photos / name;
+    test::WriteFile(path, "no photo in here");
+    return path;
+  }
+  // Lists the photos as the previews would leave them: listed, not started.
+  void List(const std::vector<fs::path>& paths) {
+    for (const auto& path : paths) engine.AddBatchFile(path);
+    engine.batchQueue.state = kBatchListed;
+  }
+  std::vector<std::string> Statuses() const {
+    std::vector<std::string> statuses;
+    for (const auto& update : engine.updates) statuses.push_back(update.status);
+    return statuses;
+  }
+
+  test::ScratchFolder photos{"photos"};
+  test::ScratchFolder output{"results"};
+  BatchTestEngine engine;
+};
+
+TEST_F(BatchRunThreads, EveryWaitingPhotoIsProcessedAndSaved) {
+  const fs::path a = Photo("a.jpg"), b = Photo("b.png", FIF_PNG), c = Photo("c.tif", FIF_TIFF);
+  List({a, b, c});
+  engine.batchQueue.SetOutputFolder(output.path());
+  std::atomic<bool> busyDuringRun{true};
+  engine.onUpdate = [&](BatchTestEngine& e) { busyDuringRun = busyDuringRun && e.IsBusy(); };
+  engine.processingRunning = true;
+
+  engine.RunBatchToTheEnd();
+
+  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntrySaved, kEntrySaved}));
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"Batching in process: 1/3", "Batching in process: 2/3",
+                                                  "Batching in process: 3/3"}));
+  ASSERT_EQ(engine.updates.size(), 3u);
+  for (const auto& update : engine.updates) {
+    EXPECT_FALSE(update.applyToDisplay);
+    EXPECT_TRUE(update.force);
+  }
+  EXPECT_EQ(engine.updates[1].photo, b);  // each photo was the loaded one while it was processed
+  EXPECT_TRUE(busyDuringRun);
+  EXPECT_EQ(engine.requestedSaves, (std::vector<fs::path>{output / "a.jpg", output / "b.png", output / "c.tif"}));
+  EXPECT_EQ(test::ReadFile(output / "c.tif"), "result of " + c.string());
+
+  const auto toasts = engine.Toasts();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0].text, "Batch processing complete!");
+  EXPECT_EQ(toasts[0].kind, 1);
+  EXPECT_EQ(toasts[0].durationMs, 10000);
+  EXPECT_EQ(toasts[0].title, "");
+  EXPECT_EQ(engine.StatusText(), "");
+  EXPECT_FALSE(engine.processingRunning);
+  EXPECT_FALSE(engine.IsBusy());
+  EXPECT_FALSE(engine.errorPending);
+}
+
+TEST_F(BatchRunThreads, ResultsGoBesideTheFirstPhotoAndNeverOverwriteEachOther) {
+  const fs::path first = Photo("day1/x.jpg"), second = Photo("day2/x.jpg"), third = Photo("day2/X.JPG");
+  List({first, second, third});
+  engine.RunBatchToTheEnd();
+
+  const fs::path retouched = photos / "day1" / "Retouched";
+  EXPECT_EQ(engine.batchQueue.OutputFolder(), retouched);
+  EXPECT_EQ(test::ReadFile(retouched / "x.jpg"), "result of " + first.string());
+  EXPECT_EQ(test::ReadFile(retouched / "x (2).jpg"), "result of " + second.string());
+  EXPECT_EQ(test::ReadFile(retouched / "X (3).JPG"), "result of " + third.string());
+  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+}
+
+TEST_F(BatchRunThreads, AResumeProcessesOnlyWaitingEntries) {
+  List({Photo("a.jpg"), Photo("b.jpg"), Photo("c.jpg")});
+  engine.batchQueue.SetOutputFolder(output.path());
+  auto entries = engine.batchQueue.Snapshot();
+  entries[0]->state = kEntrySaved;
+  entries[2]->state = kEntryNotSaved;
+  engine.batchQueue.state = kBatchInterrupted;
+
+  engine.RunBatchToTheEnd();
+
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"Batching in process: 2/3"}));  // skipped ones count too
+  EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntrySaved, kEntryNotSaved}));
+  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+}
+
+TEST_F(BatchRunThreads, APhotoThatFailsToLoadInterruptsTheRunAtItself) {
+  List({Photo("a.jpg"), Junk("broken.jpg"), Photo("c.jpg")});
+  engine.batchQueue.SetOutputFolder(output.path());
+  engine.RunBatchToTheEnd();
+
+  EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntryWaiting, kEntryWaiting}));
+  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  EXPECT_EQ(engine.requestedSaves.size(), 1u);
+  const auto toasts = engine.Toasts();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0].text, "Batch processing interrupted!");
+  EXPECT_EQ(toasts[0].kind, 2);
+  EXPECT_EQ(toasts[0].durationMs, 10000);
+  EXPECT_TRUE(engine.errorPending);  // shown once the run has ended
+  EXPECT_EQ(engine.PeekPendingError().title, "Load Image Error");
+}
+
+TEST_F(BatchRunThreads, StoppingWhileASaveIsAwaited) {
+  struct Case {
+    const char* how;
+    std::function<void(BatchTestEngine&)> stop;
+    int finalState;
+    bool saveAbandoned;
+  };
+  const Case cases[] = {
+      {"cancel", [](BatchTestEngine& e) { e.CancelBatch(); }, kBatchCancelled, true},
+      {"resolution changed", [](BatchTestEngine& e) { e.batchQueue.state = kBatchInterrupted; }, kBatchInterrupted,
+       true},
+      {"cleared", [](BatchTestEngine& e) { e.batchQueue.Clear(); }, kBatchIdle, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    BatchTestEngine local;
+    local.AddBatchFile(Photo("a.jpg"));
+    local.AddBatchFile(Photo("b.jpg"));
+    local.batchQueue.SetOutputFolder(output.path());
+    local.holdSaves = true;
+    ASSERT_TRUE(local.StartBatchThread());
+    ASSERT_TRUE(WaitUntil(local, [&] { return local.saveRequest.confirmed.load(); }));
+    const auto entry = local.batchQueue.EntryAt(0);
+    EXPECT_EQ(entry->state, kEntryProcessed);
+
+    c.stop(local);
+    if (local.batchQueue.batchThread.joinable()) local.batchQueue.batchThread.join();
+
+    EXPECT_EQ(local.batchQueue.state, c.finalState);
+    EXPECT_EQ(entry->state, kEntryWaiting);
+    EXPECT_TRUE(local.Toasts().empty());
+    EXPECT_EQ(local.updates.size(), 1u);
+    EXPECT_EQ(local.StatusText(), "");
+    if (c.saveAbandoned) {
+      EXPECT_FALSE(local.saveRequest.confirmed);
+      EXPECT_EQ(local.saveRequest.step, -1);
+    }
+    fs::remove_all(output.path() / "a.jpg");
+  }
+}
+
+TEST_F(BatchRunThreads, PhotosAddedDuringARunWaitForTheNextOne) {
+  List({Photo("a.jpg"), Photo("b.jpg")});
+  engine.batchQueue.SetOutputFolder(output.path());
+  const fs::path late = Photo("late.jpg"), later = Photo("later.png", FIF_PNG);
+  ASSERT_TRUE(engine.StartBatchThread());
+  EXPECT_FALSE(engine.StartBatchThread());  // one run at a time
+  // Once the run is under way the GUI thread adds photos and makes their
+  // thumbnails at once.
+  ASSERT_TRUE(WaitUntil(engine, [&] { return !engine.StatusText().empty(); }));
+  engine.AddBatchFile(late);
+  engine.AddBatchFile(later);
+  engine.StartBatchPreviewThread();
+  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.batchQueue.state != kBatchRunning; }));
+  engine.batchQueue.batchThread.join();
+  engine.batchQueue.previewThread.join();
+
+  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntrySaved, kEntryWaiting, kEntryWaiting}));
+  for (const auto& entry : engine.batchQueue.Snapshot()) EXPECT_TRUE(entry->HasThumbnail()) << entry->fileName;
+  EXPECT_EQ(engine.Toasts().size(), 1u);
+
+  // A complete batch with new photos is resumable, and the resume takes only them.
+  engine.AddBatchFile(Photo("last.jpg"));
+  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  engine.RunBatchToTheEnd();
+  EXPECT_EQ(EntryStates(engine), std::vector<int>(5, kEntrySaved));
+  EXPECT_EQ(engine.updates.size(), 5u);
+  EXPECT_TRUE(fs::exists(output / "later.png"));
+}
+
+TEST_F(BatchRunThreads, ASaveWithoutSuccessMarksItsEntryNotSaved) {
+  List({Photo("a.jpg"), Photo("b.jpg"), Photo("c.jpg")});
+  engine.batchQueue.SetOutputFolder(output.path());
+  engine.saveSucceeds = [](const fs::path& path) { return path.filename() != "b.jpg"; };
+  engine.RunBatchToTheEnd();
+  EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntryNotSaved, kEntrySaved}));
+  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_FALSE(fs::exists(output / "b.jpg"));
+}
+
+// A save that never gets under way must not pass for the previous save's
+// success.
+class NeverSavingEngine : public BatchTestEngine {
+ public:
+  bool SaveOutputFile(fs::path, bool, bool, bool, HostProgressCallback) override { return false; }
+};
+
+TEST_F(BatchRunThreads, OnlyThisSavesOutcomeMarksAnEntrySaved) {
+  NeverSavingEngine local;
+  local.AddBatchFile(Photo("a.jpg"));
+  local.batchQueue.SetOutputFolder(output.path());
+  local.lastSaveSucceeded = true;  // left over from an earlier save
+  local.RunBatchToTheEnd();
+  EXPECT_EQ(EntryStates(local), (std::vector<int>{kEntryNotSaved}));
+}
+
+TEST_F(BatchRunThreads, AnOutputFolderThatCannotBeMadeInterruptsBeforeAnyPhoto) {
+  test::WriteFile(output / "taken", "a file where the folder should be");
+  List({Photo("a.jpg")});
+  engine.batchQueue.SetOutputFolder(output / "taken" / "results");
+  engine.RunBatchToTheEnd();
+  EXPECT_TRUE(engine.updates.empty());
+  EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntryWaiting}));
+  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  const auto error = engine.TakePendingError();
+  EXPECT_EQ(error.title, "Saving Image Error");
+  EXPECT_EQ(error.text.rfind("Cannot create the output folder " + (output / "taken" / "results").string(), 0), 0u);
+  ASSERT_EQ(engine.Toasts().size(), 1u);
+  EXPECT_EQ(engine.Toasts()[0].text, "Batch processing interrupted!");
+}
+
+TEST_F(BatchRunThreads, AnExceptionIsReportedAndLeavesTheBatchResumable) {
+  List({Photo("a.jpg"), Photo("b.jpg")});
+  engine.batchQueue.SetOutputFolder(output.path());
+  engine.onUpdate = [](BatchTestEngine&) { throw std::runtime_error("out of tiles"); };
+  engine.RunBatchToTheEnd();
+  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntryWaiting, kEntryWaiting}));
+  const auto error = engine.TakePendingError();
+  EXPECT_EQ(error.title, "Exception");
+  EXPECT_EQ(error.text, "Exception happened in batch processing: out of tiles");
+  EXPECT_EQ(engine.StatusText(), "");
+}
+
+TEST_F(BatchRunThreads, StartingNeedsAListAndJoinsTheEndedRun) {
+  EXPECT_FALSE(engine.StartBatchThread());
+  EXPECT_EQ(engine.batchQueue.state, kBatchIdle);
+  List({Photo("a.jpg")});
+  engine.batchQueue.SetOutputFolder(output.path());
+  engine.RunBatchToTheEnd();
+  engine.batchQueue.batchThread = std::thread([] {});  // an ended run nobody joined
+  engine.batchQueue.EntryAt(0)->state = kEntryWaiting;
+  engine.RunBatchToTheEnd();
+  EXPECT_EQ(engine.updates.size(), 2u);
+}
+
+TEST_F(BatchRunThreads, DestroyingTheEngineEndsARunningBatch) {
+  auto local = std::make_unique<BatchTestEngine>();
+  local->AddBatchFile(Photo("a.jpg"));
+  local->AddBatchFile(Photo("b.jpg"));
+  local->batchQueue.SetOutputFolder(output.path());
+  local->holdSaves = true;
+  ASSERT_TRUE(local->StartBatchThread());
+  ASSERT_TRUE(WaitUntil(*local, [&] { return local->saveRequest.confirmed.load(); }));
+  local.reset();  // must not wait for the save that nobody will finish
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace tarsel
