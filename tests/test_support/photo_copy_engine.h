@@ -16,6 +16,9 @@ class PhotoCopyEngine : public PhotoCreator {
   bool SetDisplayImage(ImageBuffer& image) override;
   // The output is the result, opaque, in 4 channels.
   bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback) override;
+  // No inference library takes part, so the system's OpenCL and GL drivers
+  // are not probed either (a mode other than the program's skips that check).
+  bool Init(int) override { return PhotoCreator::Init(0); }
   bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override {
     ++modelLoads;
