@@ -177,4 +177,3 @@ BENCHMARK(BM_BatchRetouch24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 }  // namespace
 }  // namespace tarsel
 
-BENCHMARK_MAIN();

@@ -131,4 +131,3 @@ BENCHMARK_CAPTURE(TiledAgainstWholePass, fixed_640_tiles, -1)->UseManualTime()->
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -80,4 +80,3 @@ BENCHMARK(BM_ViewTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 }  // namespace tarsel
 
-BENCHMARK_MAIN();

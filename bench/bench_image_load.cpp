@@ -138,12 +138,3 @@ BENCHMARK(BM_LoadAndTransformJpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTi
 
 }  // namespace
 }  // namespace tarsel
-
-int main(int argc, char** argv) {
-  tarsel::InitializeXmpToolkit();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  tarsel::TerminateXmpToolkit();
-  return 0;
-}

@@ -137,12 +137,3 @@ BENCHMARK(BM_UpdateStep24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 }  // namespace
 }  // namespace tarsel
-
-int main(int argc, char** argv) {
-  tarsel::InitializeXmpToolkit();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  tarsel::TerminateXmpToolkit();
-  return 0;
-}

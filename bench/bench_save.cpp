@@ -21,14 +21,22 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
+// A private folder for the saved files, removed when the benchmark ends.
 std::filesystem::path BenchFolder() {
-  static const std::filesystem::path folder = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarsel-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return std::filesystem::path(pattern);
-  }();
-  return folder;
+  static const struct Folder {
+    std::filesystem::path path;
+    Folder() {
+      const char* base = std::getenv("TMPDIR");
+      std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarsel-bench-XXXXXX";
+      if (mkdtemp(pattern.data()) == nullptr) std::abort();
+      path = pattern;
+    }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } folder;
+  return folder.path;
 }
 
 // A photo-like result (smooth gradients with grain) in the handler's output,
@@ -99,14 +107,3 @@ BENCHMARK(BM_EncodeTiff16BitOnly24MP)->Unit(benchmark::kMillisecond)->UseRealTim
 
 }  // namespace
 }  // namespace tarsel
-
-int main(int argc, char** argv) {
-  tarsel::InitializeXmpToolkit();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  tarsel::TerminateXmpToolkit();
-  std::error_code ignored;
-  std::filesystem::remove_all(tarsel::BenchFolder(), ignored);
-  return 0;
-}
