@@ -16,6 +16,8 @@
 #include "imagefiles/color_transform.h"
 #include "imagefiles/image_handler.h"
 #include "imagefiles/xmp_toolkit.h"
+#include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
 
 namespace tarsel {
 namespace {
@@ -23,30 +25,11 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-std::vector<std::uint8_t> AdobeRgbProfile() {
-  const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
-  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &primaries, curves);
-  cmsFreeToneCurve(gamma);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<std::uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
-}
-
 // A photo-like picture (smooth gradients with grain) in Adobe RGB, written
 // once per run into a private temporary folder.
 class BenchPhoto {
  public:
   BenchPhoto() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarsel-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder_ = pattern;
     path_ = folder_ / "photo24mp.jpg";
     FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, 24);
     std::mt19937 random(7);
@@ -60,19 +43,15 @@ class BenchPhoto {
         for (int k = 0; k < 3; ++k) row[x * 3 + k] = static_cast<BYTE>(std::clamp(base[k] + grain(random), 0, 255));
       }
     }
-    std::vector<std::uint8_t> profile = AdobeRgbProfile();
+    std::vector<std::uint8_t> profile = test::AdobeRgbProfile();
     FreeImage_CreateICCProfile(bitmap, profile.data(), static_cast<long>(profile.size()));
     FreeImage_Save(FIF_JPEG, bitmap, path_.c_str(), JPEG_QUALITYGOOD);
     FreeImage_Unload(bitmap);
   }
-  ~BenchPhoto() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  std::filesystem::path folder_;
+  test::ScratchFolder folder_{"bench"};
   std::filesystem::path path_;
 };
 

@@ -14,6 +14,7 @@
 #include "imagefiles/image_handler.h"
 #include "imagefiles/save_format.h"
 #include "imagefiles/xmp_toolkit.h"
+#include "test_support/test_environment.h"
 
 namespace tarsel {
 namespace {
@@ -23,20 +24,8 @@ constexpr int kHeight = 4000;
 
 // A private folder for the saved files, removed when the benchmark ends.
 std::filesystem::path BenchFolder() {
-  static const struct Folder {
-    std::filesystem::path path;
-    Folder() {
-      const char* base = std::getenv("TMPDIR");
-      std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarsel-bench-XXXXXX";
-      if (mkdtemp(pattern.data()) == nullptr) std::abort();
-      path = pattern;
-    }
-    ~Folder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  } folder;
-  return folder.path;
+  static const test::ScratchFolder folder("bench");
+  return folder.path();
 }
 
 // A photo-like result (smooth gradients with grain) in the handler's output,
