@@ -14,7 +14,7 @@ PACKAGES=(
   libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri libx11-dev libxrandr-dev
   fonts-roboto-unhinted zenity
   # inference library stand-in
-  libopencv-dnn-dev libopencv-imgproc-dev ocl-icd-opencl-dev ocl-icd-libopencl1 opencl-headers pocl-opencl-icd
+  libopencv-dev libopencv-dnn-dev libopencv-imgproc-dev ocl-icd-opencl-dev ocl-icd-libopencl1 opencl-headers pocl-opencl-icd
   python3-onnx python3-numpy
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
