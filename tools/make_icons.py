@@ -200,20 +200,19 @@ def automatic(c):
     return union(brackets, letter)
 
 
+def hand(c, palm, finger_tips, finger_base, thumb):
+    """A hand seen from the back: a palm, four fingers from their bases to their tips, a thumb."""
+    fingers = [segment(c, x, base, x, tip, 2.6) for x, base, tip in zip((8.7, 11.5, 14.3, 17.0), finger_base,
+                                                                          finger_tips)]
+    return union(box(c, *palm, 3.0), *fingers, segment(c, *thumb, 2.6))
+
+
 def hand_open(c):
-    palm = box(c, 12.6, 15.8, 5.2, 5.0, 3.0)
-    fingers = union(segment(c, 8.7, 12.5, 8.7, 6.0, 2.6), segment(c, 11.5, 11.5, 11.5, 3.8, 2.6),
-                    segment(c, 14.3, 11.5, 14.3, 4.4, 2.6), segment(c, 17.0, 12.5, 17.0, 6.6, 2.5))
-    thumb = segment(c, 8.4, 16.6, 4.6, 12.0, 2.6)
-    return union(palm, fingers, thumb)
+    return hand(c, (12.6, 15.8, 5.2, 5.0), (6.0, 3.8, 4.4, 6.6), (12.5, 11.5, 11.5, 12.5), (8.4, 16.6, 4.6, 12.0))
 
 
 def hand_closed(c):
-    palm = box(c, 12.6, 15.2, 5.4, 5.2, 3.0)
-    knuckles = union(segment(c, 8.7, 11.5, 8.7, 9.6, 2.6), segment(c, 11.5, 11.0, 11.5, 8.6, 2.6),
-                     segment(c, 14.3, 11.0, 14.3, 8.8, 2.6), segment(c, 17.0, 11.5, 17.0, 9.8, 2.5))
-    thumb = segment(c, 8.2, 15.6, 6.2, 12.8, 2.6)
-    return union(palm, knuckles, thumb)
+    return hand(c, (12.6, 15.2, 5.4, 5.2), (9.6, 8.6, 8.8, 9.8), (11.5, 11.0, 11.0, 11.5), (8.2, 15.6, 6.2, 12.8))
 
 
 def settings(c):

@@ -32,9 +32,9 @@ ImGuiButtonFlags WithRepeat(ImGuiButtonFlags flags) {
   return flags;
 }
 
-}  // namespace
-
-bool RoundedButton(const char* label, const ImVec2& sizeArg, ImGuiButtonFlags flags) {
+// ImGui's button without its label: the frame of `sizeArg` (0: fitted to the
+// label) with its colours and border. False when the item is clipped.
+bool ButtonFrame(const char* label, const ImVec2& sizeArg, ImGuiButtonFlags flags, ImRect& box, bool& pressed) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->SkipItems) return false;
   const ImGuiStyle& style = ImGui::GetStyle();
@@ -42,16 +42,24 @@ bool RoundedButton(const char* label, const ImVec2& sizeArg, ImGuiButtonFlags fl
   const ImVec2 labelSize = ImGui::CalcTextSize(label, nullptr, true);
   const ImVec2 size = ImGui::CalcItemSize(sizeArg, labelSize.x + style.FramePadding.x * 2.0f,
                                           labelSize.y + style.FramePadding.y * 2.0f);
-  ImRect box;
   if (!AddButtonItem(label, id, size, box)) return false;
-
   bool hovered = false, held = false;
-  const bool pressed = ImGui::ButtonBehavior(box, id, &hovered, &held, WithRepeat(flags));
+  pressed = ImGui::ButtonBehavior(box, id, &hovered, &held, WithRepeat(flags));
   ImGui::RenderNavHighlight(box, id);
   ImGui::RenderFrame(box.Min, box.Max, ButtonColour(hovered, held), true, style.FrameRounding);
+  return true;
+}
+
+}  // namespace
+
+bool RoundedButton(const char* label, const ImVec2& sizeArg, ImGuiButtonFlags flags) {
+  ImRect box;
+  bool pressed = false;
+  if (!ButtonFrame(label, sizeArg, flags, box, pressed)) return false;
   // Aligned in the whole frame, not inside the padding: fixed-size buttons
   // of the screens centre their labels exactly.
-  ImGui::RenderTextClipped(box.Min, box.Max, label, nullptr, &labelSize, style.ButtonTextAlign, &box);
+  const ImVec2 labelSize = ImGui::CalcTextSize(label, nullptr, true);
+  ImGui::RenderTextClipped(box.Min, box.Max, label, nullptr, &labelSize, ImGui::GetStyle().ButtonTextAlign, &box);
   return pressed;
 }
 
@@ -100,26 +108,16 @@ bool IconButton(ImTextureID texture, const char* label, ImVec2 imageSize, float 
 
 bool PlusButton(const char* label, const ImVec2& sizeArg, const ImVec2& plusSize, float barThickness,
                 ImGuiButtonFlags flags) {
-  ImGuiWindow* window = ImGui::GetCurrentWindow();
-  if (window->SkipItems) return false;
-  const ImGuiStyle& style = ImGui::GetStyle();
-  const ImGuiID id = window->GetID(label);
-  const ImVec2 labelSize = ImGui::CalcTextSize(label, nullptr, true);
-  const ImVec2 size = ImGui::CalcItemSize(sizeArg, labelSize.x + style.FramePadding.x * 2.0f,
-                                          labelSize.y + style.FramePadding.y * 2.0f);
   ImRect box;
-  if (!AddButtonItem(label, id, size, box)) return false;
-
-  bool hovered = false, held = false;
-  const bool pressed = ImGui::ButtonBehavior(box, id, &hovered, &held, WithRepeat(flags));
-  ImGui::RenderNavHighlight(box, id);
-  ImGui::RenderFrame(box.Min, box.Max, ButtonColour(hovered, held), true, style.FrameRounding);
+  bool pressed = false;
+  if (!ButtonFrame(label, sizeArg, flags, box, pressed)) return false;
   const ImVec2 c = box.GetCenter();
   const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
-  window->DrawList->AddRectFilled(ImVec2(c.x - plusSize.x / 2, c.y - barThickness / 2),
-                                  ImVec2(c.x + plusSize.x / 2, c.y + barThickness / 2), colour);
-  window->DrawList->AddRectFilled(ImVec2(c.x - barThickness / 2, c.y - plusSize.y / 2),
-                                  ImVec2(c.x + barThickness / 2, c.y + plusSize.y / 2), colour);
+  ImDrawList* drawList = ImGui::GetWindowDrawList();
+  drawList->AddRectFilled(ImVec2(c.x - plusSize.x / 2, c.y - barThickness / 2),
+                          ImVec2(c.x + plusSize.x / 2, c.y + barThickness / 2), colour);
+  drawList->AddRectFilled(ImVec2(c.x - barThickness / 2, c.y - plusSize.y / 2),
+                          ImVec2(c.x + barThickness / 2, c.y + plusSize.y / 2), colour);
   return pressed;
 }
 
