@@ -77,9 +77,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   ImGui::PopStyleColor(2);
 
   // One dialog request per frame: a second one waits for the next frame.
-  ImGui::SetNextWindowBgAlpha(0.9f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 8 * s);
-  CentreNextDialog(centre);
   if (resolutionChangedRequest) {
     resolutionChangedRequest = false;
     batchQueue.state = kBatchInterrupted;
@@ -90,6 +88,10 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
     ImGui::OpenPopup("Save confirmation");
   } else {
     const std::string progressName = progressTitle + "###progress";
+    // Set only here: left unused by a frame that opens a dialog instead, the
+    // position would move the next window the content begins.
+    ImGui::SetNextWindowBgAlpha(0.9f);
+    CentreNextDialog(centre);
     if (ImGui::BeginPopupModal(progressName.c_str(), nullptr, kDialogFlags)) {
       DrawProgressDialog();
     } else if (IsBusy()) {

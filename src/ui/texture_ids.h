@@ -13,8 +13,7 @@ class PhotoEngine;
 
 // The id to draw `texture` with, nullptr when there is none to draw.
 ImTextureID TextureId(PhotoEngine& engine, Texture* texture);
-// The id of icon `resourceId` (Part of the engine's icon set), nullptr when
-// that icon is not loaded.
+// The id of the engine's icon `resourceId`, nullptr when it is not loaded.
 ImTextureID IconTexture(PhotoEngine& engine, int resourceId);
 
 // Replaces the OpenGL side (nullptr: back to it). GUI thread, between frames.

@@ -111,6 +111,29 @@ TEST(MainWindow, TwoDialogRequestsInOneFrameOpenOneAfterTheOther) {
   EXPECT_EQ(engine.calls.at(1), "overwrite");
 }
 
+// The frame that opens a dialog leaves the next window's placement alone:
+// the editor's child window stays where the editor puts it.
+TEST(MainWindow, OpeningADialogDoesNotMoveTheContentsWindows) {
+  struct Engine : PhotoEngine {
+    void DrawEditorPanel(int, int) override {
+      ImGui::SetCursorPos(ImVec2(66, 0));
+      ImGui::BeginChild("Images", ImVec2(400, 300));
+      ImGui::EndChild();
+    }
+  } engine;
+  GivePhoto(engine);
+  test::ScreenHarness ui(engine);
+  engine.saveRequest.confirmationWanted = true;
+  ui.Frame();
+  const ImGuiWindow* images = nullptr;
+  for (const ImGuiWindow* window : GImGui->Windows) {
+    if (std::string(window->Name).rfind("##MainWindow/Images", 0) == 0) images = window;
+  }
+  ASSERT_NE(images, nullptr);
+  EXPECT_FLOAT_EQ(images->Pos.x, 66);
+  EXPECT_FLOAT_EQ(images->Pos.y, 0);
+}
+
 TEST(MainWindow, ProgressDialogIsUpWhileTheEngineIsBusy) {
   PhotoEngine engine;
   test::ScreenHarness ui(engine);
