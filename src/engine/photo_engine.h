@@ -252,8 +252,8 @@ class PhotoEngine : public TGUIWindow {
   virtual void DrawMainWindow(int width, int height);
 
   // ---- Screens, drawn by DrawMainWindow in its order (GUI thread) ----
-  // A screen not built yet draws nothing; a dialog's body ends the popup that
-  // DrawMainWindow began for it.
+  // A dialog's body runs inside the popup that DrawMainWindow began for it
+  // and ends it.
   virtual void DrawNotHappyPopup();
   virtual void DrawResolutionChangedDialog();
   virtual void DrawOverwriteDialog();

@@ -166,16 +166,17 @@ void ScreenHarness::OnItem(ImGuiID id, const char* label, const ImRect& rect) {
   items_.push_back({id, label, window != nullptr ? window->Name : "", rect});
 }
 
-const ScreenHarness::Item* ScreenHarness::FindItem(const std::string& label, const std::string& window) const {
+std::optional<ScreenHarness::Item> ScreenHarness::FindItem(const std::string& label, const std::string& window) const {
   for (const Item& item : lastItems_) {
-    if (item.label == label && WindowMatches(item.window, window)) return &item;
+    if (item.label == label && WindowMatches(item.window, window)) return item;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
-const ImRect* ScreenHarness::ItemRect(const std::string& label, const std::string& window) const {
-  const Item* item = FindItem(label, window);
-  return item != nullptr ? &item->rect : nullptr;
+std::optional<ImRect> ScreenHarness::ItemRect(const std::string& label, const std::string& window) const {
+  const auto item = FindItem(label, window);
+  if (!item) return std::nullopt;
+  return item->rect;
 }
 
 void ScreenHarness::ClickAt(ImVec2 position, int button) {
@@ -200,8 +201,8 @@ bool ScreenHarness::Click(const std::string& label, const std::string& window, i
 }
 
 bool ScreenHarness::Hold(const std::string& label, int frames, const std::string& window) {
-  const Item* item = FindItem(label, window);
-  if (item == nullptr) {
+  const auto item = FindItem(label, window);
+  if (!item) {
     ADD_FAILURE() << "no item \"" << label << "\" in the last frame";
     return false;
   }

@@ -12,7 +12,7 @@
 //   ui.HoldKey(SDL_SCANCODE_P, 10);             // ten frames with P down, then released
 //   ui.Advance(std::chrono::milliseconds(500)); // toasts' clock and ImGui's time
 //   ui.WidgetFrame([] { RoundedButton("Ok"); });  // your own drawing in a plain window
-//   const ImRect* ok = ui.Item("Ok");           // where it was drawn in the last frame
+//   const auto ok = ui.ItemRect("Ok");          // where it was drawn in the last frame
 //
 // Time: each Frame() first moves the clock by the frame step (1/60 s unless
 // set otherwise; 0 keeps the clock where Advance() put it), then draws.
@@ -104,11 +104,11 @@ class ScreenHarness : public ItemObserver {
     ImRect rect;
   };
   const std::vector<Item>& Items() const { return lastItems_; }
-  // The item of `label` (in `window` when given), nullptr when it was not
+  // The item of `label` (in `window` when given), none when it was not
   // drawn; the first when there are several.
-  const Item* FindItem(const std::string& label, const std::string& window = "") const;
-  // Its rectangle, nullptr when it was not drawn.
-  const ImRect* ItemRect(const std::string& label, const std::string& window = "") const;
+  std::optional<Item> FindItem(const std::string& label, const std::string& window = "") const;
+  // Its rectangle, none when it was not drawn.
+  std::optional<ImRect> ItemRect(const std::string& label, const std::string& window = "") const;
   // The ImGui window named `name` (nullptr when none was ever begun), and
   // whether the last frame drew it (and showed it: a window that sizes
   // itself to its content is hidden in its first frame).

@@ -50,8 +50,8 @@ TEST(ToggleSwitch, SizeAndOnlyTheTrackReacts) {
       toggles += DrawToggleSwitch("##OpenCL", &on, 0, true);
       DrawToggleSwitch("Make Mask##wide", &wide, 400 * s, false);
     });
-    const ImRect* box = ui.ItemRect("##OpenCL");
-    ASSERT_NE(box, nullptr);
+    const auto box = ui.ItemRect("##OpenCL");
+    ASSERT_TRUE(box);
     EXPECT_FLOAT_EQ(box->GetWidth(), 1.4f * 28 * s) << dpi;
     EXPECT_FLOAT_EQ(box->GetHeight(), 28 * s) << dpi;
     EXPECT_FLOAT_EQ(ui.ItemRect("Make Mask##wide")->GetWidth(), 400 * s) << dpi;
@@ -60,7 +60,7 @@ TEST(ToggleSwitch, SizeAndOnlyTheTrackReacts) {
     EXPECT_TRUE(on);
     EXPECT_EQ(toggles, 1);
     // The label end of the wide switch is not the switch: nothing happens.
-    const ImRect* wideBox = ui.ItemRect("Make Mask##wide");
+    const auto wideBox = ui.ItemRect("Make Mask##wide");
     ui.ClickAt(ImVec2(wideBox->Min.x + 10 * s, wideBox->GetCenter().y));
     EXPECT_FALSE(wide);
     ui.ClickAt(ImVec2(wideBox->Max.x - 10 * s, wideBox->GetCenter().y - ImGui::GetStyle().FramePadding.y));
@@ -79,7 +79,7 @@ TEST(ToggleSwitch, InAWindowThatSkipsItsItemsNothingHappens) {
     toggles += DrawToggleSwitch("##switch", &on, 0, true);
     ImGui::End();
   });
-  EXPECT_EQ(ui.FindItem("##switch"), nullptr);
+  EXPECT_FALSE(ui.FindItem("##switch"));
   ui.ClickAt(ImVec2(20, 20));
   EXPECT_EQ(toggles, 0);
   EXPECT_FALSE(on);
@@ -103,7 +103,7 @@ TEST(IconButton, BoxSizes) {
   EXPECT_FLOAT_EQ(ui.ItemRect("Auto")->GetHeight(), 28 * s);
   // Without a frame: image, padding, label, padding once more, padding on
   // both sides and the corner rounding.
-  const ImRect* free = ui.ItemRect("Auto##free");
+  const auto free = ui.ItemRect("Auto##free");
   EXPECT_FLOAT_EQ(free->GetWidth(), 20 * s + 8 + autoLabel.x + 8 + 16 + style.FrameRounding);
   EXPECT_FLOAT_EQ(free->GetHeight(), std::max(20 * s, autoLabel.y) + 16);
 }
@@ -221,8 +221,8 @@ TEST(DashedRect, EdgesInsetFromTheCornersAndOneDiagonalPerCorner) {
   });
   // 360 / 6 / 2 = 30 dashes (31 drawn) across, 260 / 6 / 2 = 21 (22 drawn) down, and four corners.
   EXPECT_EQ(lines, 2 * 31 + 2 * 22 + 4);
-  const ImRect* rect = ui.ItemRect("##dashedrect");
-  ASSERT_NE(rect, nullptr);
+  const auto rect = ui.ItemRect("##dashedrect");
+  ASSERT_TRUE(rect);
   EXPECT_FLOAT_EQ(rect->Min.x, 20);
   EXPECT_FLOAT_EQ(rect->Max.y, 280);
 }
@@ -303,7 +303,7 @@ TEST(HoldButton, ShowsTheMaskWhileHeldOrWhileP) {
     previewDuringHold |= engine.previewMode;
   });
   EXPECT_FALSE(engine.previewMode);
-  ASSERT_NE(ui.FindItem("##"), nullptr);
+  ASSERT_TRUE(ui.FindItem("##"));
   ui.Hold("##", 5);
   EXPECT_TRUE(previewDuringHold);
   ui.Frame();  // the release itself still counts as held
@@ -357,8 +357,8 @@ TEST(DialogHeader, CloseButtonAtTheRightEndRunsTheCloseAction) {
     DrawDialogHeader(engine.fonts.at(1), "Are you sure?", nullptr, static_cast<int>(556 * s), [&] { ++closes; },
                      12 * s);
   });
-  const ImRect* close = ui.ItemRect("##CANCELCLOSEAre you sure?");
-  ASSERT_NE(close, nullptr);
+  const auto close = ui.ItemRect("##CANCELCLOSEAre you sure?");
+  ASSERT_TRUE(close);
   const ImGuiWindow* window = test::ScreenHarness::Window(test::ScreenHarness::kWidgetWindow);
   EXPECT_FLOAT_EQ(close->Min.x - window->Pos.x, 556 * s - 28 * s - 12 * s);
   EXPECT_FLOAT_EQ(close->GetWidth(), 28 * s);  // the title is not repeated beside the cross

@@ -34,7 +34,7 @@ TEST(ScreenHarness, ClicksAnItemByItsLabelAndHoldsKeys) {
     pressedCancel += RoundedButton("Cancel", ImVec2(66, 36));
     keyFrames += IsKeyHeld(SDL_SCANCODE_P);
   });
-  ASSERT_NE(ui.ItemRect("Cancel", test::ScreenHarness::kWidgetWindow), nullptr);
+  ASSERT_TRUE(ui.ItemRect("Cancel", test::ScreenHarness::kWidgetWindow));
   EXPECT_TRUE(ui.Click("Cancel"));
   EXPECT_EQ(pressedCancel, 1);
   EXPECT_EQ(pressedOk, 0);
