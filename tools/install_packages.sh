@@ -21,6 +21,12 @@ PACKAGES=(
   xvfb xauth x11-utils x11-xserver-utils libvips-tools
 )
 
+# --list prints the packages one a line, for the test that checks them against the build.
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
