@@ -54,8 +54,8 @@ def alternatives(field):
     """A Depends-style field as a list of alternative groups of bare names."""
     groups = []
     for group in field.split(","):
-        names = [re.sub(r"\(.*?\)|:\w+$", "", alt.strip()).strip() for alt in group.split("|")]
-        names = [re.sub(r":\w+$", "", name) for name in names if name]
+        names = [re.sub(r"\(.*?\)", "", alt).strip().split(":")[0] for alt in group.split("|")]
+        names = [name for name in names if name]
         if names:
             groups.append(names)
     return groups
@@ -100,17 +100,16 @@ class Needs:
     """Files the build or its tests need, each with the first reason it was found for."""
 
     def __init__(self, source, build):
-        self.inside = [os.path.realpath(source) + "/", os.path.realpath(build) + "/"]
+        self.source = source
+        self.inside = (source + "/", build + "/", os.path.realpath(source) + "/", os.path.realpath(build) + "/")
         self.files = {}
         self.absent = []  # (what, reason): named as needed but not on this machine
 
     def add(self, path, reason):
         path = os.path.normpath(path)
-        if path.startswith(("/proc/", "/sys/", "/dev/")):
+        if path.startswith(("/proc/", "/sys/", "/dev/")) or not os.path.isfile(path):
             return
-        if not os.path.isfile(path) or os.path.realpath(path).startswith(tuple(self.inside)):
-            return
-        if any(path.startswith(prefix) for prefix in self.inside):
+        if path.startswith(self.inside) or os.path.realpath(path).startswith(self.inside):
             return
         self.files.setdefault(path, reason)
 
@@ -179,7 +178,8 @@ def read_makefiles_build(needs, build, search_dirs):
         folder = depfile[:depfile.index("/CMakeFiles/")]
         with open(depfile, encoding="utf-8", errors="replace") as f:
             paths = dependency_file_paths(f.read())
-        reason = "included when compiling %s" % (os.path.relpath(paths[0], needs.inside[0]) if paths else depfile)
+        compiled = os.path.join(folder, paths[0]) if paths else depfile
+        reason = "included when compiling %s" % os.path.relpath(compiled, needs.source)
         for path in paths:
             needs.add(os.path.join(folder, path), reason)
     for rules in glob.glob(os.path.join(build, "**", "CMakeFiles", "*.dir", "build.make"), recursive=True):
@@ -239,6 +239,7 @@ def add_toolchain(needs, cache):
 
 def add_pkg_config_files(needs, cache):
     """The .pc files of the modules that configure requires, with the modules they require in turn."""
+    pkg_config = cache.get("PKG_CONFIG_EXECUTABLE") or "pkg-config"
     modules = []
     for key, value in cache.items():
         if key.startswith("__pkg_config_arguments_") and "REQUIRED" in value.split(";"):
@@ -250,12 +251,12 @@ def add_pkg_config_files(needs, cache):
         if module in seen:
             continue
         seen.add(module)
-        path = output_of(["pkg-config", "--path", module], check=False).strip()
+        path = output_of([pkg_config, "--path", module], check=False).strip()
         if not path:
             needs.absent.append(("pkg-config module " + module, "required by configure"))
             continue
         needs.add(path, "pkg-config module %s, required by configure" % module)
-        requires = output_of(["pkg-config", "--print-requires", "--print-requires-private", module], check=False)
+        requires = output_of([pkg_config, "--print-requires", "--print-requires-private", module], check=False)
         modules += [line.split()[0] for line in requires.splitlines() if line.strip()]
 
 
@@ -436,9 +437,9 @@ def main(source, build):
     reasons = needs.files
     failed = bool(missing or unowned or needs.absent or not_installed)
     if failed:
-        print("tools/install_packages.sh does not cover what the build and its tests use.")
+        print("tools/install_packages.sh misses what the build or its tests need.")
     for package, paths in sorted(missing.items()):
-        print("\n%s: neither listed nor pulled in by a listed package; needed for" % package)
+        print("\nPackage %s (not listed, nor a dependency of a listed package) is needed for:" % package)
         for path in paths[:8]:
             print("    %s  (%s)" % (path, reasons[path]))
         if len(paths) > 8:
