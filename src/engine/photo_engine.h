@@ -35,6 +35,8 @@ struct ImFont;
 
 namespace tarsel {
 
+class CloudClient;
+
 // Run state values: what the program as a whole is doing.
 enum RunState : int {
   kRunWindowUnavailable = -1,  // returned by RunWindow only: the window could not be opened
@@ -368,9 +370,8 @@ class PhotoEngine : public TGUIWindow {
   int initMode = 0;
   void* moduleInstance = nullptr;
   ObservableFlag modelFlag;
-  // Handed to every library instance at its initialisation; the library may
-  // keep it, so it lives as long as the engine.
-  std::array<char, 1024> libraryBuffer{};
+  // The online-services client: made by Init, deleted last by the destructor.
+  std::unique_ptr<CloudClient> cloudClient;
 
   // ---- Errors, messages and actions ----
   ToastQueue toasts;
