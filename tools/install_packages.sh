@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake pkg-config git
   # image files, colour, metadata
-  libfreeimage-dev liblcms2-dev libexempi-dev zlib1g-dev liblodepng-dev libtiff-dev
+  libfreeimage-dev liblcms2-dev libexempi-dev libexiv2-dev zlib1g-dev liblodepng-dev libtiff-dev
   # settings texts, online services
   nlohmann-json3-dev libcurl4-openssl-dev ca-certificates
   # window and drawing
@@ -18,7 +18,7 @@ PACKAGES=(
   python3-onnx python3-numpy
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils x11-xserver-utils libvips-tools
+  xvfb xauth x11-utils x11-xserver-utils libvips-tools libimage-exiftool-perl
 )
 
 missing=()
