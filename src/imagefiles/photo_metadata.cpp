@@ -23,6 +23,7 @@ struct MetadataEmbedding::File {
 namespace {
 
 constexpr const char* kOrientationKey = "Exif.Image.Orientation";
+constexpr std::uint16_t kOrientationTag = 0x0112;
 
 void LockXmpToolkit(void* lock, bool lockNotUnlock) {
   auto* mutex = static_cast<std::mutex*>(lock);
@@ -88,6 +89,11 @@ Exiv2::ExifData MergeExif(const Exiv2::ExifData& photo, const Exiv2::ExifData& e
 void DescribeSavedPicture(Exiv2::ExifData& exif, const SavedPicture& picture) {
   if (picture.orientation != 1 || exif.findKey(Exiv2::ExifKey(kOrientationKey)) != exif.end())
     exif[kOrientationKey] = static_cast<std::uint16_t>(picture.orientation);
+  // The encoder's thumbnail was made from the saved pixels, as they lie.
+  for (auto& datum : exif) {
+    if (datum.tag() == kOrientationTag && datum.groupName().starts_with("SubImage"))
+      datum = static_cast<std::uint16_t>(picture.orientation);
+  }
   const std::pair<const char*, int> dimensions[] = {{"Exif.Photo.PixelXDimension", picture.width},
                                                     {"Exif.Photo.PixelYDimension", picture.height}};
   for (const auto& [key, value] : dimensions) {

@@ -334,6 +334,11 @@ TEST_F(SavePreparation, ExifIptcAndXmpSurviveIntoEveryFormatThatHoldsThem) {
     EXPECT_EQ(file.value("ImageWidth", 0), c.upright ? c.photo.height : c.photo.width);
     EXPECT_EQ(file.value("ImageHeight", 0), c.upright ? c.photo.width : c.photo.height);
   }
+  // A TIFF's thumbnail lies as its picture does.
+  const auto thumbnails =
+      test::ReadTagsWithExifTool({folder / "camera.tif", folder / "scan_out.tif"}, {"SubIFD:Orientation"});
+  EXPECT_EQ(thumbnails[0].value("Orientation", 0), 6) << thumbnails.dump();
+  EXPECT_EQ(thumbnails[1].value("Orientation", 0), 8) << thumbnails.dump();
 }
 
 TEST_F(SavePreparation, AFailedWriteLeavesTheExistingFileIntact) {
