@@ -14,6 +14,7 @@ struct PhotoMetadata::Families {
   Exiv2::ExifData exif;
   Exiv2::IptcData iptc;
   Exiv2::XmpData xmp;
+  std::string comment;  // a JPEG's comment segment
 };
 
 struct MetadataEmbedding::File {
@@ -125,7 +126,8 @@ PhotoMetadata::PhotoMetadata(PhotoMetadata&&) noexcept = default;
 PhotoMetadata& PhotoMetadata::operator=(PhotoMetadata&&) noexcept = default;
 
 bool PhotoMetadata::Empty() const {
-  return families_ == nullptr || (families_->exif.empty() && families_->iptc.empty() && families_->xmp.empty());
+  return families_ == nullptr ||
+         (families_->exif.empty() && families_->iptc.empty() && families_->xmp.empty() && families_->comment.empty());
 }
 
 PhotoMetadata ReadPhotoMetadata(const std::string& path) {
@@ -139,6 +141,7 @@ PhotoMetadata ReadPhotoMetadata(const std::string& path) {
     families->exif = image->exifData();
     families->iptc = image->iptcData();
     families->xmp = image->xmpData();
+    families->comment = image->comment();
     const auto orientation = families->exif.findKey(Exiv2::ExifKey(kOrientationKey));
     if (orientation != families->exif.end() && orientation->count() > 0) {
       const long value = orientation->toLong(0);
@@ -172,7 +175,8 @@ MetadataEmbedding::Outcome MetadataEmbedding::Embed(const PhotoMetadata& metadat
     const bool exif = Writes(*image, Exiv2::mdExif) && !photo.exif.empty();
     const bool iptc = Writes(*image, Exiv2::mdIptc) && !photo.iptc.empty();
     const bool xmp = Writes(*image, Exiv2::mdXmp) && !photo.xmp.empty();
-    if (!exif && !iptc && !xmp) return Outcome::kNothingToWrite;
+    const bool comment = Writes(*image, Exiv2::mdComment) && !photo.comment.empty();
+    if (!exif && !iptc && !xmp && !comment) return Outcome::kNothingToWrite;
 
     image->readMetadata();
     if (exif) {
@@ -186,6 +190,7 @@ MetadataEmbedding::Outcome MetadataEmbedding::Embed(const PhotoMetadata& metadat
       DescribeSavedPicture(copy, picture);
       image->setXmpData(copy);
     }
+    if (comment) image->setComment(photo.comment);
     image->writeMetadata();
     file_ = std::make_unique<File>();
     file_->image = std::move(image);

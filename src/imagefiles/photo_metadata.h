@@ -1,7 +1,7 @@
-// What a photo file says besides its pixels: its EXIF, IPTC and XMP, read
-// with the metadata library when the photo is opened and written into every
-// saved copy whose format can hold them, and the orientation and colour
-// profile that the loader needs from them.
+// What a photo file says besides its pixels: its EXIF, IPTC, XMP and
+// comment, read with the metadata library when the photo is opened and
+// written into every saved copy whose format can hold them, and the
+// orientation and colour profile that the loader needs from them.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ class PhotoMetadata {
   PhotoMetadata(PhotoMetadata&&) noexcept;
   PhotoMetadata& operator=(PhotoMetadata&&) noexcept;
 
-  // No EXIF, IPTC or XMP.
+  // No EXIF, IPTC, XMP or comment.
   bool Empty() const;
   // The EXIF orientation (1..8) of the picture as stored; 1 when the file has
   // none or a value outside the eight.
@@ -61,10 +61,11 @@ class MetadataEmbedding {
   // Writes `metadata` into `encoded` (a whole file, kept by the caller until
   // this call returns): the EXIF without what described the source file's
   // own storage (pixel layout, strips, profile tag, thumbnail, other
-  // pictures), the IPTC and the XMP, each where the format holds it; what the
-  // encoder wrote itself (layout, profile, thumbnail) stays. The orientation
-  // tags (EXIF and XMP) and the EXIF pixel dimensions are set to what
-  // `picture` holds. kFailed comes with `reason`.
+  // pictures), the IPTC, the XMP and the comment, each where the format
+  // holds it; what the encoder wrote itself (layout, profile, thumbnail)
+  // stays. The orientation tags (EXIF and XMP, the thumbnail's too) and the
+  // pixel dimensions are set to what `picture` holds. kFailed comes with
+  // `reason`.
   enum class Outcome { kWritten, kNothingToWrite, kFailed };
   Outcome Embed(const PhotoMetadata& metadata, const SavedPicture& picture, std::span<const std::uint8_t> encoded,
                 std::string& reason);

@@ -307,7 +307,8 @@ TEST_F(SavePreparation, ExifIptcAndXmpSurviveIntoEveryFormatThatHoldsThem) {
   };
   const std::vector<std::string> tags = {"-Make=Tarsel Optics",        "-Model=TX-1",
                                          "-DateTimeOriginal=2021:05:06 07:08:09", "-IPTC:Keywords=portrait",
-                                         "-IPTC:Keywords=studio",      "-XMP-dc:Creator=Ann Example"};
+                                         "-IPTC:Keywords=studio",      "-XMP-dc:Creator=Ann Example",
+                                         "-Comment=Shot in the studio"};
   std::vector<std::filesystem::path> saved;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -319,7 +320,7 @@ TEST_F(SavePreparation, ExifIptcAndXmpSurviveIntoEveryFormatThatHoldsThem) {
   }
   const auto read = test::ReadTagsWithExifTool(
       saved, {"Make", "Model", "DateTimeOriginal", "Keywords", "XMP-dc:Creator", "Orientation", "ImageWidth",
-              "ImageHeight"});
+              "ImageHeight", "Comment"});
   ASSERT_EQ(read.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -334,6 +335,7 @@ TEST_F(SavePreparation, ExifIptcAndXmpSurviveIntoEveryFormatThatHoldsThem) {
     EXPECT_EQ(file.value("ImageWidth", 0), c.upright ? c.photo.height : c.photo.width);
     EXPECT_EQ(file.value("ImageHeight", 0), c.upright ? c.photo.width : c.photo.height);
   }
+  EXPECT_EQ(read[1].value("Comment", ""), "Shot in the studio");  // a JPEG's comment segment
   // A TIFF's thumbnail lies as its picture does.
   const auto thumbnails =
       test::ReadTagsWithExifTool({folder / "camera.tif", folder / "scan_out.tif"}, {"SubIFD:Orientation"});
