@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake pkg-config git
   # image files, colour, metadata
-  libfreeimage-dev liblcms2-dev libexempi-dev zlib1g-dev liblodepng-dev libtiff-dev
+  libfreeimage-dev liblcms2-dev libexempi-dev libexiv2-dev zlib1g-dev liblodepng-dev libtiff-dev
   # settings texts, online services
   nlohmann-json3-dev libcurl4-openssl-dev ca-certificates
   # window and drawing
@@ -19,7 +19,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libssl-dev openssl
-  xvfb xauth x11-utils x11-xserver-utils libvips-tools
+  xvfb xauth x11-utils x11-xserver-utils libvips-tools libimage-exiftool-perl
 )
 
 # --list prints the packages one a line, for the test that checks them against the build.

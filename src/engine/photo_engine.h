@@ -312,6 +312,9 @@ class PhotoEngine : public TGUIWindow {
   ImageBuffer displayImage;
   // The photo blended with the network output (3 channels in the tool).
   ImageBuffer resultImage;
+  // The result was composed for the photo now loaded, not merely allocated
+  // for it: only then may it be saved or handed out.
+  std::atomic<bool> resultComposed{false};
   // One byte per photo pixel: 255 full effect, 0 none.
   std::vector<std::uint8_t> mask;
   // The last prediction; its pixels belong to the main library instance.
