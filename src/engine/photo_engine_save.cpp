@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "engine/photo_engine.h"
-#include "imagefiles/bitmap_writing.h"
 #include "imagefiles/pixel_conversion.h"
 
 namespace tarsel {
@@ -124,14 +123,11 @@ void PhotoEngine::ConvertSaveStep() {
 }
 
 void PhotoEngine::WriteSaveStep() {
-  std::string message;
-  const bool finished = imageHandler.FinishSaving(message);
-  // The save goes on without the metadata, but the user is told.
+  std::string message, reason;
+  const bool written =
+      imageHandler.FinishSaving(message) && imageHandler.WriteOutputFile(saveRequest.path, message, reason);
+  // A file written without its metadata is kept, but the user is told.
   if (!message.empty()) ReportError(kSavingImageError, message);
-  std::string reason;
-  const bool written = finished && WriteBitmapFile(imageHandler.outputBitmap,
-                                                   static_cast<FREE_IMAGE_FORMAT>(imageHandler.saveFormat),
-                                                   imageHandler.saveFlags, saveRequest.path, reason);
   imageHandler.UnloadOutputBitmap();
   if (!written) {
     if (!reason.empty()) ReportError(kSavingImageError, reason);
