@@ -32,6 +32,7 @@
 #include "inference/prerequisites.h"
 
 struct ImFont;
+struct ImVec2;
 
 namespace tarsel {
 
@@ -164,7 +165,8 @@ class PhotoEngine : public TGUIWindow {
   virtual float DetectFaceSize();
   virtual bool ReservedHook43() { return false; }
   virtual bool OnResolutionPrompt() { return false; }
-  virtual bool DrawExtraViewButtons() { return false; }
+  // View buttons of the tool under the compare button; the engine has none.
+  virtual void DrawExtraViewButtons() {}
   virtual bool ShowsExtraStepButton() { return false; }
   virtual bool DrawMiddleBarExtras(int width) {
     (void)width;
@@ -246,8 +248,29 @@ class PhotoEngine : public TGUIWindow {
   virtual void ApplyColorTheme();
   // Adds the text fonts at `scale` times their base pixel sizes.
   virtual void LoadFonts(float scale);
+  // LoadUiResources for a desktop of `dpi` (the window asks the desktop).
+  void LoadUiResourcesAtDpi(double dpi);
   // The full-window frame of the screens, for a client area of width × height.
   virtual void DrawMainWindow(int width, int height);
+
+  // ---- Screens, drawn by DrawMainWindow in its order (GUI thread) ----
+  // A dialog's body runs inside the popup that DrawMainWindow began for it
+  // and ends it.
+  virtual void DrawNotHappyPopup();
+  virtual void DrawResolutionChangedDialog();
+  virtual void DrawOverwriteDialog();
+  virtual void DrawSettingsDialog();
+  virtual void DrawProgressDialog();
+  virtual void DrawEditorPanel(int width, int height);
+  virtual void DrawBottomBar();
+  virtual void DrawStartScreen(int clientWidth, int clientHeight, const ImVec2& centre);
+  virtual void DrawBatchStrip(int clientWidth, int clientHeight);
+  virtual void DrawApplyBar();
+  // The view button that shows the mask preview while it (or P) is held.
+  void DrawHoldButton(const char* tooltip);
+  // When the last item is hovered: lowers the held left button that the
+  // image view paints with, and answers true.
+  bool ClearMouseHeldIfHovered();
   // The hidden key sequence that shows the build date; once per frame.
   virtual void CheckHiddenKeys();
   // Display name, " v.", version and the photo's path.

@@ -211,7 +211,9 @@ class WindowUnderXvfb : public ::testing::Test {
 
 TEST_F(WindowUnderXvfb, ShowsThePhotoFittedInTheWindow) {
   const fs::path dump = folder_ / "frame.png";
-  ASSERT_EQ(Run({program_.string(), photo_.string()}, dump), 0) << Log();
+  // Two seconds in: the photo has been processed and the progress dialog,
+  // whose modal veil would tint it, has closed.
+  ASSERT_EQ(Run({program_.string(), photo_.string()}, dump, 120), 0) << Log();
   ASSERT_TRUE(fs::exists(dump)) << Log();
   const Frame frame = ReadFrame(dump);
   ASSERT_GE(frame.width, 1280u);
@@ -270,8 +272,10 @@ TEST_F(WindowUnderXvfb, ShowsThePhotoInTheMonitorProfilesColours) {
   test::WriteFile(profile, std::string(adobe.begin(), adobe.end()));
   const fs::path dump = folder_ / "frame.png";
   // A colour manager has published the profile before the program starts.
-  const std::vector<std::string> command{"sh", "-c", "\"$0\" set-profile \"$1\" && exec \"$2\" \"$3\"",
-                                         probe_.string(), profile.string(), program_.string(), photo_.string()};
+  // The probe: its photo is never busy being processed, so no progress
+  // dialog veils the colours.
+  const std::vector<std::string> command{"sh", "-c", "\"$0\" set-profile \"$1\" && exec \"$0\" run \"$2\"",
+                                         probe_.string(), profile.string(), photo_.string()};
   ASSERT_EQ(Run(command, dump), 0) << Log();
   const Frame frame = ReadFrame(dump);
   ExpectAdobeRgbColours(adobe, [&](int qx, int qy) {
@@ -339,6 +343,56 @@ TEST_F(WindowUnderXvfb, SigtermEndsTheRunLikeClosingTheWindow) {
   EXPECT_EQ(Setting("WIN_MAX"), "0");
   EXPECT_TRUE(Setting("width").has_value());
   EXPECT_TRUE(Setting("x").has_value());
+}
+
+// The window without a photo at 96 and 144 DPI: the main window's frame over
+// the whole client area (its start screen is not built yet).
+TEST_F(WindowUnderXvfb, EmptyStartLayoutAtBothScales) {
+  const auto xrdb = FindOnPath("xrdb");
+  if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
+  for (const int dpi : {96, 144}) {
+    const fs::path dump = folder_ / ("start" + std::to_string(dpi) + ".png");
+    const std::vector<std::string> command{"sh", "-c", "echo \"Xft.dpi: $0\" | \"$1\" -merge && exec \"$2\"",
+                                           std::to_string(dpi), xrdb->string(), program_.string()};
+    ASSERT_EQ(Run(command, dump), 0) << Log();
+    const Frame frame = ReadFrame(dump);
+    ASSERT_GE(frame.width, 1280u) << dpi;
+    ExpectColour(frame.At(static_cast<int>(frame.width) / 2, static_cast<int>(frame.height) / 2), {30, 30, 30},
+                 "middle at " + std::to_string(dpi));
+    ExpectColour(frame.At(0, static_cast<int>(frame.height) / 2), {65, 65, 65}, "border at " + std::to_string(dpi));
+  }
+}
+
+// The screen kit in the real window: toasts of every kind stacked from the top
+// centre above the icons and widgets (tarsel_screen_gallery), at 144 DPI.
+TEST_F(WindowUnderXvfb, ToastsStackFromTheTopCentreOfTheWindow) {
+  const auto xrdb = FindOnPath("xrdb");
+  if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
+  const fs::path gallery = test::BinaryFolder() / "tarsel_screen_gallery";
+  {
+    test::ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", (folder_ / "config").string());
+    ASSERT_FALSE(platform::WriteSettingsValue("Lumevo Tarsel", "width", "1800"));
+    ASSERT_FALSE(platform::WriteSettingsValue("Lumevo Tarsel", "height", "1100"));
+  }
+  const fs::path dump = folder_ / "gallery.png";
+  const std::vector<std::string> command{"sh", "-c", "echo \"Xft.dpi: 144\" | \"$0\" -merge && exec \"$1\"",
+                                         xrdb->string(), gallery.string()};
+  ASSERT_EQ(Run(command, dump, 30), 0) << Log();
+  const Frame frame = ReadFrame(dump);
+  const int middle = static_cast<int>(frame.width) / 2;
+  // The first toast (plain, at 80 % over the window's grey) starts 24 × 1.5
+  // pixels from the top.
+  const float top = 24 * 1.5f;
+  ExpectColour(frame.At(middle, static_cast<int>(top) - 3), {30, 30, 30}, "above the toasts");
+  ExpectColour(frame.At(middle + 40, static_cast<int>(top) + 6), {163, 169, 176}, "plain toast");
+  // Further down the middle column: the error toast's red.
+  bool red = false;
+  for (int y = static_cast<int>(top); y < static_cast<int>(frame.height) / 2 && !red; ++y) {
+    const Rgb c = frame.At(middle + 40, y);
+    red = std::abs(c.r - 152) <= 3 && std::abs(c.g - 6) <= 3 && std::abs(c.b - 50) <= 3;
+  }
+  EXPECT_TRUE(red) << "no error toast in the middle column";
 }
 
 }  // namespace
