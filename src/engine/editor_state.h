@@ -20,6 +20,12 @@ struct ImageViewPointer {
   // view acts only on these, never on a press that began on a control or a
   // dialog and then moved over the picture.
   unsigned pressesInView = 0;
+  // The photo point that a moving zoom keeps under the cursor, fixed while
+  // the cursor stays: measured again every frame from the view's whole-pixel
+  // scroll it would creep by up to a screen pixel a frame.
+  bool zoomAnchored = false;
+  float anchorCursorX = 0, anchorCursorY = 0;
+  float anchorImageX = 0, anchorImageY = 0;
 };
 
 }  // namespace tarsel

@@ -59,7 +59,7 @@ void DrawZoomPopup(PhotoEngine& engine, float viewWidth, float viewHeight) {
   const float s = engine.uiScale;
   const ImGuiStyle& style = ImGui::GetStyle();
   char percent[32];
-  std::snprintf(percent, sizeof percent, "%d%%", ZoomPercent(engine.viewImageWidth, engine.inputImage.width, engine.zoomTarget));
+  std::snprintf(percent, sizeof percent, "%d%%", ZoomPercent(engine.viewFitScale, engine.displayScale, engine.zoomTarget));
   const float popupWidth = 28 * s + 28 * s + ImGui::CalcTextSize(percent).x + 2 * style.ItemSpacing.x + 24 * s;
   ImGui::SetNextWindowPos(ImVec2(engine.viewOriginX + viewWidth / 2 - popupWidth / 2, viewHeight - 72 * s));
   ImGui::SetNextWindowSize(ImVec2(popupWidth, 52 * s));
@@ -157,10 +157,19 @@ void PhotoEngine::DrawImageView(int width, int height) {
                                                    : ImVec2(viewOriginX + view.childWidth / 2,
                                                             childPos.y + view.areaHeight / 2);
     const float cx = anchor.x - viewOriginX, cy = anchor.y - viewOriginY;
-    const ImagePoint p = ScreenToImage(cx, cy);
+    ImageViewPointer& pointer = viewPointer;
+    if (!pointer.zoomAnchored || pointer.anchorCursorX != cx || pointer.anchorCursorY != cy) {
+      const ImagePoint p = ScreenToImage(cx, cy);
+      pointer.zoomAnchored = true;
+      pointer.anchorCursorX = cx, pointer.anchorCursorY = cy;
+      pointer.anchorImageX = p.x, pointer.anchorImageY = p.y;
+    }
     viewZoom = AnimateZoom(viewZoom, zoomTarget, io.DeltaTime);
-    const float nextX = ComputeZoomScrollX(cx, p.x), nextY = ComputeZoomScrollY(cy, p.y);
+    const float nextX = ComputeZoomScrollX(cx, pointer.anchorImageX);
+    const float nextY = ComputeZoomScrollY(cy, pointer.anchorImageY);
     if (std::isfinite(nextX) && std::isfinite(nextY)) scrollX = nextX, scrollY = nextY;
+  } else {
+    viewPointer.zoomAnchored = false;
   }
   ImGui::SetScrollX(scrollX);
   ImGui::SetScrollY(scrollY);

@@ -64,9 +64,8 @@ float ZoomScroll(float image, float cursor, float displayScale, float fit, float
   return image * displayScale * fit * zoom * zoom - cursor;
 }
 
-int ZoomPercent(int shownWidth, int sourceWidth, float target) {
-  if (sourceWidth <= 0) return 0;
-  const float percent = static_cast<float>(shownWidth) / static_cast<float>(sourceWidth) * target / 0.01f;
+int ZoomPercent(float fit, float displayScale, float target) {
+  const float percent = fit * displayScale * target * target / 0.01f;
   return std::isfinite(percent) ? static_cast<int>(std::clamp(percent, 0.0f, 1e9f)) : 0;
 }
 

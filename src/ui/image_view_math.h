@@ -45,9 +45,9 @@ float ViewToImage(float scroll, float offset, float displayScale, float fit, flo
 // The scroll that puts photo coordinate `image` under view coordinate `cursor`.
 float ZoomScroll(float image, float cursor, float displayScale, float fit, float zoom);
 
-// The zoom popup's percentage: the picture's on-screen width against the
-// photo's, times the zoom target, truncated; 0 without a photo width.
-int ZoomPercent(int shownWidth, int sourceWidth, float target);
+// The zoom popup's percentage: screen pixels per photo pixel once the zoom
+// has reached its target (fit × display scale × target²) × 100, truncated.
+int ZoomPercent(float fit, float displayScale, float target);
 
 // A photo coordinate as the whole pixel it lies in (truncated), kept within
 // the brush's coordinate limit; none when it is not a finite number.

@@ -2,11 +2,16 @@
 //
 //   tarsel_window_probe run PHOTO...
 //     Runs the program as main does, with the photos on its command line, with
-//     two differences: the inference library counts as loaded without being
-//     loaded (the window does not need it), and the running flag that showing
-//     a photo raises is lowered at once, as the processing worker would lower
-//     it after its pass. When the window's run ends, the UI scale it ended
+//     three differences: the inference library counts as loaded without being
+//     loaded (the window does not need it), the update step leaves the photo
+//     as its own result, and the running flag that showing a photo raises is
+//     lowered at once, as the processing worker would lower it after its pass. When the window's run ends, the UI scale it ended
 //     with is printed as "ui scale <value>".
+//
+//   tarsel_window_probe editor PHOTO
+//     The same with the editor as a user leaves it for a look: the brush
+//     tool with a radius of 20 pixels, the zoom at 2 and the mouse moved to
+//     (700, 300) of the window, where the brush ring follows it.
 //
 //   tarsel_window_probe set-profile FILE
 //     Publishes FILE as the monitor's ICC profile on the root window, the way
@@ -39,7 +44,7 @@ namespace {
 
 class ProbeEngine : public tarsel::PhotoCreator {
  public:
-  ProbeEngine() : PhotoCreator(true) {}
+  explicit ProbeEngine(bool editorScene = false) : PhotoCreator(true), editorScene_(editorScene) {}
   bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override { return true; }
   void ProcessPendingActions() override { processingRunning = false; }
@@ -48,6 +53,27 @@ class ProbeEngine : public tarsel::PhotoCreator {
     std::printf("ui scale %g\n", static_cast<double>(uiScale));
     return runState;
   }
+  // Without the library there is no result: the photo as the views show it
+  // stands in for it (and no failure is reported in every frame).
+  bool UpdateImage(bool applyToDisplay, tarsel::HostProgressCallback, bool) override {
+    if (applyToDisplay) UploadImageTexture(displayImage, processedTexture);
+    predictor.resultValid = true;
+    return true;
+  }
+  void DrawMainWindow(int width, int height) override {
+    if (editorScene_ && imageHandler.image.HasPixels()) {
+      maskTool = tarsel::kMaskToolBrush;
+      brushRadius = 20;
+      zoomTarget = 2.0f;
+      if (!mouseMoved_) SDL_WarpMouseInWindow(window, 700, 300);
+      mouseMoved_ = true;
+    }
+    PhotoCreator::DrawMainWindow(width, height);
+  }
+
+ private:
+  bool editorScene_ = false;
+  bool mouseMoved_ = false;
 };
 
 bool PublishMonitorProfile(const char* file) {
@@ -67,7 +93,8 @@ bool PublishMonitorProfile(const char* file) {
 int Run(int argc, char** argv) {
   std::vector<std::string> args{"tarsel"};
   for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
-  return tarsel::RunApplicationWith(new ProbeEngine, args, tarsel::StandardConsole());
+  return tarsel::RunApplicationWith(new ProbeEngine(std::string(argv[1]) == "editor"), args,
+                                    tarsel::StandardConsole());
 }
 
 Window FindWindowTitled(Display* display, Window parent, const std::string& prefix) {
@@ -129,11 +156,11 @@ int CloseWindow(const std::string& prefix) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "run") return Run(argc, argv);
+  if (mode == "run" || mode == "editor") return Run(argc, argv);
   if (mode == "set-profile" && argc == 3) return PublishMonitorProfile(argv[2]) ? 0 : 90;
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
-  std::fprintf(stderr, "usage: %s run PHOTO... | set-profile FILE | wait-window PREFIX | close-window PREFIX\n",
+  std::fprintf(stderr, "usage: %s run PHOTO... | editor PHOTO | set-profile FILE | wait-window PREFIX | close-window PREFIX\n",
                argv[0]);
   return 2;
 }
