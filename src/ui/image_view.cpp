@@ -92,6 +92,53 @@ void DrawZoomPopup(PhotoEngine& engine, float viewWidth, float viewHeight) {
   ImGui::PopStyleVar(2);
 }
 
+// The mouse over the view: panning, painting under it with the brush ring,
+// or the hand of the pan tool; `scrollX` and `scrollY` take the pan. The
+// picture was drawn at `drawnZoom` and the view's current scroll.
+void HandleViewPointer(PhotoEngine& engine, float drawnZoom, float& scrollX, float& scrollY) {
+  const ImVec2 m = ImGui::GetIO().MousePos;
+  ImageViewPointer& pointer = engine.viewPointer;
+  const unsigned presses = pointer.pressesInView;
+  const bool left = presses & 1u, right = presses & 2u, middle = presses & 4u;
+  const int tool = engine.maskTool;
+  const float s = engine.uiScale;
+  const float h = 12 * s;
+  auto paintUnderMouse = [&] {
+    const float ix = ViewToImage(ImGui::GetScrollX(), m.x - engine.viewOriginX, engine.displayScale,
+                                 engine.viewFitScale, drawnZoom);
+    const float iy = ViewToImage(ImGui::GetScrollY(), m.y - engine.viewOriginY, engine.displayScale,
+                                 engine.viewFitScale, drawnZoom);
+    const auto px = ToPixelCoordinate(ix), py = ToPixelCoordinate(iy);
+    if (px && py) engine.PaintMask(*px, *py, pointer.strokeContinues);
+    pointer.strokeContinues = true;
+  };
+  auto drawRing = [&] {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_None);
+    const float radius = BrushRingRadius(engine.brushRadius, engine.displayScale, engine.viewFitScale, drawnZoom);
+    ImGui::GetForegroundDrawList()->AddCircle(m, radius, IM_COL32_WHITE, static_cast<int>(16 * s), 2.0f);
+  };
+  if ((tool == kMaskToolPan && left) || middle) {
+    scrollX += pointer.lastX - m.x;
+    scrollY += pointer.lastY - m.y;
+    pointer.strokeContinues = false;
+    DrawCursorIcon(engine, kClosedHandIcon, m, h);
+  } else if (tool == kMaskToolPan && right && engine.BatchState() == kBatchIdle) {
+    paintUnderMouse();
+    drawRing();
+  } else if (tool == kMaskToolPan) {
+    DrawCursorIcon(engine, kOpenHandIcon, m, h);
+    pointer.strokeContinues = false;
+  } else if (left || right) {
+    paintUnderMouse();
+    drawRing();
+  } else {
+    drawRing();
+    pointer.strokeContinues = false;
+  }
+  pointer.lastX = m.x;
+  pointer.lastY = m.y;
+}
+
 }  // namespace
 
 PhotoEngine::ImagePoint PhotoEngine::ScreenToImage(float x, float y) const {
@@ -108,7 +155,6 @@ float PhotoEngine::ComputeZoomScrollY(float cursorY, float imageY) const {
 }
 
 void PhotoEngine::DrawImageView(int width, int height) {
-  const float s = uiScale;
   const ImGuiIO& io = ImGui::GetIO();
   const ImVec2 cursor = ImGui::GetCursorPos();
   const float bar = sidePanelWidth > 0 ? 0.0f : static_cast<float>(bottomBarHeight);
@@ -181,42 +227,7 @@ void PhotoEngine::DrawImageView(int width, int height) {
   }
 
   if (hovered) {
-    const unsigned presses = viewPointer.pressesInView;
-    const bool left = presses & 1u, right = presses & 2u, middle = presses & 4u;
-    const int tool = maskTool;
-    const float h = 12 * s;
-    auto paintUnderMouse = [&] {
-      const float ix = ViewToImage(ImGui::GetScrollX(), m.x - viewOriginX, displayScale, viewFitScale, drawnZoom);
-      const float iy = ViewToImage(ImGui::GetScrollY(), m.y - viewOriginY, displayScale, viewFitScale, drawnZoom);
-      const auto px = ToPixelCoordinate(ix), py = ToPixelCoordinate(iy);
-      if (px && py) PaintMask(*px, *py, viewPointer.strokeContinues);
-      viewPointer.strokeContinues = true;
-    };
-    auto drawRing = [&] {
-      ImGui::SetMouseCursor(ImGuiMouseCursor_None);
-      ImGui::GetForegroundDrawList()->AddCircle(m, BrushRingRadius(brushRadius, displayScale, viewFitScale, drawnZoom),
-                                                IM_COL32_WHITE, static_cast<int>(16 * s), 2.0f);
-    };
-    if ((tool == kMaskToolPan && left) || middle) {
-      scrollX += viewPointer.lastX - m.x;
-      scrollY += viewPointer.lastY - m.y;
-      viewPointer.strokeContinues = false;
-      DrawCursorIcon(*this, kClosedHandIcon, m, h);
-    } else if (tool == kMaskToolPan && right && BatchState() == kBatchIdle) {
-      paintUnderMouse();
-      drawRing();
-    } else if (tool == kMaskToolPan) {
-      DrawCursorIcon(*this, kOpenHandIcon, m, h);
-      viewPointer.strokeContinues = false;
-    } else if (left || right) {
-      paintUnderMouse();
-      drawRing();
-    } else {
-      drawRing();
-      viewPointer.strokeContinues = false;
-    }
-    viewPointer.lastX = m.x;
-    viewPointer.lastY = m.y;
+    HandleViewPointer(*this, drawnZoom, scrollX, scrollY);
     ImGui::SetScrollX(scrollX);
     ImGui::SetScrollY(scrollY);
   }
