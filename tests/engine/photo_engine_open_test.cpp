@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "app/text_conversion.h"
 #include "engine/photo_engine.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
@@ -53,6 +54,17 @@ TEST_F(OpeningPhotos, LoadImageFileMakesThePhotoCurrent) {
   EXPECT_EQ(engine.imageHandler.image.channels, 4);  // the engine keeps alpha
   EXPECT_FALSE(engine.errorPending);
   EXPECT_EQ(engine.buffersFreed, 0);  // nothing was loaded before
+}
+
+TEST_F(OpeningPhotos, TheTitleNamesAPhotoWhosePathIsNotAscii) {
+  // Most photo folders outside English; the tests run in the "C" locale, as
+  // the program does.
+  const auto path = folder.path() / "\u00c9t\u00e9" / "\u0424\u043e\u0442\u043e.png";
+  std::filesystem::create_directories(path.parent_path());
+  test::WriteTestPhoto(path, TestPhoto(FIF_PNG));
+  ASSERT_TRUE(engine.LoadImageFile(path));
+  // An engine without a tool has no display name.
+  EXPECT_EQ(WideToUtf8(engine.MakeWindowTitle()), " v.1.200 " + path.string());
 }
 
 TEST_F(OpeningPhotos, AnEngineThatIsNotStandaloneOpensNothing) {

@@ -238,6 +238,18 @@ TEST_F(WindowUnderXvfb, ShowsThePhotoFittedInTheWindow) {
   EXPECT_EQ(Setting("resolution"), "0");
 }
 
+TEST_F(WindowUnderXvfb, ShowsAPhotoWhoseFolderAndNameAreNotAscii) {
+  const fs::path folder = folder_ / "\u00c9t\u00e9 2024";
+  fs::create_directories(folder);
+  const fs::path photo = folder / "\u0424\u043e\u0442\u043e.png";
+  fs::copy_file(photo_, photo);
+  const fs::path dump = folder_ / "frame.png";
+  ASSERT_EQ(Run({program_.string(), photo.string()}, dump), 0) << Log();
+  const Frame frame = ReadFrame(dump);
+  const auto [x, y] = QuadrantCentre(frame, 1, 0);
+  ExpectColour(frame.At(x, y), {0, 255, 0}, "green quadrant");
+}
+
 // Checks that the frame shows the photo's quadrants in the Adobe RGB
 // monitor's colours, as LittleCMS converts them.
 void ExpectAdobeRgbColours(const std::vector<std::uint8_t>& adobe, const std::function<Rgb(int, int)>& shownAt) {
