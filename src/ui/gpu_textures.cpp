@@ -1,11 +1,9 @@
 #include "ui/gpu_textures.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <cstdint>
 
 #include "engine/photo_engine.h"
+#include "ui/gl_functions.h"
 
 namespace tarsel {
 namespace {

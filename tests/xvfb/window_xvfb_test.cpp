@@ -1,9 +1,9 @@
 // The real window on a virtual X server: what it shows, in which colours, and
 // how it ends. Each test runs the program (build/bin/tarsel with a photo on
-// its command line) or, where a test must look inside, the window probe,
-// under xvfb-run, with settings and temporary folders inside the test's
-// scratch folder, and reads back a frame through the program's frame-dump
-// hook. Skipped when xvfb-run is missing.
+// its command line) or, where a test must see a frame or look inside, the
+// window probe, under xvfb-run, with settings and temporary folders inside
+// the test's scratch folder; the probe reads back a frame as it was drawn.
+// Skipped when xvfb-run is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -28,6 +28,7 @@
 #include "test_support/scoped_environment.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
+#include "xvfb/probe/frame_dump.h"
 #include "ui/view_fit.h"
 
 extern char** environ;
@@ -211,7 +212,7 @@ class WindowUnderXvfb : public ::testing::Test {
 
 TEST_F(WindowUnderXvfb, ShowsThePhotoFittedInTheWindow) {
   const fs::path dump = folder_ / "frame.png";
-  ASSERT_EQ(Run({program_.string(), photo_.string()}, dump), 0) << Log();
+  ASSERT_EQ(Run({probe_.string(), "run", photo_.string()}, dump), 0) << Log();
   ASSERT_TRUE(fs::exists(dump)) << Log();
   const Frame frame = ReadFrame(dump);
   ASSERT_GE(frame.width, 1280u);
@@ -244,7 +245,7 @@ TEST_F(WindowUnderXvfb, ShowsAPhotoWhoseFolderAndNameAreNotAscii) {
   const fs::path photo = folder / "\u0424\u043e\u0442\u043e.png";
   fs::copy_file(photo_, photo);
   const fs::path dump = folder_ / "frame.png";
-  ASSERT_EQ(Run({program_.string(), photo.string()}, dump), 0) << Log();
+  ASSERT_EQ(Run({probe_.string(), "run", photo.string()}, dump), 0) << Log();
   const Frame frame = ReadFrame(dump);
   const auto [x, y] = QuadrantCentre(frame, 1, 0);
   ExpectColour(frame.At(x, y), {0, 255, 0}, "green quadrant");
@@ -282,8 +283,8 @@ TEST_F(WindowUnderXvfb, ShowsThePhotoInTheMonitorProfilesColours) {
   test::WriteFile(profile, std::string(adobe.begin(), adobe.end()));
   const fs::path dump = folder_ / "frame.png";
   // A colour manager has published the profile before the program starts.
-  const std::vector<std::string> command{"sh", "-c", "\"$0\" set-profile \"$1\" && exec \"$2\" \"$3\"",
-                                         probe_.string(), profile.string(), program_.string(), photo_.string()};
+  const std::vector<std::string> command{"sh", "-c", "\"$0\" set-profile \"$1\" && exec \"$0\" run \"$2\"",
+                                         probe_.string(), profile.string(), photo_.string()};
   ASSERT_EQ(Run(command, dump), 0) << Log();
   const Frame frame = ReadFrame(dump);
   ExpectAdobeRgbColours(adobe, [&](int qx, int qy) {
@@ -312,7 +313,10 @@ TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheRunWithItsPlacementStored) {
   const std::vector<std::string> command{
       "sh", "-c", "\"$0\" \"$1\" & p=$!; \"$2\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
       program_.string(), photo_.string(), probe_.string()};
-  EXPECT_EQ(Run(command, std::nullopt), 0) << Log();
+  // The frame dump is the probe's: the program users run knows nothing of it.
+  const fs::path dump = folder_ / "frame.png";
+  EXPECT_EQ(Run(command, dump, 1), 0) << Log();
+  EXPECT_FALSE(fs::exists(dump));
   EXPECT_EQ(Setting("WIN_MAX"), "0");
   EXPECT_TRUE(Setting("width").has_value());
   EXPECT_TRUE(Setting("y").has_value());
@@ -351,6 +355,14 @@ TEST_F(WindowUnderXvfb, SigtermEndsTheRunLikeClosingTheWindow) {
   EXPECT_EQ(Setting("WIN_MAX"), "0");
   EXPECT_TRUE(Setting("width").has_value());
   EXPECT_TRUE(Setting("x").has_value());
+}
+
+TEST(FrameDump, FrameNumbers) {
+  EXPECT_EQ(test::ParseDumpFrame("1"), 1);
+  EXPECT_EQ(test::ParseDumpFrame("120"), 120);
+  for (const char* text : {"", "0", "-3", "12x", " 5", "99999999999999999999"}) {
+    EXPECT_EQ(test::ParseDumpFrame(text), std::nullopt) << text;
+  }
 }
 
 }  // namespace

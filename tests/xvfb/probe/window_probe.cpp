@@ -2,10 +2,11 @@
 //
 //   tarsel_window_probe run PHOTO...
 //     Runs the program as main does, with the photos on its command line, with
-//     two differences: the inference library counts as loaded without being
-//     loaded (the window does not need it), and the running flag that showing
-//     a photo raises is lowered at once, as the processing worker would lower
-//     it after its pass. When the window's run ends, the UI scale it ended
+//     these differences: the inference library counts as loaded without being
+//     loaded (the window does not need it), the running flag that showing a
+//     photo raises is lowered at once, as the processing worker would lower
+//     it after its pass, and a frame is dumped when the environment asks for
+//     it (frame_dump.h). When the window's run ends, the UI scale it ended
 //     with is printed as "ui scale <value>".
 //
 //   tarsel_window_probe set-profile FILE
@@ -34,6 +35,7 @@
 
 #include "app/application.h"
 #include "engine/photo_creator.h"
+#include "frame_dump.h"
 
 namespace {
 
@@ -42,12 +44,28 @@ class ProbeEngine : public tarsel::PhotoCreator {
   ProbeEngine() : PhotoCreator(true) {}
   bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override { return true; }
-  void ProcessPendingActions() override { processingRunning = false; }
+  void DrawMainWindow(int width, int height) override {
+    PhotoCreator::DrawMainWindow(width, height);
+    frameDump_.OnFrameBuilt();
+  }
+  void ProcessPendingActions() override {
+    processingRunning = false;
+    if (frameDump_.Done() && !quitSent_) {
+      // Closes the window the way the desktop's close button does.
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      quitSent_ = SDL_PushEvent(&quit) == 1;
+    }
+  }
   int RunWindow(void* module, SDL_Window* host) override {
     const int runState = PhotoCreator::RunWindow(module, host);
     std::printf("ui scale %g\n", static_cast<double>(uiScale));
     return runState;
   }
+
+ private:
+  tarsel::test::FrameDump frameDump_ = tarsel::test::FrameDump::FromEnvironment();
+  bool quitSent_ = false;
 };
 
 bool PublishMonitorProfile(const char* file) {
