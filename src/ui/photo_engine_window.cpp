@@ -13,6 +13,7 @@
 #include "engine/photo_engine.h"
 #include "platform/embedded_resources.h"
 #include "platform/termination_signals.h"
+#include "platform/user_locale.h"
 #include "ui/frame_loop.h"
 #include "ui/monitor_tracker.h"
 #include "ui/window_placement.h"
@@ -161,6 +162,8 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
     portraitScaleOverride = ReadPortraitScaleOverride(folder, automaticOffered);
   }
   moduleInstance = module;
+  // Only the window needs OpenGL; without it the user is told what is missing.
+  if (!CheckWindowPrerequisites(prerequisiteLibraries, platform::GetUserLocaleName())) return kRunWindowUnavailable;
   ReadWindowPlacement(folder, windowSettings);
 
   WindowSession session(*this);

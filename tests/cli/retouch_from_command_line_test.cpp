@@ -112,6 +112,44 @@ TEST(RetouchFromCommandLine, SpecksOnSkinAreDarkenedAndNothingIsBrightened) {
   }
 }
 
+// A server without a display, without OpenGL, or whose OpenCL loader finds
+// no platform still retouches from the command line; the inference library
+// then runs on the processor and the missing devices are only reported.
+TEST(RetouchFromCommandLine, RunsOnAMachineWithoutDisplayOpenGlOrOpenClPlatform) {
+  test::ScratchFolder folder("headless");
+  test::WriteTestPhoto(folder / "a.png", TestPhoto(FIF_PNG));
+  fs::create_directories(folder / "no-vendors");
+  // An unusable libGL.so.1 found first stands for a machine without one: a
+  // program that needed it at start would not start at all.
+  fs::create_directories(folder / "broken-gl");
+  test::WriteFile(folder / "broken-gl" / "libGL.so.1", "not a library");
+  struct Case {
+    std::string machine;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::string> unset;
+  };
+  const Case cases[] = {
+      {"no display", {}, {"DISPLAY", "WAYLAND_DISPLAY"}},
+      {"no OpenGL", {{"LD_LIBRARY_PATH", (folder / "broken-gl").string()}}, {}},
+      {"no OpenCL platform", {{"OCL_ICD_VENDORS", (folder / "no-vendors").string()}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    const fs::path output = folder / (c.machine + ".png");
+    test::ChildOptions options;
+    options.environment = c.environment;
+    options.unset = c.unset;
+    options.captureErrors = true;
+    const test::ChildResult run = test::RunChild(
+        {(test::BinaryFolder() / "tarsel").string(), "-input", (folder / "a.png").string(), "-o", output.string()},
+        options);
+    EXPECT_EQ(run.exitCode, kExitOk) << run.output;
+    EXPECT_TRUE(fs::exists(output)) << run.output;
+    const bool devicesMissing = run.output.find("No OpenCL devices found") != std::string::npos;
+    EXPECT_EQ(devicesMissing, c.machine == "no OpenCL platform") << run.output;
+  }
+}
+
 TEST(RetouchFromCommandLine, FailuresEndWithTheirExitCodes) {
   test::ScratchFolder folder("failing");
   test::WriteTestPhoto(folder / "a.jpg", TestPhoto());

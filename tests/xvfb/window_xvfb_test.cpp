@@ -322,6 +322,16 @@ TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheRunWithItsPlacementStored) {
   EXPECT_TRUE(Setting("y").has_value());
 }
 
+TEST_F(WindowUnderXvfb, WithoutOpenGlTheWindowSaysWhatIsMissing) {
+  // An unusable libGL.so.1 found first stands for a machine without one.
+  fs::create_directories(folder_ / "broken-gl");
+  test::WriteFile(folder_ / "broken-gl" / "libGL.so.1", "not a library");
+  const std::vector<std::string> command{"sh", "-c", "LD_LIBRARY_PATH=\"$0\" exec \"$1\" \"$2\"",
+                                         (folder_ / "broken-gl").string(), program_.string(), photo_.string()};
+  EXPECT_EQ(Run(command, std::nullopt), 4) << Log();
+  EXPECT_NE(Log().find("libGL.so.1 is missing!"), std::string::npos) << Log();
+}
+
 TEST_F(WindowUnderXvfb, DesktopDpiChangeRescalesAndKeepsThePhotoOnScreen) {
   const auto xrdb = FindOnPath("xrdb");
   if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
