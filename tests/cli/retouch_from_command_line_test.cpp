@@ -150,6 +150,26 @@ TEST(RetouchFromCommandLine, RunsOnAMachineWithoutDisplayOpenGlOrOpenClPlatform)
   }
 }
 
+// A script that starts the program from a pipeline leaves its standard input
+// open; the wait for a key is for a person at a terminal only.
+TEST(RetouchFromCommandLine, ARefusalDoesNotWaitForAKeyOnAScriptsInput) {
+  test::ScratchFolder folder("script");
+  const std::pair<std::vector<std::string>, int> cases[] = {
+      {{"-h", "9"}, kExitCommandLineRefused},
+      {{"-input", (folder / "nowhere").string()}, kExitCommandLineRefused},
+      {{(folder / "nothing.jpg").string()}, kExitOk},  // "Image file not found!"
+  };
+  for (const auto& [args, exitCode] : cases) {
+    std::vector<std::string> argv{(test::BinaryFolder() / "tarsel").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    test::ChildOptions options;
+    options.holdInput = true;
+    options.timeout = std::chrono::seconds(60);
+    const test::ChildResult run = test::RunChild(argv, options);
+    EXPECT_EQ(run.exitCode, exitCode) << args.front() << ": " << run.output;
+  }
+}
+
 TEST(RetouchFromCommandLine, FailuresEndWithTheirExitCodes) {
   test::ScratchFolder folder("failing");
   test::WriteTestPhoto(folder / "a.jpg", TestPhoto());
