@@ -18,7 +18,7 @@ PACKAGES=(
   python3-onnx python3-numpy
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils x11-xserver-utils libvips-tools
+  xvfb xauth x11-utils x11-xserver-utils openbox libvips-tools
 )
 
 missing=()

@@ -16,6 +16,7 @@
 #include "platform/user_locale.h"
 #include "ui/frame_loop.h"
 #include "ui/monitor_tracker.h"
+#include "ui/window_frame.h"
 #include "ui/window_placement.h"
 
 namespace tarsel {
@@ -177,6 +178,9 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
 
     RunFrameLoop(*this, monitors);
 
+    // The frame's size is known for certain only once the window manager has
+    // framed the window; by now it has.
+    ReadFramePosition(window, windowSettings);
     WriteWindowPlacement(folder, windowSettings);
     if (runState == kRunNormal) runState = kRunStopped;
     // Every thread that makes textures ends before the last release.
@@ -202,7 +206,7 @@ void PhotoEngine::OnWindowResized() {
     windowSettings.savedWidth = width;
     windowSettings.savedHeight = height;
   }
-  SDL_GetWindowPosition(window, &windowSettings.x, &windowSettings.y);
+  ReadFramePosition(window, windowSettings);
 }
 
 void PhotoEngine::UpdateWindowTitle() {

@@ -322,6 +322,26 @@ TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheRunWithItsPlacementStored) {
   EXPECT_TRUE(Setting("y").has_value());
 }
 
+// Under a window manager the window is framed: where it opens and what is
+// stored must be the same rectangle, or it creeps by the frame on every start.
+TEST_F(WindowUnderXvfb, UnderAWindowManagerTheWindowOpensWhereItWasClosed) {
+  const auto openbox = FindOnPath("openbox");
+  if (!openbox) GTEST_SKIP() << "openbox is not installed";
+  const std::vector<std::string> command{
+      "sh", "-c",
+      "\"$0\" --sm-disable & w=$!; sleep 1; for i in 1 2 3; do \"$1\" run \"$2\" || exit 1; done; kill $w",
+      openbox->string(), probe_.string(), photo_.string()};
+  ASSERT_EQ(Run(command, folder_ / "frame.png", 60), 0) << Log();
+  std::vector<std::string> placements;
+  const std::string log = Log();
+  for (std::size_t at = log.find("placement "); at != std::string::npos; at = log.find("placement ", at + 1)) {
+    placements.push_back(log.substr(at, log.find('\n', at) - at));
+  }
+  EXPECT_EQ(placements, std::vector<std::string>(3, "placement 100,100")) << log;
+  EXPECT_EQ(Setting("x"), "100");
+  EXPECT_EQ(Setting("y"), "100");
+}
+
 TEST_F(WindowUnderXvfb, WithoutOpenGlTheWindowSaysWhatIsMissing) {
   // An unusable libGL.so.1 found first stands for a machine without one.
   fs::create_directories(folder_ / "broken-gl");

@@ -7,7 +7,8 @@
 //     photo raises is lowered at once, as the processing worker would lower
 //     it after its pass, and a frame is dumped when the environment asks for
 //     it (frame_dump.h). When the window's run ends, the UI scale it ended
-//     with is printed as "ui scale <value>".
+//     with is printed as "ui scale <value>" and the window position it stored
+//     as "placement <x>,<y>".
 //
 //   tarsel_window_probe set-profile FILE
 //     Publishes FILE as the monitor's ICC profile on the root window, the way
@@ -59,7 +60,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   }
   int RunWindow(void* module, SDL_Window* host) override {
     const int runState = PhotoCreator::RunWindow(module, host);
-    std::printf("ui scale %g\n", static_cast<double>(uiScale));
+    std::printf("ui scale %g\nplacement %d,%d\n", static_cast<double>(uiScale), windowSettings.x, windowSettings.y);
     return runState;
   }
 
