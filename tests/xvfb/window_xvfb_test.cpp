@@ -293,20 +293,49 @@ TEST_F(WindowUnderXvfb, ShowsThePhotoInTheMonitorProfilesColours) {
   });
 }
 
-TEST_F(WindowUnderXvfb, AProfilePublishedDuringTheRunIsApplied) {
+// A colour manager that profiles each output publishes the profile on the
+// output; the root window may still hold an older or general one.
+TEST_F(WindowUnderXvfb, TheProfileOfTheOutputThatShowsTheWindowComesFirst) {
   const auto adobe = test::AdobeRgbProfile();
-  const fs::path profile = folder_ / "monitor.icc";
-  test::WriteFile(profile, std::string(adobe.begin(), adobe.end()));
+  const fs::path outputProfile = folder_ / "output.icc", rootProfile = folder_ / "root.icc";
+  test::WriteFile(outputProfile, std::string(adobe.begin(), adobe.end()));
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(srgb, nullptr, &size);
+  std::string srgbBytes(size, '\0');
+  cmsSaveProfileToMem(srgb, srgbBytes.data(), &size);
+  cmsCloseProfile(srgb);
+  test::WriteFile(rootProfile, srgbBytes);
   const fs::path dump = folder_ / "frame.png";
   const std::vector<std::string> command{
-      "sh", "-c", "\"$0\" run \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && \"$0\" set-profile \"$2\"; wait $p",
-      probe_.string(), photo_.string(), profile.string()};
-  ASSERT_EQ(Run(command, dump, 150), 0) << Log();
+      "sh", "-c", "\"$0\" set-profile \"$1\" && \"$0\" set-output-profile \"$2\" && exec \"$0\" run \"$3\"",
+      probe_.string(), rootProfile.string(), outputProfile.string(), photo_.string()};
+  ASSERT_EQ(Run(command, dump), 0) << Log();
   const Frame frame = ReadFrame(dump);
   ExpectAdobeRgbColours(adobe, [&](int qx, int qy) {
     const auto [x, y] = QuadrantCentre(frame, qx, qy);
     return frame.At(x, y);
   });
+}
+
+TEST_F(WindowUnderXvfb, AProfilePublishedDuringTheRunIsApplied) {
+  const auto adobe = test::AdobeRgbProfile();
+  const fs::path profile = folder_ / "monitor.icc";
+  test::WriteFile(profile, std::string(adobe.begin(), adobe.end()));
+  // On the root window, or on the output that shows the window.
+  for (const std::string publish : {"set-profile", "set-output-profile"}) {
+    SCOPED_TRACE(publish);
+    const fs::path dump = folder_ / (publish + ".png");
+    const std::vector<std::string> command{
+        "sh", "-c", "\"$0\" run \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && \"$0\" $3 \"$2\"; wait $p",
+        probe_.string(), photo_.string(), profile.string(), publish};
+    ASSERT_EQ(Run(command, dump, 150), 0) << Log();
+    const Frame frame = ReadFrame(dump);
+    ExpectAdobeRgbColours(adobe, [&](int qx, int qy) {
+      const auto [x, y] = QuadrantCentre(frame, qx, qy);
+      return frame.At(x, y);
+    });
+  }
 }
 
 TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheRunWithItsPlacementStored) {

@@ -14,6 +14,10 @@
 //     Publishes FILE as the monitor's ICC profile on the root window, the way
 //     a colour manager does, and ends. (The X server must keep it: -noreset.)
 //
+//   tarsel_window_probe set-output-profile FILE
+//     The same on every RandR output that shows a part of the screen, the way
+//     a colour manager publishes per-output profiles.
+//
 //   tarsel_window_probe wait-window TITLE-PREFIX
 //     Waits (up to 30 seconds) for a window whose title starts with the prefix.
 //
@@ -22,6 +26,7 @@
 //     button does.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <chrono>
 #include <cstdio>
@@ -69,18 +74,36 @@ class ProbeEngine : public tarsel::PhotoCreator {
   bool quitSent_ = false;
 };
 
-bool PublishMonitorProfile(const char* file) {
+// Publishes the profile in `file` on the root window, or on every output
+// that has a CRTC.
+bool PublishMonitorProfile(const char* file, bool onOutputs) {
   std::ifstream in(file, std::ios::binary);
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.empty()) return false;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
   const Atom property = XInternAtom(display, "_ICC_PROFILE", False);
-  XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 8, PropModeReplace, bytes.data(),
-                  static_cast<int>(bytes.size()));
+  const Window root = DefaultRootWindow(display);
+  int published = 0;
+  if (!onOutputs) {
+    XChangeProperty(display, root, property, XA_CARDINAL, 8, PropModeReplace, bytes.data(),
+                    static_cast<int>(bytes.size()));
+    published = 1;
+  } else if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root)) {
+    for (int i = 0; i < resources->noutput; ++i) {
+      XRROutputInfo* info = XRRGetOutputInfo(display, resources, resources->outputs[i]);
+      if (info != nullptr && info->crtc != None) {
+        XRRChangeOutputProperty(display, resources->outputs[i], property, XA_CARDINAL, 8, PropModeReplace,
+                                bytes.data(), static_cast<int>(bytes.size()));
+        ++published;
+      }
+      if (info != nullptr) XRRFreeOutputInfo(info);
+    }
+    XRRFreeScreenResources(resources);
+  }
   XSync(display, False);
   XCloseDisplay(display);
-  return true;
+  return published > 0;
 }
 
 int Run(int argc, char** argv) {
@@ -149,10 +172,13 @@ int CloseWindow(const std::string& prefix) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "run") return Run(argc, argv);
-  if (mode == "set-profile" && argc == 3) return PublishMonitorProfile(argv[2]) ? 0 : 90;
+  if (mode == "set-profile" && argc == 3) return PublishMonitorProfile(argv[2], false) ? 0 : 90;
+  if (mode == "set-output-profile" && argc == 3) return PublishMonitorProfile(argv[2], true) ? 0 : 90;
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
-  std::fprintf(stderr, "usage: %s run PHOTO... | set-profile FILE | wait-window PREFIX | close-window PREFIX\n",
+  std::fprintf(stderr,
+               "usage: %s run PHOTO... | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "close-window PREFIX\n",
                argv[0]);
   return 2;
 }
