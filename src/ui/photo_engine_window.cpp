@@ -7,6 +7,7 @@
 #include <lodepng.h>
 
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "app/text_conversion.h"
@@ -183,8 +184,15 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
     ReadFramePosition(window, windowSettings);
     WriteWindowPlacement(folder, windowSettings);
     if (runState == kRunNormal) runState = kRunStopped;
-    // Every thread that makes textures ends before the last release.
+    // Every thread that makes textures ends before the last release: the
+    // worker, then both batch threads with the list (its thumbnails go to the
+    // release list). Nothing of the batch outlives the window.
     StopProcessingThread(false);
+    try {
+      batchQueue.Clear();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "The batch list could not be cleared: %s\n", error.what());
+    }
     ReleaseTextures();
   }
   session.Close();

@@ -49,7 +49,7 @@ class OpeningPhotos : public ::testing::Test {
 TEST_F(OpeningPhotos, LoadImageFileMakesThePhotoCurrent) {
   const auto path = Photo("alpha.png", TestPhoto(FIF_PNG, PhotoLayout::kRgba, 40, 20));
   ASSERT_TRUE(engine.LoadImageFile(path));
-  EXPECT_EQ(engine.currentPath, path);
+  EXPECT_EQ(engine.currentPath.Get(), path);
   EXPECT_EQ(engine.imageHandler.image.width, 40);
   EXPECT_EQ(engine.imageHandler.image.channels, 4);  // the engine keeps alpha
   EXPECT_FALSE(engine.errorPending);
@@ -70,7 +70,7 @@ TEST_F(OpeningPhotos, TheTitleNamesAPhotoWhosePathIsNotAscii) {
 TEST_F(OpeningPhotos, AnEngineThatIsNotStandaloneOpensNothing) {
   engine.standalone = false;
   EXPECT_FALSE(engine.LoadImageFile(Photo("a.jpg")));
-  EXPECT_TRUE(engine.currentPath.empty());
+  EXPECT_TRUE(engine.currentPath.Get().empty());
   EXPECT_EQ(engine.imageHandler.image.data, nullptr);
   EXPECT_FALSE(engine.errorPending);
 }
@@ -79,14 +79,14 @@ TEST_F(OpeningPhotos, AFailedLoadKeepsThePreviousPathAndStillFreesFirst) {
   const auto first = Photo("first.jpg");
   ASSERT_TRUE(engine.LoadImageFile(first));
   EXPECT_FALSE(engine.LoadImageFile(Junk("broken.jpg")));
-  EXPECT_EQ(engine.currentPath, first);  // changed only on success
+  EXPECT_EQ(engine.currentPath.Get(), first);  // changed only on success
   EXPECT_EQ(engine.imageHandler.image.data, nullptr);
   EXPECT_EQ(engine.buffersFreed, 1);
 
   // The next photo releases the buffers again before loading.
   ASSERT_TRUE(engine.LoadImageFile(Photo("third.jpg")));
   EXPECT_EQ(engine.buffersFreed, 2);
-  EXPECT_EQ(engine.currentPath, folder / "third.jpg");
+  EXPECT_EQ(engine.currentPath.Get(), folder / "third.jpg");
 }
 
 TEST_F(OpeningPhotos, AFailedOpenImageQueuesTheLoadersMessage) {
@@ -120,12 +120,12 @@ TEST_F(OpeningPhotos, OpenFileListOpensASingleFileAndListsSeveral) {
 
   const auto single = Photo("single.jpg");
   EXPECT_TRUE(engine.OpenFileList({single}));
-  EXPECT_EQ(engine.currentPath, single);
+  EXPECT_EQ(engine.currentPath.Get(), single);
   EXPECT_EQ(engine.viewsRefreshed, 1);
 
   // Several files go to the batch list; no photo is opened.
   engine.OpenFileList({Photo("one.jpg"), Photo("two.jpg")});
-  EXPECT_EQ(engine.currentPath, single);
+  EXPECT_EQ(engine.currentPath.Get(), single);
   EXPECT_EQ(engine.viewsRefreshed, 1);
   engine.batchQueue.previewThread.join();
   EXPECT_EQ(engine.batchQueue.Size(), 2u);
@@ -135,7 +135,7 @@ TEST_F(OpeningPhotos, OpenFileListOpensASingleFileAndListsSeveral) {
   EXPECT_TRUE(engine.OpenFileList({Photo("three.jpg")}));
   engine.batchQueue.previewThread.join();
   EXPECT_EQ(engine.batchQueue.Size(), 3u);
-  EXPECT_EQ(engine.currentPath, single);
+  EXPECT_EQ(engine.currentPath.Get(), single);
   EXPECT_EQ(engine.batchQueue.EntryAt(2)->thumbHeight, 132);  // loaded; no window to show it as a texture
 }
 

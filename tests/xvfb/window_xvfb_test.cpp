@@ -396,6 +396,18 @@ TEST_F(WindowUnderXvfb, DesktopDpiChangeRescalesAndKeepsThePhotoOnScreen) {
   ExpectColour(frame.At(x, y), {255, 255, 255}, "white quadrant after the change");
 }
 
+// The batch threads use the engine: they end with the window, before main
+// takes the engine down, and the list goes with them.
+TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheBatchAndClearsTheList) {
+  std::vector<std::string> command{probe_.string(), "run-batch"};
+  for (const char* name : {"a.png", "b.png", "c.png"}) {
+    fs::copy_file(photo_, folder_ / name);
+    command.push_back((folder_ / name).string());
+  }
+  ASSERT_EQ(Run(command, folder_ / "frame.png", 20), 0) << Log();
+  EXPECT_NE(Log().find("batch after window: 0 entries, 0 threads\n"), std::string::npos) << Log();
+}
+
 TEST_F(WindowUnderXvfb, SigtermEndsTheRunLikeClosingTheWindow) {
   const fs::path pidFile = folder_ / "probe.pid";
   XvfbRun run(xvfbRun_,

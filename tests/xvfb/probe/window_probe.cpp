@@ -10,6 +10,12 @@
 //     with is printed as "ui scale <value>" and the window position it stored
 //     as "placement <x>,<y>".
 //
+//   tarsel_window_probe run-batch PHOTO...
+//     The same with the start screen, where the first frame opens the photos
+//     as a batch and starts it. When the window's run ends, what is left of
+//     the batch is printed as "batch after window: <entries> entries, <n>
+//     threads".
+//
 //   tarsel_window_probe set-profile FILE
 //     Publishes FILE as the monitor's ICC profile on the root window, the way
 //     a colour manager does, and ends. (The X server must keep it: -noreset.)
@@ -31,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -47,11 +54,17 @@ namespace {
 
 class ProbeEngine : public tarsel::PhotoCreator {
  public:
-  ProbeEngine() : PhotoCreator(true) {}
+  explicit ProbeEngine(std::vector<std::filesystem::path> batchPhotos = {})
+      : PhotoCreator(true), batchPhotos_(std::move(batchPhotos)) {}
   bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override { return true; }
   void DrawMainWindow(int width, int height) override {
     PhotoCreator::DrawMainWindow(width, height);
+    if (!batchPhotos_.empty()) {
+      OpenFileList(batchPhotos_);
+      batchPhotos_.clear();
+      StartBatchThread();
+    }
     frameDump_.OnFrameBuilt();
   }
   void ProcessPendingActions() override {
@@ -66,10 +79,13 @@ class ProbeEngine : public tarsel::PhotoCreator {
   int RunWindow(void* module, SDL_Window* host) override {
     const int runState = PhotoCreator::RunWindow(module, host);
     std::printf("ui scale %g\nplacement %d,%d\n", static_cast<double>(uiScale), windowSettings.x, windowSettings.y);
+    const int threads = static_cast<int>(batchQueue.batchThread.joinable()) + batchQueue.previewThread.joinable();
+    std::printf("batch after window: %zu entries, %d threads\n", batchQueue.Size(), threads);
     return runState;
   }
 
  private:
+  std::vector<std::filesystem::path> batchPhotos_;
   tarsel::test::FrameDump frameDump_ = tarsel::test::FrameDump::FromEnvironment();
   bool quitSent_ = false;
 };
@@ -110,6 +126,11 @@ int Run(int argc, char** argv) {
   std::vector<std::string> args{"tarsel"};
   for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
   return tarsel::RunApplicationWith(new ProbeEngine, args, tarsel::StandardConsole());
+}
+
+int RunBatch(int argc, char** argv) {
+  std::vector<std::filesystem::path> photos(argv + 2, argv + argc);
+  return tarsel::RunApplicationWith(new ProbeEngine(std::move(photos)), {"tarsel"}, tarsel::StandardConsole());
 }
 
 Window FindWindowTitled(Display* display, Window parent, const std::string& prefix) {
@@ -172,12 +193,13 @@ int CloseWindow(const std::string& prefix) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "run") return Run(argc, argv);
+  if (mode == "run-batch") return RunBatch(argc, argv);
   if (mode == "set-profile" && argc == 3) return PublishMonitorProfile(argv[2], false) ? 0 : 90;
   if (mode == "set-output-profile" && argc == 3) return PublishMonitorProfile(argv[2], true) ? 0 : 90;
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr,
-               "usage: %s run PHOTO... | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "usage: %s run PHOTO... | run-batch PHOTO... | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
                "close-window PREFIX\n",
                argv[0]);
   return 2;
