@@ -5,6 +5,8 @@ find_package(nlohmann_json 3.11 REQUIRED)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(EXEMPI REQUIRED IMPORTED_TARGET exempi-2.0)
+# EXIF, IPTC and XMP carried from a photo into its saved copies.
+pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 # FreeImage's TIFF codec; only its message handlers are set by the program.
 pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)

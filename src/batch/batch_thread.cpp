@@ -42,14 +42,34 @@ void WaitForSave(PhotoEngine& engine, const BatchImage& entry) {
   }
 }
 
+// Neither the batch nor the program is being stopped: a failure now is the
+// photo's own.
+bool RunGoesOn(const PhotoEngine& engine) {
+  const int runState = engine.runState;
+  return engine.batchQueue.state == kBatchRunning && (runState == kRunNormal || runState == kRunApplyFinished);
+}
+
+// Why a photo whose update step failed without a word was not saved.
+std::string NotProcessedText(const PhotoEngine& engine, const BatchImage& entry) {
+  const ImageBuffer& photo = engine.inputImage;
+  if (photo.width <= 4 && photo.height <= 4)
+    return entry.fileName + " was not saved: a photo of at most 4 × 4 pixels cannot be retouched";
+  return entry.fileName + " was not saved: the network gave no result for it";
+}
+
 // One waiting entry: load, process, save. False when the run must stop here.
 bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem::path& outputPath) {
   const std::filesystem::path photo = entry.path;
   entry.state = kEntryProcessing;
   FreeWorkImages(engine);
-  engine.LoadImageFile(photo);  // a failure has queued its message; the stop test sees it
+  const bool loaded = engine.LoadImageFile(photo);  // a failure has queued its message; the stop test sees it
   engine.RefreshView();
-  engine.UpdateImage(false, nullptr, true);
+  if (loaded && !engine.UpdateImage(false, nullptr, true) && RunGoesOn(engine)) {
+    // The photo itself could not be processed: it will not be saved, and the
+    // run stops with the reason, which the step may not have given.
+    entry.state = kEntryNotSaved;
+    if (!engine.errorPending) engine.ReportError("Process Image Error", NotProcessedText(engine, entry));
+  }
   if (ShouldStopBatch(engine, entry)) return false;
   if (engine.batchQueue.state != kBatchRunning) {
     // Stopped just after the test: the entry must not stay marked as under way.

@@ -3,6 +3,7 @@
 
 #include "engine/pixel_job.h"
 #include "imagefiles/xmp_toolkit.h"
+#include "online/cloud_client.h"
 
 namespace tarsel {
 
@@ -24,6 +25,11 @@ PhotoEngine::~PhotoEngine() {
   PhotoEngine::FreeImageBuffers(false);
   ReleaseLibraries();
   modelBlobs.clear();
+  // After every other thread: the client shuts the HTTP library down.
+  if (cloudClient) {
+    if (cloudClient->worker.joinable()) cloudClient->worker.join();
+    cloudClient.reset();
+  }
   TerminateXmpToolkit();
 }
 

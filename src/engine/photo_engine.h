@@ -36,6 +36,8 @@ struct ImFont;
 
 namespace tarsel {
 
+class CloudClient;
+
 // Run state values: what the program as a whole is doing.
 enum RunState : int {
   kRunWindowUnavailable = -1,  // returned by RunWindow only: the window could not be opened
@@ -319,6 +321,9 @@ class PhotoEngine : public TGUIWindow {
   ImageBuffer displayImage;
   // The photo blended with the network output (3 channels in the tool).
   ImageBuffer resultImage;
+  // The result was composed for the photo now loaded, not merely allocated
+  // for it: only then may it be saved or handed out.
+  std::atomic<bool> resultComposed{false};
   // One byte per photo pixel: 255 full effect, 0 none.
   std::vector<std::uint8_t> mask;
   // The last prediction; its pixels belong to the main library instance.
@@ -379,9 +384,8 @@ class PhotoEngine : public TGUIWindow {
   int initMode = 0;
   void* moduleInstance = nullptr;
   ObservableFlag modelFlag;
-  // Handed to every library instance at its initialisation; the library may
-  // keep it, so it lives as long as the engine.
-  std::array<char, 1024> libraryBuffer{};
+  // The online-services client: made by Init, deleted last by the destructor.
+  std::unique_ptr<CloudClient> cloudClient;
 
   // ---- Errors, messages and actions ----
   ToastQueue toasts;

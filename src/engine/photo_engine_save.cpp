@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "engine/photo_engine.h"
-#include "imagefiles/bitmap_writing.h"
 #include "imagefiles/pixel_conversion.h"
 
 namespace tarsel {
@@ -125,15 +124,12 @@ void PhotoEngine::ConvertSaveStep() {
 }
 
 void PhotoEngine::WriteSaveStep() {
-  std::string message;
-  const bool finished = imageHandler.FinishSaving(message);
-  // A file written without its metadata is told, as a warning when it was
-  // written: the batch it belongs to goes on.
-  if (!message.empty()) ReportMessage(kSavingImageError, message, !finished);
-  std::string reason;
-  const bool written = finished && WriteBitmapFile(imageHandler.outputBitmap,
-                                                   static_cast<FREE_IMAGE_FORMAT>(imageHandler.saveFormat),
-                                                   imageHandler.saveFlags, saveRequest.path, reason);
+  std::string message, reason;
+  const bool written =
+      imageHandler.FinishSaving(message) && imageHandler.WriteOutputFile(saveRequest.path, message, reason);
+  // A file written without its metadata is kept, and the user is told, as a
+  // warning: the batch it belongs to goes on.
+  if (!message.empty()) ReportMessage(kSavingImageError, message, !written);
   imageHandler.UnloadOutputBitmap();
   if (!written) {
     if (!reason.empty()) ReportError(kSavingImageError, reason);
