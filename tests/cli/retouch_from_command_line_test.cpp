@@ -165,6 +165,9 @@ TEST(RetouchFromCommandLine, ARefusalDoesNotWaitForAKeyOnAScriptsInput) {
     test::ChildOptions options;
     options.holdInput = true;
     options.timeout = std::chrono::seconds(60);
+    // These early returns end with the engine still allocated, which a leak
+    // checker would turn into an exit code of its own.
+    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
     const test::ChildResult run = test::RunChild(argv, options);
     EXPECT_EQ(run.exitCode, exitCode) << args.front() << ": " << run.output;
   }
