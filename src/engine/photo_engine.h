@@ -19,6 +19,7 @@
 
 #include "batch/batch_queue.h"
 #include "corvane_api.h"
+#include "engine/guarded_value.h"
 #include "engine/gui_window_state.h"
 #include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
@@ -224,16 +225,24 @@ class PhotoEngine : public TGUIWindow {
   // Queues one message for the next frame's error toast: messages collect in
   // one text, one per line, under the first title.
   void ReportError(std::string title, std::string text);
+  // Queues a message worth telling that stops nothing, such as metadata that
+  // could not be carried into a saved file: it is shown with the errors, but
+  // never raises errorPending, which ends a batch.
+  void ReportWarning(std::string title, std::string text);
+  // ReportError when `error`, else ReportWarning.
+  void ReportMessage(std::string title, std::string text, bool error);
   struct PendingError {
     std::string title;
     std::string text;
+    bool error = false;  // an error among the messages, not only warnings
   };
   // Takes the collected messages and empties the queue.
   PendingError TakePendingError();
   // The collected messages, left in the queue.
   PendingError PeekPendingError() const;
-  // Once per frame: the collected messages become one error toast that stays
-  // ten hours (until clicked away). While a batch runs they wait for its end.
+  // Once per frame: the collected messages become one toast that stays ten
+  // hours (until clicked away), an error toast unless they are all warnings.
+  // While a batch runs they wait for its end.
   void ShowPendingError();
 
   // ---- Window and device ----
@@ -344,7 +353,9 @@ class PhotoEngine : public TGUIWindow {
   CorvaneImage networkOutput{};
   int displayWidth = 0, displayHeight = 0;
   int faceInputWidth = 256, faceInputHeight = 256;
-  std::filesystem::path currentPath;
+  // The photo in the editor; the batch thread changes it while the GUI thread
+  // reads it.
+  GuardedValue<std::filesystem::path> currentPath;
   std::vector<int> modelInputChannels{3, 3};
   std::atomic<bool> faceSizeMeasured{false};
 
@@ -501,8 +512,8 @@ class PhotoEngine : public TGUIWindow {
   mutable std::mutex errorMutex_;
   std::string errorText_;
   std::string errorTitle_;
-  mutable std::mutex statusMutex_;
-  std::string statusText_;
+  bool errorQueued_ = false;  // errorPending, as seen under errorMutex_
+  GuardedValue<std::string> statusText_;
   // Held by each step of a save and by its cancellation. Recursive, so that
   // a stop reached from inside a step (through the update step) cannot lock
   // up the thread; the step then sees the save was cancelled.

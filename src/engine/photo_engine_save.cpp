@@ -40,11 +40,12 @@ bool PhotoEngine::SaveOutputFile(std::filesystem::path path, bool saveAs, bool r
 }
 
 bool PhotoEngine::AskToSave(bool saveAs) {
-  if (currentPath.empty()) {
+  const std::filesystem::path photo = currentPath.Get();
+  if (photo.empty()) {
     ReportError(kSavingImageError, "There is no image to save");
     return false;
   }
-  std::filesystem::path target = currentPath.parent_path() / RetouchedFileName(currentPath);
+  std::filesystem::path target = photo.parent_path() / RetouchedFileName(photo);
   if (saveAs) target = ChooseSaveAsPath(target);
   if (target.empty()) return false;
   std::error_code error;
@@ -92,7 +93,7 @@ void PhotoEngine::SaveImage(bool printToConsole) {
 void PhotoEngine::StartSaveStep(bool printToConsole) {
   SetStatusText("Saving... " + StatusText());
   if (printToConsole) {
-    std::cout << "File: " << currentPath.string() << "\n"
+    std::cout << "File: " << currentPath.Get().string() << "\n"
               << "Size: " << imageHandler.image.width << "x" << imageHandler.image.height << std::endl;
   }
   if (!resultImage.HasPixels()) {
@@ -126,8 +127,9 @@ void PhotoEngine::WriteSaveStep() {
   std::string message, reason;
   const bool written =
       imageHandler.FinishSaving(message) && imageHandler.WriteOutputFile(saveRequest.path, message, reason);
-  // A file written without its metadata is kept, but the user is told.
-  if (!message.empty()) ReportError(kSavingImageError, message);
+  // A file written without its metadata is kept, and the user is told, as a
+  // warning: the batch it belongs to goes on.
+  if (!message.empty()) ReportMessage(kSavingImageError, message, !written);
   imageHandler.UnloadOutputBitmap();
   if (!written) {
     if (!reason.empty()) ReportError(kSavingImageError, reason);
