@@ -18,8 +18,8 @@ struct FileDialogRequest {
   unsigned long parentWindow = 0;       // X11 window the dialog belongs to; 0 for none
 };
 
-// The longest answer taken from the dialog, in bytes: as many as the wide
-// characters of the open-file buffer the program has always offered.
+// The longest answer taken from the dialog, in bytes: thousands of paths,
+// far more than any one choice of files; a longer answer is refused whole.
 inline constexpr std::size_t kFileDialogAnswerLimit = 1'000'000;
 
 // "*.[jJ][pP][gG]": a file pattern for `extension` (with its dot) that
