@@ -1,5 +1,8 @@
 #include "device_choice.h"
 
+#define CL_TARGET_OPENCL_VERSION 120
+#include <CL/cl.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -22,14 +25,20 @@ std::optional<cv::ocl::OpenCLExecutionContext> ExecutionContextFor(const OpenClD
   if ((!device.isGpu && !OpenCvRunsOpenClOnEveryDevice()) || device.deviceId == nullptr || !cv::ocl::haveOpenCL()) {
     return std::nullopt;
   }
+  auto id = static_cast<cl_device_id>(device.deviceId);
+  cl_int status = CL_SUCCESS;
+  cl_context context = clCreateContext(nullptr, 1, &id, nullptr, nullptr, &status);
+  // A device that cannot be opened leaves the network to the processor.
+  if (context == nullptr || status != CL_SUCCESS) return std::nullopt;
   try {
-    const cv::ocl::Device chosen = cv::ocl::Device::fromHandle(device.deviceId);
-    const cv::ocl::Context context = cv::ocl::Context::fromDevice(chosen);
-    cv::ocl::OpenCLExecutionContext execution = cv::ocl::OpenCLExecutionContext::create(context, chosen);
+    // OpenCV takes over this reference to the context.
+    cv::ocl::OpenCLExecutionContext execution =
+        cv::ocl::OpenCLExecutionContext::create(device.platform, device.platformId, context, device.deviceId);
     execution.setUseOpenCL(true);
     return execution;
   } catch (const cv::Exception&) {
-    return std::nullopt;  // a device that OpenCV cannot open: the processor runs the network
+    clReleaseContext(context);
+    return std::nullopt;
   }
 }
 

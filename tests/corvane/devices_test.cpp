@@ -66,5 +66,71 @@ TEST(CorvaneDevices, WithoutAnOpenClPlatformThereAreNoDevices) {
   EXPECT_TRUE(std::filesystem::exists(marker)) << child.output;
 }
 
+// The text line "key: value" of `key` in `text`, or "" when there is none.
+std::string LineValue(const std::string& text, const std::string& key) {
+  const std::size_t start = text.find(key + ": ");
+  if (start == std::string::npos) return {};
+  const std::size_t value = start + key.size() + 2;
+  return text.substr(value, text.find('\n', value) - value);
+}
+
+// With two OpenCL devices that OpenCV's DNN may run on, each index runs the
+// network on its own device, as OpenCV itself names the device after the run.
+void CheckTheChosenDeviceRunsTheNetwork() {
+  const CorvaneFunctions& corvane = Corvane();
+  const auto model = ModelBytes(kFaceSizeModel);
+  Photo photo(256, 256, 3, 0.5f);
+  for (int index : {1, 0}) {
+    SCOPED_TRACE(index);
+    ContextHandle context(corvane.createContext(index, "regression_facesize"));
+    ASSERT_NE(context, nullptr) << corvane.ErrorText(nullptr);
+    const char* name = corvane.getDeviceNameByIndex(context.get(), index);
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(corvane.loadModel(context.get(), model.data(), static_cast<std::uint32_t>(model.size()), "", ""));
+    ASSERT_NE(corvane.predictFloat(context.get(), photo.values.data(), 256, 256, 3, false), nullptr)
+        << corvane.ErrorText(context.get());
+    char text[CORVANE_ENGINE_TEXT_CAPACITY];
+    corvane.getNNEngineInformation(context.get(), "Tarsel", text, nullptr);
+    EXPECT_EQ(LineValue(text, "Target"), "OpenCL") << text;
+    EXPECT_EQ(LineValue(text, "Selected device"), std::to_string(index) + " " + name) << text;
+    EXPECT_EQ(LineValue(text, "Device in use"), name) << text;
+  }
+}
+
+TEST(CorvaneDevices, TheChosenDeviceRunsTheNetwork) {
+  if (const char* marker = std::getenv(kChildMarker)) {
+    CheckTheChosenDeviceRunsTheNetwork();
+    if (!::testing::Test::HasFailure()) std::ofstream(marker) << "checked";
+    return;
+  }
+  ScratchFolder folder("two-devices");
+  const auto marker = folder / "checked";
+  // PoCL's two processor drivers as two devices, and OpenCV's own switch that
+  // lets its DNN module run OpenCL code on processor devices.
+  const ChildResult child = RunChild(
+      {std::filesystem::read_symlink("/proc/self/exe").string(),
+       "--gtest_filter=CorvaneDevices.TheChosenDeviceRunsTheNetwork"},
+      {{"POCL_DEVICES", "basic pthread"},
+       {"OPENCV_DNN_OPENCL_ALLOW_ALL_DEVICES", "1"},
+       {"POCL_CACHE_DIR", (folder / "pocl").string()},
+       {kChildMarker, marker.string()}});
+  EXPECT_EQ(child.exitCode, 0) << child.output;
+  EXPECT_TRUE(std::filesystem::exists(marker)) << child.output;
+}
+
+// On this machine's processor device, without that switch, the network runs
+// on the processor with OpenCV's own code, and the texts say so.
+TEST(CorvaneDevices, AProcessorDeviceRunsTheNetworkOnTheProcessor) {
+  const CorvaneFunctions& corvane = Corvane();
+  ContextHandle context = ContextWithModel(kFaceSizeModel);
+  ASSERT_NE(context, nullptr);
+  Photo photo(256, 256, 3, 0.5f);
+  ASSERT_NE(corvane.predictFloat(context.get(), photo.values.data(), 256, 256, 3, false), nullptr);
+  char text[CORVANE_ENGINE_TEXT_CAPACITY];
+  corvane.getNNEngineInformation(context.get(), "Tarsel", text, nullptr);
+  EXPECT_EQ(LineValue(text, "Target"), "CPU") << text;
+  EXPECT_EQ(LineValue(text, "Device in use"), "the processor") << text;
+}
+
 }  // namespace
 }  // namespace tarsel::test
