@@ -9,6 +9,7 @@
 // BENCH_CORVANE_MODEL another model file (default: the embedded one), so that
 // an earlier library with its own model can be measured beside this one.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
@@ -76,7 +77,6 @@ struct Fixture {
       state.SkipWithError(error.c_str());
       return false;
     }
-    if (ctx != nullptr) corvane.deleteContext(ctx);
     ctx = corvane.createContext(0, "Tarsel");
     const std::vector<std::uint8_t> model = ModelBytes();
     if (ctx == nullptr || model.empty() || !corvane.loadModel(ctx, model.data(), static_cast<std::uint32_t>(model.size()), "", "")) {
@@ -84,6 +84,13 @@ struct Fixture {
       return false;
     }
     return true;
+  }
+
+  // Ends the context and gives its memory back to the system.
+  void Forget() {
+    if (ctx != nullptr) corvane.deleteContext(ctx);
+    ctx = nullptr;
+    malloc_trim(0);
   }
 
   double Tiled(int tileCount) {
@@ -103,6 +110,7 @@ Fixture& TheFixture() {
 void TiledPrediction(benchmark::State& state) {
   const int tileCount = static_cast<int>(state.range(0));
   Fixture& fixture = TheFixture();
+  fixture.Forget();
   const std::int64_t before = tarsel::bench::StatusKilobytes("VmRSS:");
   tarsel::bench::ResetPeakResidentSize();
   if (!fixture.Ready(state)) return;

@@ -43,6 +43,9 @@ std::vector<Taps> TapsAlong(std::int64_t full, std::int64_t reduced) {
   return taps;
 }
 
+// The bilinear sums over the changed reduced pixels are separable: each row
+// of the photo first combines its two reduced rows (a short row at the reduced
+// width), then every photo pixel combines two columns of that.
 template <typename Pixel>
 void BringBackRows(const Pixel* photoPixels, const InterleavedPixels& photo, const Pixel* reducedPixels,
                    const InterleavedPixels& reduced, int photoChannels, const cv::Mat& output, float* result) {
@@ -51,46 +54,63 @@ void BringBackRows(const Pixel* photoPixels, const InterleavedPixels& photo, con
   const int colour = outputChannels >= photoChannels ? photoChannels : 0;
   const std::vector<Taps> columns = TapsAlong(photo.width, reduced.width);
   const std::vector<Taps> rows = TapsAlong(photo.height, reduced.height);
+  const std::size_t reducedWidth = static_cast<std::size_t>(reduced.width);
   cv::parallel_for_(cv::Range(0, static_cast<int>(photo.height)), [&](const cv::Range& range) {
+    // Per reduced column and channel: the weight of the changed values, their
+    // weighted sum and their weighted change; or the plain weighted sum.
+    std::vector<float> weights(reducedWidth * outputChannels), values(reducedWidth * outputChannels),
+        changes(reducedWidth * outputChannels);
+    std::vector<std::uint8_t> changed(reducedWidth);  // any colour channel of the column changed
     for (int y = range.start; y < range.end; ++y) {
       const Taps& down = rows[y];
       const float* outputRows[2] = {output.ptr<float>(static_cast<int>(down.first)),
                                     output.ptr<float>(static_cast<int>(down.second))};
       const Pixel* reducedRows[2] = {reducedPixels + down.first * reduced.width * reduced.channels,
                                      reducedPixels + down.second * reduced.width * reduced.channels};
+      const float rowWeights[2] = {1.0f - down.weight, down.weight};
+      for (std::size_t x = 0; x < reducedWidth; ++x) {
+        float* weight = &weights[x * outputChannels];
+        float* value = &values[x * outputChannels];
+        float* change = &changes[x * outputChannels];
+        for (int c = 0; c < outputChannels; ++c) weight[c] = value[c] = change[c] = 0.0f;
+        for (int k = 0; k < 2; ++k) {
+          const float* out = outputRows[k] + x * outputChannels;
+          const Pixel* before = reducedRows[k] + x * reduced.channels;
+          for (int c = 0; c < colour; ++c) {
+            const float difference = out[c] - Clamp01(ToFloat(before[c]));
+            if (std::abs(difference) <= kUnchanged) continue;
+            weight[c] += rowWeights[k];
+            value[c] += rowWeights[k] * out[c];
+            change[c] += rowWeights[k] * difference;
+          }
+          for (int c = colour; c < outputChannels; ++c) value[c] += rowWeights[k] * out[c];
+        }
+        changed[x] = std::any_of(weight, weight + colour, [](float w) { return w > 0.0f; });
+      }
       const Pixel* own = photoPixels + std::int64_t{y} * photo.width * photo.channels;
       float* out = result + std::int64_t{y} * photo.width * outputChannels;
       for (std::int64_t x = 0; x < photo.width; ++x, own += photo.channels, out += outputChannels) {
         const Taps& across = columns[x];
-        const float weights[4] = {(1.0f - across.weight) * (1.0f - down.weight), across.weight * (1.0f - down.weight),
-                                  (1.0f - across.weight) * down.weight, across.weight * down.weight};
-        const std::int64_t at[4] = {across.first, across.second, across.first, across.second};
-        const float* outputs[4];
-        const Pixel* reducedValues[4];
-        for (int k = 0; k < 4; ++k) {
-          outputs[k] = outputRows[k / 2] + at[k] * outputChannels;
-          reducedValues[k] = reducedRows[k / 2] + at[k] * reduced.channels;
-        }
-        for (int c = 0; c < colour; ++c) {
-          float weight = 0.0f, value = 0.0f, change = 0.0f;
-          for (int k = 0; k < 4; ++k) {
-            const float difference = outputs[k][c] - Clamp01(ToFloat(reducedValues[k][c]));
-            if (std::abs(difference) <= kUnchanged) continue;
-            weight += weights[k];
-            value += weights[k] * outputs[k][c];
-            change += weights[k] * difference;
+        const std::size_t first = static_cast<std::size_t>(across.first) * outputChannels;
+        const std::size_t second = static_cast<std::size_t>(across.second) * outputChannels;
+        const float left = 1.0f - across.weight, right = across.weight;
+        if (!changed[across.first] && !changed[across.second]) {
+          // Where the network changed nothing nearby, the photo as it is.
+          for (int c = 0; c < colour; ++c) out[c] = Clamp01(ToFloat(own[c]));
+        } else {
+          for (int c = 0; c < colour; ++c) {
+            float kept = Clamp01(ToFloat(own[c]));
+            const float weight = left * weights[first + c] + right * weights[second + c];
+            if (weight > 0.0f) {
+              const float level = (left * values[first + c] + right * values[second + c]) / weight;
+              const float change = left * changes[first + c] + right * changes[second + c];
+              kept = change < 0.0f ? std::min(kept, level) : std::max(kept, level);
+            }
+            out[c] = kept;
           }
-          float kept = Clamp01(ToFloat(own[c]));
-          if (weight > 0.0f) {
-            const float level = value / weight;
-            kept = change < 0.0f ? std::min(kept, level) : std::max(kept, level);
-          }
-          out[c] = Clamp01(kept);
         }
         for (int c = colour; c < outputChannels; ++c) {
-          float value = 0.0f;
-          for (int k = 0; k < 4; ++k) value += weights[k] * outputs[k][c];
-          out[c] = Clamp01(value);
+          out[c] = Clamp01(left * values[first + c] + right * values[second + c]);
         }
       }
     }
