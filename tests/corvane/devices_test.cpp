@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "test_support/child_process.h"
 #include "corvane_test_support.h"
@@ -50,20 +53,31 @@ void CheckWithoutOpenCl() {
   EXPECT_NE(corvane.predictFloat(context.get(), photo.values.data(), 256, 256, 3, false), nullptr);
 }
 
-TEST(CorvaneDevices, WithoutAnOpenClPlatformThereAreNoDevices) {
+// Runs `check` in a fresh process of this test binary, started for the
+// current test with `environment` (an OpenCL setup of its own); in that
+// process, runs the check itself.
+void CheckInFreshProcess(void (*check)(), const ScratchFolder& folder,
+                         std::vector<std::pair<std::string, std::string>> environment) {
   if (const char* marker = std::getenv(kChildMarker)) {
-    CheckWithoutOpenCl();
+    check();
     if (!::testing::Test::HasFailure()) std::ofstream(marker) << "checked";
     return;
   }
-  ScratchFolder folder("no-opencl");
-  std::filesystem::create_directories(folder / "vendors");
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const auto marker = folder / "checked";
-  const ChildResult child = RunChild(
-      {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=CorvaneDevices.WithoutAnOpenClPlatformThereAreNoDevices"},
-      {{"OCL_ICD_VENDORS", (folder / "vendors").string()}, {kChildMarker, marker.string()}});
+  environment.emplace_back(kChildMarker, marker.string());
+  const ChildResult child =
+      RunChild({std::filesystem::read_symlink("/proc/self/exe").string(),
+                std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
+               environment);
   EXPECT_EQ(child.exitCode, 0) << child.output;
   EXPECT_TRUE(std::filesystem::exists(marker)) << child.output;
+}
+
+TEST(CorvaneDevices, WithoutAnOpenClPlatformThereAreNoDevices) {
+  ScratchFolder folder("no-opencl");
+  std::filesystem::create_directories(folder / "vendors");
+  CheckInFreshProcess(CheckWithoutOpenCl, folder, {{"OCL_ICD_VENDORS", (folder / "vendors").string()}});
 }
 
 // The text line "key: value" of `key` in `text`, or "" when there is none.
@@ -98,24 +112,13 @@ void CheckTheChosenDeviceRunsTheNetwork() {
 }
 
 TEST(CorvaneDevices, TheChosenDeviceRunsTheNetwork) {
-  if (const char* marker = std::getenv(kChildMarker)) {
-    CheckTheChosenDeviceRunsTheNetwork();
-    if (!::testing::Test::HasFailure()) std::ofstream(marker) << "checked";
-    return;
-  }
   ScratchFolder folder("two-devices");
-  const auto marker = folder / "checked";
   // PoCL's two processor drivers as two devices, and OpenCV's own switch that
   // lets its DNN module run OpenCL code on processor devices.
-  const ChildResult child = RunChild(
-      {std::filesystem::read_symlink("/proc/self/exe").string(),
-       "--gtest_filter=CorvaneDevices.TheChosenDeviceRunsTheNetwork"},
-      {{"POCL_DEVICES", "basic pthread"},
-       {"OPENCV_DNN_OPENCL_ALLOW_ALL_DEVICES", "1"},
-       {"POCL_CACHE_DIR", (folder / "pocl").string()},
-       {kChildMarker, marker.string()}});
-  EXPECT_EQ(child.exitCode, 0) << child.output;
-  EXPECT_TRUE(std::filesystem::exists(marker)) << child.output;
+  CheckInFreshProcess(CheckTheChosenDeviceRunsTheNetwork, folder,
+                      {{"POCL_DEVICES", "basic pthread"},
+                       {"OPENCV_DNN_OPENCL_ALLOW_ALL_DEVICES", "1"},
+                       {"POCL_CACHE_DIR", (folder / "pocl").string()}});
 }
 
 // On this machine's processor device, without that switch, the network runs
