@@ -135,7 +135,9 @@ TEST(CorvaneTiledPrediction, CoarserScalesReachLargerDetails) {
         const bool away = std::max(std::abs(x - 67), std::abs(y - 67)) > 30;
         for (int c = 0; c < 3; ++c) {
           EXPECT_LE(out[c], photo.At(x, y)[c]) << count << ": " << x << ", " << y;
-          if (away) EXPECT_EQ(out[c], photo.At(x, y)[c]) << count << ": " << x << ", " << y;
+          if (away) {
+            EXPECT_EQ(out[c], photo.At(x, y)[c]) << count << ": " << x << ", " << y;
+          }
         }
       }
     }

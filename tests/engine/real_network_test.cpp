@@ -95,7 +95,9 @@ TEST(RealNetwork, EachPortraitScaleGivesItsOwnResult) {
         for (int k = 0; k < 3; ++k) {
           const std::size_t i = (std::size_t(y) * kSide + x) * 3 + k;
           ASSERT_LE(result.data[i], photo.data[i]) << x << "," << y;
-          if (!test::IsSpeck(x, y)) ASSERT_EQ(result.data[i], photo.data[i]) << x << "," << y;
+          if (!test::IsSpeck(x, y)) {
+            ASSERT_EQ(result.data[i], photo.data[i]) << x << "," << y;
+          }
           largestDarkening = std::max(largestDarkening, photo.data[i] - result.data[i]);
         }
       }
