@@ -205,6 +205,60 @@ TEST(CorvaneTiledPrediction, StopRequestGivesNoImageAndNoError) {
   EXPECT_NE(PredictByTiles(context.get(), photo, 64, 32, -1).data, nullptr);
 }
 
+TEST(CorvaneTiledPrediction, ResultHasThePhotosSizeFourChannelsAndValuesInRange) {
+  ContextHandle context = ContextWithModel(kTarselModel);
+  ASSERT_NE(context, nullptr);
+  const struct {
+    int width, height, channels;
+  } sizes[] = {{1, 1, 3}, {2, 7, 3}, {640, 448, 3}, {1000, 3, 4}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    Photo photo = RandomPhoto(size.width, size.height, size.channels, 5);
+    // Values a careless caller might pass: out of range, not a number.
+    photo.values[0] = 3.0f;
+    if (photo.values.size() > 4) photo.values[4] = -2.0f;
+    if (photo.values.size() > 8) photo.values[8] = std::nanf("");
+    // At the photo's scale and at a third of it.
+    for (int count : {1, 3}) {
+      const CorvaneImage result = PredictByTiles(context.get(), photo, 640, 448, count);
+      ASSERT_NE(result.data, nullptr) << Corvane().ErrorText(context.get());
+      EXPECT_EQ(result.width, size.width);
+      EXPECT_EQ(result.height, size.height);
+      EXPECT_EQ(result.channels, 4);
+      for (std::size_t i = 0; i < std::size_t(size.width) * size.height * 4; ++i) {
+        ASSERT_TRUE(result.data[i] >= 0.0f && result.data[i] <= 1.0f) << count << ", " << i << ": " << result.data[i];
+      }
+    }
+  }
+}
+
+TEST(CorvaneTiledPrediction, UnusableRequestsAreRefused) {
+  ContextHandle context = ContextWithModel(kTarselModel);
+  ASSERT_NE(context, nullptr);
+  Photo photo = RandomPhoto(50, 40, 3, 6);
+  Photo grey(50, 40, 1, 0.5f);
+  const struct {
+    const char* what;
+    Photo* photo;
+    int tileSize, tileStep, tileCount;
+  } cases[] = {
+      {"step 0", &photo, 640, 0, 1},
+      {"size 0", &photo, 0, 0, 1},
+      {"step above size", &photo, 100, 200, 1},
+      {"negative size", &photo, -640, -448, 1},
+      {"one channel for a colour network", &grey, 640, 448, 1},
+  };
+  for (const auto& bad : cases) {
+    const CorvaneImage result = PredictByTiles(context.get(), *bad.photo, bad.tileSize, bad.tileStep, bad.tileCount);
+    EXPECT_EQ(result.data, nullptr) << bad.what;
+    EXPECT_FALSE(Corvane().ErrorText(context.get()).empty()) << bad.what;
+  }
+  CorvaneImage noData{50, 40, 3, nullptr}, result{};
+  Corvane().predictByTilesImageFloat(&result, context.get(), &noData, 640, 448, 1, nullptr, nullptr);
+  EXPECT_EQ(result.data, nullptr);
+  EXPECT_FALSE(Corvane().ErrorText(context.get()).empty());
+}
+
 bool CountAndStop(void* user, float) {
   ++*static_cast<int*>(user);
   return true;
