@@ -117,12 +117,15 @@ TEST(CorvaneTiledPrediction, EveryScaleIsSeamless) {
 // The larger the count, the larger the details the network reaches, in the
 // photo's pixels: a bright blot of 14 pixels is too wide for the network at
 // the photo's scale and comes down at a third of it. Either way nothing gets
-// brighter, and the skin away from the blot stays exactly as it was.
+// brighter, and everything away from the blot, the skin along the edge of
+// dark hair included, stays exactly as it was: no blur, no halo.
 TEST(CorvaneTiledPrediction, CoarserScalesReachLargerDetails) {
   ContextHandle context = ContextWithModel(kTarselModel);
   ASSERT_NE(context, nullptr);
   Photo photo(240, 240, 3);
   photo.Fill(0, 0, 240, 240, kSkin);
+  const float hair[3] = {0.15f, 0.10f, 0.08f};
+  photo.Fill(0, 151, 240, 240, hair);
   photo.Fill(60, 60, 74, 74, kShine);
   const float before = photo.At(67, 67)[1];
   auto retouch = [&](int count) {
