@@ -1,3 +1,5 @@
+#define CL_TARGET_OPENCL_VERSION 120
+#include <CL/cl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,7 +18,29 @@ namespace {
 
 constexpr const char* kChildMarker = "CORVANE_TEST_CHILD_MARKER";
 
-// PoCL, a package of the build, gives this machine at least one CPU device.
+// The devices of every platform, in the order the loader gives them.
+std::vector<std::string> LoaderDeviceNames() {
+  std::vector<std::string> names;
+  cl_uint platformCount = 0;
+  if (clGetPlatformIDs(0, nullptr, &platformCount) != CL_SUCCESS) return names;
+  std::vector<cl_platform_id> platforms(platformCount);
+  clGetPlatformIDs(platformCount, platforms.data(), nullptr);
+  for (cl_platform_id platform : platforms) {
+    cl_uint deviceCount = 0;
+    if (clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 0, nullptr, &deviceCount) != CL_SUCCESS) continue;
+    std::vector<cl_device_id> devices(deviceCount);
+    clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, deviceCount, devices.data(), nullptr);
+    for (cl_device_id device : devices) {
+      char name[256] = {};
+      clGetDeviceInfo(device, CL_DEVICE_NAME, sizeof name - 1, name, nullptr);
+      names.emplace_back(name);
+    }
+  }
+  return names;
+}
+
+// PoCL, a package of the build, gives this machine at least one CPU device;
+// the library lists what the OpenCL loader lists.
 TEST(CorvaneDevices, TheOpenClDevicesAreListed) {
   const CorvaneFunctions& corvane = Corvane();
   ContextHandle context = NewContext();
@@ -24,10 +48,13 @@ TEST(CorvaneDevices, TheOpenClDevicesAreListed) {
   std::int32_t count = -1;
   corvane.getNNEngineInformation(context.get(), "Tarsel", nullptr, &count);
   ASSERT_GE(count, 1);
+  const std::vector<std::string> expected = LoaderDeviceNames();
+  ASSERT_EQ(std::size_t(count), expected.size());
   for (int i = 0; i < count; ++i) {
     const char* name = corvane.getDeviceNameByIndex(context.get(), i);
     ASSERT_NE(name, nullptr) << i;
     EXPECT_GT(std::strlen(name), 0u) << i;
+    EXPECT_EQ(name, expected[i]) << i;
   }
   EXPECT_EQ(corvane.getDeviceNameByIndex(context.get(), count), nullptr);
   EXPECT_EQ(corvane.getDeviceNameByIndex(context.get(), -1), nullptr);
@@ -115,10 +142,16 @@ TEST(CorvaneDevices, TheChosenDeviceRunsTheNetwork) {
   ScratchFolder folder("two-devices");
   // PoCL's two processor drivers as two devices, and OpenCV's own switch that
   // lets its DNN module run OpenCL code on processor devices.
+  // PoCL's kernel compiler keeps memory to the end, which a leak check of the
+  // sanitizer build would count; the caches stay in the scratch folder.
+  WriteFile(folder / "leaks.supp", "leak:libpocl\nleak:libLLVM\nleak:libclang-cpp\n");
+  std::filesystem::create_directories(folder / "cache");
   CheckInFreshProcess(CheckTheChosenDeviceRunsTheNetwork, folder,
                       {{"POCL_DEVICES", "basic pthread"},
                        {"OPENCV_DNN_OPENCL_ALLOW_ALL_DEVICES", "1"},
-                       {"POCL_CACHE_DIR", (folder / "pocl").string()}});
+                       {"POCL_CACHE_DIR", (folder / "pocl").string()},
+                       {"XDG_CACHE_HOME", (folder / "cache").string()},
+                       {"LSAN_OPTIONS", "suppressions=" + (folder / "leaks.supp").string()}});
 }
 
 // On this machine's processor device, without that switch, the network runs
