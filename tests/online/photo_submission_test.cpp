@@ -39,9 +39,9 @@ const std::vector<Conversion> kConversions = {
 
 TEST(CopyPhotoForSubmission, RoundsClampsAndTakesRgbFromGreyRgbAndRgbaPhotos) {
   const int n = static_cast<int>(kConversions.size());
-  // Enough rows for every thread to get a slice; every value in every
-  // position of a row and channel.
-  const int width = n, height = 23;
+  // Enough rows for every thread to get a slice, rows long enough for whole
+  // vector blocks and a rest, and every value in every position and channel.
+  const int width = 3 * n, height = 23;
   for (const int channels : {1, 3, 4}) {
     OwnedImage photo(width, height, channels);
     photo.FillBy([&](int x, int y, int c) { return c == 3 ? 0.77f : kConversions[(x + y + c) % n].value; });
