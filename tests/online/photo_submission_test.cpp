@@ -112,6 +112,22 @@ TEST_F(PhotoForm, SendsThePngTheProductAndTheDeviceIdInOrderWithoutAnImageType) 
   for (const auto& part : form) EXPECT_EQ(part.fileName.empty(), part.name != "userfile") << part.name;
 }
 
+TEST_F(PhotoForm, APngOfSeveralMegabytesArrivesWhole) {
+  // Noise does not compress: the body goes out in many pieces, after the
+  // service's "100 Continue".
+  service.server.Answer("ok");
+  OwnedImage noise(1200, 900, 3);
+  std::uint32_t state = 12345;
+  noise.FillBy([&](int, int, int) { return static_cast<float>((state = state * 1664525u + 1013904223u) >> 24) / 255.0f; });
+  SubmissionPhoto photo = CopyPhotoForSubmission(noise.buffer, 4);
+  const std::vector<unsigned char> pixels = Bytes(photo);
+  EXPECT_EQ(PrepareAndPostPhoto("Lumevo Tarsel", service.Url(), "", std::move(photo), "", abort), "ok");
+  const auto form = service.Form(0);
+  ASSERT_FALSE(form.empty());
+  EXPECT_GT(form[0].data.size(), 3'000'000u);
+  EXPECT_EQ(test::DecodeRgbPng(form[0].data).rgb, pixels);
+}
+
 TEST_F(PhotoForm, AnImageTypeGivenByTheCallerComesLast) {
   service.server.Answer("ok");
   EXPECT_EQ(PostPhotoForm({1, 2, 3}, service.Url(), "me@example.test", "P Win", "jpeg", abort), "ok");
