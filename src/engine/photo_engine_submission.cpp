@@ -48,6 +48,8 @@ void RunPhotoUploadThread(std::unique_ptr<PhotoUpload> upload) {
     ShowSubmissionToast(engine, kSubmissionEncodingFailed, upload->productName);
   } catch (const std::exception& error) {
     ShowSubmissionToast(engine, error.what(), upload->productName);
+  } catch (...) {
+    ShowSubmissionToast(engine, kSubmissionTransferFailed, upload->productName);
   }
   upload.reset();
   engine.submissionRunning = false;
@@ -72,19 +74,24 @@ bool StartPhotoSubmission(PhotoEngine& engine, const AuxiliaryThreadStarter& sta
   upload->engine = &engine;
   upload->productName = productName;
 
+  std::string refusal;
   {
     // The batch thread frees the photo under this lock.
     std::lock_guard lock(engine.imageLock);
     const ImageBuffer& photo = engine.imageHandler.image;
-    if (!photo.HasPixels()) return refuse(kSubmissionEncodingFailed);
-    // Refused before the copy and without any connection.
-    if (photo.PixelCount() > kMaxSubmissionPixels) return refuse(ImageTooBigMessage());
-    try {
-      upload->photo = CopyPhotoForSubmission(photo, kPixelJobThreads);
-    } catch (const std::bad_alloc&) {
-      return refuse(kSubmissionEncodingFailed);
+    if (!photo.HasPixels()) {
+      refusal = kSubmissionEncodingFailed;
+    } else if (photo.PixelCount() > kMaxSubmissionPixels) {
+      refusal = ImageTooBigMessage();  // before the copy, and without any connection
+    } else {
+      try {
+        upload->photo = CopyPhotoForSubmission(photo, kPixelJobThreads);
+      } catch (const std::bad_alloc&) {
+        refusal = kSubmissionEncodingFailed;
+      }
     }
   }
+  if (!refusal.empty()) return refuse(refusal);
   upload->productText = WideToUtf8(engine.productDescriptor.registryFolder);
   upload->url = SubmissionUrl();
 
