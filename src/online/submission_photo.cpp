@@ -1,5 +1,6 @@
 #include "online/submission_photo.h"
 
+#include <cstring>
 #include <vector>
 
 #include "imagefiles/parallel_rows.h"
@@ -63,11 +64,18 @@ SubmissionPhoto CopyPhotoForSubmission(const ImageBuffer& photo, int threads) {
     for (std::int64_t y = begin; y < end; ++y) {
       ConvertValuesToBytes(photo.data + y * width * channels, row.data(), width * channels);
       std::uint8_t* out = destination + y * width * 3;
-      for (std::int64_t x = 0; x < width; ++x, out += 3) {
+      std::int64_t x = 0;
+      if (channels == 4) {
+        // Four bytes a pixel, each write's fourth byte overwritten by the
+        // next; the row's last pixel is written on its own, so that nothing
+        // lands past the row.
+        for (; x + 1 < width; ++x) std::memcpy(out + x * 3, row.data() + x * 4, 4);
+      }
+      for (; x < width; ++x) {
         const std::uint8_t* pixel = row.data() + x * channels;
-        out[0] = pixel[0];
-        out[1] = pixel[green];
-        out[2] = pixel[blue];
+        out[x * 3] = pixel[0];
+        out[x * 3 + 1] = pixel[green];
+        out[x * 3 + 2] = pixel[blue];
       }
     }
   });
