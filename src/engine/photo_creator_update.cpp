@@ -48,9 +48,11 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     composed = StartPreviewWorkers(inputImage, displayImage, networkOutput.data, mask.data(), strength,
                                    networkOutput.channels);
   } else {
+    resultComposed = false;  // until the blend below has filled it
     composed = CopyImageConvertChannels(resultImage, inputImage) &&
                StartBlendWorkers(networkOutput.data, resultImage, resultImage, mask.data(), strength,
                                  networkOutput.channels);
+    resultComposed = composed;
     if (composed && applyToDisplay) {
       composed = MakeDisplayImage(resultImage, displayImage);
       ColorTransformRgbaParallel(displayImage, displayImage, imageHandler.rgbaTransform);

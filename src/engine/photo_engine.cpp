@@ -45,6 +45,9 @@ void PhotoEngine::ReleaseLibraries() {
 }
 
 void PhotoEngine::DestroyAndDelete(int flags) {
+  // The batch threads call the tool's operations: they end while the tool is
+  // still whole, not in the middle of its destruction.
+  batchQueue.Clear();
   if (flags & 1) {
     delete this;
   } else {
@@ -58,14 +61,8 @@ void PhotoEngine::SetEffectStrength(float strength) {
   effectStrength = StrengthFraction(strength);
 }
 
-void PhotoEngine::SetStatusText(std::string text) {
-  std::lock_guard lock(statusMutex_);
-  statusText_ = std::move(text);
-}
+void PhotoEngine::SetStatusText(std::string text) { statusText_.Set(std::move(text)); }
 
-std::string PhotoEngine::StatusText() const {
-  std::lock_guard lock(statusMutex_);
-  return statusText_;
-}
+std::string PhotoEngine::StatusText() const { return statusText_.Get(); }
 
 }  // namespace tarsel

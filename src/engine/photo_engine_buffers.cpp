@@ -27,6 +27,7 @@ bool AllocateFullMask(std::vector<std::uint8_t>& mask, const ImageBuffer& photo)
 }  // namespace
 
 bool PhotoEngine::AllocateWorkBuffers() {
+  resultComposed = false;
   // All three are attempted, so a failure frees nothing that was there.
   const bool maskAllocated = AllocateFullMask(mask, inputImage);
   const bool resultAllocated = resultImage.AllocateWithSpare(inputImage.width, inputImage.height, inputImage.channels, 1);
@@ -37,6 +38,7 @@ bool PhotoEngine::AllocateWorkBuffers() {
 }
 
 bool PhotoCreator::AllocateWorkBuffers() {
+  resultComposed = false;
   if (AllocateFullMask(mask, inputImage) && resultImage.Allocate(inputImage.width, inputImage.height, 3) &&
       displayImage.Allocate(displayWidth, displayHeight, 4)) {
     return true;
@@ -60,14 +62,15 @@ void PhotoEngine::ReleaseLibraryImages() {
 void PhotoEngine::FreeImageBuffers(bool) {
   try {
     StopProcessingThread(false);
-    textureReleaseList.Queue(processedTexture.Take());
-    textureReleaseList.Queue(unprocessedTexture.Take());
+    processedTexture.Clear(textureReleaseList);
+    unprocessedTexture.Clear(textureReleaseList);
     ReleaseLibraryImages();
     imageHandler.ReleaseAll();
     inputImage = ImageBuffer();  // its pixels were the image handler's
     zoomTarget = 1.0f;
     displayImage.FreeData();
     colourCopy.FreeData();
+    resultComposed = false;
     resultImage.FreeData();
     mask = {};
     // The path stays: after a failed load it still names the previous photo

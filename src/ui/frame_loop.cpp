@@ -1,6 +1,5 @@
 #include "ui/frame_loop.h"
 
-#include <GL/gl.h>
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
@@ -12,8 +11,8 @@
 
 #include "engine/photo_engine.h"
 #include "platform/termination_signals.h"
-#include "ui/frame_dump.h"
 #include "ui/frame_pacer.h"
+#include "ui/gl_functions.h"
 #include "ui/gpu_textures.h"
 #include "ui/monitor_tracker.h"
 #include "ui/window_events.h"
@@ -34,7 +33,7 @@ bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors) {
   return close;
 }
 
-void DrawAndPresent(PhotoEngine& engine, const FrameDump& dump, long frameNumber, bool& dumped) {
+void DrawAndPresent(PhotoEngine& engine) {
   ImGui::Render();
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(engine.window, &width, &height);
@@ -42,10 +41,6 @@ void DrawAndPresent(PhotoEngine& engine, const FrameDump& dump, long frameNumber
   glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  if (dump.DueAt(frameNumber)) {
-    dump.Write(width, height);
-    dumped = true;
-  }
   SDL_GL_SwapWindow(engine.window);
 }
 
@@ -59,13 +54,10 @@ int RefreshRate(SDL_Window* window) {
 bool RunStateKeepsWindowOpen(int runState) { return runState == kRunNormal || runState == kRunApplyWhileBusy; }
 
 void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
-  const FrameDump dump = FrameDump::FromEnvironment();
   std::uint8_t frameCounter = 0;  // wraps from 255 to 0, which paces the save steps
-  long frameNumber = 0;
-  bool dumped = false;
   while (true) {
     const auto frameStart = Clock::now();
-    if (ProcessEvents(engine, monitors) || dumped || platform::TerminationRequestScope::Requested()) break;
+    if (ProcessEvents(engine, monitors) || platform::TerminationRequestScope::Requested()) break;
     if (!RunStateKeepsWindowOpen(engine.runState.load())) break;
 
     // Textures replaced during the last frame were drawn by it for the last time.
@@ -79,7 +71,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     if (SaveStepDue(engine.saveRequest, frameCounter)) engine.SaveImage(false);
     engine.DrawMainWindow(engine.windowSettings.clientWidth, engine.windowSettings.clientHeight);
 
-    DrawAndPresent(engine, dump, ++frameNumber, dumped);
+    DrawAndPresent(engine);
 
     ++frameCounter;
     engine.ProcessPendingActions();
