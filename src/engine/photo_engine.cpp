@@ -16,7 +16,9 @@ PhotoEngine::PhotoEngine() {
 
 PhotoEngine::~PhotoEngine() {
   // Threads first: nothing may run on the engine while it is taken apart.
-  // The worker finishes its pass; it is not cancelled.
+  // The worker finishes its pass; it is not cancelled. A photo upload is
+  // ended at once: closing must not wait for a server that stays silent.
+  submissionAbort.Abort();
   for (auto& thread : auxiliaryThreads) {
     if (thread.joinable()) thread.join();
   }

@@ -31,6 +31,7 @@
 #include "inference/corvane_library.h"
 #include "inference/lumevo_predictor.h"
 #include "inference/prerequisites.h"
+#include "online/abortable_transfer.h"
 #include "platform/file_dialog.h"
 
 struct ImFont;
@@ -448,7 +449,18 @@ class PhotoEngine : public TGUIWindow {
   SaveRequest saveRequest;
   std::atomic<bool> resolutionChangedRequest{false};
   bool resolutionDialogOpen = false;
+  // "Send photo" of the "Not happy?" dialog (GUI thread): checks the size of
+  // the loaded photo, copies it as 8-bit RGB and starts the upload thread,
+  // which shows the outcome as a toast and then lowers submissionRunning.
+  // True when the thread started (submissionRunning is raised until then);
+  // false when nothing was started: a submission still runs (no toast), or
+  // the photo is missing, too big or the thread cannot start (error toast).
+  bool StartPhotoSubmission();
+  // Raised while a photo upload runs; only the upload thread lowers it.
   std::atomic<bool> submissionRunning{false};
+  // Ends a running photo upload at once; raised by the destructor before it
+  // joins the auxiliary threads.
+  TransferAbort submissionAbort;
   std::string notHappyLabel = "Not happy?";
   std::string progressTitle = "Progress";
   std::string systemInfoText;
