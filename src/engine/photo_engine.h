@@ -32,6 +32,7 @@
 #include "inference/lumevo_predictor.h"
 #include "inference/prerequisites.h"
 #include "online/abortable_transfer.h"
+#include "platform/file_dialog.h"
 
 struct ImFont;
 struct ImVec2;
@@ -95,7 +96,8 @@ class PhotoEngine : public TGUIWindow {
   // The open dialog's files: one file (with no batch listed) is opened,
   // several are added to the batch list. True when the files were taken.
   virtual bool OpenFileList(const std::vector<std::filesystem::path>& paths);
-  // Frees the current photo, opens `path` and refreshes the view.
+  // Frees the current photo, opens `path` and refreshes the view. Refused
+  // (with a toast) while the photo is being saved or sent.
   virtual void OpenImage(const std::filesystem::path& path);
   // Rebuilds the view textures from the display image.
   virtual void RefreshView();
@@ -150,9 +152,13 @@ class PhotoEngine : public TGUIWindow {
   // Performs the step of the pending save that `saveRequest.step` names;
   // with `printToConsole` the start of a save is written to standard output.
   virtual void SaveImage(bool printToConsole);
-  // The file that "Save As" writes, given the proposed one; empty cancels.
-  // Without a file chooser it is the proposed file itself.
-  virtual std::filesystem::path ChooseSaveAsPath(const std::filesystem::path& proposed) { return proposed; }
+  // Lets the user choose the file that "Save As" writes, offering
+  // `proposed`: the file dialog in save mode, whose answer continues the save
+  // through ContinueSaveAs.
+  virtual void ChooseSaveAsPath(const std::filesystem::path& proposed);
+  // Saves to the file chosen for "Save As" (asking first when it exists);
+  // an empty path was a cancel.
+  void ContinueSaveAs(const std::filesystem::path& target);
   // Tile count from the measured portrait scale or its override, the
   // photo's size, the engine's tile base and the predictor's scale factor.
   virtual int ComputeTileCount();
@@ -287,11 +293,34 @@ class PhotoEngine : public TGUIWindow {
   virtual std::wstring MakeWindowTitle();
   // Keyboard navigation between photos; once per frame.
   virtual void HandleNavigationKeys();
+  // Left Alt + Left Shift + an arrow key: the previous or next photo of the
+  // folder, unless a batch is listed or a dialog is open.
+  virtual bool HandleImageNavigationKeys();
+  // Opens the photo `step` places away (-1 or +1) in the current photo's
+  // folder; "Beginning" when there is none before it.
+  void OpenAdjacentImage(int step);
+  // True, with a toast telling why, while a single photo must not be opened
+  // in place of the current one: it is being saved or sent.
+  bool SinglePhotoOpenRefused();
   // Actions the screens asked for during the frame; once per frame, after it
   // was shown.
   virtual void ProcessPendingActions();
-  // Lets the user choose photos to open or add to the batch.
+  // Lets the user choose photos to open or add to the batch: starts the file
+  // dialog, whose answer arrives in a later frame.
   virtual void ShowOpenImagesDialog();
+  // Once the file dialog has closed: its photos go to OpenFileList, its
+  // "Save As" file to ContinueSaveAs. Once per frame, in the deferred actions.
+  void CollectFileDialogAnswer();
+
+  // ---- Host descriptor and settings texts (JSON, written compactly) ----
+  // What the tool is and how a host combines its layers with the photo.
+  virtual std::string GetDescriptorJson();
+  // The requested render channels and the layer parameters' live values.
+  std::string GetSettingsJson();
+  // Applies a settings text: 0, or -1 when it is not JSON or a render
+  // channel is not a text. Values of the wrong type or out of range are
+  // skipped; the others go through the setters' limits.
+  int SetSettingsJson(std::string text);
 
   // ---- Textures (any thread uploads; the GUI thread draws and releases) ----
 
@@ -442,6 +471,9 @@ class PhotoEngine : public TGUIWindow {
   bool showSettingsButton = true;
   int hiddenKeyState = 0;
 
+  // The desktop's file dialog while it is open (GUI thread).
+  platform::FileDialog fileDialog;
+
   // ---- Batch list ----
   BatchQueue batchQueue{&textureReleaseList};
   bool BatchHasEntries() const;
@@ -515,6 +547,7 @@ class PhotoEngine : public TGUIWindow {
   // Save steps (photo_engine_save.cpp).
   void StartSave(std::filesystem::path path);
   bool AskToSave(bool saveAs);
+  bool SaveOrAskToReplace(std::filesystem::path target);
   void FailSave(const std::string& text);
   void CloseSave(bool succeeded);
   void StartSaveStep(bool printToConsole);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/settings_store.h"
+#include "test_support/fake_desktop.h"
 #include "test_support/scoped_environment.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
@@ -428,22 +429,84 @@ TEST_F(WindowUnderXvfb, SigtermEndsTheRunLikeClosingTheWindow) {
   EXPECT_TRUE(Setting("x").has_value());
 }
 
-// The window without a photo at 96 and 144 DPI: the main window's frame over
-// the whole client area (its start screen is not built yet).
-TEST_F(WindowUnderXvfb, EmptyStartLayoutAtBothScales) {
+// The start screen at 96 and 144 DPI: the dashed drop zone over the client
+// area, the blue "Browse images" under the middle, the window's grey
+// around.
+TEST_F(WindowUnderXvfb, StartScreenAtBothScales) {
   const auto xrdb = FindOnPath("xrdb");
   if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
   for (const int dpi : {96, 144}) {
+    const std::string at = " at " + std::to_string(dpi);
+    const float s = static_cast<float>(dpi) / 96;
     const fs::path dump = folder_ / ("start" + std::to_string(dpi) + ".png");
     const std::vector<std::string> command{"sh", "-c", "echo \"Xft.dpi: $0\" | \"$1\" -merge && exec \"$2\" \"$3\"",
                                            std::to_string(dpi), xrdb->string(), probe_.string(), "run"};
     ASSERT_EQ(Run(command, dump), 0) << Log();
     const Frame frame = ReadFrame(dump);
     ASSERT_GE(frame.width, 1280u) << dpi;
-    ExpectColour(frame.At(static_cast<int>(frame.width) / 2, static_cast<int>(frame.height) / 2), {30, 30, 30},
-                 "middle at " + std::to_string(dpi));
-    ExpectColour(frame.At(0, static_cast<int>(frame.height) / 2), {65, 65, 65}, "border at " + std::to_string(dpi));
+    const int cx = static_cast<int>(frame.width) / 2, cy = static_cast<int>(frame.height) / 2;
+    ExpectColour(frame.At(cx, cy), {30, 30, 30}, "middle" + at);
+    ExpectColour(frame.At(0, cy), {65, 65, 65}, "border" + at);
+    // The button (blue, lighter while the pointer rests on it).
+    const Rgb button = frame.At(cx - static_cast<int>(120 * s), cy + static_cast<int>(38 * s));
+    EXPECT_TRUE(button.b > 240 && button.r < 40 && button.g > 110) << "button" << at;
+    // Dashes of the frame's top edge, 20 pixels (scaled) down.
+    int dashPixels = 0;
+    const int top = static_cast<int>(20 * s);
+    for (int x = 0; x < static_cast<int>(frame.width); ++x) {
+      const Rgb c = frame.At(x, top);
+      dashPixels += std::abs(c.r - 168) <= 30 && std::abs(c.g - 168) <= 30 && std::abs(c.b - 168) <= 30;
+    }
+    EXPECT_GT(dashPixels, static_cast<int>(frame.width) / 4) << "dashed frame" << at;
+    EXPECT_LT(dashPixels, static_cast<int>(frame.width) * 3 / 4) << "dashed frame" << at;
   }
+}
+
+// Photos dropped on the real window: SDL's drop events pass the frame loop
+// and reach the drop handler as one list. One photo opens in the editor, two
+// make a batch that waits to be started.
+TEST_F(WindowUnderXvfb, DroppedPhotosOpenOrFormABatch) {
+  const fs::path one = folder_ / "one.png";
+  ASSERT_EQ(Run({probe_.string(), "run-drop", photo_.string()}, one, 30), 0) << Log();
+  const Frame photo = ReadFrame(one);
+  const FittedPicture fitted = FitPicture(photoWidth_, photoHeight_, static_cast<int>(photo.width),
+                                          static_cast<int>(photo.height));
+  // Near the photo's left and right edges, clear of the toasts in the middle.
+  ExpectColour(photo.At(fitted.x + 10, fitted.y + 10), {255, 0, 0}, "red quadrant");
+  ExpectColour(photo.At(fitted.x + fitted.width - 10, fitted.y + fitted.height - 10), {255, 255, 255},
+               "white quadrant");
+
+  const fs::path second = folder_ / "second.png";
+  test::WriteTestPhoto(second, test::TestPhoto(FIF_PNG));
+  const fs::path two = folder_ / "two.png";
+  ASSERT_EQ(Run({probe_.string(), "run-drop", photo_.string(), second.string()}, two, 30), 0) << Log();
+  const Frame batch = ReadFrame(two);
+  // The prompt's " Start Processing " in the middle column: accent blue.
+  int blueRows = 0;
+  for (int y = 0; y < static_cast<int>(batch.height); ++y) {
+    const Rgb c = batch.At(static_cast<int>(batch.width) / 2 - 100, y);
+    blueRows += std::abs(c.r - 10) <= 3 && std::abs(c.g - 122) <= 3 && std::abs(c.b - 255) <= 3;
+  }
+  EXPECT_GT(blueRows, 20) << "no start button";
+}
+
+// "Browse images" in the real window: the dialog (a stand-in zenity) is
+// started for the window's X11 id, and the photo it answers is opened.
+TEST_F(WindowUnderXvfb, BrowseImagesAsksTheDialogForTheWindow) {
+  test::FakeDesktop desktop;  // first on PATH, which the probe inherits
+  desktop.SetDialogAnswer(photo_.string() + "\n");
+  const fs::path dump = folder_ / "browse.png";
+  ASSERT_EQ(Run({probe_.string(), "run-browse"}, dump, 60), 0) << Log();
+  const auto args = desktop.LastDialogArguments();
+  ASSERT_TRUE(args) << Log();
+  bool attached = false;
+  for (const std::string& arg : *args) attached |= arg.rfind("--attach=", 0) == 0 && arg != "--attach=0";
+  EXPECT_TRUE(attached);
+  EXPECT_EQ(args->back(), "--modal");
+  const Frame frame = ReadFrame(dump);
+  const FittedPicture fitted = FitPicture(photoWidth_, photoHeight_, static_cast<int>(frame.width),
+                                          static_cast<int>(frame.height));
+  ExpectColour(frame.At(fitted.x + 10, fitted.y + fitted.height - 10), {0, 0, 255}, "blue quadrant");
 }
 
 // The screen kit in the real window: toasts of every kind stacked from the top

@@ -16,6 +16,16 @@
 //     the batch is printed as "batch after window: <entries> entries, <n>
 //     threads".
 //
+//   tarsel_window_probe run-drop PHOTO...
+//     The same with the start screen, where the first frame drops the photos
+//     on the window: SDL's drop events are pushed into its event queue as the
+//     desktop's drag and drop delivers them.
+//
+//   tarsel_window_probe run-browse
+//     The same with the start screen, where the first frame asks for the file
+//     dialog as "Browse images" does; the deferred actions run as the
+//     program's own do.
+//
 //   tarsel_window_probe set-profile FILE
 //     Publishes FILE as the monitor's ICC profile on the root window, the way
 //     a colour manager does, and ends. (The X server must keep it: -noreset.)
@@ -52,22 +62,30 @@
 
 namespace {
 
+enum class FirstFrame { kNothing, kOpenBatch, kDrop, kBrowse };
+
 class ProbeEngine : public tarsel::PhotoCreator {
  public:
-  explicit ProbeEngine(std::vector<std::filesystem::path> batchPhotos = {})
-      : PhotoCreator(true), batchPhotos_(std::move(batchPhotos)) {}
+  explicit ProbeEngine(std::vector<std::filesystem::path> batchPhotos = {}, FirstFrame first = FirstFrame::kNothing)
+      : PhotoCreator(true), batchPhotos_(std::move(batchPhotos)), first_(first) {}
   bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override { return true; }
   void DrawMainWindow(int width, int height) override {
     PhotoCreator::DrawMainWindow(width, height);
-    if (!batchPhotos_.empty()) {
+    if (first_ == FirstFrame::kOpenBatch) {
       OpenFileList(batchPhotos_);
-      batchPhotos_.clear();
       StartBatchThread();
+    } else if (first_ == FirstFrame::kDrop) {
+      PushDrop();
+    } else if (first_ == FirstFrame::kBrowse) {
+      pendingAction = 3;
+      deferredActions_ = true;
     }
+    first_ = FirstFrame::kNothing;
     frameDump_.OnFrameBuilt();
   }
   void ProcessPendingActions() override {
+    if (deferredActions_) PhotoCreator::ProcessPendingActions();
     processingRunning = false;
     if (frameDump_.Done() && !quitSent_) {
       // Closes the window the way the desktop's close button does.
@@ -85,7 +103,26 @@ class ProbeEngine : public tarsel::PhotoCreator {
   }
 
  private:
+  // One item per photo between the drop's begin and end; SDL's receiver
+  // frees the names.
+  void PushDrop() {
+    SDL_Event event{};
+    event.drop.windowID = SDL_GetWindowID(window);
+    event.type = SDL_DROPBEGIN;
+    SDL_PushEvent(&event);
+    for (const auto& photo : batchPhotos_) {
+      event.type = SDL_DROPFILE;
+      event.drop.file = SDL_strdup(photo.c_str());
+      SDL_PushEvent(&event);
+    }
+    event.type = SDL_DROPCOMPLETE;
+    event.drop.file = nullptr;
+    SDL_PushEvent(&event);
+  }
+
   std::vector<std::filesystem::path> batchPhotos_;
+  FirstFrame first_;
+  bool deferredActions_ = false;
   tarsel::test::FrameDump frameDump_ = tarsel::test::FrameDump::FromEnvironment();
   bool quitSent_ = false;
 };
@@ -128,9 +165,9 @@ int Run(int argc, char** argv) {
   return tarsel::RunApplicationWith(new ProbeEngine, args, tarsel::StandardConsole());
 }
 
-int RunBatch(int argc, char** argv) {
+int RunWithFirstFrame(int argc, char** argv, FirstFrame first) {
   std::vector<std::filesystem::path> photos(argv + 2, argv + argc);
-  return tarsel::RunApplicationWith(new ProbeEngine(std::move(photos)), {"tarsel"}, tarsel::StandardConsole());
+  return tarsel::RunApplicationWith(new ProbeEngine(std::move(photos), first), {"tarsel"}, tarsel::StandardConsole());
 }
 
 Window FindWindowTitled(Display* display, Window parent, const std::string& prefix) {
@@ -193,13 +230,15 @@ int CloseWindow(const std::string& prefix) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "run") return Run(argc, argv);
-  if (mode == "run-batch") return RunBatch(argc, argv);
+  if (mode == "run-batch") return RunWithFirstFrame(argc, argv, FirstFrame::kOpenBatch);
+  if (mode == "run-drop") return RunWithFirstFrame(argc, argv, FirstFrame::kDrop);
+  if (mode == "run-browse") return RunWithFirstFrame(argc, argv, FirstFrame::kBrowse);
   if (mode == "set-profile" && argc == 3) return PublishMonitorProfile(argv[2], false) ? 0 : 90;
   if (mode == "set-output-profile" && argc == 3) return PublishMonitorProfile(argv[2], true) ? 0 : 90;
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr,
-               "usage: %s run PHOTO... | run-batch PHOTO... | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "usage: %s run PHOTO... | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
                "close-window PREFIX\n",
                argv[0]);
   return 2;
