@@ -28,13 +28,13 @@ void FreeWorkImages(PhotoEngine& engine) {
   engine.FreeImageBuffers(false);
 }
 
-// Waits until the save asked for has ended. A batch that was cancelled or
-// interrupted meanwhile abandons the save; a cleared one stops waiting.
-void WaitForSave(PhotoEngine& engine) {
+// Waits until the save of `entry`'s result has ended. A batch that was
+// cancelled, interrupted or cleared meanwhile abandons the save, and so does
+// one whose entry was taken out of the list: nobody wants that file now.
+void WaitForSave(PhotoEngine& engine, const BatchImage& entry) {
   while (engine.saveRequest.confirmed) {
     const int state = engine.batchQueue.state;
-    if (state == kBatchIdle) return;
-    if (state == kBatchInterrupted || state == kBatchCancelled) {
+    if (state != kBatchRunning || !engine.batchQueue.Contains(entry)) {
       engine.CancelSave();
       return;
     }
@@ -79,8 +79,9 @@ bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem:
 
   entry.state = kEntryProcessed;
   engine.lastSaveSucceeded = false;  // only this save's outcome may mark the entry saved
-  engine.SaveOutputFile(outputPath, false, false, false, nullptr);
-  WaitForSave(engine);
+  // Taken out of the list while it was processed: its result is not saved.
+  if (engine.batchQueue.Contains(entry)) engine.SaveOutputFile(outputPath, false, false, false, nullptr);
+  WaitForSave(engine, entry);
   if (ShouldStopBatch(engine, entry)) return false;
 
   entry.state = engine.lastSaveSucceeded ? kEntrySaved : kEntryNotSaved;

@@ -16,7 +16,9 @@ PhotoEngine::PhotoEngine() {
 
 PhotoEngine::~PhotoEngine() {
   // Threads first: nothing may run on the engine while it is taken apart.
-  // The worker finishes its pass; it is not cancelled.
+  // The worker finishes its pass; it is not cancelled. A photo upload is
+  // ended at once: closing must not wait for a server that stays silent.
+  submissionAbort.Abort();
   for (auto& thread : auxiliaryThreads) {
     if (thread.joinable()) thread.join();
   }
@@ -43,6 +45,9 @@ void PhotoEngine::ReleaseLibraries() {
 }
 
 void PhotoEngine::DestroyAndDelete(int flags) {
+  // The batch threads call the tool's operations: they end while the tool is
+  // still whole, not in the middle of its destruction.
+  batchQueue.Clear();
   if (flags & 1) {
     delete this;
   } else {
@@ -59,14 +64,8 @@ void PhotoEngine::SetEffectStrength(float strength) {
   viewChanged = true;
 }
 
-void PhotoEngine::SetStatusText(std::string text) {
-  std::lock_guard lock(statusMutex_);
-  statusText_ = std::move(text);
-}
+void PhotoEngine::SetStatusText(std::string text) { statusText_.Set(std::move(text)); }
 
-std::string PhotoEngine::StatusText() const {
-  std::lock_guard lock(statusMutex_);
-  return statusText_;
-}
+std::string PhotoEngine::StatusText() const { return statusText_.Get(); }
 
 }  // namespace tarsel

@@ -20,6 +20,7 @@
 #include "batch/batch_queue.h"
 #include "corvane_api.h"
 #include "engine/editor_state.h"
+#include "engine/guarded_value.h"
 #include "engine/gui_window_state.h"
 #include "engine/mask_snapshot.h"
 #include "engine/observable_flag.h"
@@ -32,6 +33,8 @@
 #include "inference/corvane_library.h"
 #include "inference/lumevo_predictor.h"
 #include "inference/prerequisites.h"
+#include "online/abortable_transfer.h"
+#include "platform/file_dialog.h"
 
 struct ImFont;
 struct ImVec2;
@@ -95,7 +98,8 @@ class PhotoEngine : public TGUIWindow {
   // The open dialog's files: one file (with no batch listed) is opened,
   // several are added to the batch list. True when the files were taken.
   virtual bool OpenFileList(const std::vector<std::filesystem::path>& paths);
-  // Frees the current photo, opens `path` and refreshes the view.
+  // Frees the current photo, opens `path` and refreshes the view. Refused
+  // (with a toast) while the photo is being saved or sent.
   virtual void OpenImage(const std::filesystem::path& path);
   // Rebuilds the view textures from the display image.
   virtual void RefreshView();
@@ -154,9 +158,13 @@ class PhotoEngine : public TGUIWindow {
   // Performs the step of the pending save that `saveRequest.step` names;
   // with `printToConsole` the start of a save is written to standard output.
   virtual void SaveImage(bool printToConsole);
-  // The file that "Save As" writes, given the proposed one; empty cancels.
-  // Without a file chooser it is the proposed file itself.
-  virtual std::filesystem::path ChooseSaveAsPath(const std::filesystem::path& proposed) { return proposed; }
+  // Lets the user choose the file that "Save As" writes, offering
+  // `proposed`: the file dialog in save mode, whose answer continues the save
+  // through ContinueSaveAs.
+  virtual void ChooseSaveAsPath(const std::filesystem::path& proposed);
+  // Saves to the file chosen for "Save As" (asking first when it exists);
+  // an empty path was a cancel.
+  void ContinueSaveAs(const std::filesystem::path& target);
   // Tile count from the measured portrait scale or its override, the
   // photo's size, the engine's tile base and the predictor's scale factor.
   virtual int ComputeTileCount();
@@ -230,16 +238,24 @@ class PhotoEngine : public TGUIWindow {
   // Queues one message for the next frame's error toast: messages collect in
   // one text, one per line, under the first title.
   void ReportError(std::string title, std::string text);
+  // Queues a message worth telling that stops nothing, such as metadata that
+  // could not be carried into a saved file: it is shown with the errors, but
+  // never raises errorPending, which ends a batch.
+  void ReportWarning(std::string title, std::string text);
+  // ReportError when `error`, else ReportWarning.
+  void ReportMessage(std::string title, std::string text, bool error);
   struct PendingError {
     std::string title;
     std::string text;
+    bool error = false;  // an error among the messages, not only warnings
   };
   // Takes the collected messages and empties the queue.
   PendingError TakePendingError();
   // The collected messages, left in the queue.
   PendingError PeekPendingError() const;
-  // Once per frame: the collected messages become one error toast that stays
-  // ten hours (until clicked away). While a batch runs they wait for its end.
+  // Once per frame: the collected messages become one toast that stays ten
+  // hours (until clicked away), an error toast unless they are all warnings.
+  // While a batch runs they wait for its end.
   void ShowPendingError();
 
   // ---- Window and device ----
@@ -330,11 +346,34 @@ class PhotoEngine : public TGUIWindow {
   virtual std::wstring MakeWindowTitle();
   // Keyboard navigation between photos; once per frame.
   virtual void HandleNavigationKeys();
+  // Left Alt + Left Shift + an arrow key: the previous or next photo of the
+  // folder, unless a batch is listed or a dialog is open.
+  virtual bool HandleImageNavigationKeys();
+  // Opens the photo `step` places away (-1 or +1) in the current photo's
+  // folder; "Beginning" when there is none before it.
+  void OpenAdjacentImage(int step);
+  // True, with a toast telling why, while a single photo must not be opened
+  // in place of the current one: it is being saved or sent.
+  bool SinglePhotoOpenRefused();
   // Actions the screens asked for during the frame; once per frame, after it
   // was shown.
   virtual void ProcessPendingActions();
-  // Lets the user choose photos to open or add to the batch.
+  // Lets the user choose photos to open or add to the batch: starts the file
+  // dialog, whose answer arrives in a later frame.
   virtual void ShowOpenImagesDialog();
+  // Once the file dialog has closed: its photos go to OpenFileList, its
+  // "Save As" file to ContinueSaveAs. Once per frame, in the deferred actions.
+  void CollectFileDialogAnswer();
+
+  // ---- Host descriptor and settings texts (JSON, written compactly) ----
+  // What the tool is and how a host combines its layers with the photo.
+  virtual std::string GetDescriptorJson();
+  // The requested render channels and the layer parameters' live values.
+  std::string GetSettingsJson();
+  // Applies a settings text: 0, or -1 when it is not JSON or a render
+  // channel is not a text. Values of the wrong type or out of range are
+  // skipped; the others go through the setters' limits.
+  int SetSettingsJson(std::string text);
 
   // ---- Textures (any thread uploads; the GUI thread draws and releases) ----
 
@@ -397,7 +436,9 @@ class PhotoEngine : public TGUIWindow {
   CorvaneImage networkOutput{};
   int displayWidth = 0, displayHeight = 0;
   int faceInputWidth = 256, faceInputHeight = 256;
-  std::filesystem::path currentPath;
+  // The photo in the editor; the batch thread changes it while the GUI thread
+  // reads it.
+  GuardedValue<std::filesystem::path> currentPath;
   std::vector<int> modelInputChannels{3, 3};
   std::atomic<bool> faceSizeMeasured{false};
 
@@ -463,7 +504,18 @@ class PhotoEngine : public TGUIWindow {
   SaveRequest saveRequest;
   std::atomic<bool> resolutionChangedRequest{false};
   bool resolutionDialogOpen = false;
+  // "Send photo" of the "Not happy?" dialog (GUI thread): checks the size of
+  // the loaded photo, copies it as 8-bit RGB and starts the upload thread,
+  // which shows the outcome as a toast and then lowers submissionRunning.
+  // True when the thread started (submissionRunning is raised until then);
+  // false when nothing was started: a submission still runs (no toast), or
+  // the photo is missing, too big or the thread cannot start (error toast).
+  bool StartPhotoSubmission();
+  // Raised while a photo upload runs; only the upload thread lowers it.
   std::atomic<bool> submissionRunning{false};
+  // Ends a running photo upload at once; raised by the destructor before it
+  // joins the auxiliary threads.
+  TransferAbort submissionAbort;
   std::string notHappyLabel = "Not happy?";
   std::string progressTitle = "Progress";
   std::string systemInfoText;
@@ -473,6 +525,9 @@ class PhotoEngine : public TGUIWindow {
   bool showNotHappyButton = true;
   bool showSettingsButton = true;
   int hiddenKeyState = 0;
+
+  // The desktop's file dialog while it is open (GUI thread).
+  platform::FileDialog fileDialog;
 
   // ---- Batch list ----
   BatchQueue batchQueue{&textureReleaseList};
@@ -547,6 +602,7 @@ class PhotoEngine : public TGUIWindow {
   // Save steps (photo_engine_save.cpp).
   void StartSave(std::filesystem::path path);
   bool AskToSave(bool saveAs);
+  bool SaveOrAskToReplace(std::filesystem::path target);
   void FailSave(const std::string& text);
   void CloseSave(bool succeeded);
   void StartSaveStep(bool printToConsole);
@@ -556,8 +612,8 @@ class PhotoEngine : public TGUIWindow {
   mutable std::mutex errorMutex_;
   std::string errorText_;
   std::string errorTitle_;
-  mutable std::mutex statusMutex_;
-  std::string statusText_;
+  bool errorQueued_ = false;  // errorPending, as seen under errorMutex_
+  GuardedValue<std::string> statusText_;
   // Held by each step of a save and by its cancellation. Recursive, so that
   // a stop reached from inside a step (through the update step) cannot lock
   // up the thread; the step then sees the save was cancelled.

@@ -25,6 +25,7 @@ void PhotoEngine::ProcessPendingActions() {
     case kOpenDialog: ShowOpenImagesDialog(); break;
     default: break;
   }
+  CollectFileDialogAnswer();
 }
 
 }  // namespace tarsel

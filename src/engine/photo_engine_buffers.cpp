@@ -62,8 +62,8 @@ void PhotoEngine::ReleaseLibraryImages() {
 void PhotoEngine::FreeImageBuffers(bool) {
   try {
     StopProcessingThread(false);
-    textureReleaseList.Queue(processedTexture.Take());
-    textureReleaseList.Queue(unprocessedTexture.Take());
+    processedTexture.Clear(textureReleaseList);
+    unprocessedTexture.Clear(textureReleaseList);
     ReleaseLibraryImages();
     imageHandler.ReleaseAll();
     inputImage = ImageBuffer();  // its pixels were the image handler's

@@ -8,22 +8,24 @@ namespace tarsel {
 namespace {
 
 constexpr const char* kLoadImageError = "Load Image Error";
+constexpr int kRefusedOpenToastMs = 3000;
 
 }  // namespace
 
 bool PhotoEngine::LoadImageFile(const std::filesystem::path& path) {
   if (!standalone) return false;
-  if (!currentPath.empty()) FreeImageBuffers(false);
+  if (!currentPath.Get().empty()) FreeImageBuffers(false);
 
   bool failed = false;
   std::string message;
   const bool loaded = imageHandler.LoadFile(path, window, true, failed, message);
-  // A colour-management problem is reported even though the photo loaded.
-  if (failed) ReportError(kLoadImageError, message);
+  // A colour-management problem is told even though the photo loaded; then
+  // it stops nothing (a batch goes on).
+  if (failed) ReportMessage(kLoadImageError, message, !loaded);
   if (!loaded) return false;
   if (!SetDisplayImage(imageHandler.image)) return false;
 
-  currentPath = path;
+  currentPath.Set(path);
   // The window belongs to the GUI thread; the batch thread and the command
   // line leave its title alone.
   if (window != nullptr && std::this_thread::get_id() == guiThreadId) UpdateWindowTitle();
@@ -31,6 +33,7 @@ bool PhotoEngine::LoadImageFile(const std::filesystem::path& path) {
 }
 
 void PhotoEngine::OpenImage(const std::filesystem::path& path) {
+  if (SinglePhotoOpenRefused()) return;
   FreeImageBuffers(false);
   LoadImageFile(path);  // a failure is already queued under its title
   RefreshView();
@@ -38,7 +41,7 @@ void PhotoEngine::OpenImage(const std::filesystem::path& path) {
 
 bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>& paths) {
   if (!BatchHasEntries() && paths.size() <= 1) {
-    if (paths.empty()) return false;
+    if (paths.empty() || SinglePhotoOpenRefused()) return false;
     if (!LoadImageFile(paths.front())) return false;
     RefreshView();
     return true;
@@ -46,6 +49,22 @@ bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>& paths) 
   for (const auto& path : paths) AddBatchFile(path);
   StartBatchPreviewThread();
   return true;
+}
+
+bool PhotoEngine::SinglePhotoOpenRefused() {
+  // Opening frees the current photo, which a save reads step by step and a
+  // submission reads on its thread. A batch may still grow meanwhile.
+  const bool saving = saveRequest.confirmed || saveRequest.step != kSaveNone || saveRequest.confirmationWanted ||
+                      fileDialog.Saves();
+  if (saving) {
+    ShowToast(kRefusedOpenToastMs, kToastWarning, "Please wait until the photo is saved", "");
+    return true;
+  }
+  if (submissionRunning) {
+    ShowToast(kRefusedOpenToastMs, kToastWarning, "Please wait until the photo is sent", "");
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tarsel

@@ -40,13 +40,25 @@ bool PhotoEngine::SaveOutputFile(std::filesystem::path path, bool saveAs, bool r
 }
 
 bool PhotoEngine::AskToSave(bool saveAs) {
-  if (currentPath.empty()) {
+  const std::filesystem::path photo = currentPath.Get();
+  if (photo.empty()) {
     ReportError(kSavingImageError, "There is no image to save");
     return false;
   }
-  std::filesystem::path target = currentPath.parent_path() / RetouchedFileName(currentPath);
-  if (saveAs) target = ChooseSaveAsPath(target);
-  if (target.empty()) return false;
+  std::filesystem::path target = photo.parent_path() / RetouchedFileName(photo);
+  if (saveAs) {
+    // The user's choice arrives in a later frame, through ContinueSaveAs.
+    ChooseSaveAsPath(target);
+    return true;
+  }
+  return SaveOrAskToReplace(std::move(target));
+}
+
+void PhotoEngine::ContinueSaveAs(const std::filesystem::path& target) {
+  if (!target.empty()) SaveOrAskToReplace(target);
+}
+
+bool PhotoEngine::SaveOrAskToReplace(std::filesystem::path target) {
   std::error_code error;
   if (std::filesystem::exists(target, error) || error) {
     // Replacing a file needs the user's consent; the dialog's "Ok" starts it.
@@ -92,7 +104,7 @@ void PhotoEngine::SaveImage(bool printToConsole) {
 void PhotoEngine::StartSaveStep(bool printToConsole) {
   SetStatusText("Saving... " + StatusText());
   if (printToConsole) {
-    std::cout << "File: " << currentPath.string() << "\n"
+    std::cout << "File: " << currentPath.Get().string() << "\n"
               << "Size: " << imageHandler.image.width << "x" << imageHandler.image.height << std::endl;
   }
   if (!resultImage.HasPixels()) {
@@ -126,8 +138,9 @@ void PhotoEngine::WriteSaveStep() {
   std::string message, reason;
   const bool written =
       imageHandler.FinishSaving(message) && imageHandler.WriteOutputFile(saveRequest.path, message, reason);
-  // A file written without its metadata is kept, but the user is told.
-  if (!message.empty()) ReportError(kSavingImageError, message);
+  // A file written without its metadata is kept, and the user is told, as a
+  // warning: the batch it belongs to goes on.
+  if (!message.empty()) ReportMessage(kSavingImageError, message, !written);
   imageHandler.UnloadOutputBitmap();
   if (!written) {
     if (!reason.empty()) ReportError(kSavingImageError, reason);

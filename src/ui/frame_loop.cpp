@@ -1,6 +1,5 @@
 #include "ui/frame_loop.h"
 
-#include <GL/gl.h>
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
@@ -12,9 +11,11 @@
 
 #include "engine/photo_engine.h"
 #include "platform/termination_signals.h"
-#include "ui/frame_dump.h"
+#include "ui/dropped_items.h"
 #include "ui/frame_pacer.h"
+#include "ui/gl_functions.h"
 #include "ui/gpu_textures.h"
+#include "ui/held_input.h"
 #include "ui/monitor_tracker.h"
 #include "ui/window_events.h"
 
@@ -23,18 +24,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Drains the event queue; true when the window is to close.
-bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors) {
+// Drains the event queue; true when the window is to close. While the file
+// dialog is open the window takes no input.
+bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors, HeldInput& heldInput, DropCollector& drops) {
   bool close = false;
+  heldInput.Follow(engine.fileDialog.IsOpen());
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
-    ImGui_ImplSDL2_ProcessEvent(&event);
+    if (drops.Take(engine, event)) continue;
+    if (!heldInput.HoldsBack(event)) ImGui_ImplSDL2_ProcessEvent(&event);
     if (HandleWindowEvent(engine, event, monitors)) close = true;
   }
   return close;
 }
 
-void DrawAndPresent(PhotoEngine& engine, const FrameDump& dump, long frameNumber, bool& dumped) {
+void DrawAndPresent(PhotoEngine& engine) {
   ImGui::Render();
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(engine.window, &width, &height);
@@ -42,10 +46,6 @@ void DrawAndPresent(PhotoEngine& engine, const FrameDump& dump, long frameNumber
   glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  if (dump.DueAt(frameNumber)) {
-    dump.Write(width, height);
-    dumped = true;
-  }
   SDL_GL_SwapWindow(engine.window);
 }
 
@@ -59,13 +59,12 @@ int RefreshRate(SDL_Window* window) {
 bool RunStateKeepsWindowOpen(int runState) { return runState == kRunNormal || runState == kRunApplyWhileBusy; }
 
 void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
-  const FrameDump dump = FrameDump::FromEnvironment();
   std::uint8_t frameCounter = 0;  // wraps from 255 to 0, which paces the save steps
-  long frameNumber = 0;
-  bool dumped = false;
+  HeldInput heldInput;
+  DropCollector drops;
   while (true) {
     const auto frameStart = Clock::now();
-    if (ProcessEvents(engine, monitors) || dumped || platform::TerminationRequestScope::Requested()) break;
+    if (ProcessEvents(engine, monitors, heldInput, drops) || platform::TerminationRequestScope::Requested()) break;
     if (!RunStateKeepsWindowOpen(engine.runState.load())) break;
 
     // Textures replaced during the last frame were drawn by it for the last time.
@@ -74,12 +73,13 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    heldInput.MaskBackendInput();
     ImGui::NewFrame();
     engine.HandleNavigationKeys();
     if (SaveStepDue(engine.saveRequest, frameCounter)) engine.SaveImage(false);
     engine.DrawMainWindow(engine.windowSettings.clientWidth, engine.windowSettings.clientHeight);
 
-    DrawAndPresent(engine, dump, ++frameNumber, dumped);
+    DrawAndPresent(engine);
 
     ++frameCounter;
     engine.ProcessPendingActions();

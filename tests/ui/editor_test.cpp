@@ -384,7 +384,7 @@ TEST(EditorView, CompareShowsTheUnprocessedPhotoWhileHeld) {
   editor.ui.Frame();  // the release frame still counts as pressed
   EXPECT_FALSE(engine.compareHeld);
   // Without a processed view the unprocessed one is shown.
-  engine.textureReleaseList.Queue(engine.processedTexture.Take());
+  engine.processedTexture.Clear(engine.textureReleaseList);
   editor.ui.Frame();
   EXPECT_EQ(DrawnPicture(), static_cast<ImTextureID>(engine.unprocessedTexture.Peek()));
 }

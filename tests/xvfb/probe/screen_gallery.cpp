@@ -4,12 +4,14 @@
 // header, and a toast of every kind. A test dumps a frame of it to look at.
 //
 //   tarsel_screen_gallery
+#include <SDL.h>
 #include <imgui.h>
 
 #include <string>
 
 #include "app/application.h"
 #include "engine/photo_creator.h"
+#include "frame_dump.h"
 #include "ui/dialog_header.h"
 #include "ui/own_widgets.h"
 #include "ui/spinner.h"
@@ -31,8 +33,23 @@ class GalleryEngine : public PhotoCreator {
     DrawIcons(s);
     DrawWidgets(s);
   }
+  void DrawMainWindow(int width, int height) override {
+    PhotoCreator::DrawMainWindow(width, height);
+    frameDump_.OnFrameBuilt();
+  }
+  void ProcessPendingActions() override {
+    PhotoCreator::ProcessPendingActions();
+    if (frameDump_.Done() && !quitSent_) {
+      // Closes the window the way the desktop's close button does.
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      quitSent_ = SDL_PushEvent(&quit) == 1;
+    }
+  }
 
  private:
+  tarsel::test::FrameDump frameDump_ = tarsel::test::FrameDump::FromEnvironment();
+  bool quitSent_ = false;
   void ShowToasts() {
     toastsShown_ = true;
     ShowToast(3'600'000, kToastPlain, "Beginning", "");

@@ -2,20 +2,43 @@
 //
 //   tarsel_window_probe run PHOTO...
 //     Runs the program as main does, with the photos on its command line, with
-//     three differences: the inference library counts as loaded without being
+//     these differences: the inference library counts as loaded without being
 //     loaded (the window does not need it), the update step leaves the photo
-//     as its own result, and the running flag that showing a photo raises is
-//     lowered at once, as the processing worker would lower it after its pass. When the window's run ends, the UI scale it ended
-//     with is printed as "ui scale <value>".
+//     as its own result, the running flag that showing a photo raises is
+//     lowered at once, as the processing worker would lower it after its
+//     pass, and a frame is dumped when the environment asks for it
+//     (frame_dump.h). When the window's run ends, the UI scale it ended
+//     with is printed as "ui scale <value>" and the window position it stored
+//     as "placement <x>,<y>".
 //
 //   tarsel_window_probe editor PHOTO
 //     The same with the editor as a user leaves it for a look: the brush
 //     tool with a radius of 20 pixels, the zoom at 2 and the mouse moved to
 //     (700, 300) of the window, where the brush ring follows it.
 //
+//   tarsel_window_probe run-batch PHOTO...
+//     The same with the start screen, where the first frame opens the photos
+//     as a batch and starts it. When the window's run ends, what is left of
+//     the batch is printed as "batch after window: <entries> entries, <n>
+//     threads".
+//
+//   tarsel_window_probe run-drop PHOTO...
+//     The same with the start screen, where the first frame drops the photos
+//     on the window: SDL's drop events are pushed into its event queue as the
+//     desktop's drag and drop delivers them.
+//
+//   tarsel_window_probe run-browse
+//     The same with the start screen, where the first frame asks for the file
+//     dialog as "Browse images" does; the deferred actions run as the
+//     program's own do.
+//
 //   tarsel_window_probe set-profile FILE
 //     Publishes FILE as the monitor's ICC profile on the root window, the way
 //     a colour manager does, and ends. (The X server must keep it: -noreset.)
+//
+//   tarsel_window_probe set-output-profile FILE
+//     The same on every RandR output that shows a part of the screen, the way
+//     a colour manager publishes per-output profiles.
 //
 //   tarsel_window_probe wait-window TITLE-PREFIX
 //     Waits (up to 30 seconds) for a window whose title starts with the prefix.
@@ -25,10 +48,12 @@
 //     button does.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -39,20 +64,20 @@
 
 #include "app/application.h"
 #include "engine/photo_creator.h"
+#include "frame_dump.h"
 
 namespace {
 
+enum class FirstFrame { kNothing, kOpenBatch, kDrop, kBrowse };
+enum class Scene { kAsOpened, kEditorZoomed };
+
 class ProbeEngine : public tarsel::PhotoCreator {
  public:
-  explicit ProbeEngine(bool editorScene = false) : PhotoCreator(true), editorScene_(editorScene) {}
+  explicit ProbeEngine(std::vector<std::filesystem::path> batchPhotos = {}, FirstFrame first = FirstFrame::kNothing,
+                       Scene scene = Scene::kAsOpened)
+      : PhotoCreator(true), batchPhotos_(std::move(batchPhotos)), first_(first), scene_(scene) {}
   bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override { return true; }
-  void ProcessPendingActions() override { processingRunning = false; }
-  int RunWindow(void* module, SDL_Window* host) override {
-    const int runState = PhotoCreator::RunWindow(module, host);
-    std::printf("ui scale %g\n", static_cast<double>(uiScale));
-    return runState;
-  }
   // Without the library there is no result: the photo as the views show it
   // stands in for it (and no failure is reported in every frame).
   bool UpdateImage(bool applyToDisplay, tarsel::HostProgressCallback, bool) override {
@@ -61,7 +86,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
     return true;
   }
   void DrawMainWindow(int width, int height) override {
-    if (editorScene_ && imageHandler.image.HasPixels()) {
+    if (scene_ == Scene::kEditorZoomed && imageHandler.image.HasPixels()) {
       maskTool = tarsel::kMaskToolBrush;
       brushRadius = 20;
       zoomTarget = 2.0f;
@@ -69,32 +94,105 @@ class ProbeEngine : public tarsel::PhotoCreator {
       mouseMoved_ = true;
     }
     PhotoCreator::DrawMainWindow(width, height);
+    if (first_ == FirstFrame::kOpenBatch) {
+      OpenFileList(batchPhotos_);
+      StartBatchThread();
+    } else if (first_ == FirstFrame::kDrop) {
+      PushDrop();
+    } else if (first_ == FirstFrame::kBrowse) {
+      pendingAction = 3;
+      deferredActions_ = true;
+    }
+    first_ = FirstFrame::kNothing;
+    frameDump_.OnFrameBuilt();
+  }
+  void ProcessPendingActions() override {
+    if (deferredActions_) PhotoCreator::ProcessPendingActions();
+    processingRunning = false;
+    if (frameDump_.Done() && !quitSent_) {
+      // Closes the window the way the desktop's close button does.
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      quitSent_ = SDL_PushEvent(&quit) == 1;
+    }
+  }
+  int RunWindow(void* module, SDL_Window* host) override {
+    const int runState = PhotoCreator::RunWindow(module, host);
+    std::printf("ui scale %g\nplacement %d,%d\n", static_cast<double>(uiScale), windowSettings.x, windowSettings.y);
+    const int threads = static_cast<int>(batchQueue.batchThread.joinable()) + batchQueue.previewThread.joinable();
+    std::printf("batch after window: %zu entries, %d threads\n", batchQueue.Size(), threads);
+    return runState;
   }
 
  private:
-  bool editorScene_ = false;
+  // One item per photo between the drop's begin and end; SDL's receiver
+  // frees the names.
+  void PushDrop() {
+    SDL_Event event{};
+    event.drop.windowID = SDL_GetWindowID(window);
+    event.type = SDL_DROPBEGIN;
+    SDL_PushEvent(&event);
+    for (const auto& photo : batchPhotos_) {
+      event.type = SDL_DROPFILE;
+      event.drop.file = SDL_strdup(photo.c_str());
+      SDL_PushEvent(&event);
+    }
+    event.type = SDL_DROPCOMPLETE;
+    event.drop.file = nullptr;
+    SDL_PushEvent(&event);
+  }
+
+  std::vector<std::filesystem::path> batchPhotos_;
+  FirstFrame first_;
+  Scene scene_;
   bool mouseMoved_ = false;
+  bool deferredActions_ = false;
+  tarsel::test::FrameDump frameDump_ = tarsel::test::FrameDump::FromEnvironment();
+  bool quitSent_ = false;
 };
 
-bool PublishMonitorProfile(const char* file) {
+// Publishes the profile in `file` on the root window, or on every output
+// that has a CRTC.
+bool PublishMonitorProfile(const char* file, bool onOutputs) {
   std::ifstream in(file, std::ios::binary);
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.empty()) return false;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
   const Atom property = XInternAtom(display, "_ICC_PROFILE", False);
-  XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 8, PropModeReplace, bytes.data(),
-                  static_cast<int>(bytes.size()));
+  const Window root = DefaultRootWindow(display);
+  int published = 0;
+  if (!onOutputs) {
+    XChangeProperty(display, root, property, XA_CARDINAL, 8, PropModeReplace, bytes.data(),
+                    static_cast<int>(bytes.size()));
+    published = 1;
+  } else if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root)) {
+    for (int i = 0; i < resources->noutput; ++i) {
+      XRROutputInfo* info = XRRGetOutputInfo(display, resources, resources->outputs[i]);
+      if (info != nullptr && info->crtc != None) {
+        XRRChangeOutputProperty(display, resources->outputs[i], property, XA_CARDINAL, 8, PropModeReplace,
+                                bytes.data(), static_cast<int>(bytes.size()));
+        ++published;
+      }
+      if (info != nullptr) XRRFreeOutputInfo(info);
+    }
+    XRRFreeScreenResources(resources);
+  }
   XSync(display, False);
   XCloseDisplay(display);
-  return true;
+  return published > 0;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, Scene scene) {
   std::vector<std::string> args{"tarsel"};
   for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
-  return tarsel::RunApplicationWith(new ProbeEngine(std::string(argv[1]) == "editor"), args,
+  return tarsel::RunApplicationWith(new ProbeEngine({}, FirstFrame::kNothing, scene), args,
                                     tarsel::StandardConsole());
+}
+
+int RunWithFirstFrame(int argc, char** argv, FirstFrame first) {
+  std::vector<std::filesystem::path> photos(argv + 2, argv + argc);
+  return tarsel::RunApplicationWith(new ProbeEngine(std::move(photos), first), {"tarsel"}, tarsel::StandardConsole());
 }
 
 Window FindWindowTitled(Display* display, Window parent, const std::string& prefix) {
@@ -156,11 +254,18 @@ int CloseWindow(const std::string& prefix) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "run" || mode == "editor") return Run(argc, argv);
-  if (mode == "set-profile" && argc == 3) return PublishMonitorProfile(argv[2]) ? 0 : 90;
+  if (mode == "run") return Run(argc, argv, Scene::kAsOpened);
+  if (mode == "editor") return Run(argc, argv, Scene::kEditorZoomed);
+  if (mode == "run-batch") return RunWithFirstFrame(argc, argv, FirstFrame::kOpenBatch);
+  if (mode == "run-drop") return RunWithFirstFrame(argc, argv, FirstFrame::kDrop);
+  if (mode == "run-browse") return RunWithFirstFrame(argc, argv, FirstFrame::kBrowse);
+  if (mode == "set-profile" && argc == 3) return PublishMonitorProfile(argv[2], false) ? 0 : 90;
+  if (mode == "set-output-profile" && argc == 3) return PublishMonitorProfile(argv[2], true) ? 0 : 90;
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
-  std::fprintf(stderr, "usage: %s run PHOTO... | editor PHOTO | set-profile FILE | wait-window PREFIX | close-window PREFIX\n",
+  std::fprintf(stderr,
+               "usage: %s run PHOTO... | editor PHOTO | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "close-window PREFIX\n",
                argv[0]);
   return 2;
 }
