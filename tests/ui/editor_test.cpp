@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -311,6 +312,23 @@ TEST(EditorZoom, ThePhotoPointUnderTheMouseStaysWhileTheZoomMoves) {
     EXPECT_NEAR(now.y, before.y, 1.0f) << "frame " << frame << " zoom " << engine.viewZoom;
   }
   EXPECT_FLOAT_EQ(engine.viewZoom, 2.8f);
+}
+
+// The whole view at 30, 60 and 144 frames a second: from 1 to 3 in the same
+// time, two thirds of a second.
+TEST(EditorZoom, TheZoomArrivesAtTheSameTimeAtAnyFrameRate) {
+  for (const int fps : {30, 60, 144}) {
+    Editor editor;
+    editor.ui.SetFrameStep(std::chrono::nanoseconds(1'000'000'000 / fps));
+    editor.ui.Frames(2);
+    editor.engine.zoomTarget = 3.0f;
+    int frames = 0;
+    while (editor.engine.viewZoom != 3.0f && frames < 1000) {
+      editor.ui.Frame();
+      ++frames;
+    }
+    EXPECT_NEAR(static_cast<double>(frames) / fps, 2.0 / 3.0, 1.0 / fps + 1e-3) << fps;
+  }
 }
 
 TEST(EditorZoom, MiddleButtonPansWithEveryTool) {

@@ -111,6 +111,12 @@ TEST(ImageViewMath, ZoomPercentIsTheMagnificationAtTheTarget) {
   EXPECT_EQ(ZoomPercent(std::numeric_limits<float>::infinity(), 1.0f, 1.0f), 0);
 }
 
+TEST(ImageViewMath, BrushRingIsTheBrushAsShown) {
+  // Radius 10 photo pixels, display at half the photo, fitted at 0.3, zoom 2:
+  // 10 × 0.5 × 0.3 × 4 screen pixels, whatever the UI scale.
+  EXPECT_FLOAT_EQ(BrushRingRadius(10, 0.5f, 0.3f, 2.0f), 6.0f);
+}
+
 TEST(ImageViewMath, PixelCoordinatesOnlyFromFiniteValues) {
   EXPECT_EQ(ToPixelCoordinate(12.9f), 12);
   EXPECT_EQ(ToPixelCoordinate(-0.5f), 0);
