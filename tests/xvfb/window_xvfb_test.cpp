@@ -30,7 +30,6 @@
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 #include "ui/image_view_math.h"
-#include "ui/view_fit.h"
 #include "xvfb/probe/frame_dump.h"
 
 extern char** environ;
@@ -201,9 +200,12 @@ class WindowUnderXvfb : public ::testing::Test {
   }
 
   // Where the editor shows the photo at zoom 1.
-  FittedPicture EditorPicture(const Frame& frame) const {
+  struct ShownPhoto {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  ShownPhoto EditorPicture(const Frame& frame) const {
     const ImageViewPlacement view = EditorView(frame);
-    return {view.fit, static_cast<int>(view.childX), view.top, view.shownWidth, view.shownHeight};
+    return {static_cast<int>(view.childX), view.top, view.shownWidth, view.shownHeight};
   }
 
   // Where the middle of the photo's quadrant (qx, qy) is on screen.
@@ -514,7 +516,7 @@ TEST_F(WindowUnderXvfb, DroppedPhotosOpenOrFormABatch) {
   const fs::path one = folder_ / "one.png";
   ASSERT_EQ(Run({probe_.string(), "run-drop", photo_.string()}, one, 30), 0) << Log();
   const Frame photo = ReadFrame(one);
-  const FittedPicture fitted = EditorPicture(photo);
+  const ShownPhoto fitted = EditorPicture(photo);
   // Near the photo's left and right edges, clear of the toasts in the middle.
   ExpectColour(photo.At(fitted.x + 10, fitted.y + 10), {255, 0, 0}, "red quadrant");
   ExpectColour(photo.At(fitted.x + fitted.width - 10, fitted.y + fitted.height - 10), {255, 255, 255},
@@ -548,7 +550,7 @@ TEST_F(WindowUnderXvfb, BrowseImagesAsksTheDialogForTheWindow) {
   EXPECT_TRUE(attached);
   EXPECT_EQ(args->back(), "--modal");
   const Frame frame = ReadFrame(dump);
-  const FittedPicture fitted = EditorPicture(frame);
+  const ShownPhoto fitted = EditorPicture(frame);
   ExpectColour(frame.At(fitted.x + 10, fitted.y + fitted.height - 10), {0, 0, 255}, "blue quadrant");
 }
 
