@@ -58,7 +58,10 @@ void PhotoEngine::DestroyAndDelete(int flags) {
 void PhotoEngine::SetEffectStrength(float strength) {
   // The strength is a fraction; anything outside 0..1 (or NaN) would push the
   // blend past the photo or the network output.
-  effectStrength = StrengthFraction(strength);
+  const float fraction = StrengthFraction(strength);
+  if (fraction == effectStrength) return;
+  effectStrength = fraction;
+  viewChanged = true;
 }
 
 void PhotoEngine::SetStatusText(std::string text) { statusText_.Set(std::move(text)); }

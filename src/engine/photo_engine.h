@@ -19,8 +19,10 @@
 
 #include "batch/batch_queue.h"
 #include "corvane_api.h"
+#include "engine/editor_state.h"
 #include "engine/guarded_value.h"
 #include "engine/gui_window_state.h"
+#include "engine/mask_snapshot.h"
 #include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
 #include "engine/save_request.h"
@@ -122,12 +124,16 @@ class PhotoEngine : public TGUIWindow {
   // cancels and joins the worker, ends the pending save and frees the photo.
   virtual void StopProcessing();
   virtual void SetStepButtonVisible(bool visible) { stepButtonVisible = visible; }
+  // The one place where the strength is limited to 0..1 and, when it
+  // changed, the result is asked to be blended again (the screens and
+  // settings texts change it only through this).
   virtual void SetEffectStrength(float strength);
   virtual void SetSecondaryAmount(float amount) { secondaryAmount = amount; }
   virtual void SetHostIntOption(int value) { hostIntOption = value; }
   virtual void ReservedHook26() {}
   // Sets the portrait-scale override (0 automatic .. 3 full-length) and
-  // recomputes the tile count.
+  // recomputes the tile count, whose change makes the processing run again.
+  // The screens and settings texts change the override only through it.
   virtual void SetPortraitScaleMode(int mode);
   virtual void SetLayerMaskEnabled(bool enabled) { layerMaskEnabled = enabled; }
   virtual void SetAuxOptionFlag(bool value) { auxOptionFlag = value; }
@@ -284,6 +290,53 @@ class PhotoEngine : public TGUIWindow {
   virtual void DrawApplyBar();
   // The view button that shows the mask preview while it (or P) is held.
   void DrawHoldButton(const char* tooltip);
+
+  // ---- The editor (GUI thread) ----
+  // The picture fitted into width × height at the cursor, zoomed and
+  // panned, with the mask brush under the mouse.
+  void DrawImageView(int width, int height);
+  // Photo pixel under the point (x, y) of the view, relative to the image
+  // position, at the view's current scroll.
+  struct ImagePoint {
+    float x = 0, y = 0;
+  };
+  ImagePoint ScreenToImage(float x, float y) const;
+  // The scroll that puts photo pixel `imageX` (`imageY`) under the cursor at
+  // `cursorX` (`cursorY`) relative to the image position.
+  float ComputeZoomScrollX(float cursorX, float imageX) const;
+  float ComputeZoomScrollY(float cursorY, float imageY) const;
+  // Tool buttons, brush size and mask inversion.
+  void DrawToolBar();
+  // One frame of the brush under the mouse at photo pixel (x, y): adds or
+  // removes by tool and button (see PaintMaskStroke).
+  void PaintMask(int x, int y, bool continueStroke);
+  // The strength slider of the bottom bar, `width` pixels wide.
+  void DrawOpacitySlider(int width);
+  // The portrait-scale buttons; true when the user chose one in this frame.
+  bool DrawPortraitScaleSelector(int unused);
+  bool DrawPortraitScaleIfUsed(int passedOn);
+  // A click on the portrait-scale buttons while a digit key is held selects
+  // that model revision; true when a new one was selected.
+  bool SwitchModelByKey();
+  // The gesture for revision `revision`: the online model is switched on and
+  // the model update time reset; a new revision is stored (asking for a
+  // reload) and announced, the current one announced as already active.
+  // True when a new revision was selected.
+  bool SwitchModelRevision(int revision);
+
+  // ---- The mask (GUI thread; the worker reads it through maskSnapshot) ----
+  // Paints one segment of a stroke to photo pixel (x, y) with the brush
+  // radius. The right button reverses the tool (the eraser adds, the others
+  // remove); without it the brush adds, the eraser removes and the pan tool
+  // paints nothing. A stroke continues from its last point only while its
+  // operation stays the same. True when the mask was painted.
+  bool PaintMaskStroke(int x, int y, bool continueStroke, bool rightButtonDown);
+  // Every mask byte set to `value` / inverted (v becomes 255 − v).
+  void FillMask(std::uint8_t value);
+  void InvertMask();
+  MaskSnapshot maskSnapshot;
+  MaskStroke maskStroke;
+  ImageViewPointer viewPointer;
   // When the last item is hovered: lowers the held left button that the
   // image view paints with, and answers true.
   bool ClearMouseHeldIfHovered();
@@ -400,6 +453,8 @@ class PhotoEngine : public TGUIWindow {
   std::atomic<bool> layerMaskEnabled{false};
   std::atomic<bool> auxOptionFlag{false};
   std::atomic<int> portraitScaleOverride{0};
+  // The override before the selector's last change ("Cancel the change").
+  int previousPortraitScaleOverride = 0;
   std::atomic<int> hostIntOption{2};
   bool hasPortraitScaleOptions = true;
   bool stepButtonVisible = true;

@@ -29,8 +29,8 @@
 #include "test_support/scoped_environment.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
+#include "ui/image_view_math.h"
 #include "xvfb/probe/frame_dump.h"
-#include "ui/view_fit.h"
 
 extern char** environ;
 
@@ -192,11 +192,27 @@ class WindowUnderXvfb : public ::testing::Test {
     return frame;
   }
 
+  // The editor's image view at zoom 1 at UI scale 1: right of the 66-pixel
+  // tool column, above the bottom bar and the row under it (60 pixels each).
+  ImageViewPlacement EditorView(const Frame& frame, float zoom = 1.0f) const {
+    return PlaceImageView(66, 0, static_cast<int>(frame.width) - 12, static_cast<int>(frame.height) - 60, 60,
+                          photoWidth_, photoHeight_, zoom);
+  }
+
+  // Where the editor shows the photo at zoom 1.
+  struct ShownPhoto {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  ShownPhoto EditorPicture(const Frame& frame) const {
+    const ImageViewPlacement view = EditorView(frame);
+    return {static_cast<int>(view.childX), view.top, view.shownWidth, view.shownHeight};
+  }
+
   // Where the middle of the photo's quadrant (qx, qy) is on screen.
   std::pair<int, int> QuadrantCentre(const Frame& frame, int qx, int qy) const {
-    const FittedPicture fitted = FitPicture(photoWidth_, photoHeight_, static_cast<int>(frame.width),
-                                            static_cast<int>(frame.height));
-    return {fitted.x + fitted.width * (2 * qx + 1) / 4, fitted.y + fitted.height * (2 * qy + 1) / 4};
+    const ImageViewPlacement view = EditorView(frame);
+    return {static_cast<int>(view.childX) + view.shownWidth * (2 * qx + 1) / 4,
+            view.top + view.shownHeight * (2 * qy + 1) / 4};
   }
 
   static void ExpectColour(const Rgb& actual, const Rgb& expected, const std::string& where) {
@@ -226,11 +242,11 @@ TEST_F(WindowUnderXvfb, ShowsThePhotoFittedInTheWindow) {
       ExpectColour(frame.At(x, y), quadrantColours[qy][qx], "quadrant " + std::to_string(qx) + "," + std::to_string(qy));
     }
   }
-  // Beside the fitted photo: the window's dark background.
-  const FittedPicture fitted = FitPicture(photoWidth_, photoHeight_, static_cast<int>(frame.width),
-                                          static_cast<int>(frame.height));
-  ASSERT_GT(fitted.x, 2);
-  ExpectColour(frame.At(fitted.x / 2, static_cast<int>(frame.height) / 2), {30, 30, 30}, "background");
+  // Between the tool column and the photo: the window's dark background.
+  const ImageViewPlacement view = EditorView(frame);
+  ASSERT_GT(view.childX, 80);
+  ExpectColour(frame.At((66 + static_cast<int>(view.childX)) / 2, static_cast<int>(frame.height) / 2), {30, 30, 30},
+               "background");
 
   // The run ended like a closed window: the placement is stored.
   EXPECT_EQ(Setting("WIN_MAX"), "0");
@@ -276,6 +292,37 @@ void ExpectAdobeRgbColours(const std::vector<std::uint8_t>& adobe, const std::fu
   cmsCloseProfile(srgb);
   // Not the photo's own colours: pure green gains red on this monitor.
   EXPECT_GT(shownAt(1, 0).r, 40);
+}
+
+// The editor as a user leaves it for a look (tarsel_window_probe editor): the
+// brush at radius 20, zoom 2 and the mouse at (700, 300), where the white
+// ring of the brush follows it over the magnified photo. The frame is kept
+// as editor_zoom2.png in the test's folder.
+TEST_F(WindowUnderXvfb, EditorAtZoomTwoShowsTheBrushRing) {
+  const fs::path dump = folder_ / "editor_zoom2.png";
+  ASSERT_EQ(Run({probe_.string(), "editor", photo_.string()}, dump, 90), 0) << Log();
+  const Frame frame = ReadFrame(dump);
+  // 640 × 480 fitted at 1.25, then four times larger: a ring of 20 × 1.25 × 4.
+  const ImageViewPlacement view = EditorView(frame, 2.0f);
+  ASSERT_FLOAT_EQ(view.fit, 1.25f);
+  const int ring = 100;
+  int white = 0;
+  for (const auto& [dx, dy] : {std::pair{ring, 0}, std::pair{-ring, 0}, std::pair{0, ring}, std::pair{0, -ring}}) {
+    bool found = false;
+    for (int d = -2; d <= 2 && !found; ++d) {
+      const Rgb c = frame.At(700 + dx + (dy == 0 ? d : 0), 300 + dy + (dx == 0 ? d : 0));
+      found = c.r > 240 && c.g > 240 && c.b > 240;
+    }
+    white += found;
+  }
+  EXPECT_EQ(white, 4) << "the ring around the mouse";
+  // Inside the ring, half-way to it: the photo, not the ring.
+  const Rgb inside = frame.At(700 + ring / 2, 300);
+  EXPECT_FALSE(inside.r > 240 && inside.g > 240 && inside.b > 240);
+  // The view fills the area right of the column: the photo reaches its left edge.
+  ExpectColour(frame.At(30, 500), {30, 30, 30}, "the tool column's background");
+  const Rgb leftEdge = frame.At(70, 300);
+  EXPECT_FALSE(leftEdge.r == 30 && leftEdge.g == 30 && leftEdge.b == 30) << "photo at the view's left edge";
 }
 
 TEST_F(WindowUnderXvfb, ShowsThePhotoInTheMonitorProfilesColours) {
@@ -469,8 +516,7 @@ TEST_F(WindowUnderXvfb, DroppedPhotosOpenOrFormABatch) {
   const fs::path one = folder_ / "one.png";
   ASSERT_EQ(Run({probe_.string(), "run-drop", photo_.string()}, one, 30), 0) << Log();
   const Frame photo = ReadFrame(one);
-  const FittedPicture fitted = FitPicture(photoWidth_, photoHeight_, static_cast<int>(photo.width),
-                                          static_cast<int>(photo.height));
+  const ShownPhoto fitted = EditorPicture(photo);
   // Near the photo's left and right edges, clear of the toasts in the middle.
   ExpectColour(photo.At(fitted.x + 10, fitted.y + 10), {255, 0, 0}, "red quadrant");
   ExpectColour(photo.At(fitted.x + fitted.width - 10, fitted.y + fitted.height - 10), {255, 255, 255},
@@ -504,8 +550,7 @@ TEST_F(WindowUnderXvfb, BrowseImagesAsksTheDialogForTheWindow) {
   EXPECT_TRUE(attached);
   EXPECT_EQ(args->back(), "--modal");
   const Frame frame = ReadFrame(dump);
-  const FittedPicture fitted = FitPicture(photoWidth_, photoHeight_, static_cast<int>(frame.width),
-                                          static_cast<int>(frame.height));
+  const ShownPhoto fitted = EditorPicture(frame);
   ExpectColour(frame.At(fitted.x + 10, fitted.y + fitted.height - 10), {0, 0, 255}, "blue quadrant");
 }
 

@@ -3,12 +3,18 @@
 //   tarsel_window_probe run PHOTO...
 //     Runs the program as main does, with the photos on its command line, with
 //     these differences: the inference library counts as loaded without being
-//     loaded (the window does not need it), the running flag that showing a
-//     photo raises is lowered at once, as the processing worker would lower
-//     it after its pass, and a frame is dumped when the environment asks for
-//     it (frame_dump.h). When the window's run ends, the UI scale it ended
+//     loaded (the window does not need it), the update step leaves the photo
+//     as its own result, the running flag that showing a photo raises is
+//     lowered at once, as the processing worker would lower it after its
+//     pass, and a frame is dumped when the environment asks for it
+//     (frame_dump.h). When the window's run ends, the UI scale it ended
 //     with is printed as "ui scale <value>" and the window position it stored
 //     as "placement <x>,<y>".
+//
+//   tarsel_window_probe editor PHOTO
+//     The same with the editor as a user leaves it for a look: the brush
+//     tool with a radius of 20 pixels, the zoom at 2 and the mouse moved to
+//     (700, 300) of the window, where the brush ring follows it.
 //
 //   tarsel_window_probe run-batch PHOTO...
 //     The same with the start screen, where the first frame opens the photos
@@ -63,14 +69,30 @@
 namespace {
 
 enum class FirstFrame { kNothing, kOpenBatch, kDrop, kBrowse };
+enum class Scene { kAsOpened, kEditorZoomed };
 
 class ProbeEngine : public tarsel::PhotoCreator {
  public:
-  explicit ProbeEngine(std::vector<std::filesystem::path> batchPhotos = {}, FirstFrame first = FirstFrame::kNothing)
-      : PhotoCreator(true), batchPhotos_(std::move(batchPhotos)), first_(first) {}
+  explicit ProbeEngine(std::vector<std::filesystem::path> batchPhotos = {}, FirstFrame first = FirstFrame::kNothing,
+                       Scene scene = Scene::kAsOpened)
+      : PhotoCreator(true), batchPhotos_(std::move(batchPhotos)), first_(first), scene_(scene) {}
   bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override { return true; }
+  // Without the library there is no result: the photo as the views show it
+  // stands in for it (and no failure is reported in every frame).
+  bool UpdateImage(bool applyToDisplay, tarsel::HostProgressCallback, bool) override {
+    if (applyToDisplay) UploadImageTexture(displayImage, processedTexture);
+    predictor.resultValid = true;
+    return true;
+  }
   void DrawMainWindow(int width, int height) override {
+    if (scene_ == Scene::kEditorZoomed && imageHandler.image.HasPixels()) {
+      maskTool = tarsel::kMaskToolBrush;
+      brushRadius = 20;
+      zoomTarget = 2.0f;
+      if (!mouseMoved_) SDL_WarpMouseInWindow(window, 700, 300);
+      mouseMoved_ = true;
+    }
     PhotoCreator::DrawMainWindow(width, height);
     if (first_ == FirstFrame::kOpenBatch) {
       OpenFileList(batchPhotos_);
@@ -122,6 +144,8 @@ class ProbeEngine : public tarsel::PhotoCreator {
 
   std::vector<std::filesystem::path> batchPhotos_;
   FirstFrame first_;
+  Scene scene_;
+  bool mouseMoved_ = false;
   bool deferredActions_ = false;
   tarsel::test::FrameDump frameDump_ = tarsel::test::FrameDump::FromEnvironment();
   bool quitSent_ = false;
@@ -159,10 +183,11 @@ bool PublishMonitorProfile(const char* file, bool onOutputs) {
   return published > 0;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, Scene scene) {
   std::vector<std::string> args{"tarsel"};
   for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
-  return tarsel::RunApplicationWith(new ProbeEngine, args, tarsel::StandardConsole());
+  return tarsel::RunApplicationWith(new ProbeEngine({}, FirstFrame::kNothing, scene), args,
+                                    tarsel::StandardConsole());
 }
 
 int RunWithFirstFrame(int argc, char** argv, FirstFrame first) {
@@ -229,7 +254,8 @@ int CloseWindow(const std::string& prefix) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "run") return Run(argc, argv);
+  if (mode == "run") return Run(argc, argv, Scene::kAsOpened);
+  if (mode == "editor") return Run(argc, argv, Scene::kEditorZoomed);
   if (mode == "run-batch") return RunWithFirstFrame(argc, argv, FirstFrame::kOpenBatch);
   if (mode == "run-drop") return RunWithFirstFrame(argc, argv, FirstFrame::kDrop);
   if (mode == "run-browse") return RunWithFirstFrame(argc, argv, FirstFrame::kBrowse);
@@ -238,7 +264,7 @@ int main(int argc, char** argv) {
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr,
-               "usage: %s run PHOTO... | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "usage: %s run PHOTO... | editor PHOTO | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
                "close-window PREFIX\n",
                argv[0]);
   return 2;
