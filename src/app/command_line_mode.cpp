@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/exit_codes.h"
+#include "engine/block_reuse_scope.h"
 #include "engine/photo_engine.h"
 
 namespace tarsel {
@@ -57,6 +58,8 @@ OutputTarget DecideOutputTarget(const fs::path& input, const fs::path& outputPat
 
 int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, Console& console) {
   if (options.outputPath.empty()) console.out << "Output path is missing\n";
+  engine.displayWanted = false;  // nothing is shown: no display image, no monitor colours
+  const BlockReuseScope reuse(engine);
   if (!options.inputFiles.empty() && !engine.LoadModels(3, false)) {
     PrintQueuedErrors(engine, console);
     return kExitInferenceUnavailable;

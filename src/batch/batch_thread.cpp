@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/output_names.h"
+#include "engine/block_reuse_scope.h"
 #include "engine/photo_engine.h"
 
 namespace tarsel {
@@ -96,6 +97,7 @@ bool ShouldStopBatch(PhotoEngine& engine, BatchImage& entry) {
 void RunBatch(PhotoEngine& engine) {
   BatchQueue& queue = engine.batchQueue;
   queue.state = kBatchRunning;
+  const BlockReuseScope reuse(engine);
 
   const BatchEntries entries = queue.Snapshot();
   std::vector<std::filesystem::path> photos;

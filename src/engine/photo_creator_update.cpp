@@ -28,7 +28,7 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
   if (!inputImage.HasPixels()) return false;
   const bool buffersFit = HasSize(resultImage, inputImage.width, inputImage.height, 3) &&
                           mask.size() == static_cast<std::size_t>(inputImage.PixelCount()) &&
-                          HasSize(displayImage, displayWidth, displayHeight, 4);
+                          (!displayWanted || HasSize(displayImage, displayWidth, displayHeight, 4));
   if (!buffersFit) {
     ReportError(kProcessImageError, "Not enough RAM");
     return false;

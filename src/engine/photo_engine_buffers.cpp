@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
@@ -12,11 +13,28 @@ namespace {
 
 constexpr const char* kAllocationError = "Allocation Error";
 
+// Moves a kept block back into an empty work image, whose allocation then
+// takes it when its size fits.
+void TakeSpare(ImageBuffer& image, ImageBuffer& spare) {
+  if (image.data == nullptr) std::swap(image, spare);
+  spare.FreeData();
+}
+
+// Keeps the block of `image`, if it has one, in `spare` (freeing an older
+// one) and empties `image`.
+void KeepSpare(ImageBuffer& image, ImageBuffer& spare) {
+  if (image.data == nullptr) return;
+  spare.FreeData();
+  std::swap(image, spare);
+}
+
 // The mask of a photo, every pixel at full effect; false when there is no
 // memory for it.
 bool AllocateFullMask(std::vector<std::uint8_t>& mask, const ImageBuffer& photo) {
   try {
-    mask.assign(static_cast<std::size_t>(photo.PixelCount()), 255);
+    const auto pixels = static_cast<std::size_t>(photo.PixelCount());
+    if (mask.capacity() / 2 > pixels) mask = {};  // a kept block far too large
+    mask.assign(pixels, 255);
     return true;
   } catch (const std::bad_alloc&) {
     mask = {};
@@ -24,25 +42,50 @@ bool AllocateFullMask(std::vector<std::uint8_t>& mask, const ImageBuffer& photo)
   }
 }
 
+// The display image, when photos are shown at all.
+bool AllocateDisplayImage(PhotoEngine& engine) {
+  if (!engine.displayWanted) {
+    engine.displayImage.FreeData();
+    return true;
+  }
+  return engine.displayImage.Allocate(engine.displayWidth, engine.displayHeight, 4);
+}
+
 }  // namespace
 
 bool PhotoEngine::AllocateWorkBuffers() {
+  TakeSpareBlocks();
   // All three are attempted, so a failure frees nothing that was there.
   const bool maskAllocated = AllocateFullMask(mask, inputImage);
   const bool resultAllocated = resultImage.AllocateWithSpare(inputImage.width, inputImage.height, inputImage.channels, 1);
-  const bool displayAllocated = displayImage.Allocate(displayWidth, displayHeight, 4);
+  const bool displayAllocated = AllocateDisplayImage(*this);
   if (maskAllocated && resultAllocated && displayAllocated) return true;
   ReportError(kAllocationError, "Not enough RAM to process the image!");
   return false;
 }
 
 bool PhotoCreator::AllocateWorkBuffers() {
+  TakeSpareBlocks();
   if (AllocateFullMask(mask, inputImage) && resultImage.Allocate(inputImage.width, inputImage.height, 3) &&
-      displayImage.Allocate(displayWidth, displayHeight, 4)) {
+      AllocateDisplayImage(*this)) {
     return true;
   }
   ReportError(kAllocationError, "Not enough memory RAM!");
   return false;
+}
+
+void PhotoEngine::TakeSpareBlocks() {
+  TakeSpare(resultImage, spareBlocks_.result);
+  TakeSpare(displayImage, spareBlocks_.display);
+  if (mask.empty()) std::swap(mask, spareBlocks_.mask);
+  spareBlocks_.mask = {};
+}
+
+void PhotoEngine::ReleaseSpareBlocks() {
+  imageHandler.nextImageBlock.FreeData();
+  spareBlocks_.result.FreeData();
+  spareBlocks_.display.FreeData();
+  spareBlocks_.mask = {};
 }
 
 void PhotoEngine::ReleaseLibraryImages() {
@@ -63,11 +106,19 @@ void PhotoEngine::FreeImageBuffers(bool) {
     textureReleaseList.Queue(processedTexture.Take());
     textureReleaseList.Queue(unprocessedTexture.Take());
     ReleaseLibraryImages();
+    ReleaseSaveOutput();  // before the result it may share goes
+    if (reuseBlocksBetweenPhotos) {
+      KeepSpare(imageHandler.image, imageHandler.nextImageBlock);
+      KeepSpare(resultImage, spareBlocks_.result);
+      KeepSpare(displayImage, spareBlocks_.display);
+      if (mask.capacity() > 0) spareBlocks_.mask = std::exchange(mask, {});
+    } else {
+      ReleaseSpareBlocks();
+    }
     imageHandler.ReleaseAll();
     inputImage = ImageBuffer();  // its pixels were the image handler's
     zoomTarget = 1.0f;
     displayImage.FreeData();
-    colourCopy.FreeData();
     resultImage.FreeData();
     mask = {};
     // The path stays: after a failed load it still names the previous photo

@@ -1,22 +1,27 @@
-// The photo on screen: its display size, its copy in the monitor's colours,
-// the display image and the two views made from it.
+// The photo on screen: its display size, the display image in the
+// monitor's colours and the two views made from it.
 #include <mutex>
 
 #include "engine/display_image.h"
 #include "engine/photo_engine.h"
-#include "imagefiles/color_transform.h"
+#include "imagefiles/eight_bit_transform.h"
 
 namespace tarsel {
 namespace {
 
-constexpr const char* kNotEnoughRam = "Not enough RAM to process the image!";
-
-// Fills `colourCopy` (allocated at the input's size, 3 channels) from the
-// input transformed into the monitor's colours.
-void TransformForMonitor(PhotoEngine& engine) {
-  CopyImageConvertChannels(engine.colourCopy, engine.inputImage);
+// The unprocessed picture: the photo in the monitor's colours, box-filtered
+// to the display size, always opaque. Each thread transforms only the few
+// photo rows under the display row it makes, so no full-size copy of the
+// photo in the monitor's colours is ever held.
+bool MakeUnprocessedPicture(PhotoEngine& engine) {
+  const ImageHandler& handler = engine.imageHandler;
+  const RgbTransforms transforms{handler.rgbTransform, handler.rgb8Transform};
+  const int channels = engine.inputImage.channels;
   std::lock_guard lock(engine.imageLock);
-  ColorTransformRgbParallel(engine.colourCopy, engine.colourCopy, engine.imageHandler.rgbTransform);
+  return MakeConvertedDisplayImage(engine.inputImage, engine.displayImage,
+                                   [&](const float* source, float* rgb, std::int64_t count) {
+                                     TransformRgbPixels(source, channels, rgb, count, transforms);
+                                   });
 }
 
 }  // namespace
@@ -38,7 +43,6 @@ bool PhotoEngine::SetDisplayImage(ImageBuffer& image) {
   auto fail = [this] {
     processingRunning = false;
     inputImage = ImageBuffer();
-    colourCopy.FreeData();
     displayImage.FreeData();
     return false;
   };
@@ -49,19 +53,7 @@ bool PhotoEngine::SetDisplayImage(ImageBuffer& image) {
     const int tiles = ComputeTileCount();
     if (tiles != predictor.tileCount) predictor.tileCount = tiles;
   }
-
-  const ImageBuffer* picture = &inputImage;
-  if (imageHandler.rgbTransform != nullptr) {
-    if (!colourCopy.Allocate(inputImage.width, inputImage.height, 3)) {
-      ReportError("Load Texture Error", kNotEnoughRam);
-      return fail();
-    }
-    TransformForMonitor(*this);
-    picture = &colourCopy;
-  } else {
-    colourCopy.FreeData();  // a copy made for an earlier photo
-  }
-  if (!MakeDisplayImage(*picture, displayImage)) return fail();
+  if (displayWanted && !MakeUnprocessedPicture(*this)) return fail();
   return OnImageBuffersReady();
 }
 
@@ -74,12 +66,7 @@ void PhotoEngine::UpdateMonitorProfile() {
   if (!imageHandler.monitorProfileChanged) return;
 
   if (!inputImage.HasPixels() || !displayImage.HasPixels()) return;
-  if (!colourCopy.HasPixels() && !colourCopy.Allocate(inputImage.width, inputImage.height, 3)) {
-    ReportError("Monitor Profile Error", kNotEnoughRam);
-    return;
-  }
-  TransformForMonitor(*this);
-  MakeDisplayImage(colourCopy, displayImage);
+  MakeUnprocessedPicture(*this);
   UploadImageTexture(displayImage, unprocessedTexture);
 }
 

@@ -74,8 +74,18 @@ void PhotoEngine::CancelSave() {
   saveRequest.step = kSaveNone;
   saveRequest.confirmed = false;
   // A save stopped between its steps leaves its images behind.
-  imageHandler.output.FreeData();
+  ReleaseSaveOutput();
   imageHandler.UnloadOutputBitmap();
+}
+
+void PhotoEngine::ReleaseSaveOutput() {
+  std::lock_guard lock(saveLock_);
+  ImageBuffer& output = imageHandler.output;
+  if (output.data != nullptr && output.data == resultImage.data) {
+    output = ImageBuffer();  // the result's pixels: not the save's to free
+  } else {
+    output.FreeData();
+  }
 }
 
 void PhotoEngine::SaveImage(bool printToConsole) {
@@ -110,6 +120,9 @@ void PhotoEngine::StartSaveStep(bool printToConsole) {
 }
 
 void PhotoEngine::ConvertSaveStep() {
+  // An output that shares the result's pixels must not be blended into by a
+  // worker started since the last step while it is converted.
+  if (imageHandler.output.data == resultImage.data && busyCounter > 0) StopProcessingThread(false);
   const bool keepAlpha = (layerMaskEnabled && standalone) || imageHandler.image.channels >= 4;
   // The retouch works on the colours only: a photo's transparency is saved
   // as it was loaded, not as the opaque alpha of the composed result.
@@ -124,6 +137,7 @@ void PhotoEngine::ConvertSaveStep() {
 }
 
 void PhotoEngine::WriteSaveStep() {
+  ReleaseSaveOutput();  // the bitmap holds the pixels now
   std::string message;
   const bool finished = imageHandler.FinishSaving(message);
   // The save goes on without the metadata, but the user is told.
@@ -145,7 +159,7 @@ void PhotoEngine::WriteSaveStep() {
 
 void PhotoEngine::FailSave(const std::string& text) {
   ReportError(kSavingImageError, text);
-  imageHandler.output.FreeData();
+  ReleaseSaveOutput();
   imageHandler.UnloadOutputBitmap();
   progress = -0.25f;
   CloseSave(false);

@@ -1,5 +1,8 @@
 #include "imagefiles/image_buffer.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -20,9 +23,30 @@ static_assert(sizeof(ImageBuffer) == 24);
 
 namespace {
 
+// Blocks from this size on are photo-sized work images.
+constexpr std::size_t kLargeBlockBytes = std::size_t{8} << 20;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 float* AllocateFloats(std::int64_t count) {
   if (count <= 0) return nullptr;
-  return static_cast<float*>(std::malloc(static_cast<std::size_t>(count) * sizeof(float)));
+  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(float);
+  if (bytes < kLargeBlockBytes) return static_cast<float*>(std::malloc(bytes));
+  // A photo-sized block in huge pages: every fresh page costs the kernel a
+  // fault (besides zeroing it), and with 2 MB pages there are 512 times
+  // fewer of them.
+  const std::size_t rounded = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  void* block = std::aligned_alloc(kHugePageBytes, rounded);
+  if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
+  return static_cast<float*>(block);
+}
+
+// Whether the current block of `buffer` can hold `count` floats without
+// wasting more than as much again.
+bool BlockFits(const ImageBuffer& buffer, std::int64_t count) {
+  if (buffer.data == nullptr || count <= 0) return false;
+  const std::size_t capacity = malloc_usable_size(buffer.data);
+  const std::size_t needed = static_cast<std::size_t>(count) * sizeof(float);
+  return capacity >= needed && capacity / 2 <= needed;
 }
 
 [[noreturn]] void ThrowUnsupportedChannels(std::int32_t channels) {
@@ -82,8 +106,17 @@ ImageBuffer::ImageBuffer(std::int32_t w, std::int32_t h, std::int32_t c) {
 bool ImageBuffer::Allocate(std::int32_t w, std::int32_t h, std::int32_t c) { return AllocateWithSpare(w, h, c, 0); }
 
 bool ImageBuffer::AllocateWithSpare(std::int32_t w, std::int32_t h, std::int32_t c, std::int32_t spare) {
-  FreeData();
   const std::int64_t count = ImageBlockFloatCount(w, h, c, spare);
+  // The block of the last photo of a folder or batch serves the next one of
+  // its size: memory already mapped costs nothing, fresh memory costs the
+  // kernel a fault and a zeroing per page.
+  if (BlockFits(*this, count)) {
+    width = w;
+    height = h;
+    channels = c;
+    return true;
+  }
+  FreeData();
   if (count <= 0) return false;
   data = AllocateFloats(count);
   if (data == nullptr) return false;

@@ -15,6 +15,7 @@
 #include <exempi/xmp.h>
 #include <lcms2.h>
 
+#include "imagefiles/eight_bit_transform.h"
 #include "imagefiles/image_buffer.h"
 #include "platform/read_only_file.h"
 
@@ -62,8 +63,9 @@ class ImageHandler {
 
   // Builds the photo's profile (the given embedded one, or sRGB when none or
   // when it is not a usable RGB profile, which is then dropped), the monitor's
-  // profile and the two float transforms between them. On failure sets
-  // `errorFlag` and `message` to "CMS Error: Failed to load profile.".
+  // profile and the transforms between them; none when both profiles describe
+  // the same colours. On failure sets `errorFlag` and `message` to "CMS Error:
+  // Failed to load profile.".
   void SetupColorManagement(const std::uint8_t* profile, std::size_t profileSize, const void* window, bool& errorFlag,
                             std::string& message);
 
@@ -74,6 +76,7 @@ class ImageHandler {
   cmsHPROFILE displayProfile = nullptr;
   cmsHTRANSFORM rgbTransform = nullptr;   // float RGB, photo to monitor
   cmsHTRANSFORM rgbaTransform = nullptr;  // float RGBA, alpha copied
+  EightBitTransform rgb8Transform;         // for photos whose samples are 8-bit values
   int bitsPerPixel = 0;                   // of sourceBitmap
   int appliedOrientation = 1;             // EXIF orientation the loader turned the picture upright by; 1 = none
   std::filesystem::path monitorProfilePath;  // empty means sRGB
@@ -84,6 +87,10 @@ class ImageHandler {
   int saveFlags = 0;
   std::filesystem::path path;  // the last path given to LoadFile, also after a failed load
   XmpPtr xmp = nullptr;
+  // A block that the next LoadFile fills instead of allocating a new one when
+  // it fits: the last photo's, passed on in a folder or batch. ReleaseAll
+  // leaves it; the destructor frees it.
+  ImageBuffer nextImageBlock;
 
  private:
   enum class DecodeOutcome { kLoaded, kNotDecoded, kFailed };

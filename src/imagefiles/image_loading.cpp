@@ -1,4 +1,6 @@
 // One photo file into an ImageHandler.
+#include <utility>
+
 #include "imagefiles/bmp_fallback.h"
 #include "imagefiles/embedded_icc.h"
 #include "imagefiles/exif_orientation.h"
@@ -72,6 +74,7 @@ ImageHandler::DecodeOutcome ImageHandler::DecodeWithFreeImage(platform::ReadOnly
   const std::vector<std::uint8_t> embeddedProfile = ReadEmbeddedIccProfile(sourceBitmap, format, file);
   if (!NormalizeBitmapKind(sourceBitmap)) return fail("Unsupported pixel type in file " + path.string());
   const int channels = ChannelCountOfBitmap(sourceBitmap);
+  std::swap(image, nextImageBlock);  // taken when it fits, else freed
   if (!image.AllocateWithSpare(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), channels, 1))
     return fail(kNotEnoughRam);
 
