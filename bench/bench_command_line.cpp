@@ -6,8 +6,9 @@
 //   free     the previous photo's images released (FreeImageBuffers)
 //   decode   the file read, decoded and turned into floats, with its profile
 //            and XMP (ImageHandler::LoadFile)
-//   colour   the photo taken over: work images, colour and display pictures
-//            (SetDisplayImage without the portrait scale)
+//   colour   the photo taken over: work images, and the display picture in
+//            the monitor's colours where the photo is shown (SetDisplayImage
+//            without the portrait scale)
 //   scale    the portrait-scale measurement and the tile count
 //   network  the tiled prediction of the stand-in network (the inference
 //            library's share; it changes with the library, not with the
@@ -28,6 +29,7 @@
 #include <string>
 
 #include "bench_photo_files.h"
+#include "engine/block_reuse_scope.h"
 #include "engine/photo_creator.h"
 #include "peak_memory.h"
 #include "test_support/test_environment.h"
@@ -96,6 +98,10 @@ void BM_CommandLineStages24MP(benchmark::State& state) {
     state.SkipWithError(engine.PeekPendingError().text.c_str());
     return;
   }
+  // As the command line runs: nothing is shown, and each photo takes the
+  // memory of the one before.
+  engine.displayWanted = false;
+  const BlockReuseScope reuse(engine);
   const std::filesystem::path photo = photos.folder / "photo.jpg";
   const std::filesystem::path output = photos.folder / "photo_retouched.jpg";
   StageMeter meter(state, bench::StatusKilobytes("VmRSS:"));

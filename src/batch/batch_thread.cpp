@@ -118,7 +118,7 @@ void RunBatch(PhotoEngine& engine) {
 
   FinishRun(engine);
   engine.processingRunning = false;
-  engine.SetStatusText("");
+  engine.SetStatusText("");  // also asks the window to show the end
 }
 
 void RunBatchThread(PhotoEngine& engine) {

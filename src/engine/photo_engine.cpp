@@ -51,8 +51,11 @@ void PhotoEngine::SetEffectStrength(float strength) {
 }
 
 void PhotoEngine::SetStatusText(std::string text) {
-  std::lock_guard lock(statusMutex_);
-  statusText_ = std::move(text);
+  {
+    std::lock_guard lock(statusMutex_);
+    statusText_ = std::move(text);
+  }
+  RequestRedraw();  // a progress dialog shows it
 }
 
 std::string PhotoEngine::StatusText() const {

@@ -22,6 +22,7 @@
 #include "engine/gui_window_state.h"
 #include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
+#include "engine/redraw_requests.h"
 #include "engine/save_request.h"
 #include "engine/texture_slot.h"
 #include "engine/toast_queue.h"
@@ -389,6 +390,10 @@ class PhotoEngine : public TGUIWindow {
   std::array<char, 1024> libraryBuffer{};
 
   // ---- Errors, messages and actions ----
+  // Asks the window for its next frame at once (any thread): whatever
+  // changes what it shows outside its own frames calls this.
+  void RequestRedraw() { redrawRequests.Request(); }
+  RedrawRequests redrawRequests;
   ToastQueue toasts;
   std::atomic<bool> errorPending{false};
   std::atomic<int> pendingAction{0};

@@ -17,6 +17,9 @@ bool MakeUnprocessedPicture(PhotoEngine& engine) {
   const ImageHandler& handler = engine.imageHandler;
   const RgbTransforms transforms{handler.rgbTransform, handler.rgb8Transform};
   const int channels = engine.inputImage.channels;
+  // Already in the monitor's colours, without alpha: nothing to convert.
+  if (transforms.floats == nullptr && transforms.eightBit.transform == nullptr && channels == 3)
+    return MakeDisplayImage(engine.inputImage, engine.displayImage);
   std::lock_guard lock(engine.imageLock);
   return MakeConvertedDisplayImage(engine.inputImage, engine.displayImage,
                                    [&](const float* source, float* rgb, std::int64_t count) {

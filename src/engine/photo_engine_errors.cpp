@@ -5,11 +5,14 @@
 namespace tarsel {
 
 void PhotoEngine::ReportError(std::string title, std::string text) {
-  std::lock_guard lock(errorMutex_);
-  if (!errorText_.empty() && errorText_.back() != '\n') errorText_ += '\n';
-  errorText_ += text;
-  if (errorTitle_.empty()) errorTitle_ = std::move(title);
-  if (!text.empty()) errorPending = true;
+  {
+    std::lock_guard lock(errorMutex_);
+    if (!errorText_.empty() && errorText_.back() != '\n') errorText_ += '\n';
+    errorText_ += text;
+    if (errorTitle_.empty()) errorTitle_ = std::move(title);
+    if (!text.empty()) errorPending = true;
+  }
+  RequestRedraw();  // the next frame shows it
 }
 
 PhotoEngine::PendingError PhotoEngine::TakePendingError() {

@@ -172,6 +172,7 @@ void PhotoEngine::CloseSave(bool succeeded) {
   lastSaveSucceeded = succeeded;
   // Lowered last: the batch thread reads the outcome once this falls.
   saveRequest.confirmed = false;
+  RequestRedraw();
 }
 
 }  // namespace tarsel

@@ -18,6 +18,7 @@ void PhotoEngine::UploadTexture(const float* pixels, TextureSlot& slot, int widt
     return;
   }
   slot.Replace(std::move(texture), textureReleaseList);
+  RequestRedraw();
 }
 
 void PhotoEngine::CreateTextureFromPng(const std::uint8_t* bytes, std::size_t size, TextureSlot& slot) {

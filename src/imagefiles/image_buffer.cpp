@@ -1,7 +1,6 @@
 #include "imagefiles/image_buffer.h"
 
 #include <malloc.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,21 +22,9 @@ static_assert(sizeof(ImageBuffer) == 24);
 
 namespace {
 
-// Blocks from this size on are photo-sized work images.
-constexpr std::size_t kLargeBlockBytes = std::size_t{8} << 20;
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-
 float* AllocateFloats(std::int64_t count) {
   if (count <= 0) return nullptr;
-  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(float);
-  if (bytes < kLargeBlockBytes) return static_cast<float*>(std::malloc(bytes));
-  // A photo-sized block in huge pages: every fresh page costs the kernel a
-  // fault (besides zeroing it), and with 2 MB pages there are 512 times
-  // fewer of them.
-  const std::size_t rounded = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-  void* block = std::aligned_alloc(kHugePageBytes, rounded);
-  if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
-  return static_cast<float*>(block);
+  return static_cast<float*>(std::malloc(static_cast<std::size_t>(count) * sizeof(float)));
 }
 
 // Whether the current block of `buffer` can hold `count` floats without

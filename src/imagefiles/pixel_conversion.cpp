@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "imagefiles/parallel_rows.h"
 #include "imagefiles/pixel_clamp.h"
 
 namespace tarsel {
@@ -29,6 +30,11 @@ int ChannelCountOfBitmap(FIBITMAP* bitmap) {
 
 namespace {
 
+// A photo's rows are converted on this many threads; a small picture on the
+// calling thread alone.
+constexpr int kImportThreads = 8;
+constexpr std::int64_t kSmallPicturePixels = 1 << 20;
+
 // Stores the first min(channels, 3) colour positions and, with four
 // channels, alpha. A grey source gives its one sample to every position.
 // Writing only the pixel's own positions keeps every write inside the pixel.
@@ -52,26 +58,31 @@ void ImportPixels(const std::uint8_t* sourceBits, ImageBuffer& destination, int 
   int colourIndex[3] = {redIndex, greenIndex, blueIndex};
   if (channels < 3) colourIndex[0] = colourIndex[1] = colourIndex[2] = 0;
 
-  for (std::int64_t y = 0; y < height; ++y) {
-    const std::int64_t sourceRow = flipRows ? height - 1 - y : y;
-    const std::uint8_t* row = sourceBits + sourceRow * pitch;
-    float* out = destination.data + y * width * channels;
-    if (bitsPerChannel == 32) {
-      std::memcpy(out, row, static_cast<std::size_t>(width * channels) * sizeof(float));
-      continue;
-    }
-    for (std::int64_t x = 0; x < width; ++x, out += channels) {
-      if (bitsPerChannel == 16) {
-        // 16-bit samples are stored R, G, B, A whatever the platform's byte order of 8-bit pixels.
-        static constexpr int kStoredOrder[3] = {0, 1, 2};
-        std::uint16_t samples[4] = {};
-        std::memcpy(samples, row + x * bytesPerPixel, static_cast<std::size_t>(bytesPerPixel));
-        StorePixel(out, channels, samples, channels < 3 ? colourIndex : kStoredOrder, 3, 65535.0f);
-      } else {
-        StorePixel(out, channels, row + x * bytesPerPixel, colourIndex, 3, 255.0f);
+  // Photo-sized: rows in slices on several threads (the conversion takes
+  // longer than decoding the file).
+  const int threads = width * height < kSmallPicturePixels ? 1 : kImportThreads;
+  RunRowSlices(height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
+    for (std::int64_t y = firstRow; y < endRow; ++y) {
+      const std::int64_t sourceRow = flipRows ? height - 1 - y : y;
+      const std::uint8_t* row = sourceBits + sourceRow * pitch;
+      float* out = destination.data + y * width * channels;
+      if (bitsPerChannel == 32) {
+        std::memcpy(out, row, static_cast<std::size_t>(width * channels) * sizeof(float));
+        continue;
+      }
+      for (std::int64_t x = 0; x < width; ++x, out += channels) {
+        if (bitsPerChannel == 16) {
+          // 16-bit samples are stored R, G, B, A whatever the platform's byte order of 8-bit pixels.
+          static constexpr int kStoredOrder[3] = {0, 1, 2};
+          std::uint16_t samples[4] = {};
+          std::memcpy(samples, row + x * bytesPerPixel, static_cast<std::size_t>(bytesPerPixel));
+          StorePixel(out, channels, samples, channels < 3 ? colourIndex : kStoredOrder, 3, 65535.0f);
+        } else {
+          StorePixel(out, channels, row + x * bytesPerPixel, colourIndex, 3, 255.0f);
+        }
       }
     }
-  }
+  });
 }
 
 void ExportGrayToBgra8(const float* source, std::uint8_t* destination, std::int32_t width, std::int32_t height,

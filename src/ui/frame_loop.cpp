@@ -14,6 +14,7 @@
 #include "platform/termination_signals.h"
 #include "ui/frame_dump.h"
 #include "ui/frame_pacer.h"
+#include "ui/frame_schedule.h"
 #include "ui/gpu_textures.h"
 #include "ui/monitor_tracker.h"
 #include "ui/window_events.h"
@@ -23,15 +24,76 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Lets any thread end the frame loop's wait for events, through an event of
+// the program's own, while the loop runs.
+class FrameWaker {
+ public:
+  explicit FrameWaker(PhotoEngine& engine) : engine_(engine), type_(SDL_RegisterEvents(1)) {
+    if (type_ == static_cast<Uint32>(-1)) return;  // none left: the loop's polls still come
+    const Uint32 type = type_;
+    engine_.redrawRequests.SetWaker([type] {
+      SDL_Event wake{};
+      wake.type = type;
+      SDL_PushEvent(&wake);
+    });
+  }
+  ~FrameWaker() { engine_.redrawRequests.SetWaker({}); }
+  FrameWaker(const FrameWaker&) = delete;
+  FrameWaker& operator=(const FrameWaker&) = delete;
+  bool IsWake(const SDL_Event& event) const { return event.type == type_; }
+
+ private:
+  PhotoEngine& engine_;
+  Uint32 type_;
+};
+
+// One event from the desktop: ImGui and the window see it, and it owes the
+// frames that show its effect. True when the window is to close.
+bool HandleEvent(PhotoEngine& engine, MonitorTracker& monitors, const FrameWaker& waker, const SDL_Event& event,
+                 int& framesOwedToInput) {
+  if (waker.IsWake(event)) return false;
+  framesOwedToInput = kFramesAfterInput;
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  return HandleWindowEvent(engine, event, monitors);
+}
+
 // Drains the event queue; true when the window is to close.
-bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors) {
+bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors, const FrameWaker& waker, int& framesOwedToInput) {
   bool close = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
-    ImGui_ImplSDL2_ProcessEvent(&event);
-    if (HandleWindowEvent(engine, event, monitors)) close = true;
+    if (HandleEvent(engine, monitors, waker, event, framesOwedToInput)) close = true;
   }
   return close;
+}
+
+// Work under way whose progress the screens show frame by frame.
+bool EngineBusy(const PhotoEngine& engine) {
+  return engine.IsBusy() || engine.busyCounter.load() > 0 || engine.saveRequest.confirmed.load();
+}
+
+// Waits until the next frame is due: an event, a frame asked for, a toast
+// about to change, or a change that the polls find. True when the window is
+// to close.
+bool WaitForNextFrame(PhotoEngine& engine, MonitorTracker& monitors, const FrameWaker& waker, FrameNeeds& needs,
+                      int& framesOwedToInput) {
+  for (;;) {
+    const int waitMs = WaitBeforeNextFrameMs(needs, SteadyNowNs());
+    if (waitMs == 0) return false;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, waitMs)) {
+      return HandleEvent(engine, monitors, waker, event, framesOwedToInput);
+    }
+    if (platform::TerminationRequestScope::Requested()) return true;
+    if (monitors.ApplyPendingChange(engine)) {
+      RefreshViewsForNewMonitor(engine);
+      return false;
+    }
+    if (monitors.ApplyDpiChange(engine)) return false;
+    needs.redrawRequested = engine.redrawRequests.Take();
+    needs.busy = EngineBusy(engine);
+    needs.nextToastChangeNs = NextToastChangeNs(engine.toasts.Snapshot(), SteadyNowNs());
+  }
 }
 
 void DrawAndPresent(PhotoEngine& engine, const FrameDump& dump, long frameNumber, bool& dumped) {
@@ -60,13 +122,19 @@ bool RunStateKeepsWindowOpen(int runState) { return runState == kRunNormal || ru
 
 void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
   const FrameDump dump = FrameDump::FromEnvironment();
+  const FrameWaker waker(engine);
   std::uint8_t frameCounter = 0;  // wraps from 255 to 0, which paces the save steps
   long frameNumber = 0;
   bool dumped = false;
+  int framesOwedToInput = kFramesAfterInput;  // the window's first frames
+  bool wasBusy = false;
   while (true) {
     const auto frameStart = Clock::now();
-    if (ProcessEvents(engine, monitors) || dumped || platform::TerminationRequestScope::Requested()) break;
+    if (ProcessEvents(engine, monitors, waker, framesOwedToInput) || dumped ||
+        platform::TerminationRequestScope::Requested())
+      break;
     if (!RunStateKeepsWindowOpen(engine.runState.load())) break;
+    engine.redrawRequests.Take();  // this frame serves what was asked so far
 
     // Textures replaced during the last frame were drawn by it for the last time.
     engine.textureReleaseList.ReleaseAll(ReleaseGpuTexture);
@@ -85,7 +153,22 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     engine.ProcessPendingActions();
     if (monitors.ApplyPendingChange(engine)) RefreshViewsForNewMonitor(engine);
     monitors.ApplyDpiChange(engine);
+    if (framesOwedToInput > 0) --framesOwedToInput;
 
+    // The frame after work ended still shows it ending; the test hook counts
+    // frames, so it keeps them coming.
+    const bool busy = EngineBusy(engine) || dump.Enabled();
+    FrameNeeds needs;
+    needs.redrawRequested = engine.redrawRequests.Take();
+    needs.busy = busy || wasBusy;
+    needs.inputActive = ImGui::IsAnyMouseDown() || ImGui::GetIO().WantTextInput;
+    needs.framesOwedToInput = framesOwedToInput;
+    needs.nextToastChangeNs = NextToastChangeNs(engine.toasts.Snapshot(), SteadyNowNs());
+    wasBusy = busy;
+    if (WaitBeforeNextFrameMs(needs, SteadyNowNs()) > 0) {
+      if (WaitForNextFrame(engine, monitors, waker, needs, framesOwedToInput)) break;
+      continue;
+    }
     const auto pause = PauseAfterFrame(Clock::now() - frameStart, RefreshRate(engine.window));
     if (pause.count() > 0) std::this_thread::sleep_for(pause);
   }
