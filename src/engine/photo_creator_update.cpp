@@ -48,9 +48,12 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     composed = StartPreviewWorkers(inputImage, displayImage, networkOutput.data, mask.data(), strength,
                                    networkOutput.channels);
   } else {
-    composed = CopyImageConvertChannels(resultImage, inputImage) &&
-               StartBlendWorkers(networkOutput.data, resultImage, resultImage, mask.data(), strength,
-                                 networkOutput.channels);
+    // A 3-channel photo is blended straight into the result; of a 4-channel
+    // one the colours are taken first.
+    const bool straight = inputImage.channels == 3;
+    composed = (straight || CopyImageConvertChannels(resultImage, inputImage)) &&
+               StartBlendWorkers(networkOutput.data, straight ? inputImage : resultImage, resultImage, mask.data(),
+                                 strength, networkOutput.channels);
     if (composed && applyToDisplay) {
       composed = MakeDisplayImage(resultImage, displayImage);
       ColorTransformRgbaParallel(displayImage, displayImage, imageHandler.rgbaTransform);

@@ -497,7 +497,6 @@ class PhotoEngine : public TGUIWindow {
 
   // The last photo's work-image blocks, kept for the next photo.
   struct SpareBlocks {
-    ImageBuffer result;
     ImageBuffer display;
     std::vector<std::uint8_t> mask;
   } spareBlocks_;

@@ -13,6 +13,10 @@ namespace {
 
 constexpr const char* kAllocationError = "Allocation Error";
 
+// Frees the memory of a mask; `mask = {}` would only empty it, keeping its
+// memory.
+void FreeMask(std::vector<std::uint8_t>& mask) { std::vector<std::uint8_t>().swap(mask); }
+
 // Moves a kept block back into an empty work image, whose allocation then
 // takes it when its size fits.
 void TakeSpare(ImageBuffer& image, ImageBuffer& spare) {
@@ -33,11 +37,11 @@ void KeepSpare(ImageBuffer& image, ImageBuffer& spare) {
 bool AllocateFullMask(std::vector<std::uint8_t>& mask, const ImageBuffer& photo) {
   try {
     const auto pixels = static_cast<std::size_t>(photo.PixelCount());
-    if (mask.capacity() / 2 > pixels) mask = {};  // a kept block far too large
+    if (mask.capacity() / 2 > pixels) FreeMask(mask);  // a kept block far too large
     mask.assign(pixels, 255);
     return true;
   } catch (const std::bad_alloc&) {
-    mask = {};
+    FreeMask(mask);
     return false;
   }
 }
@@ -75,17 +79,15 @@ bool PhotoCreator::AllocateWorkBuffers() {
 }
 
 void PhotoEngine::TakeSpareBlocks() {
-  TakeSpare(resultImage, spareBlocks_.result);
   TakeSpare(displayImage, spareBlocks_.display);
   if (mask.empty()) std::swap(mask, spareBlocks_.mask);
-  spareBlocks_.mask = {};
+  FreeMask(spareBlocks_.mask);
 }
 
 void PhotoEngine::ReleaseSpareBlocks() {
   imageHandler.nextImageBlock.FreeData();
-  spareBlocks_.result.FreeData();
   spareBlocks_.display.FreeData();
-  spareBlocks_.mask = {};
+  FreeMask(spareBlocks_.mask);
 }
 
 void PhotoEngine::ReleaseLibraryImages() {
@@ -108,8 +110,10 @@ void PhotoEngine::FreeImageBuffers(bool) {
     ReleaseLibraryImages();
     ReleaseSaveOutput();  // before the result it may share goes
     if (reuseBlocksBetweenPhotos) {
+      // Not the result: the blend writes it only after the prediction, whose
+      // working memory is the peak of a photo; a fresh block stays out of
+      // memory until then, a kept one would add its size to that peak.
       KeepSpare(imageHandler.image, imageHandler.nextImageBlock);
-      KeepSpare(resultImage, spareBlocks_.result);
       KeepSpare(displayImage, spareBlocks_.display);
       if (mask.capacity() > 0) spareBlocks_.mask = std::exchange(mask, {});
     } else {
@@ -120,7 +124,7 @@ void PhotoEngine::FreeImageBuffers(bool) {
     zoomTarget = 1.0f;
     displayImage.FreeData();
     resultImage.FreeData();
-    mask = {};
+    FreeMask(mask);
     // The path stays: after a failed load it still names the previous photo
     // (and makes the next load free again).
     OnImageBuffersFreed();

@@ -31,6 +31,24 @@ TEST(ImageBuffer, AllocateStoresSizesAndFreesThePreviousBlock) {
   EXPECT_EQ(buffer.width + buffer.height + buffer.channels, 0);
 }
 
+TEST(ImageBuffer, AllocateKeepsABlockOfAFittingSizeOnly) {
+  ImageBuffer buffer;
+  ASSERT_TRUE(buffer.Allocate(300, 200, 3));
+  float* block = buffer.data;
+  ASSERT_TRUE(buffer.Allocate(200, 300, 3));  // the same size turned
+  EXPECT_EQ(buffer.data, block);
+  EXPECT_EQ(buffer.width, 200);
+  ASSERT_TRUE(buffer.Allocate(250, 200, 3));  // a little smaller
+  EXPECT_EQ(buffer.data, block);
+  buffer.data[3 * (250 * 200 + 1) - 1] = 1.0f;
+  ASSERT_TRUE(buffer.Allocate(100, 100, 3));  // far smaller: a block of its own
+  EXPECT_NE(buffer.data, block);
+  block = buffer.data;
+  ASSERT_TRUE(buffer.Allocate(300, 200, 4));  // larger: a new block
+  buffer.data[4 * (300 * 200 + 1) - 1] = 1.0f;
+  buffer.FreeData();
+}
+
 TEST(ImageBuffer, ImpossibleRequestsFailLikeAnAllocationFailure) {
   struct Case {
     std::int32_t width, height, channels;
