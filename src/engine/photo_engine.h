@@ -486,6 +486,9 @@ class PhotoEngine : public TGUIWindow {
   bool ReportUnavailable(const char* operation);
 
  private:
+  // Puts a made texture into `slot`; nullptr (no memory) is reported as a
+  // texture that could not be made.
+  void PutTexture(std::unique_ptr<Texture> texture, TextureSlot& slot);
   // Save steps (photo_engine_save.cpp).
   void StartSave(std::filesystem::path path);
   bool AskToSave(bool saveAs);

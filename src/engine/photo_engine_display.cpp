@@ -79,9 +79,17 @@ void PhotoEngine::RefreshView() {
   bottomBarHeight = static_cast<int>(36.0f * s + 12.0f * s * 2.0f);
   if (!inputImage.HasPixels()) return;
   StopProcessingThread(false);
-  // Until the worker has a result, the processed view shows the photo itself.
-  UploadImageTexture(displayImage, processedTexture);
-  UploadImageTexture(displayImage, unprocessedTexture);
+  // Until the worker has a result, the processed view shows the photo itself:
+  // both views share one copy of its pixels.
+  if (textureUploadsEnabled.load() && displayImage.channels == 4) {
+    std::unique_ptr<Texture> processed = Texture::FromPixels(displayImage.data, displayImage.width, displayImage.height);
+    std::unique_ptr<Texture> unprocessed = processed ? processed->SharingPixels() : nullptr;
+    PutTexture(std::move(processed), processedTexture);
+    PutTexture(std::move(unprocessed), unprocessedTexture);
+  } else {
+    UploadImageTexture(displayImage, processedTexture);
+    UploadImageTexture(displayImage, unprocessedTexture);
+  }
   predictor.resultValid = false;
 }
 

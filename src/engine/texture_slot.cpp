@@ -15,6 +15,11 @@ std::unique_ptr<Texture> Texture::FromPixels(const float* rgba, int width, int h
   return std::unique_ptr<Texture>(new (std::nothrow) Texture(std::move(pixels), width, height));
 }
 
+std::unique_ptr<Texture> Texture::SharingPixels() const {
+  if (!pixels_) return nullptr;
+  return std::unique_ptr<Texture>(new (std::nothrow) Texture(pixels_, width_, height_));
+}
+
 void TextureReleaseList::Queue(std::unique_ptr<Texture> texture) {
   if (!texture) return;
   std::lock_guard lock(mutex_);

@@ -23,6 +23,9 @@ class Texture {
   // A copy of width × height RGBA float pixels, rows top-down; nullptr when
   // the size is not positive, the pixels are missing or memory runs out.
   static std::unique_ptr<Texture> FromPixels(const float* rgba, int width, int height);
+  // Another texture of the same picture that shares this one's pixels (no
+  // copy); each is uploaded on its own. nullptr when memory runs out.
+  std::unique_ptr<Texture> SharingPixels() const;
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -37,9 +40,9 @@ class Texture {
   bool uploadFailed = false;
 
  private:
-  Texture(std::unique_ptr<float[]> pixels, int width, int height)
+  Texture(std::shared_ptr<const float[]> pixels, int width, int height)
       : pixels_(std::move(pixels)), width_(width), height_(height) {}
-  std::unique_ptr<float[]> pixels_;
+  std::shared_ptr<const float[]> pixels_;
   int width_ = 0;
   int height_ = 0;
 };

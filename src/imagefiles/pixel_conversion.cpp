@@ -1,5 +1,6 @@
 #include "imagefiles/pixel_conversion.h"
 
+#include <array>
 #include <cstring>
 
 #include "imagefiles/parallel_rows.h"
@@ -45,6 +46,25 @@ void StorePixel(float* out, int channels, const Sample* in, const int (&colourIn
   if (channels > 3) out[3] = static_cast<float>(in[alphaIndex]) / divisor;
 }
 
+// Every byte as a float, divided as StorePixel divides it: looked up, the
+// same values come without a division per sample.
+const std::array<float, 256>& ByteValues() {
+  static const std::array<float, 256> values = [] {
+    std::array<float, 256> table{};
+    for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<float>(i) / 255.0f;
+    return table;
+  }();
+  return values;
+}
+
+// StorePixel for 8-bit samples.
+void StoreBytePixel(float* out, int channels, const std::uint8_t* in, const int (&colourIndex)[3],
+                    const std::array<float, 256>& values) {
+  const int colours = channels < 3 ? channels : 3;
+  for (int k = 0; k < colours; ++k) out[k] = values[in[colourIndex[k]]];
+  if (channels > 3) out[3] = values[in[3]];
+}
+
 }  // namespace
 
 void ImportPixels(const std::uint8_t* sourceBits, ImageBuffer& destination, int bitsPerChannel, std::int64_t pitch,
@@ -78,7 +98,7 @@ void ImportPixels(const std::uint8_t* sourceBits, ImageBuffer& destination, int 
           std::memcpy(samples, row + x * bytesPerPixel, static_cast<std::size_t>(bytesPerPixel));
           StorePixel(out, channels, samples, channels < 3 ? colourIndex : kStoredOrder, 3, 65535.0f);
         } else {
-          StorePixel(out, channels, row + x * bytesPerPixel, colourIndex, 3, 255.0f);
+          StoreBytePixel(out, channels, row + x * bytesPerPixel, colourIndex, ByteValues());
         }
       }
     }
