@@ -54,7 +54,7 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     composed = (straight || CopyImageConvertChannels(resultImage, inputImage)) &&
                StartBlendWorkers(networkOutput.data, straight ? inputImage : resultImage, resultImage, mask.data(),
                                  strength, networkOutput.channels);
-    if (composed && applyToDisplay) {
+    if (composed && applyToDisplay && displayWanted) {
       composed = MakeDisplayImage(resultImage, displayImage);
       ColorTransformRgbaParallel(displayImage, displayImage, imageHandler.rgbaTransform);
     }

@@ -151,15 +151,16 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
 
     ++frameCounter;
     engine.ProcessPendingActions();
-    if (monitors.ApplyPendingChange(engine)) RefreshViewsForNewMonitor(engine);
-    monitors.ApplyDpiChange(engine);
+    const bool newMonitor = monitors.ApplyPendingChange(engine);
+    if (newMonitor) RefreshViewsForNewMonitor(engine);
+    const bool rescaled = monitors.ApplyDpiChange(engine);
     if (framesOwedToInput > 0) --framesOwedToInput;
 
     // The frame after work ended still shows it ending; the test hook counts
     // frames, so it keeps them coming.
     const bool busy = EngineBusy(engine) || dump.Enabled();
     FrameNeeds needs;
-    needs.redrawRequested = engine.redrawRequests.Take();
+    needs.redrawRequested = engine.redrawRequests.Take() || newMonitor || rescaled;
     needs.busy = busy || wasBusy;
     needs.inputActive = ImGui::IsAnyMouseDown() || ImGui::GetIO().WantTextInput;
     needs.framesOwedToInput = framesOwedToInput;
