@@ -34,26 +34,6 @@ std::uint8_t Sample(int x, int y, int channel) {
   }
 }
 
-std::vector<std::uint8_t> ProfileBytes(cmsHPROFILE profile) {
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<std::uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
-}
-
-std::vector<std::uint8_t> Gamma22MonitorProfile() {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
-  cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
-  cmsToneCurve* curves[3] = {curve, curve, curve};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(curve);
-  return ProfileBytes(profile);
-}
-
 enum class Kind { kRgb8, kGrey8, kRgb16 };
 
 void WritePhoto(const std::filesystem::path& path, Kind kind, const std::vector<std::uint8_t>& profile) {
@@ -123,7 +103,7 @@ std::vector<float> ReferenceDisplay(const ImageBuffer& photo, const std::vector<
 
 TEST(DisplayColours, WithinOneLevelOfTheFloatTransformForEveryPhotoAndMonitorProfile) {
   test::ScratchFolder folder("display-colours");
-  const auto srgb = ProfileBytes(cmsCreate_sRGBProfile());
+  const auto srgb = test::SrgbProfile();
   const auto adobe = test::AdobeRgbProfile();
   struct PhotoCase {
     std::string name;
@@ -139,7 +119,7 @@ TEST(DisplayColours, WithinOneLevelOfTheFloatTransformForEveryPhotoAndMonitorPro
   struct MonitorCase {
     std::string name;
     std::vector<std::uint8_t> profile;
-  } monitors[] = {{"sRGB", {}}, {"Adobe RGB", adobe}, {"gamma 2.2", Gamma22MonitorProfile()}};
+  } monitors[] = {{"sRGB", {}}, {"Adobe RGB", adobe}, {"gamma 2.2", test::Gamma22MonitorProfile()}};
 
   std::printf("largest difference from the float transform, in 8-bit levels (display %dx%d of %dx%d)\n", 3000,
               static_cast<int>(kHeight * 3000 / kWidth), kWidth, kHeight);
