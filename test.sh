@@ -4,15 +4,18 @@
 # then the threaded tests under ThreadSanitizer. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
+source tools/steps.sh
 ./tools/install_packages.sh
 jobs=$(nproc)
 
 build_and_test() {  # build-dir, ctest label regex (empty: all), cmake options...
   local dir=$1 labels=$2
   shift 2
-  echo "=== $dir ==="
+  step "Configuring $dir: $*"
   cmake -S . -B "$dir" "$@" >/dev/null
+  step "Building $dir"
   cmake --build "$dir" -j"$jobs"
+  step "Testing $dir${labels:+ (label $labels)}"
   (cd "$dir" && ctest --output-on-failure -j"$jobs" ${labels:+-L "$labels"})
 }
 

@@ -117,7 +117,7 @@ void BM_CommandLineStages24MP(benchmark::State& state) {
       engine.hasPortraitScaleOptions = false;
       if (!engine.SetDisplayImage(engine.imageHandler.image)) state.SkipWithError("SetDisplayImage failed");
       engine.hasPortraitScaleOptions = true;
-      engine.currentPath = photo;
+      engine.currentPath.Set(photo);
     });
     meter.Run("scale", [&] {
       engine.faceSize = engine.DetectFaceSize();

@@ -1,7 +1,8 @@
 // Saving a 24-megapixel result: the float output converted for the format,
-// the metadata, profile and thumbnail attached, and the file written through
-// its temporary name, beside FreeImage's encoder alone on the same bitmap.
-// The difference is what the program adds to the encoder.
+// the profile and thumbnail attached, the file written through its temporary
+// name with a camera photo's EXIF, IPTC and XMP, beside FreeImage's encoder
+// alone on the same bitmap. The difference is what the program adds to the
+// encoder.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,11 +11,13 @@
 #include <random>
 #include <string>
 
-#include "imagefiles/bitmap_writing.h"
 #include "imagefiles/image_handler.h"
+#include "imagefiles/photo_metadata.h"
 #include "imagefiles/save_format.h"
 #include "imagefiles/xmp_toolkit.h"
+#include "test_support/exiftool.h"
 #include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
 
 namespace tarsel {
 namespace {
@@ -28,8 +31,28 @@ std::filesystem::path BenchFolder() {
   return folder.path();
 }
 
+// A small photo file with what a camera and a cataloguing program leave in
+// one: the usual EXIF (with a 4 KB comment standing for maker data), GPS,
+// IPTC and an XMP packet.
+const std::filesystem::path& CameraPhoto() {
+  static const std::filesystem::path path = [] {
+    const std::filesystem::path file = BenchFolder() / "camera.jpg";
+    test::TestPhoto photo;
+    photo.xmpPacket = test::XmpPacketWithCreatorTool("Camera X");
+    test::WriteTestPhoto(file, photo);
+    test::WriteTagsWithExifTool(
+        file, {"-Make=Tarsel Optics", "-Model=TX-1", "-DateTimeOriginal=2021:05:06 07:08:09", "-ExposureTime=1/125",
+               "-FNumber=2.8", "-ISO=200", "-FocalLength=85", "-LensModel=85mm F1.8", "-Artist=Ann Example",
+               "-Copyright=Ann Example", "-GPSLatitude=48.85", "-GPSLongitude=2.35", "-IPTC:Keywords=portrait",
+               "-IPTC:Keywords=studio", "-IPTC:City=Paris", "-XMP-dc:Creator=Ann Example",
+               "-XMP-dc:Description=A portrait", "-UserComment=" + std::string(4096, 'm')});
+    return file;
+  }();
+  return path;
+}
+
 // A photo-like result (smooth gradients with grain) in the handler's output,
-// with a small source bitmap standing for the photo's metadata.
+// with a small source bitmap and the camera photo's metadata.
 void FillOutput(ImageHandler& handler, int photoBitsPerPixel) {
   if (!handler.output.Allocate(kWidth, kHeight, 4)) std::abort();
   std::mt19937 random(7);
@@ -46,6 +69,7 @@ void FillOutput(ImageHandler& handler, int photoBitsPerPixel) {
   }
   handler.bitsPerPixel = photoBitsPerPixel;
   if (handler.sourceBitmap == nullptr) handler.sourceBitmap = FreeImage_Allocate(8, 8, 24);
+  if (handler.metadata.Empty()) handler.metadata = ReadPhotoMetadata(CameraPhoto().string());
 }
 
 void Save(benchmark::State& state, const char* name, int photoBitsPerPixel) {
@@ -57,8 +81,7 @@ void Save(benchmark::State& state, const char* name, int photoBitsPerPixel) {
     FillOutput(handler, photoBitsPerPixel);
     state.ResumeTiming();
     if (!handler.PrepareForSaving(target, false, message) || !handler.FinishSaving(message) ||
-        !WriteBitmapFile(handler.outputBitmap, static_cast<FREE_IMAGE_FORMAT>(handler.saveFormat), handler.saveFlags,
-                         target, reason))
+        !handler.WriteOutputFile(target, message, reason) || !message.empty())
       state.SkipWithError((message + reason).c_str());
     handler.UnloadOutputBitmap();
   }
@@ -84,15 +107,46 @@ void EncodeOnly(benchmark::State& state, const char* name, int photoBitsPerPixel
   handler.ReleaseAll();
 }
 
+// The metadata alone: the camera photo's EXIF, IPTC and XMP written into the
+// encoder's bytes of the saved file, in memory.
+void WriteMetadataOnly(benchmark::State& state, const char* name, int photoBitsPerPixel) {
+  ImageHandler handler;
+  std::string message;
+  FillOutput(handler, photoBitsPerPixel);
+  if (!handler.PrepareForSaving(BenchFolder() / name, false, message) || !handler.FinishSaving(message)) std::abort();
+  FIMEMORY* memory = FreeImage_OpenMemory();
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  if (!FreeImage_SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(handler.saveFormat), handler.outputBitmap, memory,
+                              handler.saveFlags) ||
+      !FreeImage_AcquireMemory(memory, &data, &size))
+    std::abort();
+  const SavedPicture picture{kWidth, kHeight, 1};
+  for (auto _ : state) {
+    MetadataEmbedding embedding;
+    std::string reason;
+    if (embedding.Embed(handler.metadata, picture, {data, size}, reason) != MetadataEmbedding::Outcome::kWritten)
+      state.SkipWithError(reason.c_str());
+    benchmark::DoNotOptimize(embedding.Bytes().data());
+  }
+  FreeImage_CloseMemory(memory);
+  handler.UnloadOutputBitmap();
+  handler.ReleaseAll();
+}
+
 void BM_SaveJpeg24MP(benchmark::State& state) { Save(state, "saved.jpg", 24); }
 void BM_EncodeJpegOnly24MP(benchmark::State& state) { EncodeOnly(state, "encoded.jpg", 24); }
 void BM_SaveTiff16Bit24MP(benchmark::State& state) { Save(state, "saved.tif", 48); }
 void BM_EncodeTiff16BitOnly24MP(benchmark::State& state) { EncodeOnly(state, "encoded.tif", 48); }
+void BM_WriteMetadataIntoJpeg24MP(benchmark::State& state) { WriteMetadataOnly(state, "metadata.jpg", 24); }
+void BM_WriteMetadataIntoTiff16Bit24MP(benchmark::State& state) { WriteMetadataOnly(state, "metadata.tif", 48); }
 
 BENCHMARK(BM_SaveJpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_EncodeJpegOnly24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SaveTiff16Bit24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_EncodeTiff16BitOnly24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WriteMetadataIntoJpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WriteMetadataIntoTiff16Bit24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 }  // namespace tarsel

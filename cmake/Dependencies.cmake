@@ -5,14 +5,16 @@ find_package(nlohmann_json 3.11 REQUIRED)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(EXEMPI REQUIRED IMPORTED_TARGET exempi-2.0)
+# EXIF, IPTC and XMP carried from a photo into its saved copies.
+pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 # FreeImage's TIFF codec; only its message handlers are set by the program.
 pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # Dear ImGui with its SDL2 and OpenGL3 back ends, all in Debian's libimgui.a.
+# OpenGL itself is not linked: SDL and the back end's loader open libGL.so.1
+# when a window opens, so the command line runs where there is none.
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
-set(OpenGL_GL_PREFERENCE LEGACY)
-find_package(OpenGL REQUIRED)
 find_package(X11 REQUIRED)
 
 find_library(FREEIMAGE_LIBRARY NAMES freeimage REQUIRED)

@@ -24,8 +24,9 @@ void LogIfEnabled(const std::string& message) {
   }
 }
 
-// Runs the window; exceptions leaving it are shown, and the run still ends
-// normally so that the engine is taken down in order. Returns the exit code.
+// Runs the window; exceptions leaving it are shown, and the engine is still
+// taken down in order. Returns the exit code: an error that ended the window
+// is a failed run, whatever the window had done before.
 int RunInterface(PhotoEngine& engine) {
   try {
     LogIfEnabled("Starting interface");
@@ -40,8 +41,10 @@ int RunInterface(PhotoEngine& engine) {
     ShowMessageBox("Lumevo: Runtime error in interface loop", "Lumevo Exception", 0, 0);
     const std::string what = error.what();
     ShowMessageBox(what.empty() ? "Unknown exception" : what, "Lumevo Exception RI", 0, 0);
+    return kExitUnexpectedError;
   } catch (...) {
     ShowMessageBox("Lumevo: Unknown Exception in interface loop", "Lumevo Exception U", 0, 0);
+    return kExitUnexpectedError;
   }
   return kExitOk;
 }

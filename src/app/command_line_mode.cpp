@@ -40,9 +40,9 @@ bool EnsureOutputFolder(const OutputTarget& target, Console& console) {
 
 }  // namespace
 
-OutputTarget DecideOutputTarget(const fs::path& input, const fs::path& outputPath) {
+OutputTarget DecideOutputTarget(const fs::path& input, const fs::path& outputPath, bool namesFolder) {
   OutputTarget target;
-  if (!outputPath.empty() && outputPath.has_filename()) {
+  if (!outputPath.empty() && outputPath.has_filename() && !namesFolder) {
     target.file = outputPath;
     target.folder = outputPath.parent_path();
   } else if (!outputPath.empty()) {
@@ -57,6 +57,15 @@ OutputTarget DecideOutputTarget(const fs::path& input, const fs::path& outputPat
 }
 
 int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, Console& console) {
+  // A folder named without its trailing separator is still that folder.
+  std::error_code ignored;
+  const bool outputNamesFolder = !options.outputPath.empty() && fs::is_directory(options.outputPath, ignored);
+  if (options.inputFiles.size() > 1 && options.outputPath.has_filename() && !outputNamesFolder) {
+    console.out << "Output path " << options.outputPath << " names one file, but there are "
+                << options.inputFiles.size() << " input photos: name a folder instead\n";
+    console.waitForKey();
+    return kExitCommandLineRefused;
+  }
   if (options.outputPath.empty()) console.out << "Output path is missing\n";
   engine.displayWanted = false;  // nothing is shown: no display image, no monitor colours
   const BlockReuseScope reuse(engine);
@@ -71,7 +80,7 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
       PrintQueuedErrors(engine, console);
       return kExitPhotoFailed;
     }
-    const OutputTarget target = DecideOutputTarget(input, options.outputPath);
+    const OutputTarget target = DecideOutputTarget(input, options.outputPath, outputNamesFolder);
     if (!EnsureOutputFolder(target, console)) {
       console.waitForKey();
       return kExitOutputFolderFailed;

@@ -12,16 +12,20 @@ namespace tarsel {
 class PhotoEngine;
 
 // Where the result of `input` goes: `outputPath` names the file itself, or
-// (ending in a separator) its folder, or when empty the "Retouched" folder
-// beside the input with "_retouched" before the extension.
+// its folder (when it ends in a separator or `namesFolder`, an existing
+// folder, says so), or when empty the "Retouched" folder beside the input
+// with "_retouched" before the extension.
 struct OutputTarget {
   std::filesystem::path file;
   std::filesystem::path folder;  // to be made when missing; empty: the working folder
   bool defaultFolder = false;    // the "Retouched" folder, made without a message
 };
-OutputTarget DecideOutputTarget(const std::filesystem::path& input, const std::filesystem::path& outputPath);
+OutputTarget DecideOutputTarget(const std::filesystem::path& input, const std::filesystem::path& outputPath,
+                                bool namesFolder);
 
-// Runs the command-line mode; returns the process exit code.
+// Runs the command-line mode; returns the process exit code. Several photos
+// with an output path that names one file are refused before anything is
+// written: each result would replace the one before.
 int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, Console& console);
 
 }  // namespace tarsel

@@ -1,5 +1,7 @@
 #include "app/console.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 
@@ -8,7 +10,9 @@ namespace tarsel {
 Console& StandardConsole() {
   static Console console{std::cout, [] {
                            std::cout.flush();
-                           (void)std::getchar();
+                           // Only a person at a terminal can press the key: a
+                           // script's open pipe would hold the program for ever.
+                           if (isatty(STDIN_FILENO)) (void)std::getchar();
                          }};
   return console;
 }

@@ -15,7 +15,8 @@ struct Console {
   std::ostream* err = &std::cerr;  // errors the engine queued
 };
 
-// Standard output, and one character read from standard input.
+// Standard output, and one character read from standard input when that is
+// a terminal (no wait otherwise).
 Console& StandardConsole();
 
 }  // namespace tarsel

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/folders.h"
+#include "platform/read_only_file.h"
 #include "platform/whole_file_io.h"
 
 namespace tarsel {
@@ -31,15 +32,14 @@ void AppendLogLine(const std::string& fileName, const std::string& message) {
 }
 
 std::string ReadTextFile(const std::filesystem::path& path) {
-  // Non-blocking so that a FIFO without a writer reads as empty instead of
-  // hanging; regular files ignore the flag.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string bytes;
-  const std::error_code error = platform::ReadWholeFile(fd, bytes);
-  close(fd);
+  // Only a regular file is read: a device or a FIFO dropped as a settings
+  // text could deliver bytes without end, or none ever.
+  platform::ReadOnlyFile file;
+  if (!file.Open(path) || file.Size() > kMaximumTextFileBytes) return {};
+  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
   // A read that broke off midway would hand the caller a truncated text.
-  return error ? std::string() : bytes;
+  if (!file.ReadAt(0, bytes.data(), bytes.size())) return {};
+  return bytes;
 }
 
 }  // namespace tarsel

@@ -1,6 +1,7 @@
 // The program's log file in the temporary folder, and a whole-file reader.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -15,7 +16,11 @@ void AppendLogLine(const std::string& fileName, const std::string& message);
 // "2024-3-5 9:4:7 message\n": date and time without leading zeros.
 std::string FormatLogLine(const std::tm& localTime, const std::string& message);
 
-// The whole file's bytes, unconverted; empty when it cannot be read.
+// Far beyond any settings text; a larger file is not read.
+inline constexpr std::int64_t kMaximumTextFileBytes = 1024 * 1024;
+
+// The whole file's bytes, unconverted; empty when it cannot be read, is not a
+// regular file or is larger than kMaximumTextFileBytes.
 std::string ReadTextFile(const std::filesystem::path& path);
 
 }  // namespace tarsel

@@ -76,8 +76,12 @@ std::shared_ptr<BatchImage> BatchQueue::RemoveEntry(const std::filesystem::path&
 }
 
 void BatchQueue::ReleaseThumbnail(BatchImage& entry) {
-  std::unique_ptr<Texture> thumbnail = entry.thumbnail.Take();
-  if (thumbnail != nullptr && releaseList_ != nullptr) releaseList_->Queue(std::move(thumbnail));
+  if (releaseList_ != nullptr) {
+    entry.thumbnail.Clear(*releaseList_);
+  } else {
+    TextureReleaseList dropped;  // no window: nothing on a GPU to release
+    entry.thumbnail.Clear(dropped);
+  }
 }
 
 bool BatchQueue::RemoveEntry(const BatchImage& entry) {

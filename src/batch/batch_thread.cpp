@@ -29,13 +29,13 @@ void FreeWorkImages(PhotoEngine& engine) {
   engine.FreeImageBuffers(false);
 }
 
-// Waits until the save asked for has ended. A batch that was cancelled or
-// interrupted meanwhile abandons the save; a cleared one stops waiting.
-void WaitForSave(PhotoEngine& engine) {
+// Waits until the save of `entry`'s result has ended. A batch that was
+// cancelled, interrupted or cleared meanwhile abandons the save, and so does
+// one whose entry was taken out of the list: nobody wants that file now.
+void WaitForSave(PhotoEngine& engine, const BatchImage& entry) {
   while (engine.saveRequest.confirmed) {
     const int state = engine.batchQueue.state;
-    if (state == kBatchIdle) return;
-    if (state == kBatchInterrupted || state == kBatchCancelled) {
+    if (state != kBatchRunning || !engine.batchQueue.Contains(entry)) {
       engine.CancelSave();
       return;
     }
@@ -43,14 +43,34 @@ void WaitForSave(PhotoEngine& engine) {
   }
 }
 
+// Neither the batch nor the program is being stopped: a failure now is the
+// photo's own.
+bool RunGoesOn(const PhotoEngine& engine) {
+  const int runState = engine.runState;
+  return engine.batchQueue.state == kBatchRunning && (runState == kRunNormal || runState == kRunApplyFinished);
+}
+
+// Why a photo whose update step failed without a word was not saved.
+std::string NotProcessedText(const PhotoEngine& engine, const BatchImage& entry) {
+  const ImageBuffer& photo = engine.inputImage;
+  if (photo.width <= 4 && photo.height <= 4)
+    return entry.fileName + " was not saved: a photo of at most 4 × 4 pixels cannot be retouched";
+  return entry.fileName + " was not saved: the network gave no result for it";
+}
+
 // One waiting entry: load, process, save. False when the run must stop here.
 bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem::path& outputPath) {
   const std::filesystem::path photo = entry.path;
   entry.state = kEntryProcessing;
   FreeWorkImages(engine);
-  engine.LoadImageFile(photo);  // a failure has queued its message; the stop test sees it
+  const bool loaded = engine.LoadImageFile(photo);  // a failure has queued its message; the stop test sees it
   engine.RefreshView();
-  engine.UpdateImage(false, nullptr, true);
+  if (loaded && !engine.UpdateImage(false, nullptr, true) && RunGoesOn(engine)) {
+    // The photo itself could not be processed: it will not be saved, and the
+    // run stops with the reason, which the step may not have given.
+    entry.state = kEntryNotSaved;
+    if (!engine.errorPending) engine.ReportError("Process Image Error", NotProcessedText(engine, entry));
+  }
   if (ShouldStopBatch(engine, entry)) return false;
   if (engine.batchQueue.state != kBatchRunning) {
     // Stopped just after the test: the entry must not stay marked as under way.
@@ -60,8 +80,9 @@ bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem:
 
   entry.state = kEntryProcessed;
   engine.lastSaveSucceeded = false;  // only this save's outcome may mark the entry saved
-  engine.SaveOutputFile(outputPath, false, false, false, nullptr);
-  WaitForSave(engine);
+  // Taken out of the list while it was processed: its result is not saved.
+  if (engine.batchQueue.Contains(entry)) engine.SaveOutputFile(outputPath, false, false, false, nullptr);
+  WaitForSave(engine, entry);
   if (ShouldStopBatch(engine, entry)) return false;
 
   entry.state = engine.lastSaveSucceeded ? kEntrySaved : kEntryNotSaved;

@@ -26,6 +26,8 @@ class PhotoCreator : public PhotoEngine {
   bool UpdateImage(bool applyToDisplay, HostProgressCallback progressCallback, bool force) override;
   // The mask, a 3-channel result and the 4-channel display image.
   bool AllocateWorkBuffers() override;
+  // The "Hold to view mask" button.
+  void DrawExtraViewButtons() override;
 };
 
 }  // namespace tarsel

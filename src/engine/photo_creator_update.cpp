@@ -51,9 +51,11 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     // A 3-channel photo is blended straight into the result; of a 4-channel
     // one the colours are taken first.
     const bool straight = inputImage.channels == 3;
+    resultComposed = false;  // until the blend below has filled it
     composed = (straight || CopyImageConvertChannels(resultImage, inputImage)) &&
                StartBlendWorkers(networkOutput.data, straight ? inputImage : resultImage, resultImage, mask.data(),
                                  strength, networkOutput.channels);
+    resultComposed = composed;
     if (composed && applyToDisplay && displayWanted) {
       composed = MakeDisplayImage(resultImage, displayImage);
       ColorTransformRgbaParallel(displayImage, displayImage, imageHandler.rgbaTransform);

@@ -3,6 +3,7 @@
 
 #include "engine/pixel_job.h"
 #include "imagefiles/xmp_toolkit.h"
+#include "online/cloud_client.h"
 
 namespace tarsel {
 
@@ -24,6 +25,11 @@ PhotoEngine::~PhotoEngine() {
   PhotoEngine::FreeImageBuffers(false);
   ReleaseLibraries();
   modelBlobs.clear();
+  // After every other thread: the client shuts the HTTP library down.
+  if (cloudClient) {
+    if (cloudClient->worker.joinable()) cloudClient->worker.join();
+    cloudClient.reset();
+  }
   TerminateXmpToolkit();
 }
 
@@ -37,6 +43,9 @@ void PhotoEngine::ReleaseLibraries() {
 }
 
 void PhotoEngine::DestroyAndDelete(int flags) {
+  // The batch threads call the tool's operations: they end while the tool is
+  // still whole, not in the middle of its destruction.
+  batchQueue.Clear();
   if (flags & 1) {
     delete this;
   } else {
@@ -51,16 +60,10 @@ void PhotoEngine::SetEffectStrength(float strength) {
 }
 
 void PhotoEngine::SetStatusText(std::string text) {
-  {
-    std::lock_guard lock(statusMutex_);
-    statusText_ = std::move(text);
-  }
+  statusText_.Set(std::move(text));
   RequestRedraw();  // a progress dialog shows it
 }
 
-std::string PhotoEngine::StatusText() const {
-  std::lock_guard lock(statusMutex_);
-  return statusText_;
-}
+std::string PhotoEngine::StatusText() const { return statusText_.Get(); }
 
 }  // namespace tarsel

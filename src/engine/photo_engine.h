@@ -19,6 +19,7 @@
 
 #include "batch/batch_queue.h"
 #include "corvane_api.h"
+#include "engine/guarded_value.h"
 #include "engine/gui_window_state.h"
 #include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
@@ -33,8 +34,11 @@
 #include "inference/prerequisites.h"
 
 struct ImFont;
+struct ImVec2;
 
 namespace tarsel {
+
+class CloudClient;
 
 // Run state values: what the program as a whole is doing.
 enum RunState : int {
@@ -165,7 +169,8 @@ class PhotoEngine : public TGUIWindow {
   virtual float DetectFaceSize();
   virtual bool ReservedHook43() { return false; }
   virtual bool OnResolutionPrompt() { return false; }
-  virtual bool DrawExtraViewButtons() { return false; }
+  // View buttons of the tool under the compare button; the engine has none.
+  virtual void DrawExtraViewButtons() {}
   virtual bool ShowsExtraStepButton() { return false; }
   virtual bool DrawMiddleBarExtras(int width) {
     (void)width;
@@ -229,16 +234,24 @@ class PhotoEngine : public TGUIWindow {
   // Queues one message for the next frame's error toast: messages collect in
   // one text, one per line, under the first title.
   void ReportError(std::string title, std::string text);
+  // Queues a message worth telling that stops nothing, such as metadata that
+  // could not be carried into a saved file: it is shown with the errors, but
+  // never raises errorPending, which ends a batch.
+  void ReportWarning(std::string title, std::string text);
+  // ReportError when `error`, else ReportWarning.
+  void ReportMessage(std::string title, std::string text, bool error);
   struct PendingError {
     std::string title;
     std::string text;
+    bool error = false;  // an error among the messages, not only warnings
   };
   // Takes the collected messages and empties the queue.
   PendingError TakePendingError();
   // The collected messages, left in the queue.
   PendingError PeekPendingError() const;
-  // Once per frame: the collected messages become one error toast that stays
-  // ten hours (until clicked away). While a batch runs they wait for its end.
+  // Once per frame: the collected messages become one toast that stays ten
+  // hours (until clicked away), an error toast unless they are all warnings.
+  // While a batch runs they wait for its end.
   void ShowPendingError();
 
   // ---- Window and device ----
@@ -253,8 +266,29 @@ class PhotoEngine : public TGUIWindow {
   virtual void ApplyColorTheme();
   // Adds the text fonts at `scale` times their base pixel sizes.
   virtual void LoadFonts(float scale);
+  // LoadUiResources for a desktop of `dpi` (the window asks the desktop).
+  void LoadUiResourcesAtDpi(double dpi);
   // The full-window frame of the screens, for a client area of width × height.
   virtual void DrawMainWindow(int width, int height);
+
+  // ---- Screens, drawn by DrawMainWindow in its order (GUI thread) ----
+  // A dialog's body runs inside the popup that DrawMainWindow began for it
+  // and ends it.
+  virtual void DrawNotHappyPopup();
+  virtual void DrawResolutionChangedDialog();
+  virtual void DrawOverwriteDialog();
+  virtual void DrawSettingsDialog();
+  virtual void DrawProgressDialog();
+  virtual void DrawEditorPanel(int width, int height);
+  virtual void DrawBottomBar();
+  virtual void DrawStartScreen(int clientWidth, int clientHeight, const ImVec2& centre);
+  virtual void DrawBatchStrip(int clientWidth, int clientHeight);
+  virtual void DrawApplyBar();
+  // The view button that shows the mask preview while it (or P) is held.
+  void DrawHoldButton(const char* tooltip);
+  // When the last item is hovered: lowers the held left button that the
+  // image view paints with, and answers true.
+  bool ClearMouseHeldIfHovered();
   // The hidden key sequence that shows the build date; once per frame.
   virtual void CheckHiddenKeys();
   // Display name, " v.", version and the photo's path.
@@ -327,13 +361,18 @@ class PhotoEngine : public TGUIWindow {
   void ReleaseSpareBlocks();
   // The photo blended with the network output (3 channels in the tool).
   ImageBuffer resultImage;
+  // The result was composed for the photo now loaded, not merely allocated
+  // for it: only then may it be saved or handed out.
+  std::atomic<bool> resultComposed{false};
   // One byte per photo pixel: 255 full effect, 0 none.
   std::vector<std::uint8_t> mask;
   // The last prediction; its pixels belong to the main library instance.
   CorvaneImage networkOutput{};
   int displayWidth = 0, displayHeight = 0;
   int faceInputWidth = 256, faceInputHeight = 256;
-  std::filesystem::path currentPath;
+  // The photo in the editor; the batch thread changes it while the GUI thread
+  // reads it.
+  GuardedValue<std::filesystem::path> currentPath;
   std::vector<int> modelInputChannels{3, 3};
   std::atomic<bool> faceSizeMeasured{false};
 
@@ -385,9 +424,8 @@ class PhotoEngine : public TGUIWindow {
   int initMode = 0;
   void* moduleInstance = nullptr;
   ObservableFlag modelFlag;
-  // Handed to every library instance at its initialisation; the library may
-  // keep it, so it lives as long as the engine.
-  std::array<char, 1024> libraryBuffer{};
+  // The online-services client: made by Init, deleted last by the destructor.
+  std::unique_ptr<CloudClient> cloudClient;
 
   // ---- Errors, messages and actions ----
   // Asks the window for its next frame at once (any thread): whatever
@@ -507,8 +545,8 @@ class PhotoEngine : public TGUIWindow {
   mutable std::mutex errorMutex_;
   std::string errorText_;
   std::string errorTitle_;
-  mutable std::mutex statusMutex_;
-  std::string statusText_;
+  bool errorQueued_ = false;  // errorPending, as seen under errorMutex_
+  GuardedValue<std::string> statusText_;
   // Held by each step of a save and by its cancellation. Recursive, so that
   // a stop reached from inside a step (through the update step) cannot lock
   // up the thread; the step then sees the save was cancelled.

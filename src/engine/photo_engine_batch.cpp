@@ -35,8 +35,9 @@ bool PhotoEngine::LoadThumbnail(BatchImage& entry, int targetHeight) {
   bool failed = false;
   std::string message;
   const bool loaded = LoadScaledImage(handler, entry.path, targetHeight, window, failed, message, false);
-  // A colour-management problem is reported even though the picture loaded.
-  if (failed) ReportError("Load Image Error", message);
+  // A colour-management problem is told even though the picture loaded; then
+  // it stops nothing (a batch goes on).
+  if (failed) ReportMessage("Load Image Error", message, !loaded);
   if (!loaded) {
     entry.loadFailed = true;
     return false;
@@ -80,9 +81,17 @@ void PhotoEngine::CancelBatch() {
 void PhotoEngine::RemoveBatchEntryAndRestartPreviews(const std::filesystem::path& path) {
   batchQueue.JoinPreviewThread();
   const std::shared_ptr<BatchImage> removed = batchQueue.RemoveEntry(path);
-  // The batch thread owns the editor's photo while it runs.
-  if (removed != nullptr && removed->path.native() == currentPath.native() && batchQueue.state != kBatchRunning)
-    FreeImageBuffers(false);
+  if (removed != nullptr) {
+    // The batch thread is saving this photo's result, which nobody wants now
+    // (the thread itself also sees the entry gone and moves on).
+    if (removed->state == kEntryProcessed) CancelSave();
+    // The batch thread owns the editor's photo while it runs; one that was
+    // stopped and is only finishing its entry is waited for.
+    if (batchQueue.state != kBatchRunning && removed->path.native() == currentPath.Get().native()) {
+      JoinBatchThread(batchQueue.batchThread);
+      FreeImageBuffers(false);
+    }
+  }
   StartBatchPreviewThread();
 }
 

@@ -59,6 +59,7 @@ bool AllocateDisplayImage(PhotoEngine& engine) {
 
 bool PhotoEngine::AllocateWorkBuffers() {
   TakeSpareBlocks();
+  resultComposed = false;
   // All three are attempted, so a failure frees nothing that was there.
   const bool maskAllocated = AllocateFullMask(mask, inputImage);
   const bool resultAllocated = resultImage.AllocateWithSpare(inputImage.width, inputImage.height, inputImage.channels, 1);
@@ -70,6 +71,7 @@ bool PhotoEngine::AllocateWorkBuffers() {
 
 bool PhotoCreator::AllocateWorkBuffers() {
   TakeSpareBlocks();
+  resultComposed = false;
   if (AllocateFullMask(mask, inputImage) && resultImage.Allocate(inputImage.width, inputImage.height, 3) &&
       AllocateDisplayImage(*this)) {
     return true;
@@ -105,8 +107,8 @@ void PhotoEngine::ReleaseLibraryImages() {
 void PhotoEngine::FreeImageBuffers(bool) {
   try {
     StopProcessingThread(false);
-    textureReleaseList.Queue(processedTexture.Take());
-    textureReleaseList.Queue(unprocessedTexture.Take());
+    processedTexture.Clear(textureReleaseList);
+    unprocessedTexture.Clear(textureReleaseList);
     ReleaseLibraryImages();
     ReleaseSaveOutput();  // before the result it may share goes
     if (reuseBlocksBetweenPhotos) {
@@ -123,6 +125,7 @@ void PhotoEngine::FreeImageBuffers(bool) {
     inputImage = ImageBuffer();  // its pixels were the image handler's
     zoomTarget = 1.0f;
     displayImage.FreeData();
+    resultComposed = false;
     resultImage.FreeData();
     FreeMask(mask);
     // The path stays: after a failed load it still names the previous photo

@@ -1,6 +1,7 @@
 // The photo on screen: its display size, the display image in the
 // monitor's colours and the two views made from it.
 #include <mutex>
+#include <thread>
 
 #include "engine/display_image.h"
 #include "engine/photo_engine.h"
@@ -74,9 +75,13 @@ void PhotoEngine::UpdateMonitorProfile() {
 }
 
 void PhotoEngine::RefreshView() {
-  const float s = uiScale;
-  batchStripHeight = static_cast<int>(20.0f * s + 132.0f * s + 12.0f * s * 2.5f);
-  bottomBarHeight = static_cast<int>(36.0f * s + 12.0f * s * 2.0f);
+  // The bands belong to the GUI thread, which draws with them and owns the UI
+  // scale; the batch thread refreshes only the views.
+  if (std::this_thread::get_id() == guiThreadId) {
+    const float s = uiScale;
+    batchStripHeight = static_cast<int>(20.0f * s + 132.0f * s + 12.0f * s * 2.5f);
+    bottomBarHeight = static_cast<int>(36.0f * s + 12.0f * s * 2.0f);
+  }
   if (!inputImage.HasPixels()) return;
   StopProcessingThread(false);
   // Until the worker has a result, the processed view shows the photo itself:

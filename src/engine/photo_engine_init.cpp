@@ -1,7 +1,10 @@
 // Engine initialisation: model settings, system prerequisites, device
-// settings and one (not yet loaded) inference-library instance per model.
+// settings, one (not yet loaded) inference-library instance per model and the
+// online-services client.
 #include "app/registry.h"
 #include "engine/photo_engine.h"
+#include "online/cloud_client.h"
+#include "online/device_id.h"
 #include "platform/user_locale.h"
 
 namespace tarsel {
@@ -23,8 +26,10 @@ bool PhotoEngine::Init(int mode) {
   for (const std::string& name : modelNames)
     libraries.push_back(std::make_unique<CorvaneLibrary>(gpuIndex, name.c_str(), libraryFolder));
 
-  // The device id and the online-services client are created here once the
-  // online services exist.
+  // Making the client discovers the service endpoints on this thread: start-up
+  // waits for it, at most for the request's time-out.
+  cloudClient = std::make_unique<CloudClient>(folder, productDescriptor.name, productDescriptor.installationIdPrefix,
+                                              GetDeviceId(""));
 
   predictor.onModelChangedNoop.Attach(&modelFlag);
   useGpu = ReadRegistryIntW(folder, "DISABLE_GPU", 0, true) != 1;

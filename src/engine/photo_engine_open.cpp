@@ -13,17 +13,18 @@ constexpr const char* kLoadImageError = "Load Image Error";
 
 bool PhotoEngine::LoadImageFile(const std::filesystem::path& path) {
   if (!standalone) return false;
-  if (!currentPath.empty()) FreeImageBuffers(false);
+  if (!currentPath.Get().empty()) FreeImageBuffers(false);
 
   bool failed = false;
   std::string message;
   const bool loaded = imageHandler.LoadFile(path, window, true, failed, message);
-  // A colour-management problem is reported even though the photo loaded.
-  if (failed) ReportError(kLoadImageError, message);
+  // A colour-management problem is told even though the photo loaded; then
+  // it stops nothing (a batch goes on).
+  if (failed) ReportMessage(kLoadImageError, message, !loaded);
   if (!loaded) return false;
   if (!SetDisplayImage(imageHandler.image)) return false;
 
-  currentPath = path;
+  currentPath.Set(path);
   // The window belongs to the GUI thread; the batch thread and the command
   // line leave its title alone.
   if (window != nullptr && std::this_thread::get_id() == guiThreadId) UpdateWindowTitle();

@@ -31,6 +31,13 @@ bool PhotoEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback progr
     ReportError(kOutputImageError, "Image data is missing. Please check that you have enough RAM available");
     return false;
   }
+  // An update step that did not run here (a batch or a worker owns the
+  // processing) or failed without a word leaves an allocated but unfilled
+  // result.
+  if (!resultComposed) {
+    ReportError(kOutputImageError, "The image has not been processed");
+    return false;
+  }
   if (&output == &imageHandler.output) {
     ReleaseSaveOutput();  // whatever an earlier save left, never written into
     // The save's own output needs no copy when the photo has no alpha to add
@@ -55,7 +62,7 @@ bool PhotoEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback progr
 bool PhotoEngine::GetResultImage(ImageBuffer& destination, bool firstChannelOne) {
   if (busyCounter > 0) StopProcessingThread(false);
   const ImageBuffer& photo = inputImage;
-  if (!HasSizeOf(resultImage, photo) || !HasSizeOf(destination, photo)) return false;
+  if (!resultComposed || !HasSizeOf(resultImage, photo) || !HasSizeOf(destination, photo)) return false;
   return CopyResultInto(resultImage, destination, firstChannelOne);
 }
 

@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "engine/photo_engine.h"
-#include "imagefiles/bitmap_writing.h"
 #include "imagefiles/pixel_conversion.h"
 
 namespace tarsel {
@@ -41,11 +40,12 @@ bool PhotoEngine::SaveOutputFile(std::filesystem::path path, bool saveAs, bool r
 }
 
 bool PhotoEngine::AskToSave(bool saveAs) {
-  if (currentPath.empty()) {
+  const std::filesystem::path photo = currentPath.Get();
+  if (photo.empty()) {
     ReportError(kSavingImageError, "There is no image to save");
     return false;
   }
-  std::filesystem::path target = currentPath.parent_path() / RetouchedFileName(currentPath);
+  std::filesystem::path target = photo.parent_path() / RetouchedFileName(photo);
   if (saveAs) target = ChooseSaveAsPath(target);
   if (target.empty()) return false;
   std::error_code error;
@@ -103,7 +103,7 @@ void PhotoEngine::SaveImage(bool printToConsole) {
 void PhotoEngine::StartSaveStep(bool printToConsole) {
   SetStatusText("Saving... " + StatusText());
   if (printToConsole) {
-    std::cout << "File: " << currentPath.string() << "\n"
+    std::cout << "File: " << currentPath.Get().string() << "\n"
               << "Size: " << imageHandler.image.width << "x" << imageHandler.image.height << std::endl;
   }
   if (!resultImage.HasPixels()) {
@@ -138,14 +138,12 @@ void PhotoEngine::ConvertSaveStep() {
 
 void PhotoEngine::WriteSaveStep() {
   ReleaseSaveOutput();  // the bitmap holds the pixels now
-  std::string message;
-  const bool finished = imageHandler.FinishSaving(message);
-  // The save goes on without the metadata, but the user is told.
-  if (!message.empty()) ReportError(kSavingImageError, message);
-  std::string reason;
-  const bool written = finished && WriteBitmapFile(imageHandler.outputBitmap,
-                                                   static_cast<FREE_IMAGE_FORMAT>(imageHandler.saveFormat),
-                                                   imageHandler.saveFlags, saveRequest.path, reason);
+  std::string message, reason;
+  const bool written =
+      imageHandler.FinishSaving(message) && imageHandler.WriteOutputFile(saveRequest.path, message, reason);
+  // A file written without its metadata is kept, and the user is told, as a
+  // warning: the batch it belongs to goes on.
+  if (!message.empty()) ReportMessage(kSavingImageError, message, !written);
   imageHandler.UnloadOutputBitmap();
   if (!written) {
     if (!reason.empty()) ReportError(kSavingImageError, reason);

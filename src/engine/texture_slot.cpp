@@ -42,13 +42,42 @@ std::size_t TextureReleaseList::QueuedCount() const {
   return textures_.size();
 }
 
-void TextureSlot::Replace(std::unique_ptr<Texture> texture, TextureReleaseList& releaseList) {
-  std::unique_ptr<Texture> previous(texture_.exchange(texture.release(), std::memory_order_acq_rel));
-  releaseList.Queue(std::move(previous));
+TextureSlot::~TextureSlot() {
+  Texture* newest = texture_.load();
+  if (shown_ != newest) delete shown_;
+  delete newest;
 }
 
-std::unique_ptr<Texture> TextureSlot::Take() {
-  return std::unique_ptr<Texture>(texture_.exchange(nullptr, std::memory_order_acq_rel));
+void TextureSlot::Replace(std::unique_ptr<Texture> texture, TextureReleaseList& releaseList) {
+  std::lock_guard lock(mutex_);
+  Texture* previous = texture_.exchange(texture.release(), std::memory_order_acq_rel);
+  if (previous != shown_) releaseList.Queue(std::unique_ptr<Texture>(previous));
+}
+
+void TextureSlot::Clear(TextureReleaseList& releaseList) {
+  std::lock_guard lock(mutex_);
+  Texture* newest = texture_.exchange(nullptr, std::memory_order_acq_rel);
+  if (shown_ != newest) releaseList.Queue(std::unique_ptr<Texture>(shown_));
+  shown_ = nullptr;
+  releaseList.Queue(std::unique_ptr<Texture>(newest));
+}
+
+Texture* TextureSlot::SettleForDrawing(TextureReleaseList& releaseList, const std::function<bool(Texture&)>& upload) {
+  Texture* newest = Peek();
+  if (newest == nullptr) return nullptr;
+  // A producer may replace `newest` meanwhile; it then waits in the release
+  // list, which only this thread empties, so it stays valid for this frame.
+  const bool uploaded = upload(*newest);
+  std::lock_guard lock(mutex_);
+  if (texture_.load(std::memory_order_acquire) != newest) return uploaded ? newest : nullptr;
+  if (uploaded) {
+    if (shown_ != newest) releaseList.Queue(std::unique_ptr<Texture>(shown_));
+    shown_ = newest;
+    return newest;
+  }
+  texture_.store(shown_, std::memory_order_release);
+  releaseList.Queue(std::unique_ptr<Texture>(newest));
+  return shown_;
 }
 
 }  // namespace tarsel

@@ -1,10 +1,11 @@
 // Pictures shown on screen: the processed and unprocessed views, thumbnails
 // and icons. Any thread may make a `Texture` (it only holds RGBA float
 // pixels); the GUI thread gives it a GPU name the first time it draws it.
-// A `TextureSlot` owns the one texture it holds; a texture replaced or taken
-// out of a slot goes to the engine's `TextureReleaseList`, which the GUI thread
-// empties at the start of a frame, after the frame that may still have drawn
-// it has been shown. Producers never wait for the GUI thread.
+// A `TextureSlot` owns the texture it holds, and the one it showed before
+// until the new one is on the GPU; a texture replaced or taken out of a slot
+// goes to the engine's `TextureReleaseList`, which the GUI thread empties at
+// the start of a frame, after the frame that may still have drawn it has been
+// shown. Producers never wait for the GUI thread.
 //
 // Nothing here knows the graphics library: the GPU side lives in src/ui.
 #pragma once
@@ -75,22 +76,32 @@ class TextureReleaseList {
 class TextureSlot {
  public:
   TextureSlot() = default;
-  ~TextureSlot() { delete texture_.load(); }
+  ~TextureSlot();
   TextureSlot(const TextureSlot&) = delete;
   TextureSlot& operator=(const TextureSlot&) = delete;
 
-  // Puts `texture` in the slot in one atomic exchange; what the slot held
-  // before goes to `releaseList`.
+  // Puts `texture` in the slot; what the slot held before goes to
+  // `releaseList`, unless it is the picture on screen, which stays until the
+  // new texture is on the GPU.
   void Replace(std::unique_ptr<Texture> texture, TextureReleaseList& releaseList);
-  // Empties the slot in one atomic exchange and hands its texture over.
-  std::unique_ptr<Texture> Take();
-  // The texture to draw this frame. GUI thread: it stays alive at least until
-  // the next frame start, even if a producer replaces it meanwhile.
+  // Empties the slot; everything it held goes to `releaseList`.
+  void Clear(TextureReleaseList& releaseList);
+  // The newest texture. GUI thread: it stays alive at least until the next
+  // frame start, even if a producer replaces it meanwhile.
   Texture* Peek() const { return texture_.load(std::memory_order_acquire); }
   bool Empty() const { return Peek() == nullptr; }
 
+  // GUI thread, before drawing: `upload` puts the newest texture on the GPU
+  // (true when it is there). Then it is the picture on screen, and the one
+  // shown before goes to `releaseList`. When it cannot be uploaded it goes to
+  // `releaseList` instead and the slot goes back to the picture shown before,
+  // or becomes empty when there was none. Returns the texture to draw.
+  Texture* SettleForDrawing(TextureReleaseList& releaseList, const std::function<bool(Texture&)>& upload);
+
  private:
+  mutable std::mutex mutex_;  // between producers and the GUI thread's settling
   std::atomic<Texture*> texture_{nullptr};
+  Texture* shown_ = nullptr;  // the picture on screen; owned here when it is not texture_
 };
 
 }  // namespace tarsel

@@ -22,15 +22,25 @@ std::int64_t SteadyNowNs() {
       .count();
 }
 
+std::int64_t ToastQueue::Now() const { return clock_ ? clock_() : SteadyNowNs(); }
+
+void ToastQueue::SetClock(Clock clock) { clock_ = std::move(clock); }
+
 void ToastQueue::Add(int durationMs, int kind, const std::string& text, const std::string& title) {
-  Toast toast{kind, CutUtf8(title, kToastTextLimit), CutUtf8(text, kToastTextLimit), durationMs, SteadyNowNs()};
+  Toast toast{kind, CutUtf8(title, kToastTextLimit), CutUtf8(text, kToastTextLimit), durationMs, Now()};
   std::lock_guard lock(mutex_);
+  toast.id = nextId_++;
   toasts_.push_back(std::move(toast));
 }
 
 std::vector<Toast> ToastQueue::Snapshot() const {
   std::lock_guard lock(mutex_);
   return toasts_;
+}
+
+void ToastQueue::Remove(std::uint64_t id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(toasts_, [id](const Toast& toast) { return toast.id == id; });
 }
 
 void ToastQueue::Clear() {

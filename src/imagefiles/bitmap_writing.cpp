@@ -1,21 +1,25 @@
 #include "imagefiles/bitmap_writing.h"
 
+#include <memory>
+#include <span>
 #include <string_view>
 
 #include "imagefiles/image_library_messages.h"
 #include "platform/replacement_file.h"
 
 namespace tarsel {
+namespace {
 
-bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
-                     std::string& reason) {
+// Encodes in memory first: FreeImage does not check its file writes (a full
+// disk would pass unnoticed) and leaks when a write fails midway.
+bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
+                  const PhotoMetadata* metadata, int orientation, std::string* warning, std::string& reason) {
   if (bitmap == nullptr) {
     reason = "No image to write to " + target.string();
     return false;
   }
-  // Encoded in memory first: FreeImage does not check its file writes (a
-  // full disk would pass unnoticed) and leaks when a write fails midway.
-  FIMEMORY* memory = FreeImage_OpenMemory();
+  const std::unique_ptr<FIMEMORY, decltype(&FreeImage_CloseMemory)> memory(FreeImage_OpenMemory(),
+                                                                         &FreeImage_CloseMemory);
   if (memory == nullptr) {
     reason = "Not enough RAM to write " + target.string();
     return false;
@@ -24,18 +28,48 @@ bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, cons
   ClearImageLibraryMessage();
   BYTE* data = nullptr;
   DWORD size = 0;
-  bool written = false;
-  if (!FreeImage_SaveToMemory(format, bitmap, memory, flags) || !FreeImage_AcquireMemory(memory, &data, &size)) {
+  if (!FreeImage_SaveToMemory(format, bitmap, memory.get(), flags) ||
+      !FreeImage_AcquireMemory(memory.get(), &data, &size)) {
     const std::string cause = LastImageLibraryMessage();
     reason = "Cannot write " + target.string() + (cause.empty() ? "" : ": " + cause);
-  } else if (const std::error_code error = platform::ReplaceFileContents(
-                 target, std::string_view(reinterpret_cast<const char*>(data), size))) {
-    reason = "Cannot write " + target.string() + ": " + error.message();
-  } else {
-    written = true;
+    return false;
   }
-  FreeImage_CloseMemory(memory);
-  return written;
+  std::span<const std::uint8_t> bytes(data, size);
+  MetadataEmbedding embedding;
+  if (metadata != nullptr) {
+    const SavedPicture picture{static_cast<int>(FreeImage_GetWidth(bitmap)),
+                               static_cast<int>(FreeImage_GetHeight(bitmap)), orientation};
+    std::string cause;
+    switch (embedding.Embed(*metadata, picture, bytes, cause)) {
+      case MetadataEmbedding::Outcome::kWritten: bytes = embedding.Bytes(); break;
+      case MetadataEmbedding::Outcome::kNothingToWrite: break;
+      case MetadataEmbedding::Outcome::kFailed:
+        if (orientation != 1) {
+          reason = "Cannot write the orientation of the image into " + target.string() + ": " + cause;
+          return false;
+        }
+        if (warning != nullptr) *warning = "Failed to store metadata into image";
+        break;
+    }
+  }
+  if (const std::error_code error = platform::ReplaceFileContents(
+          target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    reason = "Cannot write " + target.string() + ": " + error.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
+                     std::string& reason) {
+  return WriteEncoded(bitmap, format, flags, target, nullptr, 1, nullptr, reason);
+}
+
+bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
+                     const PhotoMetadata& metadata, int orientation, std::string& warning, std::string& reason) {
+  return WriteEncoded(bitmap, format, flags, target, &metadata, orientation, &warning, reason);
 }
 
 }  // namespace tarsel

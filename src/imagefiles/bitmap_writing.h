@@ -6,6 +6,8 @@
 
 #include <FreeImage.h>
 
+#include "imagefiles/photo_metadata.h"
+
 namespace tarsel {
 
 // Writes `bitmap` as `format` with the writer's `flags` to `target` by way
@@ -14,5 +16,13 @@ namespace tarsel {
 // False, with `reason`, when anything fails; the target is then as it was.
 bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
                      std::string& reason);
+
+// As above, with the photo's `metadata` written into the file (see
+// MetadataEmbedding); the bitmap's pixels are stored in EXIF `orientation`.
+// When the metadata cannot be written, an upright picture is written without
+// it and `warning` says so; a turned one is not written at all, since without
+// its orientation tag it would show turned.
+bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
+                     const PhotoMetadata& metadata, int orientation, std::string& warning, std::string& reason);
 
 }  // namespace tarsel

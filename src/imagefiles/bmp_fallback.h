@@ -1,4 +1,5 @@
-// A plain reader for uncompressed BMP files, used when FreeImage refuses one.
+// A plain reader for uncompressed BMP files, used when FreeImage refuses one
+// (FreeImage is the only linked library that reads BMP).
 #pragma once
 
 #include <cstdint>

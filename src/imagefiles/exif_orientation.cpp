@@ -1,13 +1,6 @@
 #include "imagefiles/exif_orientation.h"
 
-#include <cstdint>
-
 namespace tarsel {
-namespace {
-
-constexpr WORD kOrientationTagId = 0x0112;
-
-}  // namespace
 
 PictureTurn UprightTurn(int orientation) {
   switch (orientation) {
@@ -29,18 +22,6 @@ PictureTurn StoredOrientationTurn(int orientation) {
     // Flips, the half turn and the two diagonal mirrors undo themselves.
     default: return UprightTurn(orientation);
   }
-}
-
-int ExifOrientationOf(FIBITMAP* bitmap) {
-  FITAG* tag = nullptr;
-  if (bitmap == nullptr || !FreeImage_GetMetadata(FIMD_EXIF_MAIN, bitmap, "Orientation", &tag) || tag == nullptr)
-    return 1;
-  // Read as the JPEG decoder reads it when it turns the picture.
-  if (FreeImage_GetTagID(tag) != kOrientationTagId || FreeImage_GetTagLength(tag) < 2 ||
-      FreeImage_GetTagValue(tag) == nullptr)
-    return 1;
-  const int value = *static_cast<const std::uint16_t*>(FreeImage_GetTagValue(tag));
-  return value >= 1 && value <= 8 ? value : 1;
 }
 
 bool ApplyPictureTurn(FIBITMAP*& bitmap, const PictureTurn& turn) {

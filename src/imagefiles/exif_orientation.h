@@ -1,6 +1,6 @@
-// The EXIF orientation of JPEG photos. The loader shows a photo upright by
-// turning its pixels as the tag says; a save into a format that keeps the
-// tag turns them back, so that the tag and the pixels agree again.
+// Turning pictures by their EXIF orientation. The loader shows a photo
+// upright by turning its pixels as the tag says; a save into a format that
+// keeps the tag turns them back, so that the tag and the pixels agree again.
 #pragma once
 
 #include <FreeImage.h>
@@ -23,13 +23,10 @@ struct PictureTurn {
 PictureTurn UprightTurn(int orientation);
 PictureTurn StoredOrientationTurn(int orientation);
 
-// FreeImage writes a photo's EXIF block, and with it the orientation tag,
-// back only into JPEG files; other formats are saved upright.
-inline bool FormatKeepsExifOrientation(FREE_IMAGE_FORMAT format) { return format == FIF_JPEG; }
-
-// The value of the "Orientation" tag (274) in the bitmap's main EXIF data;
-// 1 when there is none or it is not one of the eight EXIF orientations.
-int ExifOrientationOf(FIBITMAP* bitmap);
+// The formats whose viewers honour the orientation tag that the save writes
+// (JPEG and TIFF): their copies keep the photo's stored orientation. Other
+// formats are saved upright, with the tag, where they hold one, set to 1.
+inline bool FormatKeepsExifOrientation(FREE_IMAGE_FORMAT format) { return format == FIF_JPEG || format == FIF_TIFF; }
 
 // Applies `turn` to `bitmap`; a rotation replaces the bitmap (metadata kept,
 // the old one unloaded). False when FreeImage cannot turn this kind of bitmap.

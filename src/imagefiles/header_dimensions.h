@@ -1,6 +1,11 @@
 // Picture size from the first bytes of the few writable formats whose size
 // FreeImage cannot read without decoding the pixels (GIF, WBMP, JPEG 2000),
 // so that a file claiming a huge picture is refused before any allocation.
+// Every other format is measured by FreeImage's header-only load. These stay
+// by hand because no linked library answers what the decoder will allocate:
+// FreeImage's header-only load does not serve them, and the metadata library
+// reads only a GIF's logical screen (its images may reach beyond it) and a
+// JP2's header box (the codestream, which the decoder follows, may disagree).
 #pragma once
 
 #include <cstdint>

@@ -28,6 +28,7 @@ void ImageHandler::ReleaseAll() {
   image.FreeData();
   if (xmp != nullptr) xmp_free(xmp);
   xmp = nullptr;
+  metadata = PhotoMetadata();
 }
 
 void ImageHandler::SetIccProfile(const std::uint8_t* data, std::size_t size) {

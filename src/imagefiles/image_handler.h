@@ -17,6 +17,7 @@
 
 #include "imagefiles/eight_bit_transform.h"
 #include "imagefiles/image_buffer.h"
+#include "imagefiles/photo_metadata.h"
 #include "platform/read_only_file.h"
 
 namespace tarsel {
@@ -30,8 +31,9 @@ class ImageHandler {
   ImageHandler& operator=(const ImageHandler&) = delete;
 
   // Loads one photo file: the picture into `image` (3 channels, or 4 when it
-  // has alpha and `keepAlpha` is set; values 0..1, top row first), the bitmap,
-  // the embedded profile with the screen transforms, and the XMP metadata.
+  // has alpha and `keepAlpha` is set; values 0..1, top row first, turned
+  // upright by its EXIF orientation), the bitmap, the embedded profile with
+  // the screen transforms, and the metadata.
   // On failure sets `errorFlag`, replaces `message` and returns false, with
   // everything the load allocated released again; errorFlag is never cleared.
   // A colour-management failure is reported the same way but the load goes
@@ -43,17 +45,21 @@ class ImageHandler {
   // failure replaces `message` and returns false. A bitmap left from an
   // earlier save that did not finish is unloaded first.
   bool PrepareForSaving(std::filesystem::path target, bool keepAlpha, std::string& message);
-  // Frees `output`, then gives `outputBitmap` the photo's metadata, turns it
-  // back to the stored EXIF orientation where the loader turned it and the
-  // format keeps the tag, attaches the photo's ICC profile and a thumbnail,
-  // and sets `saveFlags`. A metadata failure only replaces `message`; false
-  // (with `message` replaced) only when the picture cannot be turned back.
+  // Frees `output`, then gives `outputBitmap` the photo's resolution, turns
+  // it back to the stored EXIF orientation where the loader turned it and the
+  // format keeps the tag (recorded in `outputOrientation`), attaches the
+  // photo's ICC profile and a thumbnail, and sets `saveFlags`. False (with
+  // `message` replaced) only when the picture cannot be turned back.
   bool FinishSaving(std::string& message);
+  // Writes `outputBitmap` to `target` with the photo's EXIF, IPTC and XMP
+  // (see WriteBitmapFile). False with `reason` when nothing was written; a
+  // file written without its metadata sets `warning`.
+  bool WriteOutputFile(const std::filesystem::path& target, std::string& warning, std::string& reason);
   // Unloads `outputBitmap` (after it was written, or when a save stops).
   void UnloadOutputBitmap();
 
   // Frees the ICC copy, the profiles, the transforms, the source bitmap, the
-  // output and the image, and the XMP metadata. The save state, the path and
+  // output and the image, and the metadata. The save state, the path and
   // the monitor profile path are kept.
   void ReleaseAll();
 
@@ -79,6 +85,7 @@ class ImageHandler {
   EightBitTransform rgb8Transform;         // for photos whose samples are 8-bit values
   int bitsPerPixel = 0;                   // of sourceBitmap
   int appliedOrientation = 1;             // EXIF orientation the loader turned the picture upright by; 1 = none
+  int outputOrientation = 1;              // EXIF orientation that outputBitmap's pixels are stored in
   std::filesystem::path monitorProfilePath;  // empty means sRGB
   bool monitorProfileChanged = false;
   int saveFormat = FIF_UNKNOWN;
@@ -87,6 +94,7 @@ class ImageHandler {
   int saveFlags = 0;
   std::filesystem::path path;  // the last path given to LoadFile, also after a failed load
   XmpPtr xmp = nullptr;
+  PhotoMetadata metadata;  // EXIF, IPTC and XMP, carried into the saved copies
   // A block that the next LoadFile fills instead of allocating a new one when
   // it fits: the last photo's, passed on in a folder or batch. ReleaseAll
   // leaves it; the destructor frees it.

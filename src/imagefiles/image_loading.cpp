@@ -3,7 +3,6 @@
 
 #include "imagefiles/bmp_fallback.h"
 #include "imagefiles/embedded_icc.h"
-#include "imagefiles/exif_orientation.h"
 #include "imagefiles/image_handler.h"
 #include "imagefiles/load_failure.h"
 #include "imagefiles/photo_decoding.h"
@@ -34,6 +33,9 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   if (!FreeImage_FIFSupportsWriting(format))
     return FailLoad(errorFlag, message, "Image format is not writable for file " + shownPath);
 
+  // Read first: the decoding needs the photo's orientation, and its profile
+  // where FreeImage gives none.
+  metadata = ReadPhotoMetadata(file.PathOfOpenFile());
   const DecodeOutcome outcome = DecodeWithFreeImage(file, format, window, keepAlpha, errorFlag, message);
   bool loaded = outcome == DecodeOutcome::kLoaded;
   if (outcome == DecodeOutcome::kNotDecoded && format == FIF_BMP) loaded = ReadBmpFile(file, image, 3);
@@ -70,12 +72,16 @@ ImageHandler::DecodeOutcome ImageHandler::DecodeWithFreeImage(platform::ReadOnly
     return fail("Failed to load image " + path.string());
   if (width * height > kMaxPhotoPixels) return fail(kNotEnoughRam);
 
-  if (flags & JPEG_EXIFROTATE) appliedOrientation = ExifOrientationOf(sourceBitmap);
-  const std::vector<std::uint8_t> embeddedProfile = ReadEmbeddedIccProfile(sourceBitmap, format, file);
+  const std::vector<std::uint8_t> embeddedProfile = ReadEmbeddedIccProfile(sourceBitmap, metadata);
   if (!NormalizeBitmapKind(sourceBitmap)) return fail("Unsupported pixel type in file " + path.string());
+  // Shown and processed upright; a save into a format that keeps the tag
+  // turns the result back (FinishSaving).
+  if (!TurnUpright(sourceBitmap, metadata.Orientation())) return fail(kNotEnoughRam);
+  appliedOrientation = metadata.Orientation();
   const int channels = ChannelCountOfBitmap(sourceBitmap);
   std::swap(image, nextImageBlock);  // taken when it fits, else freed
-  if (!image.AllocateWithSpare(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), channels, 1))
+  if (!image.AllocateWithSpare(static_cast<std::int32_t>(FreeImage_GetWidth(sourceBitmap)),
+                               static_cast<std::int32_t>(FreeImage_GetHeight(sourceBitmap)), channels, 1))
     return fail(kNotEnoughRam);
 
   SetupColorManagement(embeddedProfile.empty() ? nullptr : embeddedProfile.data(), embeddedProfile.size(), window,

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "imagefiles/exif_orientation.h"
 #include "imagefiles/header_dimensions.h"
 
 namespace tarsel {
@@ -44,7 +45,7 @@ FREE_IMAGE_FORMAT DetectImageFormat(platform::ReadOnlyFile& file, const std::fil
   return format;
 }
 
-int LoadFlagsFor(FREE_IMAGE_FORMAT format) { return format == FIF_JPEG ? (JPEG_ACCURATE | JPEG_EXIFROTATE) : 0; }
+int LoadFlagsFor(FREE_IMAGE_FORMAT format) { return format == FIF_JPEG ? JPEG_ACCURATE : 0; }
 
 HeaderCheck CheckPictureSize(platform::ReadOnlyFile& file, FREE_IMAGE_FORMAT format, int flags) {
   if (HasOwnHeaderParser(format)) {
@@ -90,5 +91,7 @@ bool NormalizeBitmapKind(FIBITMAP*& bitmap) {
   bitmap = converted;
   return true;
 }
+
+bool TurnUpright(FIBITMAP*& bitmap, int orientation) { return ApplyPictureTurn(bitmap, UprightTurn(orientation)); }
 
 }  // namespace tarsel

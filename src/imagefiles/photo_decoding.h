@@ -24,8 +24,9 @@ FreeImageIO& ReadOnlyFileIo();
 // FIF_UNKNOWN when neither tells.
 FREE_IMAGE_FORMAT DetectImageFormat(platform::ReadOnlyFile& file, const std::filesystem::path& path);
 
-// FreeImage load flags: exact decoding turned upright by the EXIF orientation
-// for JPEG, none otherwise.
+// FreeImage load flags: exact decoding for JPEG, none otherwise. The picture
+// comes as stored; TurnUpright applies its orientation, the same way for
+// every format.
 int LoadFlagsFor(FREE_IMAGE_FORMAT format);
 
 enum class HeaderCheck {
@@ -45,5 +46,10 @@ FIBITMAP* DecodeBitmap(platform::ReadOnlyFile& file, FREE_IMAGE_FORMAT format, i
 // double and complex samples), and when the conversion fails. The bitmap is
 // replaced only on success.
 bool NormalizeBitmapKind(FIBITMAP*& bitmap);
+
+// Turns a decoded bitmap stored in EXIF `orientation` upright; a turn
+// replaces the bitmap. False when FreeImage cannot (no memory), with the
+// bitmap as it was.
+bool TurnUpright(FIBITMAP*& bitmap, int orientation);
 
 }  // namespace tarsel

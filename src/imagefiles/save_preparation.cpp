@@ -1,6 +1,7 @@
 // Turning the retouched result into a bitmap ready to be written: pixels in
 // the kind the target format takes, then the photo's metadata, orientation,
 // colour profile and thumbnail.
+#include "imagefiles/bitmap_writing.h"
 #include "imagefiles/exif_orientation.h"
 #include "imagefiles/image_handler.h"
 #include "imagefiles/image_library_messages.h"
@@ -95,16 +96,18 @@ bool ImageHandler::PrepareForSaving(std::filesystem::path target, bool keepAlpha
 
 bool ImageHandler::FinishSaving(std::string& message) {
   output.FreeData();
+  outputOrientation = 1;
   if (outputBitmap != nullptr && sourceBitmap != nullptr) {
-    if (saveFormat != FIF_PNG) {
-      if (!FreeImage_CloneMetadata(outputBitmap, sourceBitmap)) {
-        message = "Failed to store metadata into image";
-      } else if (appliedOrientation != 1 && FormatKeepsExifOrientation(static_cast<FREE_IMAGE_FORMAT>(saveFormat)) &&
-                 !ApplyPictureTurn(outputBitmap, StoredOrientationTurn(appliedOrientation))) {
-        // Written unturned, the picture would be shown turned twice.
+    // The EXIF, IPTC and XMP go into the encoded file (WriteOutputFile).
+    FreeImage_SetDotsPerMeterX(outputBitmap, FreeImage_GetDotsPerMeterX(sourceBitmap));
+    FreeImage_SetDotsPerMeterY(outputBitmap, FreeImage_GetDotsPerMeterY(sourceBitmap));
+    if (appliedOrientation != 1 && FormatKeepsExifOrientation(static_cast<FREE_IMAGE_FORMAT>(saveFormat))) {
+      // Written unturned, the picture would be shown turned twice.
+      if (!ApplyPictureTurn(outputBitmap, StoredOrientationTurn(appliedOrientation))) {
         message = "Failed to restore the orientation of the image";
         return false;
       }
+      outputOrientation = appliedOrientation;
     }
     FreeImage_DestroyICCProfile(outputBitmap);
     if (!iccProfile.empty())
@@ -117,6 +120,11 @@ bool ImageHandler::FinishSaving(std::string& message) {
   }
   saveFlags = SaveFlagsFor(static_cast<FREE_IMAGE_FORMAT>(saveFormat));
   return true;
+}
+
+bool ImageHandler::WriteOutputFile(const std::filesystem::path& target, std::string& warning, std::string& reason) {
+  return WriteBitmapFile(outputBitmap, static_cast<FREE_IMAGE_FORMAT>(saveFormat), saveFlags, target, metadata,
+                         outputOrientation, warning, reason);
 }
 
 }  // namespace tarsel

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imagefiles/embedded_icc.h"
+#include "imagefiles/exif_orientation.h"
 #include "imagefiles/load_failure.h"
 #include "imagefiles/photo_decoding.h"
 
@@ -33,18 +34,24 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
   const int flags = LoadFlagsFor(format);
   const HeaderCheck header = CheckPictureSize(file, format, flags);
   if (header == HeaderCheck::kTooLarge) return FailLoad(errorFlag, message, "Not enough memory RAM!");
+  const PhotoMetadata metadata = ReadPhotoMetadata(file.PathOfOpenFile());
   FIBITMAP* decoded = header == HeaderCheck::kFits ? DecodeBitmap(file, format, flags) : nullptr;
   if (decoded == nullptr) return FailLoad(errorFlag, message, "Failed to load image " + shownPath);
   const std::int64_t width = FreeImage_GetWidth(decoded);
   const std::int64_t height = FreeImage_GetHeight(decoded);
-  const ScaledSize size = ComputeScaledSize(width, height, targetHeight, noEnlarge);
+  // Sized upright, scaled as stored, turned once small.
+  const int orientation = metadata.Orientation();
+  const bool sideways = UprightTurn(orientation).rotation % 180 != 0;
+  const ScaledSize upright = sideways ? ComputeScaledSize(height, width, targetHeight, noEnlarge)
+                                      : ComputeScaledSize(width, height, targetHeight, noEnlarge);
+  const ScaledSize size = sideways ? ScaledSize{upright.height, upright.width} : upright;
   if (!FreeImage_HasPixels(decoded) || width == 0 || height == 0 || width * height > kMaxPhotoPixels ||
       size.width * size.height > kMaxPhotoPixels) {
     FreeImage_Unload(decoded);
     return FailLoad(errorFlag, message, "Failed to load image " + shownPath);
   }
 
-  const std::vector<std::uint8_t> profile = ReadEmbeddedIccProfile(decoded, format, file);
+  const std::vector<std::uint8_t> profile = ReadEmbeddedIccProfile(decoded, metadata);
   handler.SetupColorManagement(profile.empty() ? nullptr : profile.data(), profile.size(), window, errorFlag, message);
 
   FIBITMAP* resized = decoded;
@@ -53,6 +60,10 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
   FIBITMAP* converted = resized != nullptr ? FreeImage_ConvertToRGBAF(resized) : nullptr;
   if (resized != decoded && resized != nullptr) FreeImage_Unload(resized);
   FreeImage_Unload(decoded);
+  if (converted != nullptr && !TurnUpright(converted, orientation)) {
+    FreeImage_Unload(converted);
+    converted = nullptr;
+  }
 
   if (handler.sourceBitmap != nullptr) FreeImage_Unload(handler.sourceBitmap);
   handler.sourceBitmap = converted;

@@ -24,7 +24,8 @@ ScaledSize ComputeScaledSize(std::int64_t width, std::int64_t height, int target
 
 // Loads the file at `path` into `handler` scaled to `targetHeight` rows: a
 // 4-channel float image (R, G, B, A; alpha 1.0 where the file has none), top
-// row first, with the handler's profiles and transforms built for `window`.
+// row first, turned upright by its EXIF orientation, with the handler's
+// profiles and transforms built for `window`.
 // The handler's sourceBitmap becomes the scaled float bitmap. No XMP is read.
 // On failure sets `errorFlag`, replaces `message` and returns false.
 bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targetHeight, const void* window,

@@ -5,6 +5,7 @@
 #include "app/text_conversion.h"
 #include "engine/photo_engine.h"
 #include "inference/corvane_variants.h"
+#include "online/cloud_client.h"
 
 namespace tarsel {
 
@@ -67,7 +68,8 @@ bool PhotoEngine::LoadInferenceLibraries(void* resourceModule, void* reserved, i
       if (!library) continue;
       // The library's answer carries nothing the program acts on.
       if (library->initializeCorvane)
-        library->initializeCorvane(library->context, folder.c_str(), gpuIndex, libraryBuffer.data());
+        library->initializeCorvane(library->context, folder.c_str(), gpuIndex,
+                                   cloudClient ? cloudClient->libraryBuffer.data() : nullptr);
       // The main model (index 0) waits for LoadModels, just before the window.
       if (j == 0 || j >= modelBlobs.size() || modelBlobs[j].empty()) continue;
       if (!library->LoadModelBlob(modelBlobs[j])) {
@@ -83,8 +85,12 @@ bool PhotoEngine::LoadInferenceLibraries(void* resourceModule, void* reserved, i
 
   if (deviceInstance) ListDevices(*deviceInstance);
 
-  // The online-services client's worker slot receives its placeholder thread
-  // here once the online services exist.
+  // The client's worker slot holds a thread that ends at once; the engine's
+  // destructor joins it. A slot filled by an earlier load is joined first.
+  if (cloudClient) {
+    if (cloudClient->worker.joinable()) cloudClient->worker.join();
+    cloudClient->worker = std::thread([] {});
+  }
   return true;
 }
 

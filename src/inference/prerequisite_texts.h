@@ -14,7 +14,7 @@ struct PrerequisiteMessage {
 // exactly "ru"; the language is the text before the first "-", "_", "." or "@".
 bool IsRussianLocale(const std::string& localeName);
 
-// The box for an OpenCL driver that is missing or offers no platform.
+// The box for a missing OpenCL loader.
 PrerequisiteMessage OpenClMissingMessage(int code, bool russian);
 // The box for a missing OpenGL library `libraryName`.
 PrerequisiteMessage GlLibraryMissingMessage(const std::string& libraryName, int code, bool russian);

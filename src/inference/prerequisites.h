@@ -1,7 +1,10 @@
-// The check, before any inference-library instance exists, that the two
-// system libraries the program cannot work without are there: the OpenCL
-// loader with at least one OpenCL platform behind it, and the OpenGL library
-// that the window draws with.
+// The checks that the system libraries the program cannot work without are
+// there: before any inference-library instance exists, the OpenCL loader,
+// which the OpenCL variant of the inference library is built against; and
+// before the window opens, the OpenGL library that the window draws with.
+// The command line draws nothing, so it runs without OpenGL (a server with no
+// display), and a loader with no OpenCL platform behind it is enough: the
+// inference library then runs on the processor and says so.
 #pragma once
 
 #include <string>
@@ -13,10 +16,12 @@ struct PrerequisiteLibraries {
   std::string gl = "libGL.so.1";
 };
 
-// Loads both libraries (they stay loaded for the whole run). The first that
-// is missing or unusable costs one message box, in Russian when the user's
-// language is Russian, and a false result; the OpenGL library is not tried
-// after a failed OpenCL check.
+// Loads the OpenCL loader (it stays loaded for the whole run). When it is
+// missing: one message box, in Russian when the user's language is Russian,
+// and a false result.
 bool CheckPrerequisites(const PrerequisiteLibraries& libraries, const std::string& localeName);
+
+// The same for the OpenGL library, before the window opens.
+bool CheckWindowPrerequisites(const PrerequisiteLibraries& libraries, const std::string& localeName);
 
 }  // namespace tarsel

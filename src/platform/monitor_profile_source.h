@@ -1,8 +1,10 @@
 // Reads the ICC profiles that the desktop publishes for its monitors on the
-// X server (the root window's "_ICC_PROFILE" for the first monitor and
-// "_ICC_PROFILE_<n>" for monitor n) and notices when one of them changes, or
-// when the desktop's resources (which hold its DPI) change. Used on the GUI
-// thread only, over a connection of its own.
+// X server and notices when one of them changes, or when the desktop's
+// resources (which hold its DPI) change. A monitor's profile is the
+// "_ICC_PROFILE" property of the RandR output that shows it; where a colour
+// manager publishes none there, the root window's "_ICC_PROFILE" for the
+// first monitor and "_ICC_PROFILE_<n>" for monitor n. Used on the GUI thread
+// only, over a connection of its own.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +29,11 @@ class MonitorProfileSource {
 
   bool Connected() const { return display_ != nullptr; }
 
-  // The profile bytes of monitor `index`; the first monitor's profile when
-  // this one has none of its own; empty when there is none at all.
-  std::vector<std::uint8_t> ReadProfile(int index);
+  // The profile bytes of the monitor that shows the screen point (x, y),
+  // which is monitor `index`: its RandR output's profile, else the root
+  // window's for that monitor, else the first monitor's; empty when there is
+  // none at all.
+  std::vector<std::uint8_t> ReadProfile(int index, int x, int y);
 
   // True when a profile property was set, changed or removed since the last
   // call (the first call reports the state since construction).
@@ -40,9 +44,11 @@ class MonitorProfileSource {
  private:
   void DrainEvents();
   std::vector<std::uint8_t> ReadRootProperty(const std::string& name);
+  std::vector<std::uint8_t> ReadOutputProfile(int x, int y);
   Display* display_ = nullptr;
   std::vector<unsigned long> profileAtoms_;  // the profile properties, by monitor
   unsigned long resourceAtom_ = 0;
+  int randrEventBase_ = -1;  // -1: the server has no RandR
   bool profileChanged_ = false;
   bool resourcesChanged_ = false;
 };

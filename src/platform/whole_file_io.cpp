@@ -16,13 +16,15 @@ std::error_code WriteAllToFile(int fd, std::string_view bytes) {
   return {};
 }
 
-std::error_code ReadWholeFile(int fd, std::string& bytes) {
+std::error_code ReadWholeFile(int fd, std::string& bytes, std::size_t maxBytes) {
   char chunk[65536];
   for (;;) {
     const ssize_t got = read(fd, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return {errno, std::generic_category()};
     if (got == 0) return {};
+    if (bytes.size() > maxBytes || static_cast<std::size_t>(got) > maxBytes - bytes.size())
+      return std::make_error_code(std::errc::file_too_large);
     bytes.append(chunk, static_cast<std::size_t>(got));
   }
 }

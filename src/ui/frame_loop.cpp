@@ -1,20 +1,21 @@
 #include "ui/frame_loop.h"
 
-#include <GL/gl.h>
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <thread>
 
 #include "engine/photo_engine.h"
 #include "platform/termination_signals.h"
-#include "ui/frame_dump.h"
 #include "ui/frame_pacer.h"
 #include "ui/frame_schedule.h"
+#include "ui/gl_functions.h"
 #include "ui/gpu_textures.h"
 #include "ui/monitor_tracker.h"
 #include "ui/window_events.h"
@@ -72,13 +73,25 @@ bool EngineBusy(const PhotoEngine& engine) {
   return engine.IsBusy() || engine.busyCounter.load() > 0 || engine.saveRequest.confirmed.load();
 }
 
+// A modal dialog's background darkens over several frames after it opens.
+bool ModalBackgroundFading() {
+  const float ratio = ImGui::GetCurrentContext()->DimBgRatio;
+  return ratio > 0.0f && ratio < 1.0f;
+}
+
+// Toasts are created and aged on their queue's clock, which a test harness
+// may set: their changes are timed on it too.
+std::optional<std::int64_t> NextToastChange(const PhotoEngine& engine) {
+  return NextToastChangeNs(engine.toasts.Snapshot(), engine.toasts.Now());
+}
+
 // Waits until the next frame is due: an event, a frame asked for, a toast
 // about to change, or a change that the polls find. True when the window is
 // to close.
 bool WaitForNextFrame(PhotoEngine& engine, MonitorTracker& monitors, const FrameWaker& waker, FrameNeeds& needs,
                       int& framesOwedToInput) {
   for (;;) {
-    const int waitMs = WaitBeforeNextFrameMs(needs, SteadyNowNs());
+    const int waitMs = WaitBeforeNextFrameMs(needs, engine.toasts.Now());
     if (waitMs == 0) return false;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, waitMs)) {
@@ -92,11 +105,11 @@ bool WaitForNextFrame(PhotoEngine& engine, MonitorTracker& monitors, const Frame
     if (monitors.ApplyDpiChange(engine)) return false;
     needs.redrawRequested = engine.redrawRequests.Take();
     needs.busy = EngineBusy(engine);
-    needs.nextToastChangeNs = NextToastChangeNs(engine.toasts.Snapshot(), SteadyNowNs());
+    needs.nextToastChangeNs = NextToastChange(engine);
   }
 }
 
-void DrawAndPresent(PhotoEngine& engine, const FrameDump& dump, long frameNumber, bool& dumped) {
+void DrawAndPresent(PhotoEngine& engine) {
   ImGui::Render();
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(engine.window, &width, &height);
@@ -104,10 +117,6 @@ void DrawAndPresent(PhotoEngine& engine, const FrameDump& dump, long frameNumber
   glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  if (dump.DueAt(frameNumber)) {
-    dump.Write(width, height);
-    dumped = true;
-  }
   SDL_GL_SwapWindow(engine.window);
 }
 
@@ -121,17 +130,13 @@ int RefreshRate(SDL_Window* window) {
 bool RunStateKeepsWindowOpen(int runState) { return runState == kRunNormal || runState == kRunApplyWhileBusy; }
 
 void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
-  const FrameDump dump = FrameDump::FromEnvironment();
   const FrameWaker waker(engine);
   std::uint8_t frameCounter = 0;  // wraps from 255 to 0, which paces the save steps
-  long frameNumber = 0;
-  bool dumped = false;
   int framesOwedToInput = kFramesAfterInput;  // the window's first frames
   bool wasBusy = false;
   while (true) {
     const auto frameStart = Clock::now();
-    if (ProcessEvents(engine, monitors, waker, framesOwedToInput) || dumped ||
-        platform::TerminationRequestScope::Requested())
+    if (ProcessEvents(engine, monitors, waker, framesOwedToInput) || platform::TerminationRequestScope::Requested())
       break;
     if (!RunStateKeepsWindowOpen(engine.runState.load())) break;
     engine.redrawRequests.Take();  // this frame serves what was asked so far
@@ -147,7 +152,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     if (SaveStepDue(engine.saveRequest, frameCounter)) engine.SaveImage(false);
     engine.DrawMainWindow(engine.windowSettings.clientWidth, engine.windowSettings.clientHeight);
 
-    DrawAndPresent(engine, dump, ++frameNumber, dumped);
+    DrawAndPresent(engine);
 
     ++frameCounter;
     engine.ProcessPendingActions();
@@ -156,17 +161,17 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     const bool rescaled = monitors.ApplyDpiChange(engine);
     if (framesOwedToInput > 0) --framesOwedToInput;
 
-    // The frame after work ended still shows it ending; the test hook counts
-    // frames, so it keeps them coming.
-    const bool busy = EngineBusy(engine) || dump.Enabled();
+    // The frame after work ended still shows it ending.
+    const bool busy = EngineBusy(engine);
     FrameNeeds needs;
     needs.redrawRequested = engine.redrawRequests.Take() || newMonitor || rescaled;
     needs.busy = busy || wasBusy;
+    needs.animating = TakeAnimationRequest() || ModalBackgroundFading();
     needs.inputActive = ImGui::IsAnyMouseDown() || ImGui::GetIO().WantTextInput;
     needs.framesOwedToInput = framesOwedToInput;
-    needs.nextToastChangeNs = NextToastChangeNs(engine.toasts.Snapshot(), SteadyNowNs());
+    needs.nextToastChangeNs = NextToastChange(engine);
     wasBusy = busy;
-    if (WaitBeforeNextFrameMs(needs, SteadyNowNs()) > 0) {
+    if (WaitBeforeNextFrameMs(needs, engine.toasts.Now()) > 0) {
       if (WaitForNextFrame(engine, monitors, waker, needs, framesOwedToInput)) break;
       continue;
     }

@@ -1,11 +1,22 @@
 #include "ui/frame_schedule.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarsel {
+namespace {
+
+bool animationRequested = false;  // GUI thread only
+
+}  // namespace
+
+void AnimateNextFrame() { animationRequested = true; }
+
+bool TakeAnimationRequest() { return std::exchange(animationRequested, false); }
 
 int WaitBeforeNextFrameMs(const FrameNeeds& needs, std::int64_t nowNs) {
-  if (needs.redrawRequested || needs.busy || needs.inputActive || needs.framesOwedToInput > 0) return 0;
+  if (needs.redrawRequested || needs.busy || needs.animating || needs.inputActive || needs.framesOwedToInput > 0)
+    return 0;
   if (!needs.nextToastChangeNs) return kFramePollIntervalMs;
   const std::int64_t untilChangeNs = *needs.nextToastChangeNs - nowNs;
   if (untilChangeNs <= 0) return 0;

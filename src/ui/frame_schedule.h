@@ -29,10 +29,18 @@ constexpr std::int64_t kToastChangeNs = 500'000'000;
 struct FrameNeeds {
   bool redrawRequested = false;  // a frame was asked for
   bool busy = false;             // work under way or just ended: its progress shows every frame
+  bool animating = false;        // something drawn moves by itself (AnimateNextFrame)
   bool inputActive = false;      // a mouse button held or text being typed
   int framesOwedToInput = 0;     // of kFramesAfterInput, still to draw
   std::optional<std::int64_t> nextToastChangeNs;  // on the steady clock
 };
+
+// Called while drawing by whatever moves on screen by itself (the spinner
+// turning): the next frame follows at once. GUI thread only.
+void AnimateNextFrame();
+// The frame loop, after a frame: whether anything drawn in it asked for the
+// next one; the request is cleared.
+bool TakeAnimationRequest();
 
 // Milliseconds to wait for an event before the next frame at `nowNs`: 0 to
 // draw at once, else up to kFramePollIntervalMs (a wait that ends without an

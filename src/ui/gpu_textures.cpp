@@ -1,11 +1,9 @@
 #include "ui/gpu_textures.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <cstdint>
 
 #include "engine/photo_engine.h"
+#include "ui/gl_functions.h"
 
 namespace tarsel {
 namespace {
@@ -53,10 +51,14 @@ ImTextureID TextureForDrawing(PhotoEngine& engine, Texture* texture) {
   return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture->gpuName));
 }
 
+Texture* SettleTextureForDrawing(PhotoEngine& engine, TextureSlot& slot) {
+  return slot.SettleForDrawing(engine.textureReleaseList,
+                               [&](Texture& texture) { return TextureForDrawing(engine, &texture) != nullptr; });
+}
+
 void UploadViewTextures(PhotoEngine& engine) {
-  for (TextureSlot* slot : {&engine.processedTexture, &engine.unprocessedTexture}) {
-    TextureForDrawing(engine, slot->Peek());
-  }
+  SettleTextureForDrawing(engine, engine.processedTexture);
+  SettleTextureForDrawing(engine, engine.unprocessedTexture);
 }
 
 void ReleaseGpuTexture(Texture& texture) {
@@ -67,13 +69,9 @@ void ReleaseGpuTexture(Texture& texture) {
 }
 
 void PhotoEngine::ReleaseTextures() {
+  for (TextureSlot* slot : {&processedTexture, &unprocessedTexture}) slot->Clear(textureReleaseList);
+  for (TextureSlot& slot : iconTextures.slots) slot.Clear(textureReleaseList);
   textureReleaseList.ReleaseAll(ReleaseGpuTexture);
-  for (TextureSlot* slot : {&processedTexture, &unprocessedTexture}) {
-    if (auto texture = slot->Take()) ReleaseGpuTexture(*texture);
-  }
-  for (TextureSlot& slot : iconTextures.slots) {
-    if (auto texture = slot.Take()) ReleaseGpuTexture(*texture);
-  }
 }
 
 }  // namespace tarsel

@@ -16,8 +16,16 @@ class PhotoEngine;
 // create texture" and not tried again.
 ImTextureID TextureForDrawing(PhotoEngine& engine, Texture* texture);
 
-// Uploads the photo's two views if they are new, so that their CPU copies
-// (up to 3000 × 3000 × 16 bytes each) go at once, not when first drawn.
+// Uploads the newest texture of `slot` if it is new. One that cannot be
+// uploaded leaves the slot: the picture shown before comes back, so the
+// screen keeps it, and a slot that had none becomes empty, so that the caller
+// can fall back to another picture. Returns the texture to draw, if any.
+Texture* SettleTextureForDrawing(PhotoEngine& engine, TextureSlot& slot);
+
+// Settles the photo's two views before they are drawn, so that their CPU
+// copies (up to 3000 × 3000 × 16 bytes each) go at once, and so that a view
+// that cannot be uploaded is seen as missing (the main window then shows the
+// other one) instead of as an empty picture.
 void UploadViewTextures(PhotoEngine& engine);
 
 // Deletes the GPU texture of `texture`, if it has one.

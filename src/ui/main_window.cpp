@@ -1,34 +1,125 @@
-// The main window's frame until the editor's screens exist: the photo in the
-// editor fitted into the window (its processed view, or the unprocessed one
-// while no processed view exists), or an empty dark window without a photo.
+// The frame of every screen: the queued error as a toast, one borderless
+// window over the client area, the modal dialogs in a fixed order, the editor
+// or the start screen, the batch strip, the apply bar and the toasts, and at
+// the end the frame's processing decision.
 #include <imgui.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 #include "engine/photo_engine.h"
-#include "ui/gpu_textures.h"
-#include "ui/view_fit.h"
+#include "ui/keys.h"
+#include "ui/main_window_layout.h"
+#include "ui/toasts.h"
 
 namespace tarsel {
+namespace {
+
+constexpr ImGuiWindowFlags kDialogFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                          ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize;
+
+ImVec4 Rgba(int r, int g, int b, int a) { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f); }
+
+// Dialogs open centred on the screen.
+void CentreNextDialog(const ImVec2& centre) { ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f)); }
+
+}  // namespace
+
+float MainWindowWidth(int windowWidth, int clientWidth) {
+  // The frame's width is never negative: a window reported narrower than its
+  // client area would otherwise give a width of billions.
+  const std::int64_t frame = std::max<std::int64_t>(std::int64_t{windowWidth} - clientWidth, 0);
+  return static_cast<float>(frame) / 2.75f + static_cast<float>(clientWidth);
+}
 
 void PhotoEngine::DrawMainWindow(int width, int height) {
+  const float s = uiScale;
+  if (hostProgressCallback) hostProgressCallback(this, progress);
+  strengthPercent = effectStrength * 100.0f;
+  secondaryPercent = secondaryAmount * 100.0f;
   ShowPendingError();
-  ImGui::SetNextWindowPos(ImVec2(0, 0));
-  ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
-  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-  ImGui::Begin("##MainWindow", nullptr, kFlags);
-  ImGui::PopStyleVar();
+
+  ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always, ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(MainWindowWidth(windowSettings.width, width), static_cast<float>(height)),
+                           ImGuiCond_Always);
+  batchLocked = BatchState() == kBatchRunning;
+  ImGui::Begin("##MainWindow", nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
+                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoBringToFrontOnFocus);
+  enterPressed = IsKeyPressedNow(SDL_SCANCODE_RETURN) || IsKeyPressedNow(SDL_SCANCODE_KP_ENTER);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12 * s, 12 * s));
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 2.0f);
   CheckHiddenKeys();
-  Texture* picture = processedTexture.Peek();
-  if (picture == nullptr) picture = unprocessedTexture.Peek();
-  if (picture != nullptr) {
-    const FittedPicture fitted = FitPicture(picture->Width(), picture->Height(), width, height);
-    if (ImTextureID id = TextureForDrawing(*this, picture)) {
-      const ImVec2 topLeft(static_cast<float>(fitted.x), static_cast<float>(fitted.y));
-      const ImVec2 bottomRight(topLeft.x + static_cast<float>(fitted.width), topLeft.y + static_cast<float>(fitted.height));
-      ImGui::GetWindowDrawList()->AddImage(id, topLeft, bottomRight);
+
+  const ImVec2 centre = ImGui::GetMainViewport()->GetCenter();
+  CentreNextDialog(centre);
+  DrawNotHappyPopup();
+
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12 * s);
+  CentreNextDialog(centre);
+  if (ImGui::BeginPopupModal("Resolution Was Changed", nullptr, kDialogFlags | ImGuiWindowFlags_NoScrollWithMouse)) {
+    DrawResolutionChangedDialog();
+  }
+  CentreNextDialog(centre);
+  if (ImGui::BeginPopupModal("Save confirmation", nullptr, kDialogFlags)) DrawOverwriteDialog();
+  ImGui::PopStyleVar();
+
+  ImGui::PushStyleColor(ImGuiCol_PopupBg, Rgba(30, 30, 30, 255));
+  ImGui::PushStyleColor(ImGuiCol_Border, Rgba(65, 65, 65, 255));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12 * s);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(24 * s, 24 * s));
+  CentreNextDialog(centre);
+  if (ImGui::BeginPopupModal("##Settings", nullptr, kDialogFlags)) DrawSettingsDialog();
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor(2);
+
+  // One dialog request per frame: a second one waits for the next frame.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 8 * s);
+  if (resolutionChangedRequest) {
+    resolutionChangedRequest = false;
+    batchQueue.state = kBatchInterrupted;
+    SetStatusText("Resolution was changed");
+    ImGui::OpenPopup("Resolution Was Changed");
+  } else if (saveRequest.confirmationWanted) {
+    saveRequest.confirmationWanted = false;
+    ImGui::OpenPopup("Save confirmation");
+  } else {
+    const std::string progressName = progressTitle + "###progress";
+    // Set only here: left unused by a frame that opens a dialog instead, the
+    // position would move the next window the content begins.
+    ImGui::SetNextWindowBgAlpha(0.9f);
+    CentreNextDialog(centre);
+    if (ImGui::BeginPopupModal(progressName.c_str(), nullptr, kDialogFlags)) {
+      DrawProgressDialog();
+    } else if (IsBusy()) {
+      ImGui::OpenPopup(progressName.c_str());
     }
   }
+  ImGui::PopStyleVar();
+
+  if (imageHandler.image.HasPixels()) {
+    ImGui::SetCursorPosY(12 * s);
+    DrawEditorPanel(static_cast<int>(ImGui::GetWindowWidth()), height);
+  } else if (BatchState() == kBatchIdle) {
+    ImGui::SetCursorPos(ImVec2(12 * s, ImGui::GetWindowHeight() - 20 * s - 12 * s - ImGui::GetStyle().ItemSpacing.y));
+    DrawStartScreen(width, height, centre);
+  } else {
+    DrawBottomBar();
+    DrawStartScreen(width, height, centre);
+  }
+  DrawBatchStrip(width, height);
+  DrawApplyBar();
+
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 5 * s);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, Rgba(43, 43, 43, 100));
+  DrawToasts(*this, static_cast<int>(ImGui::GetWindowWidth()));
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar();
+
+  ImGui::PopStyleVar(2);
   ImGui::End();
   Redraw();
 }

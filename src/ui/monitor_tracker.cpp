@@ -13,7 +13,11 @@ MonitorTracker::~MonitorTracker() { platform::PublishMonitorIccProfilePath({}); 
 
 std::filesystem::path MonitorTracker::CurrentProfilePath() {
   const int display = SDL_GetWindowDisplayIndex(window_);
-  return files_.PathFor(source_.ReadProfile(display < 0 ? 0 : display));
+  // The monitor that shows the window is the one under its centre.
+  int x = 0, y = 0, width = 0, height = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_GetWindowSize(window_, &width, &height);
+  return files_.PathFor(source_.ReadProfile(display < 0 ? 0 : display, x + width / 2, y + height / 2));
 }
 
 bool MonitorTracker::ApplyPendingChange(PhotoEngine& engine) {

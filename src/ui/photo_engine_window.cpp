@@ -7,14 +7,17 @@
 #include <lodepng.h>
 
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "app/text_conversion.h"
 #include "engine/photo_engine.h"
 #include "platform/embedded_resources.h"
 #include "platform/termination_signals.h"
+#include "platform/user_locale.h"
 #include "ui/frame_loop.h"
 #include "ui/monitor_tracker.h"
+#include "ui/window_frame.h"
 #include "ui/window_placement.h"
 
 namespace tarsel {
@@ -161,6 +164,8 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
     portraitScaleOverride = ReadPortraitScaleOverride(folder, automaticOffered);
   }
   moduleInstance = module;
+  // Only the window needs OpenGL; without it the user is told what is missing.
+  if (!CheckWindowPrerequisites(prerequisiteLibraries, platform::GetUserLocaleName())) return kRunWindowUnavailable;
   ReadWindowPlacement(folder, windowSettings);
 
   WindowSession session(*this);
@@ -174,10 +179,20 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
 
     RunFrameLoop(*this, monitors);
 
+    // The frame's size is known for certain only once the window manager has
+    // framed the window; by now it has.
+    ReadFramePosition(window, windowSettings);
     WriteWindowPlacement(folder, windowSettings);
     if (runState == kRunNormal) runState = kRunStopped;
-    // Every thread that makes textures ends before the last release.
+    // Every thread that makes textures ends before the last release: the
+    // worker, then both batch threads with the list (its thumbnails go to the
+    // release list). Nothing of the batch outlives the window.
     StopProcessingThread(false);
+    try {
+      batchQueue.Clear();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "The batch list could not be cleared: %s\n", error.what());
+    }
     ReleaseTextures();
   }
   session.Close();
@@ -199,7 +214,7 @@ void PhotoEngine::OnWindowResized() {
     windowSettings.savedWidth = width;
     windowSettings.savedHeight = height;
   }
-  SDL_GetWindowPosition(window, &windowSettings.x, &windowSettings.y);
+  ReadFramePosition(window, windowSettings);
 }
 
 void PhotoEngine::UpdateWindowTitle() {

@@ -12,14 +12,31 @@ namespace {
 constexpr ImWchar kWideGlyphRanges[] = {0x0020, 0x00FF, 0x0400, 0x044F, 0x2000, 0x206F, 0x3000, 0x30FF, 0x31F0,
                                         0x31FF, 0xFF00, 0xFFEF, 0xFFFD, 0xFFFD, 0x4E00, 0x9FAF, 0};
 constexpr ImWchar kBasicGlyphRanges[] = {0x0020, 0x00FF, 0x0400, 0x044F, 0x2000, 0x206F, 0};
+constexpr ImWchar kIconGlyphRanges[] = {0xF000, 0xF950, 0};
 
 // Resources of the text fonts, in the order the screens select them.
 constexpr int kRegularFont = 101;
 constexpr int kBoldFont = 146;
 constexpr int kHeadingFont = 147;
+// The icon font is program data rather than one of the numbered resources.
+constexpr int kIconFontData = 1000;
 
 ImVec4 Grey(float level, float alpha) { return ImVec4(level / 255.0f, level / 255.0f, level / 255.0f, alpha); }
 ImVec4 WithAlpha(ThemeColor c, float alpha) { return ImVec4(c.r, c.g, c.b, alpha); }
+
+// Merges the icon font's glyphs into the last font added, at 18 pixels.
+void AddIconFont(float scale) {
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const auto bytes = platform::FindEmbeddedResource(kIconFontData);
+  // Merging needs a font to merge into.
+  if (bytes.empty() || atlas.Fonts.empty()) return;
+  ImFontConfig config;
+  config.MergeMode = true;
+  config.PixelSnapH = true;
+  config.FontDataOwnedByAtlas = false;
+  atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()), 18.0f * scale,
+                             &config, kIconGlyphRanges);
+}
 
 }  // namespace
 
@@ -85,12 +102,18 @@ void PhotoEngine::LoadFonts(float scale) {
 
 void PhotoEngine::LoadUiResources() {
   if (uiResourcesLoaded) return;
+  LoadUiResourcesAtDpi(platform::ReadDesktopDpi());
+}
+
+void PhotoEngine::LoadUiResourcesAtDpi(double dpi) {
+  if (uiResourcesLoaded) return;
   uiResourcesLoaded = true;
   ApplyColorTheme();
   for (const int id : UiIconSet::kResourceIds) LoadTextureResource(id, *iconTextures.SlotFor(id));
-  const double dpi = platform::ReadDesktopDpi();
+  // The fonts follow the desktop's DPI even below 96; the UI scale does not.
   const float scale = static_cast<float>(dpi / platform::kStandardDpi);
   LoadFonts(scale);
+  AddIconFont(scale);
   ApplyUiScale(*this, InitialUiScale(dpi));
 }
 

@@ -8,6 +8,13 @@
 #include "platform/display_dpi.h"
 
 namespace tarsel {
+namespace {
+
+float currentUiScale = 1.0f;
+
+}  // namespace
+
+float CurrentUiScale() { return currentUiScale; }
 
 bool ApplyUiScale(PhotoEngine& engine, float scale) {
   // The renderer's objects (shaders, buffers, font texture) do not depend on
@@ -30,6 +37,7 @@ bool ApplyUiScale(PhotoEngine& engine, float scale) {
   // framebuffer scale of ImGui's IO record every frame.
   ImGui::GetIO().FontGlobalScale = 1.0f;
   engine.uiScale = scale;
+  currentUiScale = scale;
   return true;
 }
 

@@ -10,6 +10,10 @@ class PhotoEngine;
 // colours are kept. Any time between frames; returns true.
 bool ApplyUiScale(PhotoEngine& engine, float scale);
 
+// The UI scale last applied (1 before any), for the widgets that size
+// themselves and know no engine. GUI thread.
+float CurrentUiScale();
+
 // The UI scale at window start for a desktop of `dpi`: never below 1.
 float InitialUiScale(double dpi);
 

@@ -2,6 +2,7 @@
 
 #include "engine/photo_engine.h"
 #include "ui/monitor_tracker.h"
+#include "ui/window_frame.h"
 
 namespace tarsel {
 namespace {
@@ -11,8 +12,7 @@ bool HandleOwnWindowEvent(PhotoEngine& engine, const SDL_WindowEvent& event, Mon
     case SDL_WINDOWEVENT_CLOSE:
       return true;
     case SDL_WINDOWEVENT_MOVED:
-      engine.windowSettings.x = event.data1;
-      engine.windowSettings.y = event.data2;
+      ReadFramePosition(engine.window, engine.windowSettings);
       monitors.NoteWindowMoved();
       break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:

@@ -107,10 +107,10 @@ TEST(Application, RefusedCommandLineEndsWithOne) {
   EXPECT_EQ(run.calls.back(), "LoadInferenceLibraries");
 }
 
-TEST(Application, WindowExceptionIsShownAndTheRunEndsNormally) {
+TEST(Application, WindowExceptionIsShownAndEndsTheRunAsAFailure) {
   AppRun run;
   run.engine->throwInWindow = true;
-  EXPECT_EQ(run({"tarsel"}), kExitOk);
+  EXPECT_EQ(run({"tarsel"}), kExitUnexpectedError);
   EXPECT_EQ(run.boxes, (std::vector<std::string>{"Lumevo Exception|Lumevo: Runtime error in interface loop",
                                                  "Lumevo Exception RI|device lost"}));
   EXPECT_TRUE(run.destroyed);

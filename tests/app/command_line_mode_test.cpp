@@ -81,6 +81,13 @@ TEST(CommandLineMode, MessagesAndExitCodes) {
        "Error creating output path " + Quoted(folder / "no" / "deeper/") + ": No such file or directory\n", "", 1},
       {"new output folder", {"-i", a.string(), "-o", (folder / "made/").string()}, true, kExitOk,
        "Output path doesn't exists, creating output path " + Quoted(folder / "made/") + "\n", "", 0},
+      {"existing output folder named without a separator",
+       {"-i", (photos / "b.png").string(), "-o", (folder / "made").string()}, true, kExitOk, "", "", 0},
+      {"several photos into one file", {"-i", photos.string(), "-o", (folder / "one.jpg").string()}, true,
+       kExitCommandLineRefused,
+       "Output path " + Quoted(folder / "one.jpg") + " names one file, but there are 2 input photos: name a folder "
+       "instead\n",
+       "", 1},
       {"format that cannot be written", {"-i", a.string(), "-o", (folder / "a.gif").string()}, true, kExitPhotoFailed,
        "", "Saving Image Error: Format is not supported\nImage not saved - Failed to prepare image for saving\n", 0},
       {"model that does not load", {"-i", a.string()}, false, kExitInferenceUnavailable, "Output path is missing\n",
@@ -101,7 +108,9 @@ TEST(CommandLineMode, MessagesAndExitCodes) {
   EXPECT_TRUE(fs::exists(photos / "Retouched" / "a_retouched.jpg"));
   EXPECT_TRUE(fs::exists(photos / "Retouched" / "b_retouched.png"));
   EXPECT_TRUE(fs::exists(folder / "made" / "a.jpg"));
+  EXPECT_TRUE(fs::exists(folder / "made" / "b.png"));
   EXPECT_FALSE(fs::exists(folder / "a.gif"));
+  EXPECT_FALSE(fs::exists(folder / "one.jpg"));
 }
 
 TEST(CommandLineMode, EveryFormatIsSavedAsItCameWithItsMetadata) {

@@ -112,16 +112,19 @@ TEST(CommandLine, SingleFileWithUnacceptedExtensionCollectsNothing) {
 
 TEST(CommandLine, OutputTargets) {
   struct Case {
-    fs::path input, output, file, folder;
+    fs::path input, output;
+    bool namesFolder;  // the output path is an existing folder
+    fs::path file, folder;
   } cases[] = {
-      {"/photos/IMG_1.JPG", "", "/photos/Retouched/IMG_1_retouched.JPG", "/photos/Retouched"},
-      {"a.jpg", "", "Retouched/a_retouched.jpg", "Retouched"},
-      {"/photos/a.jpg", "/out/", "/out/a.jpg", "/out/"},
-      {"/photos/a.jpg", "/out/result.jpg", "/out/result.jpg", "/out"},
-      {"/photos/a.jpg", "result.jpg", "result.jpg", ""},
+      {"/photos/IMG_1.JPG", "", false, "/photos/Retouched/IMG_1_retouched.JPG", "/photos/Retouched"},
+      {"a.jpg", "", false, "Retouched/a_retouched.jpg", "Retouched"},
+      {"/photos/a.jpg", "/out/", false, "/out/a.jpg", "/out/"},
+      {"/photos/a.jpg", "/out", true, "/out/a.jpg", "/out"},
+      {"/photos/a.jpg", "/out/result.jpg", false, "/out/result.jpg", "/out"},
+      {"/photos/a.jpg", "result.jpg", false, "result.jpg", ""},
   };
   for (const auto& c : cases) {
-    const OutputTarget target = DecideOutputTarget(c.input, c.output);
+    const OutputTarget target = DecideOutputTarget(c.input, c.output, c.namesFolder);
     EXPECT_EQ(target.file, c.file) << c.input << " " << c.output;
     EXPECT_EQ(target.folder, c.folder) << c.input << " " << c.output;
   }

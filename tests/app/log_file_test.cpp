@@ -112,5 +112,18 @@ TEST(ReadTextFile, WholeFileBytesOrEmpty) {
   EXPECT_EQ(ReadTextFile(folder.path()), "");  // a folder is no text
 }
 
+TEST(ReadTextFile, OnlyRegularFilesUpToTheCap) {
+  test::ScratchFolder folder;
+  const std::string atCap(static_cast<std::size_t>(kMaximumTextFileBytes), '{');
+  test::WriteFile(folder / "at-cap", atCap);
+  EXPECT_EQ(ReadTextFile(folder / "at-cap"), atCap);
+  test::WriteFile(folder / "over-cap", atCap + "}");
+  EXPECT_EQ(ReadTextFile(folder / "over-cap"), "");
+  // Devices that never end, or never deliver: refused at once.
+  EXPECT_EQ(ReadTextFile("/dev/zero"), "");
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(ReadTextFile(folder / "fifo"), "");
+}
+
 }  // namespace
 }  // namespace tarsel

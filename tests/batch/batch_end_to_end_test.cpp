@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "engine/photo_creator.h"
 #include "test_support/speckled_skin.h"
@@ -33,45 +35,90 @@ int SpeckGreen(const fs::path& path) {
   return green;
 }
 
-TEST(BatchEndToEnd, EveryPhotoIsRetouchedAndSavedBesideTheOthers) {
-  test::ScratchFolder folder("batch-end-to-end");
-  const std::pair<const char*, FREE_IMAGE_FORMAT> photos[] = {
-      {"a.png", FIF_PNG}, {"b.tif", FIF_TIFF}, {"c.bmp", FIF_BMP}};
-  PhotoCreator engine(true);
-  ASSERT_TRUE(engine.Init(3));
-  ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.PeekPendingError().text;
-  ASSERT_TRUE(engine.LoadModels(3, false)) << engine.PeekPendingError().text;
-  engine.SetEffectStrength(1.0f);
-  for (const auto& [name, format] : photos) {
-    test::WriteSpeckledSkin(folder / name, kWidth, kHeight, format);
-    engine.AddBatchFile(folder / name);
+// The tool engine with the program's own inference library and models.
+class BatchEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine.Init(3));
+    ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.PeekPendingError().text;
+    ASSERT_TRUE(engine.LoadModels(3, false)) << engine.PeekPendingError().text;
+    engine.SetEffectStrength(1.0f);
   }
-  engine.StartBatchPreviewThread();
-  engine.batchQueue.previewThread.join();
-  ASSERT_EQ(engine.batchQueue.state, kBatchListed);
 
-  ASSERT_TRUE(engine.StartBatchThread());
-  // The GUI thread: one save step every third frame while a save is pending.
-  for (int frame = 0; engine.batchQueue.state == kBatchRunning; ++frame) {
-    if (engine.saveRequest.confirmed && frame % 3 == 0) engine.SaveImage(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Lists speckled photos of the given sizes and waits for their thumbnails.
+  void ListPhotos(const std::vector<std::tuple<const char*, FREE_IMAGE_FORMAT, int, int>>& photos) {
+    for (const auto& [name, format, width, height] : photos) {
+      test::WriteSpeckledSkin(folder / name, width, height, format);
+      engine.AddBatchFile(folder / name);
+    }
+    engine.StartBatchPreviewThread();
+    engine.batchQueue.previewThread.join();
+    ASSERT_EQ(engine.batchQueue.state, kBatchListed);
   }
-  engine.batchQueue.batchThread.join();
+
+  // Starts the batch and plays the GUI thread until it ends: one save step
+  // every third frame while a save is pending.
+  void RunBatch() {
+    ASSERT_TRUE(engine.StartBatchThread());
+    for (int frame = 0; engine.batchQueue.state == kBatchRunning; ++frame) {
+      if (engine.saveRequest.confirmed && frame % 3 == 0) engine.SaveImage(false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    engine.batchQueue.batchThread.join();
+  }
+
+  std::vector<int> EntryStates() const {
+    std::vector<int> states;
+    for (const auto& entry : engine.batchQueue.Snapshot()) states.push_back(entry->state);
+    return states;
+  }
+
+  test::ScratchFolder folder{"batch-end-to-end"};
+  PhotoCreator engine{true};
+};
+
+TEST_F(BatchEndToEnd, EveryPhotoIsRetouchedAndSavedBesideTheOthers) {
+  ListPhotos({{"a.png", FIF_PNG, kWidth, kHeight}, {"b.tif", FIF_TIFF, kWidth, kHeight},
+              {"c.bmp", FIF_BMP, kWidth, kHeight}});
+  RunBatch();
 
   EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
   EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
-  for (const auto& entry : engine.batchQueue.Snapshot()) EXPECT_EQ(entry->state, kEntrySaved) << entry->fileName;
+  EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntrySaved, kEntrySaved}));
   const auto toasts = engine.toasts.Snapshot();
   ASSERT_FALSE(toasts.empty());
   EXPECT_EQ(toasts.back().text, "Batch processing complete!");
   EXPECT_EQ(toasts.back().kind, kToastSuccess);
 
-  for (const auto& [name, format] : photos) {
+  for (const char* name : {"a.png", "b.tif", "c.bmp"}) {
     const fs::path result = folder / "Retouched" / name;
     ASSERT_TRUE(fs::exists(result)) << result;
     EXPECT_EQ(SpeckGreen(folder / name), 255);
     EXPECT_LT(SpeckGreen(result), 240) << result;  // the speck was retouched
   }
+}
+
+// A photo of 4 × 4 pixels is never sent to the network: nothing of it may be
+// saved, and the user learns why.
+TEST_F(BatchEndToEnd, APhotoThatCannotBeProcessedIsNotSavedAndStopsTheRun) {
+  ListPhotos({{"a.png", FIF_PNG, kWidth, kHeight}, {"tiny.png", FIF_PNG, 4, 4}, {"c.png", FIF_PNG, kWidth, kHeight}});
+  RunBatch();
+
+  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntryNotSaved, kEntryWaiting}));
+  EXPECT_FALSE(fs::exists(folder / "Retouched" / "tiny.png"));
+  const auto error = engine.TakePendingError();
+  EXPECT_EQ(error.title, "Process Image Error");
+  EXPECT_EQ(error.text, "tiny.png was not saved: a photo of at most 4 × 4 pixels cannot be retouched");
+  EXPECT_EQ(engine.toasts.Snapshot().back().text, "Batch processing interrupted!");
+
+  // Resumed, the run saves the rest and leaves the photo as it was marked.
+  RunBatch();
+  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntryNotSaved, kEntrySaved}));
+  EXPECT_LT(SpeckGreen(folder / "Retouched" / "c.png"), 240);
+  EXPECT_FALSE(fs::exists(folder / "Retouched" / "tiny.png"));
 }
 
 }  // namespace

@@ -112,6 +112,67 @@ TEST(RetouchFromCommandLine, SpecksOnSkinAreDarkenedAndNothingIsBrightened) {
   }
 }
 
+// A server without a display, without OpenGL, or whose OpenCL loader finds
+// no platform still retouches from the command line; the inference library
+// then runs on the processor and the missing devices are only reported.
+TEST(RetouchFromCommandLine, RunsOnAMachineWithoutDisplayOpenGlOrOpenClPlatform) {
+  test::ScratchFolder folder("headless");
+  test::WriteTestPhoto(folder / "a.png", TestPhoto(FIF_PNG));
+  fs::create_directories(folder / "no-vendors");
+  // An unusable libGL.so.1 found first stands for a machine without one: a
+  // program that needed it at start would not start at all.
+  fs::create_directories(folder / "broken-gl");
+  test::WriteFile(folder / "broken-gl" / "libGL.so.1", "not a library");
+  struct Case {
+    std::string machine;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::string> unset;
+  };
+  const Case cases[] = {
+      {"no display", {}, {"DISPLAY", "WAYLAND_DISPLAY"}},
+      {"no OpenGL", {{"LD_LIBRARY_PATH", (folder / "broken-gl").string()}}, {}},
+      {"no OpenCL platform", {{"OCL_ICD_VENDORS", (folder / "no-vendors").string()}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    const fs::path output = folder / (c.machine + ".png");
+    test::ChildOptions options;
+    options.environment = c.environment;
+    options.unset = c.unset;
+    options.captureErrors = true;
+    const test::ChildResult run = test::RunChild(
+        {(test::BinaryFolder() / "tarsel").string(), "-input", (folder / "a.png").string(), "-o", output.string()},
+        options);
+    EXPECT_EQ(run.exitCode, kExitOk) << run.output;
+    EXPECT_TRUE(fs::exists(output)) << run.output;
+    const bool devicesMissing = run.output.find("No OpenCL devices found") != std::string::npos;
+    EXPECT_EQ(devicesMissing, c.machine == "no OpenCL platform") << run.output;
+  }
+}
+
+// A script that starts the program from a pipeline leaves its standard input
+// open; the wait for a key is for a person at a terminal only.
+TEST(RetouchFromCommandLine, ARefusalDoesNotWaitForAKeyOnAScriptsInput) {
+  test::ScratchFolder folder("script");
+  const std::pair<std::vector<std::string>, int> cases[] = {
+      {{"-h", "9"}, kExitCommandLineRefused},
+      {{"-input", (folder / "nowhere").string()}, kExitCommandLineRefused},
+      {{(folder / "nothing.jpg").string()}, kExitOk},  // "Image file not found!"
+  };
+  for (const auto& [args, exitCode] : cases) {
+    std::vector<std::string> argv{(test::BinaryFolder() / "tarsel").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    test::ChildOptions options;
+    options.holdInput = true;
+    options.timeout = std::chrono::seconds(60);
+    // These early returns end with the engine still allocated, which a leak
+    // checker would turn into an exit code of its own.
+    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    const test::ChildResult run = test::RunChild(argv, options);
+    EXPECT_EQ(run.exitCode, exitCode) << args.front() << ": " << run.output;
+  }
+}
+
 TEST(RetouchFromCommandLine, FailuresEndWithTheirExitCodes) {
   test::ScratchFolder folder("failing");
   test::WriteTestPhoto(folder / "a.jpg", TestPhoto());

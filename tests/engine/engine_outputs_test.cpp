@@ -23,9 +23,11 @@ class OutputEngine : public PhotoCreator {
     EXPECT_FALSE(applyToDisplay);
     EXPECT_FALSE(force);
     if (progressCallback) progressCallback(this, 50.0f);
+    if (updateSucceeds && composes) resultComposed = true;
     return updateSucceeds;
   }
   bool updateSucceeds = true;
+  bool composes = true;  // a step that succeeds without composing had nothing to do
 };
 
 TEST(GetOutputImage, CopiesTheResultIntoANewRgbaImage) {
@@ -56,17 +58,22 @@ TEST(GetOutputImage, ReportsEachFailureUnderItsTitle) {
   const struct {
     const char* name;
     bool updateSucceeds;
+    bool composes;
     bool hasResult;
     const char* title;
     const char* text;
   } cases[] = {
-      {"update step failed", false, true, "GetOutputImage error", "UpdateImage failed"},
-      {"no result", true, false, "Output Image Error",
+      {"update step failed", false, true, true, "GetOutputImage error", "UpdateImage failed"},
+      {"no result", true, true, false, "Output Image Error",
        "Image data is missing. Please check that you have enough RAM available"},
+      // A batch or a worker owned the processing, and the result was
+      // allocated for this photo but never filled.
+      {"result never composed", true, false, true, "Output Image Error", "The image has not been processed"},
   };
   for (const auto& c : cases) {
     OutputEngine engine(3, 2);
     engine.updateSucceeds = c.updateSucceeds;
+    engine.composes = c.composes;
     if (!c.hasResult) engine.resultImage.FreeData();
     ImageBuffer output;
     EXPECT_FALSE(engine.GetOutputImage(output, nullptr)) << c.name;
@@ -81,6 +88,8 @@ TEST(GetResultImage, FillsOnlyImagesOfThePhotosSize) {
   OutputEngine engine(3, 2);
   test::OwnedImage rgb(3, 2, 3), rgba(3, 2, 4), smaller(2, 2, 4);
   engine.resultImage.data[0] = 0.5f;
+  EXPECT_FALSE(engine.GetResultImage(rgb.buffer, true));  // allocated, not yet composed
+  engine.resultComposed = true;
   EXPECT_TRUE(engine.GetResultImage(rgb.buffer, true));
   EXPECT_EQ(rgb.buffer.data[0], 1.0f);
   EXPECT_TRUE(engine.GetResultImage(rgba.buffer, false));

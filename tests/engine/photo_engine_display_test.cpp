@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "engine/photo_engine.h"
 #include "platform/monitor_profile.h"
@@ -71,6 +72,19 @@ TEST_F(ShownPhoto, LoadedPhotoFillsBothViewsAtItsOwnSize) {
   EXPECT_EQ(engine.bottomBarHeight, 60);
   EXPECT_EQ(engine.batchStripHeight, 182);
   EXPECT_FALSE(engine.errorPending);
+}
+
+TEST_F(ShownPhoto, TheBatchThreadsRefreshLeavesTheGuisBands) {
+  ASSERT_TRUE(engine.LoadImageFile(Photo("a.png", TestPhoto(FIF_PNG))));
+  engine.uiScale = 2.0f;
+  // As the batch thread refreshes the views of each photo it loads.
+  std::thread([&] { engine.RefreshView(); }).join();
+  EXPECT_FALSE(engine.processedTexture.Empty());
+  EXPECT_EQ(engine.batchStripHeight, 0);
+  EXPECT_EQ(engine.bottomBarHeight, 0);
+  engine.RefreshView();  // the GUI thread's own
+  EXPECT_EQ(engine.batchStripHeight, 364);
+  EXPECT_EQ(engine.bottomBarHeight, 120);
 }
 
 TEST_F(ShownPhoto, LargePhotoIsShownAt3000PixelsAndRightColours) {

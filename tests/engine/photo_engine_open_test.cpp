@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "app/text_conversion.h"
 #include "engine/photo_engine.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
@@ -48,17 +49,28 @@ class OpeningPhotos : public ::testing::Test {
 TEST_F(OpeningPhotos, LoadImageFileMakesThePhotoCurrent) {
   const auto path = Photo("alpha.png", TestPhoto(FIF_PNG, PhotoLayout::kRgba, 40, 20));
   ASSERT_TRUE(engine.LoadImageFile(path));
-  EXPECT_EQ(engine.currentPath, path);
+  EXPECT_EQ(engine.currentPath.Get(), path);
   EXPECT_EQ(engine.imageHandler.image.width, 40);
   EXPECT_EQ(engine.imageHandler.image.channels, 4);  // the engine keeps alpha
   EXPECT_FALSE(engine.errorPending);
   EXPECT_EQ(engine.buffersFreed, 0);  // nothing was loaded before
 }
 
+TEST_F(OpeningPhotos, TheTitleNamesAPhotoWhosePathIsNotAscii) {
+  // Most photo folders outside English; the tests run in the "C" locale, as
+  // the program does.
+  const auto path = folder.path() / "\u00c9t\u00e9" / "\u0424\u043e\u0442\u043e.png";
+  std::filesystem::create_directories(path.parent_path());
+  test::WriteTestPhoto(path, TestPhoto(FIF_PNG));
+  ASSERT_TRUE(engine.LoadImageFile(path));
+  // An engine without a tool has no display name.
+  EXPECT_EQ(WideToUtf8(engine.MakeWindowTitle()), " v.1.200 " + path.string());
+}
+
 TEST_F(OpeningPhotos, AnEngineThatIsNotStandaloneOpensNothing) {
   engine.standalone = false;
   EXPECT_FALSE(engine.LoadImageFile(Photo("a.jpg")));
-  EXPECT_TRUE(engine.currentPath.empty());
+  EXPECT_TRUE(engine.currentPath.Get().empty());
   EXPECT_EQ(engine.imageHandler.image.data, nullptr);
   EXPECT_FALSE(engine.errorPending);
 }
@@ -67,14 +79,14 @@ TEST_F(OpeningPhotos, AFailedLoadKeepsThePreviousPathAndStillFreesFirst) {
   const auto first = Photo("first.jpg");
   ASSERT_TRUE(engine.LoadImageFile(first));
   EXPECT_FALSE(engine.LoadImageFile(Junk("broken.jpg")));
-  EXPECT_EQ(engine.currentPath, first);  // changed only on success
+  EXPECT_EQ(engine.currentPath.Get(), first);  // changed only on success
   EXPECT_EQ(engine.imageHandler.image.data, nullptr);
   EXPECT_EQ(engine.buffersFreed, 1);
 
   // The next photo releases the buffers again before loading.
   ASSERT_TRUE(engine.LoadImageFile(Photo("third.jpg")));
   EXPECT_EQ(engine.buffersFreed, 2);
-  EXPECT_EQ(engine.currentPath, folder / "third.jpg");
+  EXPECT_EQ(engine.currentPath.Get(), folder / "third.jpg");
 }
 
 TEST_F(OpeningPhotos, AFailedOpenImageQueuesTheLoadersMessage) {
@@ -108,12 +120,12 @@ TEST_F(OpeningPhotos, OpenFileListOpensASingleFileAndListsSeveral) {
 
   const auto single = Photo("single.jpg");
   EXPECT_TRUE(engine.OpenFileList({single}));
-  EXPECT_EQ(engine.currentPath, single);
+  EXPECT_EQ(engine.currentPath.Get(), single);
   EXPECT_EQ(engine.viewsRefreshed, 1);
 
   // Several files go to the batch list; no photo is opened.
   engine.OpenFileList({Photo("one.jpg"), Photo("two.jpg")});
-  EXPECT_EQ(engine.currentPath, single);
+  EXPECT_EQ(engine.currentPath.Get(), single);
   EXPECT_EQ(engine.viewsRefreshed, 1);
   engine.batchQueue.previewThread.join();
   EXPECT_EQ(engine.batchQueue.Size(), 2u);
@@ -123,7 +135,7 @@ TEST_F(OpeningPhotos, OpenFileListOpensASingleFileAndListsSeveral) {
   EXPECT_TRUE(engine.OpenFileList({Photo("three.jpg")}));
   engine.batchQueue.previewThread.join();
   EXPECT_EQ(engine.batchQueue.Size(), 3u);
-  EXPECT_EQ(engine.currentPath, single);
+  EXPECT_EQ(engine.currentPath.Get(), single);
   EXPECT_EQ(engine.batchQueue.EntryAt(2)->thumbHeight, 132);  // loaded; no window to show it as a texture
 }
 

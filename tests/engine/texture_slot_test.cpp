@@ -55,12 +55,90 @@ TEST(TextureSlot, ReplacedTextureStaysAliveUntilTheNextFrameStart) {
   EXPECT_EQ(releaseList.QueuedCount(), 0u);
   EXPECT_EQ(TagOf(*slot.Peek()), 2);
 
-  auto taken = slot.Take();
-  ASSERT_TRUE(taken);
-  EXPECT_EQ(TagOf(*taken), 2);
+  slot.Clear(releaseList);
   EXPECT_TRUE(slot.Empty());
+  released.clear();
+  releaseList.ReleaseAll([&](Texture& texture) { released.push_back(TagOf(texture)); });
+  EXPECT_EQ(released, std::vector<int>{2});
   slot.Replace(nullptr, releaseList);  // emptying an empty slot queues nothing
   EXPECT_EQ(releaseList.QueuedCount(), 0u);
+}
+
+// The GUI side of a slot: the newest texture is uploaded before it is drawn,
+// once. `answers` says how each upload ends, in turn; `tried` records them.
+struct SettlingGui {
+  explicit SettlingGui(std::vector<bool> uploadAnswers) : answers(std::move(uploadAnswers)) {}
+  std::vector<bool> answers;
+  std::vector<int> tried;
+  Texture* Settle(TextureSlot& slot, TextureReleaseList& releaseList) {
+    return slot.SettleForDrawing(releaseList, [&](Texture& texture) {
+      if (texture.gpuName != 0) return true;
+      tried.push_back(TagOf(texture));
+      const bool uploaded = answers.at(tried.size() - 1);
+      if (uploaded) texture.gpuName = 1;
+      return uploaded;
+    });
+  }
+};
+
+std::vector<int> Released(TextureReleaseList& releaseList) {
+  std::vector<int> released;
+  releaseList.ReleaseAll([&](Texture& texture) { released.push_back(TagOf(texture)); });
+  return released;
+}
+
+TEST(TextureSlot, ATextureThatCannotBeUploadedKeepsThePictureShownBefore) {
+  TextureReleaseList releaseList;
+  TextureSlot slot;
+  SettlingGui gui({true, false, true});
+  slot.Replace(TaggedTexture(1), releaseList);
+  ASSERT_NE(gui.Settle(slot, releaseList), nullptr);
+  EXPECT_EQ(Released(releaseList), std::vector<int>{});
+
+  // The picture on screen waits for its successor to reach the GPU.
+  slot.Replace(TaggedTexture(2), releaseList);
+  EXPECT_EQ(releaseList.QueuedCount(), 0u);
+  const Texture* drawn = gui.Settle(slot, releaseList);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(TagOf(*drawn), 1);
+  EXPECT_EQ(TagOf(*slot.Peek()), 1);
+  EXPECT_EQ(Released(releaseList), std::vector<int>{2});
+
+  // Picture 1 is on the GPU already: nothing is tried again.
+  EXPECT_EQ(TagOf(*gui.Settle(slot, releaseList)), 1);
+  slot.Replace(TaggedTexture(3), releaseList);
+  EXPECT_EQ(TagOf(*gui.Settle(slot, releaseList)), 3);
+  EXPECT_EQ(Released(releaseList), std::vector<int>{1});
+  EXPECT_EQ(gui.tried, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(TextureSlot, ATextureThatCannotBeUploadedWithNothingBeforeLeavesTheSlotEmpty) {
+  // The main window then shows the other view of the photo.
+  TextureReleaseList releaseList;
+  TextureSlot slot;
+  SettlingGui gui({false});
+  slot.Replace(TaggedTexture(1), releaseList);
+  EXPECT_EQ(gui.Settle(slot, releaseList), nullptr);
+  EXPECT_TRUE(slot.Empty());
+  EXPECT_EQ(Released(releaseList), std::vector<int>{1});
+  EXPECT_EQ(gui.Settle(slot, releaseList), nullptr);
+}
+
+TEST(TextureSlot, AReplacementDuringTheUploadIsSettledNextFrame) {
+  TextureReleaseList releaseList;
+  TextureSlot slot;
+  slot.Replace(TaggedTexture(1), releaseList);
+  // A producer replaces the texture while the GUI thread uploads it.
+  const Texture* drawn = slot.SettleForDrawing(releaseList, [&](Texture&) {
+    slot.Replace(TaggedTexture(2), releaseList);
+    return true;
+  });
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(TagOf(*drawn), 1);  // drawn this once, released at the next frame start
+  EXPECT_EQ(TagOf(*slot.Peek()), 2);
+  EXPECT_EQ(Released(releaseList), std::vector<int>{1});
+  slot.Clear(releaseList);
+  EXPECT_EQ(Released(releaseList), std::vector<int>{2});
 }
 
 TEST(TextureSlot, ManyProducersLoseNoTextureAndReleaseNoneTwice) {
@@ -96,9 +174,8 @@ TEST(TextureSlot, ManyProducersLoseNoTextureAndReleaseNoneTwice) {
   }
   for (auto& producer : producers) producer.join();
   releaseList.ReleaseAll(release);
-  for (TextureSlot& slot : slots) {
-    if (auto last = slot.Take()) released.push_back(TagOf(*last));
-  }
+  for (TextureSlot& slot : slots) slot.Clear(releaseList);
+  releaseList.ReleaseAll(release);
 
   std::sort(released.begin(), released.end());
   ASSERT_EQ(released.size(), static_cast<std::size_t>(kProducers * kTexturesEach));

@@ -44,9 +44,11 @@ TEST(UpdateImage, PredictsOnceThenOnlyBlends) {
   UpdateEngine engine;
   ASSERT_TRUE(engine.shown);
   EXPECT_TRUE(engine.processingRunning);  // raised by taking the photo over
+  EXPECT_FALSE(engine.resultComposed);    // allocated, not filled
   ASSERT_TRUE(engine.UpdateImage(false, {}, true));
   EXPECT_EQ(Fake().predictions, 1);
   EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, kBlended));
+  EXPECT_TRUE(engine.resultComposed);
   EXPECT_FALSE(engine.processingRunning);
   EXPECT_TRUE(UpdateEngine::AllColours(engine.displayImage, 0.5f));  // not applied to the display
 
@@ -161,6 +163,18 @@ TEST(UpdateImage, MissingImagesFailWithOrWithoutAMessage) {
   EXPECT_FALSE(failing.UpdateImage(false, {}, true));
   EXPECT_EQ(failing.TakePendingError().text, "no device Failed to process image");
   EXPECT_FALSE(failing.processingRunning);
+}
+
+TEST(UpdateImage, APhotoTooSmallToSendFailsSilentlyAndLeavesNoResult) {
+  UpdateEngine engine(3, 4, 4);
+  ASSERT_TRUE(engine.shown);
+  EXPECT_FALSE(engine.UpdateImage(false, {}, true));
+  EXPECT_EQ(Fake().predictions, 0);
+  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.resultComposed);
+  ImageBuffer output;
+  EXPECT_FALSE(engine.GetOutputImage(output, nullptr));
+  EXPECT_EQ(output.data, nullptr);
 }
 
 TEST(UpdateImage, TheHostHearsTheProgress) {

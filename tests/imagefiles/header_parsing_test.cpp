@@ -1,6 +1,5 @@
-// Pure header parsers: picture sizes, BMP layout, embedded ICC profiles.
+// Pure header checks: picture sizes, BMP layout, the embedded ICC profile rule.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <array>
 #include <string>
@@ -87,44 +86,13 @@ TEST(ParseBmpHeader, AcceptsOnlyUnpaddedUncompressedRows) {
   EXPECT_FALSE(ParseBmpHeader(notBmp));
 }
 
-std::vector<std::uint8_t> Compressed(const std::vector<std::uint8_t>& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::vector<std::uint8_t> out(size);
-  compress(out.data(), &size, data.data(), static_cast<uLong>(data.size()));
-  out.resize(size);
-  return out;
-}
-
-TEST(EmbeddedIcc, SizeFieldRuleAndIccpChunks) {
+TEST(EmbeddedIcc, OnlyProfilesWhoseSizeFieldMatchesAreTaken) {
   std::vector<std::uint8_t> profile(132, 7);
   profile[0] = 0, profile[1] = 0, profile[2] = 0, profile[3] = 132;
   EXPECT_TRUE(IsAcceptableIccProfile(profile));
   EXPECT_FALSE(IsAcceptableIccProfile(std::vector<std::uint8_t>(profile.begin(), profile.end() - 1)));
   EXPECT_FALSE(IsAcceptableIccProfile(std::vector<std::uint8_t>{0, 0, 4}));
   EXPECT_FALSE(IsAcceptableIccProfile({}));
-
-  const auto zipped = Compressed(profile);
-  std::vector<std::uint8_t> chunk = Bytes(std::string("ICC Profile\0\0", 13));
-  chunk.insert(chunk.end(), zipped.begin(), zipped.end());
-  EXPECT_EQ(DecodeIccpChunk(chunk), profile);
-
-  auto cut = chunk;
-  cut.resize(cut.size() - 6);
-  EXPECT_TRUE(DecodeIccpChunk(cut).empty());
-  auto badMethod = chunk;
-  badMethod[12] = 1;
-  EXPECT_TRUE(DecodeIccpChunk(badMethod).empty());
-  EXPECT_TRUE(DecodeIccpChunk(Bytes(std::string("\0\0", 2))).empty());  // empty name
-  EXPECT_TRUE(DecodeIccpChunk(Bytes(std::string(100, 'x'))).empty());   // no name end
-  EXPECT_TRUE(DecodeIccpChunk({}).empty());
-}
-
-TEST(EmbeddedIcc, ACompressionBombIsRefused) {
-  const std::vector<std::uint8_t> huge(80u << 20, 0);  // inflates past any sane profile size
-  const auto zipped = Compressed(huge);
-  std::vector<std::uint8_t> chunk = Bytes(std::string("x\0\0", 3));
-  chunk.insert(chunk.end(), zipped.begin(), zipped.end());
-  EXPECT_TRUE(DecodeIccpChunk(chunk).empty());
 }
 
 }  // namespace

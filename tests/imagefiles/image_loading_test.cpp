@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -74,20 +75,24 @@ class ImageLoading : public ::testing::Test {
   std::string message;
 };
 
-TEST_F(ImageLoading, JpegIsTurnedUprightByEveryExifOrientation) {
-  for (int orientation = 1; orientation <= 8; ++orientation) {
-    TestPhoto photo;
-    photo.exifOrientation = orientation;
-    const auto path = Write("turned" + std::to_string(orientation) + ".jpg", photo);
-    ASSERT_TRUE(Load(path)) << message;
-    const bool swapped = orientation >= 5;
-    EXPECT_EQ(handler.image.width, swapped ? photo.height : photo.width) << orientation;
-    EXPECT_EQ(handler.image.height, swapped ? photo.width : photo.height) << orientation;
-    EXPECT_EQ(handler.image.channels, 3);
-    SCOPED_TRACE("orientation " + std::to_string(orientation));
-    ExpectQuadrants(photo.width, photo.height, kJpegTolerance,
-                    [&](int x, int y) { return test::StoredPointOf(orientation, x, y, photo.width, photo.height); });
-    handler.ReleaseAll();
+TEST_F(ImageLoading, JpegAndTiffAreTurnedUprightByEveryOrientation) {
+  // A JPEG is lossy, the TIFF exact.
+  for (auto [format, tolerance] : {std::pair{FIF_JPEG, kJpegTolerance}, std::pair{FIF_TIFF, 0.0f}}) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      SCOPED_TRACE("format " + std::to_string(format) + ", orientation " + std::to_string(orientation));
+      TestPhoto photo(format);
+      photo.exifOrientation = orientation;
+      const auto path = Write("turned" + std::to_string(orientation) + (format == FIF_JPEG ? ".jpg" : ".tif"), photo);
+      ASSERT_TRUE(Load(path)) << message;
+      const bool swapped = orientation >= 5;
+      EXPECT_EQ(handler.image.width, swapped ? photo.height : photo.width);
+      EXPECT_EQ(handler.image.height, swapped ? photo.width : photo.height);
+      EXPECT_EQ(handler.image.channels, 3);
+      EXPECT_EQ(handler.appliedOrientation, orientation);
+      ExpectQuadrants(photo.width, photo.height, tolerance,
+                      [&](int x, int y) { return test::StoredPointOf(orientation, x, y, photo.width, photo.height); });
+      handler.ReleaseAll();
+    }
   }
   EXPECT_FALSE(errorFlag);
 }
@@ -99,6 +104,7 @@ TEST_F(ImageLoading, TurnedJpegKeepsItsProfileAndRecordsTheTurn) {
   ASSERT_TRUE(Load(Write("turned_adobe.jpg", photo))) << message;
   EXPECT_EQ(handler.iccProfile, photo.iccProfile);
   EXPECT_EQ(handler.appliedOrientation, 6);
+  EXPECT_EQ(handler.metadata.Orientation(), 6);
   handler.ReleaseAll();
   EXPECT_EQ(handler.appliedOrientation, 1);
 }
@@ -167,6 +173,28 @@ TEST_F(ImageLoading, PngProfileComesFromItsIccpChunk) {
   EXPECT_EQ(handler.iccProfile, photo.iccProfile);
   ASSERT_NE(handler.sourceProfile, nullptr);
   EXPECT_EQ(cmsGetColorSpace(handler.sourceProfile), cmsSigRgbData);
+}
+
+TEST_F(ImageLoading, AnIccpChunkThatInflatesBeyondAnyProfileIsIgnored) {
+  const auto path = Write("bomb.png", TestPhoto(FIF_PNG));
+  const std::vector<Bytef> zeros(80u << 20, 0);
+  uLongf zippedSize = compressBound(static_cast<uLong>(zeros.size()));
+  std::string zipped(zippedSize, '\0');
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(zipped.data()), &zippedSize, zeros.data(), zeros.size()), Z_OK);
+  zipped.resize(zippedSize);
+  const std::string body = std::string("iCCPx\0\0", 7) + zipped;  // type, name, compression method
+  auto bigEndian = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size()));
+  std::string bytes = test::ReadFile(path);
+  bytes.insert(8 + 25, bigEndian(static_cast<std::uint32_t>(body.size() - 4)) + body + bigEndian(crc));  // after IHDR
+  test::WriteFile(path, bytes);
+
+  ASSERT_TRUE(Load(path)) << message;
+  EXPECT_TRUE(handler.iccProfile.empty());
+  ExpectQuadrants(64, 32, 0.0f, [](int x, int y) { return std::pair{x, y}; });
 }
 
 TEST_F(ImageLoading, PaletteGreyAndBmpPhotosBecomeTrueColourRgb) {

@@ -7,6 +7,7 @@
 #include "imagefiles/exif_orientation.h"
 #include "imagefiles/image_handler.h"
 #include "imagefiles/save_format.h"
+#include "test_support/exiftool.h"
 #include "test_support/file_size_limit.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
@@ -100,21 +101,25 @@ class SavePreparation : public ::testing::Test {
     }
   }
 
-  // Loads `photo` written as `name`, saves it to `target` and reads the result.
-  test::SavedPhoto RoundTrip(const std::string& name, const TestPhoto& photo, const std::string& target,
-                             bool keepAlpha = false) {
-    test::WriteTestPhoto(folder / name, photo);
+  // Loads the photo file `name`, saves it to `target` and reads the result.
+  test::SavedPhoto SaveCopy(const std::string& name, const std::string& target, bool keepAlpha = false) {
     bool errorFlag = false;
     EXPECT_TRUE(handler.LoadFile(folder / name, nullptr, true, errorFlag, message)) << message;
     OutputFromPhoto();
     EXPECT_TRUE(handler.PrepareForSaving(folder / target, keepAlpha, message)) << message;
     EXPECT_TRUE(handler.FinishSaving(message)) << message;
-    std::string reason;
-    EXPECT_TRUE(WriteBitmapFile(handler.outputBitmap, static_cast<FREE_IMAGE_FORMAT>(handler.saveFormat),
-                                handler.saveFlags, folder / target, reason))
-        << reason;
+    std::string warning, reason;
+    EXPECT_TRUE(handler.WriteOutputFile(folder / target, warning, reason)) << reason;
+    EXPECT_EQ(warning, "");
     handler.UnloadOutputBitmap();
     return test::ReadSavedPhoto(folder / target);
+  }
+
+  // Writes `photo` as `name`, then SaveCopy.
+  test::SavedPhoto RoundTrip(const std::string& name, const TestPhoto& photo, const std::string& target,
+                             bool keepAlpha = false) {
+    test::WriteTestPhoto(folder / name, photo);
+    return SaveCopy(name, target, keepAlpha);
   }
 
   test::ScratchFolder folder{"saving"};
@@ -202,44 +207,48 @@ TEST_F(SavePreparation, JpegKeepsExifXmpProfileAndThumbnail) {
   EXPECT_EQ(handler.output.data, nullptr);  // freed once the bitmap was finished
 }
 
-TEST_F(SavePreparation, EveryExifOrientationRoundTrips) {
-  for (int orientation = 1; orientation <= 8; ++orientation) {
-    SCOPED_TRACE("orientation " + std::to_string(orientation));
-    TestPhoto photo;
-    photo.exifOrientation = orientation;
-    photo.iccProfile = test::AdobeRgbProfile();
-    const std::string n = std::to_string(orientation);
-    const test::SavedPhoto saved = RoundTrip("o" + n + ".jpg", photo, "o" + n + "_out.jpg");
-    // The file holds the picture as it was stored, with its tag and profile.
-    EXPECT_EQ(saved.width, photo.width);
-    EXPECT_EQ(saved.height, photo.height);
-    EXPECT_EQ(saved.exifOrientation, orientation);
-    EXPECT_EQ(saved.iccProfile, photo.iccProfile);
-    for (int q = 0; q < 4; ++q) {
-      const test::Rgb8 expected = test::QuadrantColour(q % 2 ? photo.width - 1 : 0, q < 2 ? 0 : photo.height - 1,
-                                                       photo.width, photo.height);
-      EXPECT_NEAR(saved.quadrants[q].r, expected.r, 8) << q;
-      EXPECT_NEAR(saved.quadrants[q].g, expected.g, 8) << q;
-      EXPECT_NEAR(saved.quadrants[q].b, expected.b, 8) << q;
+TEST_F(SavePreparation, EveryOrientationRoundTripsInJpegAndTiff) {
+  for (FREE_IMAGE_FORMAT format : {FIF_JPEG, FIF_TIFF}) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      TestPhoto photo(format);
+      SCOPED_TRACE("format " + std::to_string(format) + ", orientation " + std::to_string(orientation));
+      photo.exifOrientation = orientation;
+      photo.iccProfile = test::AdobeRgbProfile();
+      const std::string name = "o" + std::to_string(orientation) + (format == FIF_JPEG ? ".jpg" : ".tif");
+      const test::SavedPhoto saved = RoundTrip(name, photo, "out_" + name);
+      // The file holds the picture as it was stored, with its tag and profile.
+      EXPECT_EQ(saved.width, photo.width);
+      EXPECT_EQ(saved.height, photo.height);
+      EXPECT_EQ(saved.exifOrientation, orientation);
+      EXPECT_EQ(saved.iccProfile, photo.iccProfile);
+      for (int q = 0; q < 4; ++q) {
+        const test::Rgb8 expected = test::QuadrantColour(q % 2 ? photo.width - 1 : 0, q < 2 ? 0 : photo.height - 1,
+                                                         photo.width, photo.height);
+        EXPECT_NEAR(saved.quadrants[q].r, expected.r, 8) << q;
+        EXPECT_NEAR(saved.quadrants[q].g, expected.g, 8) << q;
+        EXPECT_NEAR(saved.quadrants[q].b, expected.b, 8) << q;
+      }
+      handler.ReleaseAll();
     }
-    handler.ReleaseAll();
   }
 }
 
-TEST_F(SavePreparation, FormatsWithoutTheTagAreSavedUpright) {
+TEST_F(SavePreparation, FormatsWhoseViewersIgnoreTheTagAreSavedUpright) {
   TestPhoto photo;
   photo.exifOrientation = 6;  // upright, the stored 64 × 32 picture is 32 × 64
-  for (const char* target : {"turned.tif", "turned.png", "turned.bmp"}) {
+  for (const char* target : {"turned.png", "turned.bmp"}) {
     SCOPED_TRACE(target);
     const test::SavedPhoto saved = RoundTrip("turned.jpg", photo, target);
     EXPECT_EQ(saved.width, photo.height);
     EXPECT_EQ(saved.height, photo.width);
-    EXPECT_NE(saved.exifOrientation, 6);
     // Upright, the top-left quadrant shows the stored bottom-left one (blue).
     EXPECT_GT(saved.quadrants[0].b, 240);
     EXPECT_LT(saved.quadrants[0].r, 16);
     handler.ReleaseAll();
   }
+  // The PNG's copy of the EXIF says so.
+  const auto tags = test::ReadTagsWithExifTool({folder / "turned.png"}, {"Orientation"});
+  EXPECT_EQ(tags[0].value("Orientation", 0), 1) << tags.dump();
 }
 
 TEST_F(SavePreparation, TiffKeepsDepthAlphaXmpAndProfile) {
@@ -261,18 +270,77 @@ TEST_F(SavePreparation, TiffKeepsDepthAlphaXmpAndProfile) {
   EXPECT_EQ(withAlpha.alphas[1], test::QuadrantAlpha(rgba.width - 1, 0, rgba.width, rgba.height));
 }
 
-TEST_F(SavePreparation, PngGetsProfileAndAlphaButNoMetadata) {
+TEST_F(SavePreparation, PngGetsProfileAlphaAndXmp) {
   TestPhoto photo(FIF_PNG, PhotoLayout::kRgba);
   photo.iccProfile = test::AdobeRgbProfile();
   photo.xmpPacket = test::XmpPacketWithCreatorTool("Editor Z");
   const test::SavedPhoto saved = RoundTrip("alpha.png", photo, "alpha_out.png", true);
   EXPECT_EQ(saved.bitsPerPixel, 32);
   EXPECT_EQ(saved.iccProfile, photo.iccProfile);
-  EXPECT_EQ(saved.xmpPacket, "");
+  EXPECT_NE(saved.xmpPacket.find("Editor Z"), std::string::npos);
   for (int q = 0; q < 4; ++q)
     EXPECT_EQ(saved.alphas[q], test::QuadrantAlpha(q % 2 ? photo.width - 1 : 0, q < 2 ? 0 : photo.height - 1,
                                                    photo.width, photo.height))
         << q;
+}
+
+// What a camera and a cataloguing program leave in a photo, written and read
+// back with ExifTool.
+TEST_F(SavePreparation, ExifIptcAndXmpSurviveIntoEveryFormatThatHoldsThem) {
+  struct Case {
+    const char* source;
+    TestPhoto photo;
+    const char* target;
+    int orientation;  // of the saved pixels
+    bool upright;     // saved turned upright
+  };
+  TestPhoto camera;
+  camera.exifOrientation = 6;
+  TestPhoto scan(FIF_TIFF, PhotoLayout::kRgb16);
+  scan.exifOrientation = 8;
+  const Case cases[] = {
+      {"camera.jpg", camera, "camera.tif", 6, false},
+      {"camera.jpg", camera, "camera_out.jpg", 6, false},
+      {"camera.jpg", camera, "camera.png", 1, true},
+      {"scan.tif", scan, "scan_out.tif", 8, false},
+      {"edit.png", TestPhoto(FIF_PNG), "edit_out.png", 1, false},
+  };
+  const std::vector<std::string> tags = {"-Make=Tarsel Optics",        "-Model=TX-1",
+                                         "-DateTimeOriginal=2021:05:06 07:08:09", "-IPTC:Keywords=portrait",
+                                         "-IPTC:Keywords=studio",      "-XMP-dc:Creator=Ann Example",
+                                         "-Comment=Shot in the studio"};
+  std::vector<std::filesystem::path> saved;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    test::WriteTestPhoto(folder / c.source, c.photo);
+    test::WriteTagsWithExifTool(folder / c.source, tags);
+    SaveCopy(c.source, c.target);
+    handler.ReleaseAll();
+    saved.push_back(folder / c.target);
+  }
+  const auto read = test::ReadTagsWithExifTool(
+      saved, {"Make", "Model", "DateTimeOriginal", "Keywords", "XMP-dc:Creator", "Orientation", "ImageWidth",
+              "ImageHeight", "Comment"});
+  ASSERT_EQ(read.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const auto& file = read[i];
+    SCOPED_TRACE(std::string(c.target) + " " + file.dump());
+    EXPECT_EQ(file.value("Make", ""), "Tarsel Optics");
+    EXPECT_EQ(file.value("Model", ""), "TX-1");
+    EXPECT_EQ(file.value("DateTimeOriginal", ""), "2021:05:06 07:08:09");
+    EXPECT_EQ(test::ValuesOf(file["Keywords"]), (std::vector<std::string>{"portrait", "studio"}));
+    EXPECT_EQ(test::ValuesOf(file["Creator"]), std::vector<std::string>{"Ann Example"});
+    EXPECT_EQ(file.value("Orientation", 1), c.orientation);
+    EXPECT_EQ(file.value("ImageWidth", 0), c.upright ? c.photo.height : c.photo.width);
+    EXPECT_EQ(file.value("ImageHeight", 0), c.upright ? c.photo.width : c.photo.height);
+  }
+  EXPECT_EQ(read[1].value("Comment", ""), "Shot in the studio");  // a JPEG's comment segment
+  // A TIFF's thumbnail lies as its picture does.
+  const auto thumbnails =
+      test::ReadTagsWithExifTool({folder / "camera.tif", folder / "scan_out.tif"}, {"SubIFD:Orientation"});
+  EXPECT_EQ(thumbnails[0].value("Orientation", 0), 6) << thumbnails.dump();
+  EXPECT_EQ(thumbnails[1].value("Orientation", 0), 8) << thumbnails.dump();
 }
 
 TEST_F(SavePreparation, AFailedWriteLeavesTheExistingFileIntact) {

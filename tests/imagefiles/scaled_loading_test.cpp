@@ -75,6 +75,23 @@ TEST_F(ScaledLoading, SmallPhotoIsEnlargedOnlyWhenAllowed) {
   EXPECT_FALSE(errorFlag);
 }
 
+TEST_F(ScaledLoading, ThumbnailsAreUprightWhateverTheFormat) {
+  for (auto [format, name] : {std::pair{FIF_JPEG, "turned.jpg"}, std::pair{FIF_TIFF, "turned.tif"}}) {
+    SCOPED_TRACE(name);
+    TestPhoto photo(format, PhotoLayout::kRgb, 128, 64);
+    photo.exifOrientation = 6;  // upright, 64 × 128
+    test::WriteTestPhoto(folder / name, photo);
+    ASSERT_TRUE(LoadScaledImage(handler, folder / name, 32, nullptr, errorFlag, message, false)) << message;
+    ASSERT_EQ(handler.image.width, 16);
+    ASSERT_EQ(handler.image.height, 32);
+    // Upright, the top-left quadrant shows the stored bottom-left one (blue).
+    const float* topLeft = handler.image.data + (4 * 16 + 4) * 4;
+    EXPECT_GT(topLeft[2], 0.9f);
+    EXPECT_LT(topLeft[0], 0.1f);
+    handler.ReleaseAll();
+  }
+}
+
 TEST_F(ScaledLoading, EmbeddedProfileIsKept) {
   TestPhoto photo(FIF_PNG);
   photo.iccProfile = test::AdobeRgbProfile();

@@ -5,6 +5,8 @@
 #include "app/registry.h"
 #include "engine/photo_creator.h"
 #include "inference_test_support.h"
+#include "online/cloud_client.h"
+#include "online/device_id.h"
 #include "platform/embedded_resources.h"
 
 namespace tarsel {
@@ -56,6 +58,12 @@ TEST(EngineInit, CreatesOneInstancePerModelAndStoresTheDeviceSettings) {
   EXPECT_EQ(engine.predictor.registryFolder, kFolder);
   EXPECT_EQ(engine.predictor.onModelChangedNoop.Source(), &engine.modelFlag);
   EXPECT_EQ(engine.predictor.onModelUpdated.Source(), nullptr);
+  // The online-services client carries the machine's identity.
+  ASSERT_NE(engine.cloudClient, nullptr);
+  EXPECT_EQ(engine.cloudClient->deviceId, GetDeviceId(""));
+  EXPECT_EQ(engine.cloudClient->installationId, GetDeviceId("PKVX-"));
+  EXPECT_EQ(engine.cloudClient->productName, "Lumevo Tarsel");
+  EXPECT_EQ(engine.cloudClient->registryFolder, kFolder);
 }
 
 TEST(EngineInit, DeviceSettingsComeFromTheRegistry) {
@@ -79,6 +87,7 @@ TEST(EngineInit, MissingPrerequisitesStopTheInitialisation) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].caption, "Error 2: The OpenCL driver is missing!");
   EXPECT_EQ(Stored("gpuIndex"), "<missing>");
+  EXPECT_EQ(engine.cloudClient, nullptr);
   // With no instance the library loading fails without a report.
   EXPECT_FALSE(engine.LoadInferenceLibraries(nullptr, nullptr, 3));
   EXPECT_FALSE(engine.errorPending);
@@ -91,6 +100,7 @@ TEST(EngineInit, OtherModesSkipThePrerequisitesAndAToolWithoutModelsGetsNoInstan
   EXPECT_TRUE(engine.Init(1));
   EXPECT_TRUE(engine.libraries.empty());
   EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_NE(engine.cloudClient, nullptr);
 }
 
 TEST(EngineLibraries, LoadsBindsAndInitialisesEveryInstanceButLoadsOnlyTheSecondModel) {
@@ -111,6 +121,8 @@ TEST(EngineLibraries, LoadsBindsAndInitialisesEveryInstanceButLoadsOnlyTheSecond
                 "getNNEngineInformation(Lumevo Tarsel);");
   EXPECT_TRUE(tool.engine.toasts.Snapshot().empty());
   EXPECT_EQ(tool.engine.predictor.modelLoadState, -1);
+  // The client's worker slot is filled; the engine joins it at its end.
+  EXPECT_TRUE(tool.engine.cloudClient->worker.joinable());
 }
 
 TEST(EngineLibraries, AStoredDeviceBeyondTheDevicesIsResetWithAWarning) {

@@ -70,43 +70,49 @@ TEST(Prerequisites, GlHelpNamesTheLibraryInThreeParagraphs) {
   EXPECT_EQ(Split(russian.text, "\n\n")[0], "Библиотека libGL.so.1 отсутствует на Вашем компьютере.");
 }
 
-TEST(Prerequisites, BothLibrariesPresentShowNothing) {
+TEST(Prerequisites, LibrariesPresentShowNothing) {
   test::CapturedBoxes boxes;
   EXPECT_TRUE(CheckPrerequisites(PrerequisiteLibraries{}, "en_US.UTF-8"));
+  EXPECT_TRUE(CheckWindowPrerequisites(PrerequisiteLibraries{}, "en_US.UTF-8"));
+  // A loader without a platform is enough: the inference library then runs
+  // on the processor and reports the missing devices itself.
+  const std::string noPlatform = (test::FixtureFolder("opencl_without_platform") / "libfakeopencl.so").string();
+  EXPECT_TRUE(CheckPrerequisites({noPlatform, "libGL.so.1"}, "C"));
+  // The start of the program needs no OpenGL; only the window does.
+  EXPECT_TRUE(CheckPrerequisites({"libOpenCL.so.1", "libtarsel-no-gl.so.1"}, "C"));
   EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST(Prerequisites, TheFirstMissingLibraryCostsOneBox) {
+TEST(Prerequisites, AMissingLibraryCostsOneBox) {
   struct Case {
     PrerequisiteLibraries libraries;
+    bool window;  // the window's check, else the start's
     std::string locale;
     std::string caption;
     std::string firstLine;
   };
-  const std::string noPlatform = (test::FixtureFolder("opencl_without_platform") / "libfakeopencl.so").string();
   const Case cases[] = {
-      // Both missing: only the OpenCL box.
-      {{"libtarsel-no-opencl.so.1", "libtarsel-no-gl.so.1"},
+      {{"libtarsel-no-opencl.so.1", "libGL.so.1"},
+       false,
        "en_US.UTF-8",
        "Error 2: The OpenCL driver is missing!",
        "Lumevo plugins require OpenCL drivers to run."},
-      {{"libOpenCL.so.1", "libtarsel-no-gl.so.1"},
-       "en_US.UTF-8",
-       "Error 2: libtarsel-no-gl.so.1 is missing!",
-       "The library libtarsel-no-gl.so.1 is missing from your computer."},
-      // A loader that finds no platform is a missing driver too.
-      {{noPlatform, "libGL.so.1"},
-       "C",
-       "Error -1001: The OpenCL driver is missing!",
-       "Lumevo plugins require OpenCL drivers to run."},
       {{"libtarsel-no-opencl.so.1", "libGL.so.1"},
+       false,
        "ru_RU.UTF-8",
        "Ошибка 2: Отсутствие OpenCL драйверов!",
        "Плагинам Lumevo необходимы драйверы OpenCL."},
+      {{"libOpenCL.so.1", "libtarsel-no-gl.so.1"},
+       true,
+       "en_US.UTF-8",
+       "Error 2: libtarsel-no-gl.so.1 is missing!",
+       "The library libtarsel-no-gl.so.1 is missing from your computer."},
   };
   for (const Case& c : cases) {
     test::CapturedBoxes boxes;
-    EXPECT_FALSE(CheckPrerequisites(c.libraries, c.locale)) << c.caption;
+    const bool passed = c.window ? CheckWindowPrerequisites(c.libraries, c.locale)
+                                 : CheckPrerequisites(c.libraries, c.locale);
+    EXPECT_FALSE(passed) << c.caption;
     ASSERT_EQ(boxes.shown().size(), 1u) << c.caption;
     EXPECT_EQ(boxes.shown()[0].caption, c.caption);
     EXPECT_EQ(boxes.shown()[0].text.rfind(c.firstLine, 0), 0u) << boxes.shown()[0].text;

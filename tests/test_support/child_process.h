@@ -1,7 +1,9 @@
 // Runs another program (or this test binary again) as a child process, for
-// what needs a fresh process: a different OpenCL setup, the model script.
+// what needs a fresh process: a different OpenCL setup, the model script, the
+// program as a script would run it.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,13 +11,28 @@
 namespace tarsel::test {
 
 struct ChildResult {
-  int exitCode = -1;  // -1 when the child could not be started or did not exit normally
-  std::string output;  // its standard output
+  int exitCode = -1;  // -1 when the child could not be started, did not exit normally or was killed
+  std::string output;  // its standard output (and standard error when asked for)
 };
 
-// Starts argv[0] (searched in PATH when it has no "/") with `argv`, this
-// process's environment plus `environment`, and waits for it to end. No shell
-// is involved.
+struct ChildOptions {
+  ChildOptions() = default;  // set field by field
+  // Added to this process's environment, replacing variables of the same name.
+  std::vector<std::pair<std::string, std::string>> environment;
+  // Left out of the environment.
+  std::vector<std::string> unset;
+  // Standard error goes into the output too.
+  bool captureErrors = false;
+  // Standard input is a pipe that stays open and never delivers anything, as
+  // when a script starts the program from a pipeline.
+  bool holdInput = false;
+  // The child is killed when it runs longer (0: it may run for ever).
+  std::chrono::seconds timeout{0};
+};
+
+// Starts argv[0] (searched in PATH when it has no "/") with `argv` and waits
+// for it to end. No shell is involved.
+ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& options);
 ChildResult RunChild(const std::vector<std::string>& argv,
                      const std::vector<std::pair<std::string, std::string>>& environment = {});
 

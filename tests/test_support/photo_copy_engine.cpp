@@ -4,6 +4,7 @@ namespace tarsel::test {
 
 bool PhotoCopyEngine::SetDisplayImage(ImageBuffer& image) {
   resultImage = image.CopyAsRgb();
+  resultComposed = true;
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "test_support/test_environment.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +15,21 @@ namespace tarsel::test {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A loopback port that this process keeps bound without listening, so that
+// nothing else can listen there while the tests (and their children) run: a
+// connection to it is refused at once.
+std::string ReserveClosedLoopbackHost() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    std::abort();
+  return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
 
 // Created before main, so that even static initialisers of the code under
 // test see the redirected folders.
@@ -30,6 +48,15 @@ struct Sandbox {
     unsetenv("TMP");
     // Message boxes become lines on standard error instead of windows.
     setenv("TARSEL_NO_DIALOGS", "1", 1);
+    // Nothing reaches the internet: the maker's hosts point at a closed
+    // loopback port (a refused connection, at once) unless a test starts its
+    // own server, and local servers are never reached through a proxy.
+    const std::string closedHost = ReserveClosedLoopbackHost();
+    for (const char* host : {"TARSEL_API_HOST", "TARSEL_SITE_HOST", "TARSEL_PRODUCT_HOST"})
+      setenv(host, closedHost.c_str(), 1);
+    unsetenv("TARSEL_CA_FILE");
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
   }
   ~Sandbox() {
     std::error_code ignored;

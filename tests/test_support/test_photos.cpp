@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <lodepng.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <stdexcept>
 
-#include "imagefiles/embedded_icc.h"
 #include "imagefiles/image_library_messages.h"
-#include "platform/read_only_file.h"
 #include "test_support/test_environment.h"
 
 namespace tarsel::test {
@@ -56,6 +56,26 @@ void InsertJpegSegments(const std::filesystem::path& path, const std::string& se
     at = 4 + ((static_cast<std::uint8_t>(bytes[4]) << 8) | static_cast<std::uint8_t>(bytes[5]));
   bytes.insert(at, segments);
   WriteFile(path, bytes);
+}
+
+// The TIFF's own orientation tag, which FreeImage does not write.
+void SetTiffOrientation(const std::filesystem::path& path, int orientation) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "r+");
+  if (tiff == nullptr) throw std::runtime_error("cannot reopen test photo " + path.string());
+  const bool set = TIFFSetField(tiff, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(orientation)) == 1 &&
+                   TIFFRewriteDirectory(tiff) == 1;
+  TIFFClose(tiff);
+  if (!set) throw std::runtime_error("cannot set the orientation of " + path.string());
+}
+
+// The TIFF's orientation tag, which FreeImage does not read; 0 when none.
+int TiffOrientation(const std::filesystem::path& path) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  if (tiff == nullptr) throw std::runtime_error("cannot reopen saved photo " + path.string());
+  std::uint16_t orientation = 0;
+  if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation) != 1) orientation = 0;
+  TIFFClose(tiff);
+  return orientation;
 }
 
 FIBITMAP* MakeBitmap(const TestPhoto& photo) {
@@ -155,6 +175,7 @@ void WriteTestPhoto(const std::filesystem::path& path, const TestPhoto& photo) {
   const bool saved = FreeImage_Save(photo.format, bitmap, path.c_str(), flags);
   FreeImage_Unload(bitmap);
   if (!saved) throw std::runtime_error("cannot write test photo " + path.string());
+  if (photo.format == FIF_TIFF && photo.exifOrientation != 0) SetTiffOrientation(path, photo.exifOrientation);
   if (photo.format == FIF_JPEG) {
     std::string segments;
     if (photo.exifOrientation != 0) segments += ExifOrientationSegment(photo.exifOrientation);
@@ -212,8 +233,11 @@ SavedPhoto ReadSavedPhoto(const std::filesystem::path& path) {
   saved.height = static_cast<int>(FreeImage_GetHeight(bitmap));
   saved.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(bitmap));
   FITAG* tag = nullptr;
-  if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, bitmap, "Orientation", &tag) && tag != nullptr)
+  if (saved.format == FIF_TIFF) {
+    saved.exifOrientation = TiffOrientation(path);
+  } else if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, bitmap, "Orientation", &tag) && tag != nullptr) {
     saved.exifOrientation = *static_cast<const std::uint16_t*>(FreeImage_GetTagValue(tag));
+  }
   if (FreeImage_GetMetadata(FIMD_XMP, bitmap, "XMLPacket", &tag) && tag != nullptr)
     saved.xmpPacket.assign(static_cast<const char*>(FreeImage_GetTagValue(tag)), FreeImage_GetTagLength(tag));
   saved.hasThumbnail = FreeImage_GetThumbnail(bitmap) != nullptr;
@@ -245,8 +269,15 @@ SavedPhoto ReadSavedPhoto(const std::filesystem::path& path) {
   FreeImage_Unload(bitmap);
   if (saved.format == FIF_PNG && saved.iccProfile.empty()) {
     // FreeImage does not return a PNG's iCCP chunk.
-    platform::ReadOnlyFile file;
-    if (file.Open(path)) saved.iccProfile = ReadPngIccProfile(file);
+    const std::string bytes = ReadFile(path);
+    lodepng::State state;
+    std::vector<unsigned char> pixels;
+    unsigned width = 0, height = 0;
+    if (lodepng::decode(pixels, width, height, state, reinterpret_cast<const unsigned char*>(bytes.data()),
+                        bytes.size()) == 0 &&
+        state.info_png.iccp_defined)
+      saved.iccProfile.assign(state.info_png.iccp_profile,
+                              state.info_png.iccp_profile + state.info_png.iccp_profile_size);
   }
   return saved;
 }
@@ -277,8 +308,7 @@ void ExpectSavedCopyOf(const CorpusPhoto& original, const SavedPhoto& saved) {
   EXPECT_EQ(saved.height, photo.height);
   EXPECT_EQ(saved.exifOrientation > 1 ? saved.exifOrientation : 0, photo.exifOrientation);
   EXPECT_EQ(saved.iccProfile, photo.iccProfile);
-  const bool keepsXmp = !photo.xmpPacket.empty() && photo.format != FIF_PNG;
-  EXPECT_EQ(saved.xmpPacket.find("CreatorTool") != std::string::npos, keepsXmp);
+  EXPECT_EQ(saved.xmpPacket.find("CreatorTool") != std::string::npos, !photo.xmpPacket.empty());
 }
 
 void PatchPictureSize(const std::filesystem::path& path, FREE_IMAGE_FORMAT format, int width, int height) {

@@ -49,7 +49,7 @@ struct TestPhoto {
   PhotoLayout layout = PhotoLayout::kRgb;
   int width = 64;  // as stored in the file
   int height = 32;
-  int exifOrientation = 0;          // JPEG: an EXIF orientation tag when not 0
+  int exifOrientation = 0;          // JPEG, TIFF: an orientation tag when not 0
   std::vector<std::uint8_t> iccProfile;  // embedded when not empty
   std::string xmpPacket;            // embedded when not empty (JPEG, TIFF, PNG)
 };
@@ -97,8 +97,7 @@ struct CorpusPhoto {
 std::vector<CorpusPhoto> SavingCorpus();
 // Expects `saved` to be the saved copy of `original`: same format, the
 // expected depth, stored as the original was (so that its EXIF orientation
-// still describes the pixels), with its profile, and with its XMP packet
-// except in PNG, which gets no metadata.
+// still describes the pixels), with its profile and its XMP packet.
 void ExpectSavedCopyOf(const CorpusPhoto& original, const SavedPhoto& saved);
 
 // Rewrites the picture size in the header of a JPEG (first SOF), PNG (IHDR,

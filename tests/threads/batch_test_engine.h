@@ -31,7 +31,7 @@ class BatchTestEngine : public PhotoEngine {
   bool UpdateImage(bool applyToDisplay, HostProgressCallback, bool force) override {
     {
       std::lock_guard lock(mutex_);
-      updates.push_back({currentPath, StatusText(), applyToDisplay, force});
+      updates.push_back({currentPath.Get(), StatusText(), applyToDisplay, force});
     }
     if (onUpdate) onUpdate(*this);
     return true;
@@ -43,7 +43,7 @@ class BatchTestEngine : public PhotoEngine {
     std::lock_guard lock(mutex_);
     requestedSaves.push_back(path);
     pendingSavePath_ = path;
-    pendingSavePhoto_ = currentPath;
+    pendingSavePhoto_ = currentPath.Get();
     saveRequest.step = 0;
     saveRequest.confirmed = true;
     return true;

@@ -154,7 +154,7 @@ TEST_F(BatchRunThreads, StoppingWhileASaveIsAwaited) {
       {"cancel", [](BatchTestEngine& e) { e.CancelBatch(); }, kBatchCancelled, true},
       {"resolution changed", [](BatchTestEngine& e) { e.batchQueue.state = kBatchInterrupted; }, kBatchInterrupted,
        true},
-      {"cleared", [](BatchTestEngine& e) { e.batchQueue.Clear(); }, kBatchIdle, false},
+      {"cleared", [](BatchTestEngine& e) { e.ClearBatch(); }, kBatchIdle, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -180,8 +180,59 @@ TEST_F(BatchRunThreads, StoppingWhileASaveIsAwaited) {
       EXPECT_FALSE(local.saveRequest.confirmed);
       EXPECT_EQ(local.saveRequest.step, -1);
     }
-    fs::remove_all(output.path() / "a.jpg");
+    // The GUI thread goes on drawing frames: nothing is written any more.
+    local.holdSaves = false;
+    local.RunFrame();
+    EXPECT_FALSE(fs::exists(output.path() / "a.jpg"));
   }
+}
+
+TEST_F(BatchRunThreads, RemovingTheEntryBeingSavedCancelsItsSaveAndTheRunGoesOn) {
+  const fs::path a = Photo("a.jpg"), b = Photo("b.jpg"), c = Photo("c.jpg");
+  List({a, b, c});
+  engine.batchQueue.SetOutputFolder(output.path());
+  engine.holdSaves = true;
+  ASSERT_TRUE(engine.StartBatchThread());
+  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.saveRequest.confirmed.load(); }));
+
+  // The strip's delete button on the entry being saved, as the next frame's
+  // deferred actions carry it out.
+  engine.batchQueue.pendingRemovalPath = a;
+  engine.batchQueue.removalRequested = true;
+  engine.ProcessPendingActions();
+  EXPECT_FALSE(engine.saveRequest.confirmed);
+
+  engine.holdSaves = false;
+  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.batchQueue.state != kBatchRunning; }));
+  engine.batchQueue.batchThread.join();
+  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntrySaved}));
+  EXPECT_FALSE(fs::exists(output / "a.jpg"));
+  EXPECT_EQ(test::ReadFile(output / "b.jpg"), "result of " + b.string());
+  EXPECT_EQ(test::ReadFile(output / "c.jpg"), "result of " + c.string());
+}
+
+TEST_F(BatchRunThreads, AWarningDuringTheRunDoesNotInterruptIt) {
+  List({Photo("a.jpg"), Photo("b.jpg"), Photo("c.jpg")});
+  engine.batchQueue.SetOutputFolder(output.path());
+  // What a save that could not carry the photo's metadata tells.
+  engine.onUpdate = [](BatchTestEngine& e) {
+    if (e.StatusText() == "Batching in process: 2/3")
+      e.ReportWarning("Saving Image Error", "Failed to store metadata into image");
+  };
+  engine.RunBatchToTheEnd();
+  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(EntryStates(engine), std::vector<int>(3, kEntrySaved));
+  EXPECT_FALSE(engine.errorPending);
+
+  // Once the run has ended the warning is shown, as a warning.
+  engine.ShowPendingError();
+  const auto toasts = engine.Toasts();
+  ASSERT_EQ(toasts.size(), 2u);
+  EXPECT_EQ(toasts[0].text, "Batch processing complete!");
+  EXPECT_EQ(toasts[1].kind, kToastWarning);
+  EXPECT_EQ(toasts[1].title, "Saving Image Error");
+  EXPECT_EQ(toasts[1].text, "Failed to store metadata into image");
 }
 
 TEST_F(BatchRunThreads, PhotosAddedDuringARunWaitForTheNextOne) {
@@ -290,6 +341,29 @@ TEST_F(BatchRunThreads, DestroyingTheEngineEndsARunningBatch) {
   ASSERT_TRUE(WaitUntil(*local, [&] { return local->saveRequest.confirmed.load(); }));
   local.reset();  // must not wait for the save that nobody will finish
   SUCCEED();
+}
+
+// The batch thread calls the tool's operations: it must have ended before any
+// part of the tool is taken apart.
+class ToolEngine : public BatchTestEngine {
+ public:
+  explicit ToolEngine(bool& batchOutlivedTheTool) : batchOutlivedTheTool_(batchOutlivedTheTool) {}
+  ~ToolEngine() override { batchOutlivedTheTool_ = batchQueue.batchThread.joinable(); }
+
+ private:
+  bool& batchOutlivedTheTool_;
+};
+
+TEST_F(BatchRunThreads, TheBatchEndsBeforeTheToolIsTakenApart) {
+  bool batchOutlivedTheTool = true;
+  auto* local = new ToolEngine(batchOutlivedTheTool);
+  local->AddBatchFile(Photo("a.jpg"));
+  local->batchQueue.SetOutputFolder(output.path());
+  local->holdSaves = true;
+  ASSERT_TRUE(local->StartBatchThread());
+  ASSERT_TRUE(WaitUntil(*local, [&] { return local->saveRequest.confirmed.load(); }));
+  local->DestroyAndDelete(1);  // as main ends the program
+  EXPECT_FALSE(batchOutlivedTheTool);
 }
 
 }  // namespace

@@ -25,9 +25,11 @@ class HalfwayEngine : public PhotoEngine {
   // the output request's own step (force false) has nothing to do.
   bool UpdateImage(bool, HostProgressCallback, bool force) override {
     if (!force) return true;
+    resultComposed = false;
     Write(0.25f);
     halfway.ArriveAndWait();
     Write(0.75f);
+    resultComposed = true;
     return true;
   }
   void Write(float value) {

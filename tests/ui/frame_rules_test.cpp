@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/photo_engine.h"
-#include "ui/frame_dump.h"
 #include "ui/frame_loop.h"
 #include "ui/frame_pacer.h"
 #include "ui/hidden_keys.h"
@@ -58,14 +57,6 @@ TEST(FrameLoop, SaveStepsEveryThirdFrameAndTwoApartAtTheWrap) {
   }
   // 255 is a multiple of 3 and so is 256 % 256 == 0: two frames apart over the wrap.
   EXPECT_EQ(stepFrames, (std::vector<int>{252, 255, 256, 259}));
-}
-
-TEST(FrameDump, FrameNumbers) {
-  EXPECT_EQ(ParseDumpFrame("1"), 1);
-  EXPECT_EQ(ParseDumpFrame("120"), 120);
-  for (const char* text : {"", "0", "-3", "12x", " 5", "99999999999999999999"}) {
-    EXPECT_EQ(ParseDumpFrame(text), std::nullopt) << text;
-  }
 }
 
 TEST(ViewFit, PictureFitsCentred) {

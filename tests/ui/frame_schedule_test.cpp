@@ -37,6 +37,7 @@ TEST(FrameSchedule, DrawsAtOnceWhileAnythingChangesElseWaitsUpToThePollInterval)
       {"at rest", rest, kFramePollIntervalMs},
       {"a frame asked for", with([](FrameNeeds& n) { n.redrawRequested = true; }), 0},
       {"work under way", with([](FrameNeeds& n) { n.busy = true; }), 0},
+      {"something animating", with([](FrameNeeds& n) { n.animating = true; }), 0},
       {"a button held", with([](FrameNeeds& n) { n.inputActive = true; }), 0},
       {"frames owed to input", with([](FrameNeeds& n) { n.framesOwedToInput = 1; }), 0},
       {"a toast changing now", with([&](FrameNeeds& n) { n.nextToastChangeNs = now; }), 0},
@@ -45,6 +46,14 @@ TEST(FrameSchedule, DrawsAtOnceWhileAnythingChangesElseWaitsUpToThePollInterval)
        kFramePollIntervalMs},
   };
   for (const Case& c : cases) EXPECT_EQ(WaitBeforeNextFrameMs(c.needs, now), c.expectedMs) << c.name;
+}
+
+TEST(FrameSchedule, AnAnimationAsksForTheNextFrameOnly) {
+  TakeAnimationRequest();
+  AnimateNextFrame();
+  AnimateNextFrame();
+  EXPECT_TRUE(TakeAnimationRequest());
+  EXPECT_FALSE(TakeAnimationRequest());  // the frame after it drew nothing that moves
 }
 
 TEST(FrameSchedule, ToastsChangeInTheirFirstAndLastHalfSecondOnly) {

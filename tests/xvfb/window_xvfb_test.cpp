@@ -1,9 +1,9 @@
 // The real window on a virtual X server: what it shows, in which colours, and
 // how it ends. Each test runs the program (build/bin/tarsel with a photo on
-// its command line) or, where a test must look inside, the window probe,
-// under xvfb-run, with settings and temporary folders inside the test's
-// scratch folder, and reads back a frame through the program's frame-dump
-// hook. Skipped when xvfb-run is missing.
+// its command line) or, where a test must see a frame or look inside, the
+// window probe, under xvfb-run, with settings and temporary folders inside
+// the test's scratch folder; the probe reads back a frame as it was drawn.
+// Skipped when xvfb-run is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -28,6 +28,7 @@
 #include "test_support/scoped_environment.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
+#include "xvfb/probe/frame_dump.h"
 #include "ui/view_fit.h"
 
 extern char** environ;
@@ -211,7 +212,7 @@ class WindowUnderXvfb : public ::testing::Test {
 
 TEST_F(WindowUnderXvfb, ShowsThePhotoFittedInTheWindow) {
   const fs::path dump = folder_ / "frame.png";
-  ASSERT_EQ(Run({program_.string(), photo_.string()}, dump), 0) << Log();
+  ASSERT_EQ(Run({probe_.string(), "run", photo_.string()}, dump), 0) << Log();
   ASSERT_TRUE(fs::exists(dump)) << Log();
   const Frame frame = ReadFrame(dump);
   ASSERT_GE(frame.width, 1280u);
@@ -236,6 +237,18 @@ TEST_F(WindowUnderXvfb, ShowsThePhotoFittedInTheWindow) {
   EXPECT_EQ(Setting("height"), std::to_string(frame.height));
   EXPECT_TRUE(Setting("x").has_value());
   EXPECT_EQ(Setting("resolution"), "0");
+}
+
+TEST_F(WindowUnderXvfb, ShowsAPhotoWhoseFolderAndNameAreNotAscii) {
+  const fs::path folder = folder_ / "\u00c9t\u00e9 2024";
+  fs::create_directories(folder);
+  const fs::path photo = folder / "\u0424\u043e\u0442\u043e.png";
+  fs::copy_file(photo_, photo);
+  const fs::path dump = folder_ / "frame.png";
+  ASSERT_EQ(Run({probe_.string(), "run", photo.string()}, dump), 0) << Log();
+  const Frame frame = ReadFrame(dump);
+  const auto [x, y] = QuadrantCentre(frame, 1, 0);
+  ExpectColour(frame.At(x, y), {0, 255, 0}, "green quadrant");
 }
 
 // Checks that the frame shows the photo's quadrants in the Adobe RGB
@@ -270,8 +283,33 @@ TEST_F(WindowUnderXvfb, ShowsThePhotoInTheMonitorProfilesColours) {
   test::WriteFile(profile, std::string(adobe.begin(), adobe.end()));
   const fs::path dump = folder_ / "frame.png";
   // A colour manager has published the profile before the program starts.
-  const std::vector<std::string> command{"sh", "-c", "\"$0\" set-profile \"$1\" && exec \"$2\" \"$3\"",
-                                         probe_.string(), profile.string(), program_.string(), photo_.string()};
+  const std::vector<std::string> command{"sh", "-c", "\"$0\" set-profile \"$1\" && exec \"$0\" run \"$2\"",
+                                         probe_.string(), profile.string(), photo_.string()};
+  ASSERT_EQ(Run(command, dump), 0) << Log();
+  const Frame frame = ReadFrame(dump);
+  ExpectAdobeRgbColours(adobe, [&](int qx, int qy) {
+    const auto [x, y] = QuadrantCentre(frame, qx, qy);
+    return frame.At(x, y);
+  });
+}
+
+// A colour manager that profiles each output publishes the profile on the
+// output; the root window may still hold an older or general one.
+TEST_F(WindowUnderXvfb, TheProfileOfTheOutputThatShowsTheWindowComesFirst) {
+  const auto adobe = test::AdobeRgbProfile();
+  const fs::path outputProfile = folder_ / "output.icc", rootProfile = folder_ / "root.icc";
+  test::WriteFile(outputProfile, std::string(adobe.begin(), adobe.end()));
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(srgb, nullptr, &size);
+  std::string srgbBytes(size, '\0');
+  cmsSaveProfileToMem(srgb, srgbBytes.data(), &size);
+  cmsCloseProfile(srgb);
+  test::WriteFile(rootProfile, srgbBytes);
+  const fs::path dump = folder_ / "frame.png";
+  const std::vector<std::string> command{
+      "sh", "-c", "\"$0\" set-profile \"$1\" && \"$0\" set-output-profile \"$2\" && exec \"$0\" run \"$3\"",
+      probe_.string(), rootProfile.string(), outputProfile.string(), photo_.string()};
   ASSERT_EQ(Run(command, dump), 0) << Log();
   const Frame frame = ReadFrame(dump);
   ExpectAdobeRgbColours(adobe, [&](int qx, int qy) {
@@ -284,26 +322,63 @@ TEST_F(WindowUnderXvfb, AProfilePublishedDuringTheRunIsApplied) {
   const auto adobe = test::AdobeRgbProfile();
   const fs::path profile = folder_ / "monitor.icc";
   test::WriteFile(profile, std::string(adobe.begin(), adobe.end()));
-  const fs::path dump = folder_ / "frame.png";
-  const std::vector<std::string> command{
-      "sh", "-c", "\"$0\" run \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && \"$0\" set-profile \"$2\"; wait $p",
-      probe_.string(), photo_.string(), profile.string()};
-  ASSERT_EQ(Run(command, dump, 150), 0) << Log();
-  const Frame frame = ReadFrame(dump);
-  ExpectAdobeRgbColours(adobe, [&](int qx, int qy) {
-    const auto [x, y] = QuadrantCentre(frame, qx, qy);
-    return frame.At(x, y);
-  });
+  // On the root window, or on the output that shows the window.
+  for (const std::string publish : {"set-profile", "set-output-profile"}) {
+    SCOPED_TRACE(publish);
+    const fs::path dump = folder_ / (publish + ".png");
+    const std::vector<std::string> command{
+        "sh", "-c", "\"$0\" run \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && \"$0\" $3 \"$2\"; wait $p",
+        probe_.string(), photo_.string(), profile.string(), publish};
+    ASSERT_EQ(Run(command, dump, 150), 0) << Log();
+    const Frame frame = ReadFrame(dump);
+    ExpectAdobeRgbColours(adobe, [&](int qx, int qy) {
+      const auto [x, y] = QuadrantCentre(frame, qx, qy);
+      return frame.At(x, y);
+    });
+  }
 }
 
 TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheRunWithItsPlacementStored) {
   const std::vector<std::string> command{
       "sh", "-c", "\"$0\" \"$1\" & p=$!; \"$2\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
       program_.string(), photo_.string(), probe_.string()};
-  EXPECT_EQ(Run(command, std::nullopt), 0) << Log();
+  // The frame dump is the probe's: the program users run knows nothing of it.
+  const fs::path dump = folder_ / "frame.png";
+  EXPECT_EQ(Run(command, dump, 1), 0) << Log();
+  EXPECT_FALSE(fs::exists(dump));
   EXPECT_EQ(Setting("WIN_MAX"), "0");
   EXPECT_TRUE(Setting("width").has_value());
   EXPECT_TRUE(Setting("y").has_value());
+}
+
+// Under a window manager the window is framed: where it opens and what is
+// stored must be the same rectangle, or it creeps by the frame on every start.
+TEST_F(WindowUnderXvfb, UnderAWindowManagerTheWindowOpensWhereItWasClosed) {
+  const auto openbox = FindOnPath("openbox");
+  if (!openbox) GTEST_SKIP() << "openbox is not installed";
+  const std::vector<std::string> command{
+      "sh", "-c",
+      "\"$0\" --sm-disable & w=$!; sleep 1; for i in 1 2 3; do \"$1\" run \"$2\" || exit 1; done; kill $w",
+      openbox->string(), probe_.string(), photo_.string()};
+  ASSERT_EQ(Run(command, folder_ / "frame.png", 60), 0) << Log();
+  std::vector<std::string> placements;
+  const std::string log = Log();
+  for (std::size_t at = log.find("placement "); at != std::string::npos; at = log.find("placement ", at + 1)) {
+    placements.push_back(log.substr(at, log.find('\n', at) - at));
+  }
+  EXPECT_EQ(placements, std::vector<std::string>(3, "placement 100,100")) << log;
+  EXPECT_EQ(Setting("x"), "100");
+  EXPECT_EQ(Setting("y"), "100");
+}
+
+TEST_F(WindowUnderXvfb, WithoutOpenGlTheWindowSaysWhatIsMissing) {
+  // An unusable libGL.so.1 found first stands for a machine without one.
+  fs::create_directories(folder_ / "broken-gl");
+  test::WriteFile(folder_ / "broken-gl" / "libGL.so.1", "not a library");
+  const std::vector<std::string> command{"sh", "-c", "LD_LIBRARY_PATH=\"$0\" exec \"$1\" \"$2\"",
+                                         (folder_ / "broken-gl").string(), program_.string(), photo_.string()};
+  EXPECT_EQ(Run(command, std::nullopt), 4) << Log();
+  EXPECT_NE(Log().find("libGL.so.1 is missing!"), std::string::npos) << Log();
 }
 
 TEST_F(WindowUnderXvfb, DesktopDpiChangeRescalesAndKeepsThePhotoOnScreen) {
@@ -319,6 +394,18 @@ TEST_F(WindowUnderXvfb, DesktopDpiChangeRescalesAndKeepsThePhotoOnScreen) {
   const Frame frame = ReadFrame(dump);
   const auto [x, y] = QuadrantCentre(frame, 1, 1);
   ExpectColour(frame.At(x, y), {255, 255, 255}, "white quadrant after the change");
+}
+
+// The batch threads use the engine: they end with the window, before main
+// takes the engine down, and the list goes with them.
+TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheBatchAndClearsTheList) {
+  std::vector<std::string> command{probe_.string(), "run-batch"};
+  for (const char* name : {"a.png", "b.png", "c.png"}) {
+    fs::copy_file(photo_, folder_ / name);
+    command.push_back((folder_ / name).string());
+  }
+  ASSERT_EQ(Run(command, folder_ / "frame.png", 20), 0) << Log();
+  EXPECT_NE(Log().find("batch after window: 0 entries, 0 threads\n"), std::string::npos) << Log();
 }
 
 TEST_F(WindowUnderXvfb, SigtermEndsTheRunLikeClosingTheWindow) {
@@ -339,6 +426,64 @@ TEST_F(WindowUnderXvfb, SigtermEndsTheRunLikeClosingTheWindow) {
   EXPECT_EQ(Setting("WIN_MAX"), "0");
   EXPECT_TRUE(Setting("width").has_value());
   EXPECT_TRUE(Setting("x").has_value());
+}
+
+// The window without a photo at 96 and 144 DPI: the main window's frame over
+// the whole client area (its start screen is not built yet).
+TEST_F(WindowUnderXvfb, EmptyStartLayoutAtBothScales) {
+  const auto xrdb = FindOnPath("xrdb");
+  if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
+  for (const int dpi : {96, 144}) {
+    const fs::path dump = folder_ / ("start" + std::to_string(dpi) + ".png");
+    const std::vector<std::string> command{"sh", "-c", "echo \"Xft.dpi: $0\" | \"$1\" -merge && exec \"$2\" \"$3\"",
+                                           std::to_string(dpi), xrdb->string(), probe_.string(), "run"};
+    ASSERT_EQ(Run(command, dump), 0) << Log();
+    const Frame frame = ReadFrame(dump);
+    ASSERT_GE(frame.width, 1280u) << dpi;
+    ExpectColour(frame.At(static_cast<int>(frame.width) / 2, static_cast<int>(frame.height) / 2), {30, 30, 30},
+                 "middle at " + std::to_string(dpi));
+    ExpectColour(frame.At(0, static_cast<int>(frame.height) / 2), {65, 65, 65}, "border at " + std::to_string(dpi));
+  }
+}
+
+// The screen kit in the real window: toasts of every kind stacked from the top
+// centre above the icons and widgets (tarsel_screen_gallery), at 144 DPI.
+TEST_F(WindowUnderXvfb, ToastsStackFromTheTopCentreOfTheWindow) {
+  const auto xrdb = FindOnPath("xrdb");
+  if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
+  const fs::path gallery = test::BinaryFolder() / "tarsel_screen_gallery";
+  {
+    test::ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", (folder_ / "config").string());
+    ASSERT_FALSE(platform::WriteSettingsValue("Lumevo Tarsel", "width", "1800"));
+    ASSERT_FALSE(platform::WriteSettingsValue("Lumevo Tarsel", "height", "1100"));
+  }
+  const fs::path dump = folder_ / "gallery.png";
+  const std::vector<std::string> command{"sh", "-c", "echo \"Xft.dpi: 144\" | \"$0\" -merge && exec \"$1\"",
+                                         xrdb->string(), gallery.string()};
+  ASSERT_EQ(Run(command, dump, 30), 0) << Log();
+  const Frame frame = ReadFrame(dump);
+  const int middle = static_cast<int>(frame.width) / 2;
+  // The first toast (plain, at 80 % over the window's grey) starts 24 × 1.5
+  // pixels from the top.
+  const float top = 24 * 1.5f;
+  ExpectColour(frame.At(middle, static_cast<int>(top) - 3), {30, 30, 30}, "above the toasts");
+  ExpectColour(frame.At(middle + 40, static_cast<int>(top) + 6), {163, 169, 176}, "plain toast");
+  // Further down the middle column: the error toast's red.
+  bool red = false;
+  for (int y = static_cast<int>(top); y < static_cast<int>(frame.height) / 2 && !red; ++y) {
+    const Rgb c = frame.At(middle + 40, y);
+    red = std::abs(c.r - 152) <= 3 && std::abs(c.g - 6) <= 3 && std::abs(c.b - 50) <= 3;
+  }
+  EXPECT_TRUE(red) << "no error toast in the middle column";
+}
+
+TEST(FrameDump, FrameNumbers) {
+  EXPECT_EQ(test::ParseDumpFrame("1"), 1);
+  EXPECT_EQ(test::ParseDumpFrame("120"), 120);
+  for (const char* text : {"", "0", "-3", "12x", " 5", "99999999999999999999"}) {
+    EXPECT_EQ(test::ParseDumpFrame(text), std::nullopt) << text;
+  }
 }
 
 }  // namespace

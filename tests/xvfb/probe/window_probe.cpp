@@ -2,15 +2,27 @@
 //
 //   tarsel_window_probe run PHOTO...
 //     Runs the program as main does, with the photos on its command line, with
-//     two differences: the inference library counts as loaded without being
-//     loaded (the window does not need it), and the running flag that showing
-//     a photo raises is lowered at once, as the processing worker would lower
-//     it after its pass. When the window's run ends, the UI scale it ended
-//     with is printed as "ui scale <value>".
+//     these differences: the inference library counts as loaded without being
+//     loaded (the window does not need it), the running flag that showing a
+//     photo raises is lowered at once, as the processing worker would lower
+//     it after its pass, and a frame is dumped when the environment asks for
+//     it (frame_dump.h). When the window's run ends, the UI scale it ended
+//     with is printed as "ui scale <value>" and the window position it stored
+//     as "placement <x>,<y>".
+//
+//   tarsel_window_probe run-batch PHOTO...
+//     The same with the start screen, where the first frame opens the photos
+//     as a batch and starts it. When the window's run ends, what is left of
+//     the batch is printed as "batch after window: <entries> entries, <n>
+//     threads".
 //
 //   tarsel_window_probe set-profile FILE
 //     Publishes FILE as the monitor's ICC profile on the root window, the way
 //     a colour manager does, and ends. (The X server must keep it: -noreset.)
+//
+//   tarsel_window_probe set-output-profile FILE
+//     The same on every RandR output that shows a part of the screen, the way
+//     a colour manager publishes per-output profiles.
 //
 //   tarsel_window_probe wait-window TITLE-PREFIX
 //     Waits (up to 30 seconds) for a window whose title starts with the prefix.
@@ -20,10 +32,12 @@
 //     button does.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -34,40 +48,89 @@
 
 #include "app/application.h"
 #include "engine/photo_creator.h"
+#include "frame_dump.h"
 
 namespace {
 
 class ProbeEngine : public tarsel::PhotoCreator {
  public:
-  ProbeEngine() : PhotoCreator(true) {}
+  explicit ProbeEngine(std::vector<std::filesystem::path> batchPhotos = {})
+      : PhotoCreator(true), batchPhotos_(std::move(batchPhotos)) {}
   bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override { return true; }
-  void ProcessPendingActions() override { processingRunning = false; }
+  void DrawMainWindow(int width, int height) override {
+    PhotoCreator::DrawMainWindow(width, height);
+    if (!batchPhotos_.empty()) {
+      OpenFileList(batchPhotos_);
+      batchPhotos_.clear();
+      StartBatchThread();
+    }
+    frameDump_.OnFrameBuilt();
+  }
+  void ProcessPendingActions() override {
+    processingRunning = false;
+    if (frameDump_.Done() && !quitSent_) {
+      // Closes the window the way the desktop's close button does.
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      quitSent_ = SDL_PushEvent(&quit) == 1;
+    }
+  }
   int RunWindow(void* module, SDL_Window* host) override {
     const int runState = PhotoCreator::RunWindow(module, host);
-    std::printf("ui scale %g\n", static_cast<double>(uiScale));
+    std::printf("ui scale %g\nplacement %d,%d\n", static_cast<double>(uiScale), windowSettings.x, windowSettings.y);
+    const int threads = static_cast<int>(batchQueue.batchThread.joinable()) + batchQueue.previewThread.joinable();
+    std::printf("batch after window: %zu entries, %d threads\n", batchQueue.Size(), threads);
     return runState;
   }
+
+ private:
+  std::vector<std::filesystem::path> batchPhotos_;
+  tarsel::test::FrameDump frameDump_ = tarsel::test::FrameDump::FromEnvironment();
+  bool quitSent_ = false;
 };
 
-bool PublishMonitorProfile(const char* file) {
+// Publishes the profile in `file` on the root window, or on every output
+// that has a CRTC.
+bool PublishMonitorProfile(const char* file, bool onOutputs) {
   std::ifstream in(file, std::ios::binary);
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.empty()) return false;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
   const Atom property = XInternAtom(display, "_ICC_PROFILE", False);
-  XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 8, PropModeReplace, bytes.data(),
-                  static_cast<int>(bytes.size()));
+  const Window root = DefaultRootWindow(display);
+  int published = 0;
+  if (!onOutputs) {
+    XChangeProperty(display, root, property, XA_CARDINAL, 8, PropModeReplace, bytes.data(),
+                    static_cast<int>(bytes.size()));
+    published = 1;
+  } else if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root)) {
+    for (int i = 0; i < resources->noutput; ++i) {
+      XRROutputInfo* info = XRRGetOutputInfo(display, resources, resources->outputs[i]);
+      if (info != nullptr && info->crtc != None) {
+        XRRChangeOutputProperty(display, resources->outputs[i], property, XA_CARDINAL, 8, PropModeReplace,
+                                bytes.data(), static_cast<int>(bytes.size()));
+        ++published;
+      }
+      if (info != nullptr) XRRFreeOutputInfo(info);
+    }
+    XRRFreeScreenResources(resources);
+  }
   XSync(display, False);
   XCloseDisplay(display);
-  return true;
+  return published > 0;
 }
 
 int Run(int argc, char** argv) {
   std::vector<std::string> args{"tarsel"};
   for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
   return tarsel::RunApplicationWith(new ProbeEngine, args, tarsel::StandardConsole());
+}
+
+int RunBatch(int argc, char** argv) {
+  std::vector<std::filesystem::path> photos(argv + 2, argv + argc);
+  return tarsel::RunApplicationWith(new ProbeEngine(std::move(photos)), {"tarsel"}, tarsel::StandardConsole());
 }
 
 Window FindWindowTitled(Display* display, Window parent, const std::string& prefix) {
@@ -130,10 +193,14 @@ int CloseWindow(const std::string& prefix) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "run") return Run(argc, argv);
-  if (mode == "set-profile" && argc == 3) return PublishMonitorProfile(argv[2]) ? 0 : 90;
+  if (mode == "run-batch") return RunBatch(argc, argv);
+  if (mode == "set-profile" && argc == 3) return PublishMonitorProfile(argv[2], false) ? 0 : 90;
+  if (mode == "set-output-profile" && argc == 3) return PublishMonitorProfile(argv[2], true) ? 0 : 90;
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
-  std::fprintf(stderr, "usage: %s run PHOTO... | set-profile FILE | wait-window PREFIX | close-window PREFIX\n",
+  std::fprintf(stderr,
+               "usage: %s run PHOTO... | run-batch PHOTO... | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "close-window PREFIX\n",
                argv[0]);
   return 2;
 }

@@ -1,6 +1,7 @@
-#include "ui/frame_dump.h"
+#include "frame_dump.h"
 
-#include <GL/gl.h>
+#include <SDL.h>
+#include <imgui.h>
 #include <lodepng.h>
 
 #include <charconv>
@@ -8,7 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
-namespace tarsel {
+#include "ui/frame_schedule.h"
+#include "ui/gl_functions.h"
+
+namespace tarsel::test {
 
 std::optional<long> ParseDumpFrame(const std::string& text) {
   long frame = 0;
@@ -26,13 +30,32 @@ FrameDump FrameDump::FromEnvironment() {
   return dump;
 }
 
+void FrameDump::OnFrameBuilt() {
+  if (!Enabled() || done_) return;
+  // The window at rest waits for events: the frames counted must keep coming.
+  AnimateNextFrame();
+  if (++frameNumber_ != frame_) return;
+  // The foreground list is drawn after every window.
+  ImGui::GetForegroundDrawList()->AddCallback(&FrameDump::ReadBack, this);
+}
+
+void FrameDump::ReadBack(const ImDrawList*, const ImDrawCmd* command) {
+  auto* dump = static_cast<FrameDump*>(command->UserCallbackData);
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &width, &height);
+  dump->Write(width, height);
+  dump->done_ = true;
+}
+
 bool FrameDump::Write(int width, int height) const {
   if (width <= 0 || height <= 0) return false;
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
   std::vector<unsigned char> bottomUp(rowBytes * static_cast<std::size_t>(height));
-  glReadBuffer(GL_BACK);
+  GLint packAlignment = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
   // OpenGL's rows run bottom-up; a PNG's top-down. The frame is opaque.
   std::vector<unsigned char> topDown(bottomUp.size());
   for (int row = 0; row < height; ++row) {
@@ -54,4 +77,4 @@ bool FrameDump::Write(int width, int height) const {
   return true;
 }
 
-}  // namespace tarsel
+}  // namespace tarsel::test

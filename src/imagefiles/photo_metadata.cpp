@@ -1,0 +1,210 @@
+#include "imagefiles/photo_metadata.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <exception>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <utility>
+
+namespace tarsel {
+
+struct PhotoMetadata::Families {
+  Exiv2::ExifData exif;
+  Exiv2::IptcData iptc;
+  Exiv2::XmpData xmp;
+  std::string comment;  // a JPEG's comment segment
+};
+
+struct MetadataEmbedding::File {
+  Exiv2::Image::AutoPtr image;
+};
+
+namespace {
+
+constexpr const char* kOrientationKey = "Exif.Image.Orientation";
+constexpr std::uint16_t kOrientationTag = 0x0112;
+
+void LockXmpToolkit(void* lock, bool lockNotUnlock) {
+  auto* mutex = static_cast<std::mutex*>(lock);
+  if (lockNotUnlock) {
+    mutex->lock();
+  } else {
+    mutex->unlock();
+  }
+}
+
+// The library's XMP part is not thread-safe: photos and thumbnails are read
+// on several threads at once, so every XMP call goes through one lock. Its
+// warnings would only reach standard error; failures arrive as exceptions.
+void StartMetadataLibrary() {
+  static std::mutex xmpLock;
+  static std::once_flag started;
+  std::call_once(started, [] {
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::XmpParser::initialize(LockXmpToolkit, &xmpLock);
+  });
+}
+
+// Tags of the first directory that describe how the source file stores its
+// own pixels or point at data of that file; the saved file has its own.
+const std::set<std::uint16_t>& StorageTags() {
+  static const std::set<std::uint16_t> tags = {
+      0x00FE, 0x00FF,                                  // (New)SubfileType
+      0x0100, 0x0101, 0x0102, 0x0103, 0x0106, 0x0107,  // size, bits, compression, photometric, thresholding
+      0x010A, 0x0111, 0x0115, 0x0116, 0x0117, 0x011C,  // fill order, strips, samples, planar configuration
+      0x0122, 0x0123, 0x0124, 0x0125, 0x012D, 0x013D,  // grey response, fax options, transfer, predictor
+      0x0140, 0x0142, 0x0143, 0x0144, 0x0145, 0x014A,  // colour map, tiles, sub-directories
+      0x0152, 0x0153, 0x0154, 0x0155, 0x015B,          // extra samples, sample format and range, JPEG tables
+      0x0200, 0x0201, 0x0202,                          // old-style JPEG
+      0x0211, 0x0212, 0x0213, 0x0214,                  // YCbCr, reference black and white
+      0x02BC, 0x83BB, 0x8649,                          // XMP, IPTC and resource blocks: written from their own data
+      0x8773,                                          // ICC profile: the saved file carries the photo's own
+  };
+  return tags;
+}
+
+bool DescribesSourceStorage(const Exiv2::Exifdatum& datum) {
+  const std::string group = datum.groupName();
+  // The source file's thumbnail and further pictures do not show the result.
+  if (group == "Thumbnail" || group.starts_with("SubImage") || group.starts_with("SubThumb")) return true;
+  if (group.starts_with("Image") && group != "Image") return true;
+  return group == "Image" && StorageTags().contains(datum.tag());
+}
+
+// The photo's EXIF over what the encoder wrote: the encoder's own tags (the
+// saved file's layout, profile and thumbnail) win.
+Exiv2::ExifData MergeExif(const Exiv2::ExifData& photo, const Exiv2::ExifData& encoded) {
+  std::set<std::string> encodedKeys;
+  for (const auto& datum : encoded) encodedKeys.insert(datum.key());
+  Exiv2::ExifData merged;
+  for (const auto& datum : photo) {
+    if (!DescribesSourceStorage(datum) && !encodedKeys.contains(datum.key())) merged.add(datum);
+  }
+  for (const auto& datum : encoded) merged.add(datum);
+  return merged;
+}
+
+// The tags that describe the picture say what the saved file holds.
+void DescribeSavedPicture(Exiv2::ExifData& exif, const SavedPicture& picture) {
+  if (picture.orientation != 1 || exif.findKey(Exiv2::ExifKey(kOrientationKey)) != exif.end())
+    exif[kOrientationKey] = static_cast<std::uint16_t>(picture.orientation);
+  // The encoder's thumbnail was made from the saved pixels, as they lie.
+  for (auto& datum : exif) {
+    if (datum.tag() == kOrientationTag && datum.groupName().starts_with("SubImage"))
+      datum = static_cast<std::uint16_t>(picture.orientation);
+  }
+  const std::pair<const char*, int> dimensions[] = {{"Exif.Photo.PixelXDimension", picture.width},
+                                                    {"Exif.Photo.PixelYDimension", picture.height}};
+  for (const auto& [key, value] : dimensions) {
+    if (exif.findKey(Exiv2::ExifKey(key)) != exif.end()) exif[key] = static_cast<std::uint32_t>(value);
+  }
+}
+
+void DescribeSavedPicture(Exiv2::XmpData& xmp, const SavedPicture& picture) {
+  const std::pair<const char*, int> values[] = {{"Xmp.tiff.Orientation", picture.orientation},
+                                                {"Xmp.tiff.ImageWidth", picture.width},
+                                                {"Xmp.tiff.ImageLength", picture.height},
+                                                {"Xmp.exif.PixelXDimension", picture.width},
+                                                {"Xmp.exif.PixelYDimension", picture.height}};
+  for (const auto& [key, value] : values) {
+    const auto found = xmp.findKey(Exiv2::XmpKey(key));
+    if (found != xmp.end()) found->setValue(std::to_string(value));
+  }
+}
+
+bool Writes(const Exiv2::Image& image, Exiv2::MetadataId family) {
+  return (image.checkMode(family) & Exiv2::amWrite) != 0;
+}
+
+}  // namespace
+
+PhotoMetadata::PhotoMetadata() = default;
+PhotoMetadata::~PhotoMetadata() = default;
+PhotoMetadata::PhotoMetadata(PhotoMetadata&&) noexcept = default;
+PhotoMetadata& PhotoMetadata::operator=(PhotoMetadata&&) noexcept = default;
+
+bool PhotoMetadata::Empty() const {
+  return families_ == nullptr ||
+         (families_->exif.empty() && families_->iptc.empty() && families_->xmp.empty() && families_->comment.empty());
+}
+
+PhotoMetadata ReadPhotoMetadata(const std::string& path) {
+  StartMetadataLibrary();
+  PhotoMetadata metadata;
+  try {
+    const auto image = Exiv2::ImageFactory::open(path, false);
+    if (image.get() == nullptr) return metadata;
+    image->readMetadata();
+    auto families = std::make_unique<PhotoMetadata::Families>();
+    families->exif = image->exifData();
+    families->iptc = image->iptcData();
+    families->xmp = image->xmpData();
+    families->comment = image->comment();
+    const auto orientation = families->exif.findKey(Exiv2::ExifKey(kOrientationKey));
+    if (orientation != families->exif.end() && orientation->count() > 0) {
+      const long value = orientation->toLong(0);
+      if (value >= 1 && value <= 8) metadata.orientation_ = static_cast<int>(value);
+    }
+    if (image->iccProfileDefined()) {
+      const Exiv2::DataBuf* profile = image->iccProfile();
+      metadata.iccProfile_.assign(profile->pData_, profile->pData_ + profile->size_);
+    }
+    metadata.families_ = std::move(families);
+  } catch (const std::exception&) {
+    return PhotoMetadata();  // unknown to the library, or damaged: the photo has none
+  }
+  return metadata;
+}
+
+MetadataEmbedding::MetadataEmbedding() = default;
+MetadataEmbedding::~MetadataEmbedding() = default;
+
+MetadataEmbedding::Outcome MetadataEmbedding::Embed(const PhotoMetadata& metadata, const SavedPicture& picture,
+                                                    std::span<const std::uint8_t> encoded, std::string& reason) {
+  file_.reset();
+  if (metadata.Empty()) return Outcome::kNothingToWrite;
+  const PhotoMetadata::Families& photo = *metadata.families_;
+  StartMetadataLibrary();
+  try {
+    // The library reads the encoder's bytes in place and copies them only
+    // when it writes.
+    auto image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
+    if (image.get() == nullptr) return Outcome::kNothingToWrite;
+    const bool exif = Writes(*image, Exiv2::mdExif) && !photo.exif.empty();
+    const bool iptc = Writes(*image, Exiv2::mdIptc) && !photo.iptc.empty();
+    const bool xmp = Writes(*image, Exiv2::mdXmp) && !photo.xmp.empty();
+    const bool comment = Writes(*image, Exiv2::mdComment) && !photo.comment.empty();
+    if (!exif && !iptc && !xmp && !comment) return Outcome::kNothingToWrite;
+
+    image->readMetadata();
+    if (exif) {
+      Exiv2::ExifData merged = MergeExif(photo.exif, image->exifData());
+      DescribeSavedPicture(merged, picture);
+      image->setExifData(merged);
+    }
+    if (iptc) image->setIptcData(photo.iptc);
+    if (xmp) {
+      Exiv2::XmpData copy = photo.xmp;
+      DescribeSavedPicture(copy, picture);
+      image->setXmpData(copy);
+    }
+    if (comment) image->setComment(photo.comment);
+    image->writeMetadata();
+    file_ = std::make_unique<File>();
+    file_->image = std::move(image);
+    return Outcome::kWritten;
+  } catch (const std::exception& e) {
+    reason = e.what();
+    return Outcome::kFailed;
+  }
+}
+
+std::span<const std::uint8_t> MetadataEmbedding::Bytes() const {
+  if (file_ == nullptr) return {};
+  Exiv2::BasicIo& io = file_->image->io();
+  return {io.mmap(), static_cast<std::size_t>(io.size())};
+}
+
+}  // namespace tarsel

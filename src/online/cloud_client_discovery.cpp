@@ -1,0 +1,108 @@
+// Endpoint discovery: the day-long cache file, the request to the discovery
+// service and the built-in defaults.
+#include <curl/curl.h>
+
+#include "online/cloud_client.h"
+#include "online/endpoint_cache_file.h"
+#include "online/find_json_value.h"
+#include "online/https_request.h"
+#include "online/service_hosts.h"
+#include "platform/folders.h"
+
+namespace tarsel {
+
+namespace {
+
+constexpr int kFreshnessHours = 24;
+// The whole transfer, name resolution and connection included.
+constexpr long kDiscoveryTimeoutMs = 5000;
+
+struct ResponseSink {
+  std::string body;
+  bool tooLarge = false;
+};
+
+// The HTTP library's write callback: collects the answer up to the cap and
+// aborts the transfer past it.
+std::size_t OnDiscoveryResponseData(char* data, std::size_t size, std::size_t count, void* target) {
+  auto* sink = static_cast<ResponseSink*>(target);
+  const std::size_t total = size * count;
+  if (total > kMaxEndpointAnswerBytes - sink->body.size()) {
+    sink->tooLarge = true;
+    return 0;
+  }
+  sink->body.append(data, total);
+  return total;
+}
+
+}  // namespace
+
+std::string CloudClient::DiscoveryUrl() { return HttpsUrl(ApiHost(), "/getendpoints.php"); }
+
+std::string CloudClient::EndpointCachePath() { return platform::GetTempFolder() + "endpoints_cache.txt"; }
+
+bool CloudClient::DiscoverEndpoints(bool useCache, std::chrono::system_clock::time_point now) {
+  const std::string cachePath = EndpointCachePath();
+  if (useCache && IsFileFresh(cachePath, kFreshnessHours, now)) {
+    const std::string text = ReadScrambledTextFile(cachePath, kEndpointCacheKey);
+    if (text.empty()) {
+      SetDefaultEndpoints();
+      return true;
+    }
+    if (ApplyEndpointList(text)) return true;
+  }
+
+  const std::string body = RequestEndpointList();
+  if (!body.empty() && ApplyEndpointList(body)) {
+    WriteScrambledTextFile(cachePath, body, kEndpointCacheKey);
+    return true;
+  }
+  // Remembered for a day: the next starts use the defaults without waiting.
+  SetDefaultEndpoints();
+  WriteScrambledTextFile(cachePath, "", kEndpointCacheKey);
+  return false;
+}
+
+std::string CloudClient::RequestEndpointList() {
+  const std::string url =
+      GetEndpointUrl(kEndpointDiscovery) + "?application=" + applicationQuery + "&deviceid=" + deviceId + "&json=1";
+  CurlEasyHandle request = OpenHttpsRequest(url);
+  if (!request) return {};
+  ResponseSink sink;
+  CURL* curl = request.get();
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kDiscoveryTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnDiscoveryResponseData);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, productName.c_str());
+  // An answer announced as larger than the cap is refused before its body.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxEndpointAnswerBytes));
+  // Neither the result code nor the HTTP status counts: only a usable body.
+  curl_easy_perform(curl);
+  return sink.tooLarge ? std::string() : std::move(sink.body);
+}
+
+void CloudClient::SetDefaultEndpoints() {
+  const std::string site = SiteHost();
+  for (const EndpointEntry& entry : kEndpointEntries) endpoints.*entry.url = HttpsUrl(site, entry.path);
+}
+
+bool CloudClient::ApplyEndpointList(std::string_view text) {
+  for (const EndpointEntry& entry : kEndpointEntries) endpoints.*entry.url = FindJsonValue(text, entry.key, "");
+  return !endpoints.icon.empty();
+}
+
+std::string CloudClient::GetEndpointUrl(int kind) {
+  const EndpointEntry* entry = nullptr;
+  for (const EndpointEntry& candidate : kEndpointEntries)
+    if (candidate.kind == kind) entry = &candidate;
+  if (kind != kEndpointDiscovery && entry == nullptr) return {};
+
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string url = entry ? endpoints.*entry->url : DiscoveryUrl();
+    if (!url.empty()) return url.find("https://") != std::string::npos ? url : "https://" + url;
+    DiscoverEndpoints(true);
+  }
+  return {};
+}
+
+}  // namespace tarsel

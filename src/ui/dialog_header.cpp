@@ -1,0 +1,36 @@
+#include "ui/dialog_header.h"
+
+#include <imgui_internal.h>
+
+#include <string>
+
+#include "ui/own_widgets.h"
+#include "ui/ui_scale.h"
+
+namespace tarsel {
+
+void DrawDialogHeader(ImFont* font, const char* title, ImTextureID closeIcon, int width,
+                      const std::function<void()>& close, float top) {
+  if (ImGui::GetCurrentWindow()->SkipItems) return;
+  const float s = CurrentUiScale();
+  ImGui::PushFont(font);
+  ImGui::SetCursorPosY(top);
+  ImGui::Text("%s", title);
+  ImGui::SameLine(static_cast<float>(width) - 28 * s - top);
+  ImGui::SetCursorPosY(top + ImGui::CalcTextSize("A").y - 28 * s);
+  ImGui::PopFont();
+
+  ImGui::PushStyleColor(ImGuiCol_Button, kTransparent);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, kTransparent);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, kTransparent);
+  // The title only makes the id unique per dialog: shown, it would repeat
+  // the title beside the cross and push the button past the dialog's edge.
+  const std::string id = "##CANCELCLOSE" + std::string(title);
+  if (IconButton(closeIcon, id.c_str(), ImVec2(20 * s, 20 * s), 0, ImVec2(28 * s, 28 * s), -1, kTransparent, kWhite)) {
+    close();
+  }
+  ImGui::PopStyleColor(3);
+  ImGui::Dummy(ImVec2(0, 12));
+}
+
+}  // namespace tarsel

@@ -1,0 +1,132 @@
+#include "ui/toasts.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "engine/photo_engine.h"
+#include "ui/texture_ids.h"
+#include "ui/ui_scale.h"
+
+namespace tarsel {
+namespace {
+
+constexpr int kFadeMs = 150;
+constexpr float kFullAlpha = 0.8f;
+
+struct KindLook {
+  ImVec4 colour;
+  int icon;  // resource, 0 for none
+};
+
+KindLook LookOf(int kind) {
+  auto rgb = [](int r, int g, int b) { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f); };
+  switch (kind) {
+    case kToastSuccess: return {rgb(26, 168, 0), 154};
+    case kToastWarning: return {rgb(255, 136, 51), 153};
+    case kToastError: return {rgb(183, 0, 55), 152};
+    case kToastInfo: return {rgb(0, 122, 255), 153};
+    default: return {rgb(196, 204, 212), 0};
+  }
+}
+
+// The toast's icon at the start of a line, the text that follows centred on it.
+void DrawIcon(ImTextureID icon, float s) {
+  const float top = ImGui::GetCursorPosY();
+  ImGui::Image(icon, ImVec2(12 * s, 12 * s));
+  ImGui::SameLine();
+  ImGui::SetCursorPosY(top + 6 * s - ImGui::GetTextLineHeight() / 2);
+}
+
+// The toast's window; true when the user clicked its title or text.
+bool DrawToast(const Toast& toast, ImTextureID icon, float s) {
+  bool clicked = false;
+  if (!toast.title.empty()) {
+    if (icon != nullptr) DrawIcon(icon, s);
+    ImGui::TextUnformatted(toast.title.c_str(), toast.title.c_str() + toast.title.size());
+    clicked |= ImGui::IsItemClicked();
+  }
+  if (!toast.text.empty()) {
+    if (!toast.title.empty()) {
+      const float padding = ImGui::GetStyle().FramePadding.y;
+      ImGui::SetCursorPosY(ImGui::GetCursorPosY() + padding);
+      ImGui::Separator();
+      ImGui::SetCursorPosY(ImGui::GetCursorPosY() + padding);
+    } else if (icon != nullptr) {
+      DrawIcon(icon, s);
+    }
+    ImGui::TextUnformatted(toast.text.c_str(), toast.text.c_str() + toast.text.size());
+    clicked |= ImGui::IsItemClicked();
+  }
+  return clicked;
+}
+
+}  // namespace
+
+std::int64_t ToastElapsedMs(const Toast& toast, std::int64_t nowNs) { return (nowNs - toast.createdAtNs) / 1'000'000; }
+
+float ToastAlpha(std::int64_t elapsedMs, int durationMs) {
+  if (elapsedMs <= kFadeMs) return kFullAlpha * static_cast<float>(std::max<std::int64_t>(elapsedMs, 0)) / kFadeMs;
+  if (elapsedMs > static_cast<std::int64_t>(durationMs) + kFadeMs) {
+    const float out = static_cast<float>(elapsedMs - kFadeMs - durationMs) / kFadeMs;
+    return std::max(kFullAlpha * (1.0f - out), 0.0f);
+  }
+  return kFullAlpha;
+}
+
+bool ToastExpired(std::int64_t elapsedMs, int durationMs) {
+  return elapsedMs > static_cast<std::int64_t>(durationMs) + 2 * kFadeMs;
+}
+
+void DrawToasts(PhotoEngine& engine, int width) {
+  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing |
+                                      ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
+  const float s = engine.uiScale;
+  const float middle = static_cast<float>(width) / 2;
+  const std::int64_t now = engine.toasts.Now();
+  float offset = 0;
+  // A snapshot: other threads may add toasts while these are drawn.
+  for (const Toast& toast : engine.toasts.Snapshot()) {
+    const std::int64_t elapsed = ToastElapsedMs(toast, now);
+    if (ToastExpired(elapsed, toast.durationMs)) {
+      engine.toasts.Remove(toast.id);
+      continue;
+    }
+    const float alpha = ToastAlpha(elapsed, toast.durationMs);
+    const KindLook look = LookOf(toast.kind);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(look.colour.x, look.colour.y, look.colour.z, alpha));
+    ImGui::SetNextWindowBgAlpha(alpha);
+    ImGui::SetNextWindowPos(ImVec2(middle, 24 * s + offset), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
+    // Named by the toast's own id: a window named by list position would
+    // hand its size to the next toast when one before it goes.
+    char name[40];
+    std::snprintf(name, sizeof name, "##TOAST%llu", static_cast<unsigned long long>(toast.id));
+    ImGui::Begin(name, nullptr, kFlags);
+    ImGui::PushTextWrapPos(middle);
+    const bool clicked = DrawToast(toast, look.icon != 0 ? IconTexture(engine, look.icon) : nullptr, s);
+    offset += ImGui::GetWindowHeight() + 6 * s;
+    ImGui::PopTextWrapPos();
+    ImGui::End();
+    ImGui::PopStyleColor();
+    if (clicked) engine.toasts.Remove(toast.id);
+  }
+}
+
+void ShowTooltip(const char* format, ...) {
+  const float s = CurrentUiScale();
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(5 * s, 5 * s));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 4 * s);
+  // Tooltips take the popup border size.
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 1.0f);
+  ImGui::BeginTooltip();
+  va_list args;
+  va_start(args, format);
+  ImGui::TextV(format, args);
+  va_end(args);
+  ImGui::EndTooltip();
+  ImGui::PopStyleVar(3);
+}
+
+}  // namespace tarsel

@@ -1,0 +1,230 @@
+// Endpoint discovery against a local HTTPS server that counts the requests.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "online/endpoint_cache_file.h"
+#include "online_test_support.h"
+#include "test_support/local_https_server.h"
+
+namespace tarsel {
+
+void PrintTo(const EndpointTable& t, std::ostream* out) {
+  *out << "{" << t.browse << ", " << t.load << ", " << t.favourite << ", " << t.icon << ", " << t.modelUpdate << "}";
+}
+
+namespace {
+using namespace std::chrono_literals;
+using test::GetTestCertificates;
+using test::LocalHttpsServer;
+
+constexpr char kAnswer[] =
+    R"({"lutbrowse":"https:\/\/svc.test\/browse","lutload":"svc.test/load","lutfavorite":"http://svc.test/fav",)"
+    R"("luticon":"https:\/\/svc.test\/icon","modelupdate":"https://svc.test/model"})";
+constexpr char kCachedAnswer[] = R"({"luticon":"https://cached.test/icon","lutload":"https://cached.test/load"})";
+constexpr char kWithoutIcon[] =
+    R"({"lutbrowse":"a","lutload":"b","lutfavorite":"c","luticon":"","modelupdate":"e"})";
+
+EndpointTable AnswerTable() {
+  return {"https://svc.test/browse", "svc.test/load", "http://svc.test/fav", "https://svc.test/icon",
+          "https://svc.test/model"};
+}
+
+EndpointTable DefaultTable() {
+  return {"https://www.site.test/lutbrowse.php", "https://www.site.test/lutload.php",
+          "https://www.site.test/lutfavorite.php", "https://www.site.test/luticon.php",
+          "https://www.site.test/modelupdate.php"};
+}
+
+class EndpointDiscovery : public testing::Test {
+ protected:
+  EndpointDiscovery() {
+    temp.environment().Set("TARSEL_API_HOST", server.Host());
+    temp.environment().Set("TARSEL_SITE_HOST", "www.site.test");
+    temp.environment().Set("TARSEL_CA_FILE", GetTestCertificates().authority.string());
+    server.Answer(kAnswer);
+  }
+
+  test::PrivateTempFolder temp;
+  LocalHttpsServer server{GetTestCertificates().server};
+};
+
+TEST_F(EndpointDiscovery, TheCacheFileDecidesWhetherARequestIsMade) {
+  struct Case {
+    const char* name;
+    const char* cache;  // nullptr: no cache file
+    std::chrono::hours age;
+    int requests;
+    EndpointTable table;
+    std::string cacheAfter;
+  };
+  const EndpointTable cachedTable{"", "https://cached.test/load", "", "https://cached.test/icon", ""};
+  const Case cases[] = {
+      {"no cache", nullptr, 0h, 1, AnswerTable(), kAnswer},
+      {"25 hours old", kCachedAnswer, 25h, 1, AnswerTable(), kAnswer},
+      {"fresh and empty", "", 1h, 0, DefaultTable(), ""},
+      {"fresh and good", kCachedAnswer, 23h, 0, cachedTable, kCachedAnswer},
+      {"fresh without luticon", kWithoutIcon, 0h, 1, AnswerTable(), kAnswer},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(temp.CachePath());
+    if (c.cache) temp.WriteCache(c.cache, c.age);
+    server.ResetCounts();
+    const auto client = test::MakeTestClient();
+    EXPECT_EQ(server.Requests(), c.requests) << c.name;
+    EXPECT_EQ(client->endpoints, c.table) << c.name;
+    EXPECT_EQ(temp.CacheText(), c.cacheAfter) << c.name;
+  }
+  // What the service sees: the product, the device id, no other encoding.
+  const std::string head = server.RequestHeads().at(0);
+  EXPECT_TRUE(head.starts_with("GET /getendpoints.php?application=Lumevo+Tarsel&deviceid=ABCD-EFGH-JKMNP&json=1 "))
+      << head;
+  EXPECT_NE(head.find("\r\nUser-Agent: Lumevo Tarsel\r\n"), std::string::npos) << head;
+}
+
+TEST_F(EndpointDiscovery, ACacheFileIsFreshForTwentyFourHoursExactly) {
+  temp.WriteCache(kCachedAnswer, 1h);
+  const auto client = test::MakeTestClient();
+  ASSERT_EQ(server.Requests(), 0);
+
+  const auto modified = std::chrono::system_clock::now() - 100h;
+  temp.WriteCacheAt(kCachedAnswer, modified);
+  EXPECT_TRUE(client->DiscoverEndpoints(true, modified + 24h));
+  EXPECT_EQ(server.Requests(), 0);
+  EXPECT_TRUE(client->DiscoverEndpoints(true, modified + 24h + 1s));
+  EXPECT_EQ(server.Requests(), 1);
+  EXPECT_EQ(client->endpoints, AnswerTable());
+  // Without the cache a request is made whatever the file's age.
+  EXPECT_TRUE(client->DiscoverEndpoints(false));
+  EXPECT_EQ(server.Requests(), 2);
+}
+
+TEST_F(EndpointDiscovery, OnlyAnAnswerWithAnIconEntryWithinTheCapIsAccepted) {
+  std::string withinCap = R"({"luticon":"https://svc.test/icon","pad":")";
+  withinCap += std::string(kMaxEndpointAnswerBytes - withinCap.size() - 2, 'x') + "\"}";
+  const std::string overCap = withinCap + std::string(kMaxEndpointAnswerBytes, ' ');
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool announced;
+    bool accepted;
+    EndpointTable table;
+  };
+  const Case cases[] = {
+      {"only luticon", R"({"luticon":"icons.test/i"})", true, true, {"", "", "", "icons.test/i", ""}},
+      {"everything but luticon", R"({"lutbrowse":"a","lutload":"b","lutfavorite":"c","modelupdate":"e"})", true,
+       false, DefaultTable()},
+      {"an error page", "<html><body>502 Bad Gateway</body></html>", true, false, DefaultTable()},
+      {"an empty body", "", true, false, DefaultTable()},
+      {"exactly the cap", withinCap, false, true, {"", "", "", "https://svc.test/icon", ""}},
+      {"2 MiB, announced", overCap, true, false, DefaultTable()},
+      {"2 MiB, not announced", overCap, false, false, DefaultTable()},
+  };
+  const auto client = test::MakeTestClient();
+  for (const Case& c : cases) {
+    server.Answer(c.answer, c.announced);
+    server.ResetCounts();
+    EXPECT_EQ(client->DiscoverEndpoints(false), c.accepted) << c.name;
+    EXPECT_EQ(server.Requests(), 1) << c.name;
+    EXPECT_EQ(client->endpoints, c.table) << c.name;
+    EXPECT_EQ(temp.CacheText(), c.accepted ? c.answer : "") << c.name;
+  }
+}
+
+TEST_F(EndpointDiscovery, AServerThatCannotBeVerifiedGetsNoRequest) {
+  LocalHttpsServer stranger(GetTestCertificates().stranger);
+  LocalHttpsServer wrongName(GetTestCertificates().wrongName);
+  struct Case {
+    const char* name;
+    LocalHttpsServer* server;
+    bool trustTestAuthority;
+  };
+  for (const Case& c : {Case{"unknown authority", &stranger, true}, Case{"another host's name", &wrongName, true},
+                        Case{"test authority not trusted", &server, false}}) {
+    c.server->Answer(kAnswer);
+    c.server->ResetCounts();
+    temp.environment().Set("TARSEL_API_HOST", c.server->Host());
+    temp.environment().Set("TARSEL_CA_FILE",
+                           c.trustTestAuthority ? std::optional(GetTestCertificates().authority.string()) : std::nullopt);
+    std::filesystem::remove(temp.CachePath());
+    const auto client = test::MakeTestClient();
+    EXPECT_EQ(c.server->Connections(), 1) << c.name;
+    EXPECT_EQ(c.server->Requests(), 0) << c.name;
+    EXPECT_EQ(client->endpoints, DefaultTable()) << c.name;
+    EXPECT_EQ(temp.CacheText(), "") << c.name;
+  }
+}
+
+TEST_F(EndpointDiscovery, ASilentServerCostsNoMoreThanTheTimeOut) {
+  server.StaySilent();
+  const auto start = std::chrono::steady_clock::now();
+  const auto client = test::MakeTestClient();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(server.Requests(), 1);
+  EXPECT_EQ(client->endpoints, DefaultTable());
+  EXPECT_EQ(temp.CacheText(), "");
+  // The time-out is 5 s; far below the server's own 20 s limit.
+  EXPECT_LT(elapsed, 12s);
+  // The failure is remembered: the next start does not wait again.
+  server.ResetCounts();
+  const auto next = test::MakeTestClient();
+  EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST_F(EndpointDiscovery, AHostUnderInvalidIsNeverContacted) {
+  // Through a proxy even a name that cannot resolve would reach the local
+  // server; a host under ".invalid" must not get even that far.
+  temp.environment().Set("https_proxy", "http://" + server.Host());
+  temp.environment().Set("HTTPS_PROXY", std::nullopt);
+  temp.environment().Set("TARSEL_API_HOST", "api.example.test");
+  const auto client = test::MakeTestClient();
+  EXPECT_EQ(server.Connections(), 1) << "the proxy is in use";
+
+  server.ResetCounts();
+  temp.environment().Set("TARSEL_API_HOST", "api.lumevo.invalid");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client->DiscoverEndpoints(false));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_EQ(server.Connections(), 0);
+  EXPECT_EQ(client->endpoints, DefaultTable());
+  EXPECT_EQ(temp.CacheText(), "");
+}
+
+TEST_F(EndpointDiscovery, InitialisingAgainChangesNothingAndSendsNothing) {
+  const auto client = test::MakeTestClient();
+  ASSERT_EQ(server.Requests(), 1);
+  client->Initialize(L"Other", "Other Product", "XX-", "0000-0000-00000");
+  EXPECT_EQ(server.Requests(), 1);
+  EXPECT_EQ(client->productName, "Lumevo Tarsel");
+  EXPECT_EQ(client->registryFolder, L"Lumevo Tarsel");
+  EXPECT_EQ(client->deviceId, test::kTestDeviceId);
+  EXPECT_EQ(client->installationId, std::string("PKVX-") + test::kTestDeviceId);
+  EXPECT_EQ(client->applicationQuery, "Lumevo+Tarsel");
+}
+
+TEST_F(EndpointDiscovery, AnEmptyEntryIsDiscoveredAgainAtMostThreeTimes) {
+  server.Answer(R"({"luticon":"icons.test/i"})");
+  const auto client = test::MakeTestClient();
+  ASSERT_EQ(server.Requests(), 1);
+  std::filesystem::remove(temp.CachePath());
+  // The first new discovery asks the server; the next two find its answer
+  // cached, and the entry stays empty.
+  EXPECT_EQ(client->GetEndpointUrl(kEndpointBrowse), "");
+  EXPECT_EQ(server.Requests(), 2);
+  EXPECT_EQ(client->GetEndpointUrl(kEndpointIcon), "https://icons.test/i");
+  EXPECT_EQ(server.Requests(), 2);
+}
+
+TEST_F(EndpointDiscovery, AnEmptyDeviceIdIsRefusedBeforeAnyRequest) {
+  try {
+    CloudClient client(L"Lumevo Tarsel", "Lumevo Tarsel", "PKVX-", "");
+    ADD_FAILURE() << "made a client without a device id";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Can not access Tint Vault: device id is empty!");
+  }
+  EXPECT_EQ(server.Connections(), 0);
+  EXPECT_EQ(temp.CacheText(), "<absent>");
+}
+
+}  // namespace
+}  // namespace tarsel

@@ -1,0 +1,62 @@
+// An HTTPS server on 127.0.0.1 inside the test process, for the online
+// services' tests: it answers every request with one body, or reads requests
+// and never answers, and counts what reached it.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support/test_certificates.h"
+
+typedef struct ssl_ctx_st SSL_CTX;
+
+namespace tarsel::test {
+
+class LocalHttpsServer {
+ public:
+  // Listens on a free port with `identity` as its certificate.
+  explicit LocalHttpsServer(const CertificatePair& identity);
+  ~LocalHttpsServer();
+  LocalHttpsServer(const LocalHttpsServer&) = delete;
+  LocalHttpsServer& operator=(const LocalHttpsServer&) = delete;
+
+  // "127.0.0.1:<port>", for TARSEL_API_HOST and the like.
+  std::string Host() const;
+
+  // Every later request gets `body` with status 200; `announceLength` false
+  // leaves out Content-Length, so only the closed connection ends the body.
+  void Answer(std::string body, bool announceLength = true);
+  // Later requests are read and never answered; the connection is held until
+  // the client gives up.
+  void StaySilent();
+
+  // TCP connections accepted, TLS handshakes included that failed.
+  int Connections() const { return connections_; }
+  // Complete request heads received over TLS.
+  int Requests() const;
+  // The request heads received, oldest first.
+  std::vector<std::string> RequestHeads() const;
+  void ResetCounts();
+
+ private:
+  void Serve();
+  void HandleConnection(int fd);
+
+  SSL_CTX* context_ = nullptr;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> connections_{0};
+  mutable std::mutex mutex_;
+  std::vector<std::string> heads_;
+  std::string body_;
+  bool announceLength_ = true;
+  bool silent_ = false;
+  std::thread thread_;
+};
+
+}  // namespace tarsel::test

@@ -1,0 +1,87 @@
+// Fonts, icon font, icons and UI scale as the window loads them, and the
+// icon script that the committed icons come from.
+#include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/photo_engine.h"
+#include "platform/embedded_resources.h"
+#include "test_support/child_process.h"
+#include "test_support/screen_harness.h"
+#include "test_support/test_environment.h"
+
+namespace tarsel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr ImWchar kGearGlyph = 0xF013;  // one of the icon font's glyphs
+
+TEST(UiResources, FontSizesAndScaleFollowTheDpi) {
+  struct Case {
+    double dpi;
+    float text, heading, uiScale;
+  };
+  const Case cases[] = {{96, 18, 32, 1.0f}, {144, 27, 48, 1.5f}, {72, 13.5f, 24, 1.0f}};
+  for (const Case& c : cases) {
+    PhotoEngine engine;
+    test::ScreenHarness ui(engine, {.dpi = c.dpi});
+    ASSERT_EQ(engine.fonts.size(), 3u) << c.dpi;
+    EXPECT_FLOAT_EQ(engine.fonts[0]->FontSize, c.text) << c.dpi;
+    EXPECT_FLOAT_EQ(engine.fonts[1]->FontSize, c.text) << c.dpi;
+    EXPECT_FLOAT_EQ(engine.fonts[2]->FontSize, c.heading) << c.dpi;
+    EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0], engine.fonts[0]);  // the first is ImGui's default font
+    EXPECT_FLOAT_EQ(engine.uiScale, c.uiScale) << c.dpi;
+    // The icon glyphs live in the heading font, at 18 pixels at 96 DPI.
+    const ImFontGlyph* gear = engine.fonts[2]->FindGlyphNoFallback(kGearGlyph);
+    ASSERT_NE(gear, nullptr) << c.dpi;
+    EXPECT_EQ(engine.fonts[0]->FindGlyphNoFallback(kGearGlyph), nullptr);
+    EXPECT_NEAR(gear->Y1 - gear->Y0, 18 * c.dpi / 96, 3) << c.dpi;
+  }
+}
+
+TEST(UiResources, EveryIconIsLoadedOnceAndASecondLoadChangesNothing) {
+  PhotoEngine engine;
+  test::ScreenHarness ui(engine);
+  for (const int id : UiIconSet::kResourceIds) {
+    const Texture* icon = engine.iconTextures.SlotFor(id)->Peek();
+    ASSERT_NE(icon, nullptr) << id;
+    EXPECT_GE(icon->Width(), 24) << id;  // drawn at twice the size the screens use
+  }
+  const Texture* before = engine.iconTextures.SlotFor(148)->Peek();
+  const int fonts = ImGui::GetIO().Fonts->Fonts.Size;
+  engine.LoadUiResources();
+  EXPECT_EQ(engine.iconTextures.SlotFor(148)->Peek(), before);
+  EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, fonts);
+  EXPECT_EQ(engine.fonts.size(), 3u);
+}
+
+// The committed icons are exactly what the script writes, and what the
+// program embeds; the window icon among them.
+TEST(UiResources, TheIconScriptReproducesTheCommittedIcons) {
+  const fs::path source = TARSEL_SOURCE_DIR;
+  test::ScratchFolder folder("icons");
+  const test::ChildResult run =
+      test::RunChild({"/usr/bin/python3", (source / "tools" / "make_icons.py").string(), folder.path().string()});
+  ASSERT_EQ(run.exitCode, 0) << "the icon script failed (needs python3-numpy)";
+  int compared = 0;
+  for (const auto& entry : fs::directory_iterator(source / "resources" / "icons")) {
+    const std::string name = entry.path().filename().string();
+    const std::string committed = test::ReadFile(entry.path());
+    EXPECT_EQ(test::ReadFile(folder / name), committed) << name;
+    const auto embedded = platform::FindEmbeddedResource(std::stoi(name));
+    EXPECT_EQ(std::string(embedded.begin(), embedded.end()), committed) << name;
+    ++compared;
+  }
+  EXPECT_EQ(compared, static_cast<int>(UiIconSet::kResourceIds.size()) + 1);
+  std::vector<unsigned char> rgba;
+  unsigned width = 0, height = 0;
+  const auto window = platform::FindEmbeddedResource(114);
+  ASSERT_EQ(lodepng::decode(rgba, width, height, window.data(), window.size()), 0u);
+  EXPECT_EQ(width, 128u);
+}
+
+}  // namespace
+}  // namespace tarsel
