@@ -356,7 +356,9 @@ class PhotoEngine : public TGUIWindow {
   // take the memory of the last one's (when of a fitting size) instead of
   // fresh pages, which the kernel would fault in and zero. The command line
   // and the batch thread set it for their run and then release the blocks
-  // that are left with ReleaseSpareBlocks.
+  // that are left with ReleaseSpareBlocks. Each photo of such a run is
+  // blended once and saved: its network output goes as soon as the save has
+  // the result.
   std::atomic<bool> reuseBlocksBetweenPhotos{false};
   void ReleaseSpareBlocks();
   // The photo blended with the network output (3 channels in the tool).

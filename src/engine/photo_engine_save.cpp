@@ -116,6 +116,9 @@ void PhotoEngine::StartSaveStep(bool printToConsole) {
     FailSave("Can't save the image - Failed to get output image");
     return;
   }
+  // Not blended again: the network output's 16 bytes per pixel would only
+  // add to the memory of the conversion and the encoding.
+  if (reuseBlocksBetweenPhotos) ReleaseLibraryImages();
   saveRequest.step = kSaveOutputReady;
 }
 
