@@ -8,6 +8,7 @@
 #include "imagefiles/parallel_rows.h"
 #include "imagefiles/pixel_conversion.h"
 #include "imagefiles/save_format.h"
+#include "imagefiles/save_thumbnail.h"
 
 namespace tarsel {
 namespace {
@@ -113,7 +114,7 @@ bool ImageHandler::FinishSaving(std::string& message) {
     if (!iccProfile.empty())
       FreeImage_CreateICCProfile(outputBitmap, iccProfile.data(), static_cast<long>(iccProfile.size()));
     FreeImage_SetThumbnail(outputBitmap, nullptr);
-    if (FIBITMAP* thumbnail = FreeImage_MakeThumbnail(outputBitmap, kThumbnailSize, TRUE)) {
+    if (FIBITMAP* thumbnail = MakeSaveThumbnail(outputBitmap, kThumbnailSize)) {
       FreeImage_SetThumbnail(outputBitmap, thumbnail);
       FreeImage_Unload(thumbnail);
     }
