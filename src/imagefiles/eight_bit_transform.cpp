@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "imagefiles/pixel_conversion.h"
+
 namespace tarsel {
 namespace {
 
@@ -67,18 +69,22 @@ double ProbeTrustLimit(cmsHTRANSFORM eightBit, cmsHTRANSFORM floats) {
 }
 
 // The 8-bit samples of `count` pixels, or false when one of them is not an
-// 8-bit value exactly as the loader makes it from a byte.
+// 8-bit value exactly as the loader makes it from a byte. Without a branch or
+// a division per sample: nearly every run of a photo from an 8-bit file is.
 bool ToEightBit(const float* source, int channels, std::uint8_t* samples, std::int64_t count) {
+  const std::array<float, 256>& levels = ByteValues();
+  bool exact = true;
   for (std::int64_t i = 0; i < count; ++i, source += channels) {
     for (int k = 0; k < 3; ++k) {
       const float v = source[k];
-      if (!(v >= 0.0f && v <= 1.0f)) return false;
-      const auto byte = static_cast<std::uint8_t>(v * 255.0f + 0.5f);
-      if (static_cast<float>(byte) / 255.0f != v) return false;
+      // NaN and values outside 0..1 land on a level they differ from.
+      const float inside = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+      const auto byte = static_cast<std::uint8_t>(inside * 255.0f + 0.5f);
+      exact &= levels[byte] == v;
       *samples++ = byte;
     }
   }
-  return true;
+  return exact;
 }
 
 void CopyRgb(const float* source, int channels, float* destination, std::int64_t count) {

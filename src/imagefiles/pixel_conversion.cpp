@@ -46,17 +46,6 @@ void StorePixel(float* out, int channels, const Sample* in, const int (&colourIn
   if (channels > 3) out[3] = static_cast<float>(in[alphaIndex]) / divisor;
 }
 
-// Every byte as a float, divided as StorePixel divides it: looked up, the
-// same values come without a division per sample.
-const std::array<float, 256>& ByteValues() {
-  static const std::array<float, 256> values = [] {
-    std::array<float, 256> table{};
-    for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<float>(i) / 255.0f;
-    return table;
-  }();
-  return values;
-}
-
 // StorePixel for 8-bit samples.
 void StoreBytePixel(float* out, int channels, const std::uint8_t* in, const int (&colourIndex)[3],
                     const std::array<float, 256>& values) {
@@ -66,6 +55,17 @@ void StoreBytePixel(float* out, int channels, const std::uint8_t* in, const int 
 }
 
 }  // namespace
+
+// Divided as StorePixel divides: looked up, the same values come without a
+// division per sample.
+const std::array<float, 256>& ByteValues() {
+  static const std::array<float, 256> values = [] {
+    std::array<float, 256> table{};
+    for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<float>(i) / 255.0f;
+    return table;
+  }();
+  return values;
+}
 
 void ImportPixels(const std::uint8_t* sourceBits, ImageBuffer& destination, int bitsPerChannel, std::int64_t pitch,
                   int channels, int redIndex, int greenIndex, int blueIndex, bool flipRows) {

@@ -108,11 +108,12 @@ TEST(EightBitTransform, StaysWithinHalfALevelOfTheFloatTransformForEveryProfileP
 
 TEST(EightBitTransform, OtherSamplesGoThroughTheFloatTransformUnchanged) {
   Pair pair(kSpaces[1], kSpaces[2]);
-  // Four channels (alpha is dropped); 8-bit values only in the middle.
+  // Four channels (alpha is dropped); runs of 2048 pixels: the middle one of
+  // 8-bit values only, the last one of 8-bit values but for one beyond 1.
   std::vector<float> source;
   for (int i = 0; i < 5000; ++i) {
-    const bool eightBit = i >= 2048 && i < 4096;
-    const float v = static_cast<float>(i % 256) / 255.0f;
+    const bool eightBit = i >= 2048;
+    const float v = i == 4500 ? 1.5f : static_cast<float>(i % 256) / 255.0f;
     const float green = 128.0f / 255.0f, blue = 51.0f / 255.0f;
     source.insert(source.end(), {eightBit ? v : v * 0.999f + 0.0001f, green, eightBit ? blue : 0.3f, 0.25f});
   }
