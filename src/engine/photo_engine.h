@@ -366,6 +366,10 @@ class PhotoEngine : public TGUIWindow {
   // The result was composed for the photo now loaded, not merely allocated
   // for it: only then may it be saved or handed out.
   std::atomic<bool> resultComposed{false};
+  // The command line's result was blended over the photo's own pixels and
+  // their blocks changed hands: until the next photo, inputImage holds no
+  // picture and the result stands as it is.
+  bool photoSpent = false;
   // One byte per photo pixel: 255 full effect, 0 none.
   std::vector<std::uint8_t> mask;
   // The last prediction; its pixels belong to the main library instance.

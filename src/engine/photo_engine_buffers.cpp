@@ -60,6 +60,7 @@ bool AllocateDisplayImage(PhotoEngine& engine) {
 bool PhotoEngine::AllocateWorkBuffers() {
   TakeSpareBlocks();
   resultComposed = false;
+  photoSpent = false;
   // All three are attempted, so a failure frees nothing that was there.
   const bool maskAllocated = AllocateFullMask(mask, inputImage);
   const bool resultAllocated = resultImage.AllocateWithSpare(inputImage.width, inputImage.height, inputImage.channels, 1);
@@ -72,6 +73,7 @@ bool PhotoEngine::AllocateWorkBuffers() {
 bool PhotoCreator::AllocateWorkBuffers() {
   TakeSpareBlocks();
   resultComposed = false;
+  photoSpent = false;
   if (AllocateFullMask(mask, inputImage) && resultImage.Allocate(inputImage.width, inputImage.height, 3) &&
       AllocateDisplayImage(*this)) {
     return true;
@@ -126,6 +128,7 @@ void PhotoEngine::FreeImageBuffers(bool) {
     zoomTarget = 1.0f;
     displayImage.FreeData();
     resultComposed = false;
+    photoSpent = false;
     resultImage.FreeData();
     FreeMask(mask);
     // The path stays: after a failed load it still names the previous photo
