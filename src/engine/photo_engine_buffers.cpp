@@ -116,7 +116,10 @@ void PhotoEngine::FreeImageBuffers(bool) {
     if (reuseBlocksBetweenPhotos) {
       // Not the result: the blend writes it only after the prediction, whose
       // working memory is the peak of a photo; a fresh block stays out of
-      // memory until then, a kept one would add its size to that peak.
+      // memory until then, a kept one would add its size to that peak. A
+      // result blended over the photo holds the photo's own block, in memory
+      // already: that one is kept, and the result's untouched one goes.
+      if (photoSpent) std::swap(imageHandler.image.data, resultImage.data);
       KeepSpare(imageHandler.image, imageHandler.nextImageBlock);
       KeepSpare(displayImage, spareBlocks_.display);
       if (mask.capacity() > 0) spareBlocks_.mask = std::exchange(mask, {});

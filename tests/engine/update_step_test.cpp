@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/block_reuse_scope.h"
 #include "engine/photo_creator.h"
 #include "test_support/fake_corvane_table.h"
 
@@ -157,6 +158,21 @@ TEST(UpdateImage, WithoutADisplayTheResultTakesThePhotosPixels) {
     engine.FreeImageBuffers(false);
     EXPECT_FALSE(engine.photoSpent);
   }
+
+  // In a run of photos the next one takes the block that holds the pixels,
+  // not the untouched one that the result left.
+  FakeCorvane::Reset();
+  UpdateEngine engine;
+  engine.displayWanted = false;
+  const BlockReuseScope run(engine);
+  engine.FreeImageBuffers(false);
+  engine.imageHandler.nextImageBlock.FreeData();
+  ASSERT_TRUE(engine.imageHandler.image.Allocate(40, 30, 3));
+  ASSERT_TRUE(engine.SetDisplayImage(engine.imageHandler.image));
+  const float* photo = engine.imageHandler.image.data;
+  ASSERT_TRUE(engine.UpdateImage(false, {}, true));
+  engine.FreeImageBuffers(false);
+  EXPECT_EQ(engine.imageHandler.nextImageBlock.data, photo);
 }
 
 TEST(UpdateImage, ReturnsAtOnceWhileAWorkerRunsUnlessForced) {
