@@ -23,6 +23,7 @@ void ImageHandler::ReleaseAll() {
   DeleteTransforms();
   if (sourceBitmap != nullptr) FreeImage_Unload(sourceBitmap);
   sourceBitmap = nullptr;
+  sourceResolution.reset();
   appliedOrientation = 1;
   output.FreeData();
   image.FreeData();

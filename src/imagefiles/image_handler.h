@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,14 +77,22 @@ class ImageHandler {
                             std::string& message);
 
   ImageBuffer image;
+  // The decoded file while LoadFile imports it (LoadScaledImage leaves its
+  // scaled bitmap here); a loaded photo lives on in `image` alone.
   FIBITMAP* sourceBitmap = nullptr;
+  // The resolution of the photo that LoadFile decoded, which its saved copies
+  // carry; none for a photo it did not decode (or read as a bare BMP).
+  struct Resolution {
+    unsigned dotsPerMeterX = 0, dotsPerMeterY = 0;
+  };
+  std::optional<Resolution> sourceResolution;
   std::vector<std::uint8_t> iccProfile;  // the accepted embedded profile; empty = none
   cmsHPROFILE sourceProfile = nullptr;
   cmsHPROFILE displayProfile = nullptr;
   cmsHTRANSFORM rgbTransform = nullptr;   // float RGB, photo to monitor
   cmsHTRANSFORM rgbaTransform = nullptr;  // float RGBA, alpha copied
   EightBitTransform rgb8Transform;         // for photos whose samples are 8-bit values
-  int bitsPerPixel = 0;                   // of sourceBitmap
+  int bitsPerPixel = 0;                   // of the decoded file's bitmap
   int appliedOrientation = 1;             // EXIF orientation the loader turned the picture upright by; 1 = none
   int outputOrientation = 1;              // EXIF orientation that outputBitmap's pixels are stored in
   std::filesystem::path monitorProfilePath;  // empty means sRGB

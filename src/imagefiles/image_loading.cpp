@@ -93,6 +93,12 @@ ImageHandler::DecodeOutcome ImageHandler::DecodeWithFreeImage(platform::ReadOnly
   ImportPixels(bits, image, bitsPerPixel / channels, FreeImage_GetPitch(sourceBitmap), channels, FI_RGBA_RED,
                FI_RGBA_GREEN, FI_RGBA_BLUE, true);
 
+  // Imported, the bitmap would only hold 3 to 16 more bytes per pixel for
+  // the photo's whole life.
+  sourceResolution = Resolution{FreeImage_GetDotsPerMeterX(sourceBitmap), FreeImage_GetDotsPerMeterY(sourceBitmap)};
+  FreeImage_Unload(sourceBitmap);
+  sourceBitmap = nullptr;
+
   if (channels < 3) {
     if (!image.ConvertToRgb()) return fail("Could not convert grayscale image when loading!");
   } else if (channels >= 4 && !keepAlpha) {

@@ -98,10 +98,10 @@ bool ImageHandler::PrepareForSaving(std::filesystem::path target, bool keepAlpha
 bool ImageHandler::FinishSaving(std::string& message) {
   output.FreeData();
   outputOrientation = 1;
-  if (outputBitmap != nullptr && sourceBitmap != nullptr) {
+  if (outputBitmap != nullptr && sourceResolution) {
     // The EXIF, IPTC and XMP go into the encoded file (WriteOutputFile).
-    FreeImage_SetDotsPerMeterX(outputBitmap, FreeImage_GetDotsPerMeterX(sourceBitmap));
-    FreeImage_SetDotsPerMeterY(outputBitmap, FreeImage_GetDotsPerMeterY(sourceBitmap));
+    FreeImage_SetDotsPerMeterX(outputBitmap, sourceResolution->dotsPerMeterX);
+    FreeImage_SetDotsPerMeterY(outputBitmap, sourceResolution->dotsPerMeterY);
     if (appliedOrientation != 1 && FormatKeepsExifOrientation(static_cast<FREE_IMAGE_FORMAT>(saveFormat))) {
       // Written unturned, the picture would be shown turned twice.
       if (!ApplyPictureTurn(outputBitmap, StoredOrientationTurn(appliedOrientation))) {
