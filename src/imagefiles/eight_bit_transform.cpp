@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -96,8 +97,52 @@ void CopyRgb(const float* source, int channels, float* destination, std::int64_t
   }
 }
 
-// One run through the 8-bit transform; the pixels it does not trust go
-// through the float transform together.
+// The float transform's results for 8-bit colours, one thread's, for one
+// pair of transforms: the float transform evaluates the profiles' curves for
+// every pixel, and the colours it is asked for (outside the monitor's gamut,
+// or near black) repeat across a photo. A colour's slot is fixed by its hash;
+// a newer colour takes the slot over.
+class FloatResults {
+ public:
+  // The cache for `transforms`, emptied when they are not the ones it holds.
+  static FloatResults& For(const RgbTransforms& transforms) {
+    thread_local FloatResults results;
+    if (results.id_ != transforms.eightBit.id || results.floats_ != transforms.floats) {
+      results.id_ = transforms.eightBit.id;
+      results.floats_ = transforms.floats;
+      std::fill(results.keys_.begin(), results.keys_.end(), 0u);
+    }
+    if (results.keys_.empty()) {
+      results.keys_.assign(kSlots, 0u);
+      results.values_.resize(kSlots);
+    }
+    return results;
+  }
+  static std::uint32_t KeyOf(const std::uint8_t* rgb) {
+    return (std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2]) + 1;  // 0: an empty slot
+  }
+  // The colour's result, or nullptr when it is not remembered.
+  const float* Find(std::uint32_t key) const {
+    const std::size_t slot = SlotOf(key);
+    return keys_[slot] == key ? values_[slot].data() : nullptr;
+  }
+  void Remember(std::uint32_t key, const float* rgb) {
+    const std::size_t slot = SlotOf(key);
+    keys_[slot] = key;
+    std::copy(rgb, rgb + 3, values_[slot].begin());
+  }
+
+ private:
+  static constexpr std::size_t kSlots = std::size_t{1} << 16;
+  static std::size_t SlotOf(std::uint32_t key) { return (key * 2654435761u) >> 16; }
+  std::uint64_t id_ = 0;
+  cmsHTRANSFORM floats_ = nullptr;
+  std::vector<std::uint32_t> keys_;
+  std::vector<std::array<float, 3>> values_;
+};
+
+// One run through the 8-bit transform; the pixels it does not trust come
+// from the float transform, computed together, or as it computed them before.
 void TransformEightBitRun(const float* source, int channels, const std::uint8_t* bytes, float* destination,
                           std::int64_t run, const RgbTransforms& transforms) {
   std::uint16_t words[kRunPixels * 3];
@@ -105,19 +150,28 @@ void TransformEightBitRun(const float* source, int channels, const std::uint8_t*
   float redo[kRunPixels * 3];
   std::int64_t redone[kRunPixels];
   std::int64_t redoCount = 0;
+  FloatResults* remembered = nullptr;
   for (std::int64_t i = 0; i < run; ++i) {
     const std::uint16_t* word = words + 3 * i;
     if (Trusted(word, transforms.eightBit.trustedFrom) || transforms.floats == nullptr) {
       for (int k = 0; k < 3; ++k) destination[3 * i + k] = static_cast<float>(word[k]) / 65535.0f;
-    } else {
-      for (int k = 0; k < 3; ++k) redo[3 * redoCount + k] = source[i * channels + k];
-      redone[redoCount++] = i;
+      continue;
     }
+    if (remembered == nullptr) remembered = &FloatResults::For(transforms);
+    if (const float* rgb = remembered->Find(FloatResults::KeyOf(bytes + 3 * i))) {
+      std::copy(rgb, rgb + 3, destination + 3 * i);
+      continue;
+    }
+    for (int k = 0; k < 3; ++k) redo[3 * redoCount + k] = source[i * channels + k];
+    redone[redoCount++] = i;
   }
   if (redoCount == 0) return;
   cmsDoTransform(transforms.floats, redo, redo, static_cast<cmsUInt32Number>(redoCount));
-  for (std::int64_t j = 0; j < redoCount; ++j)
-    for (int k = 0; k < 3; ++k) destination[3 * redone[j] + k] = redo[3 * j + k];
+  for (std::int64_t j = 0; j < redoCount; ++j) {
+    const std::int64_t i = redone[j];
+    std::copy(redo + 3 * j, redo + 3 * j + 3, destination + 3 * i);
+    remembered->Remember(FloatResults::KeyOf(bytes + 3 * i), redo + 3 * j);
+  }
 }
 
 }  // namespace
@@ -133,6 +187,8 @@ EightBitTransform MakeEightBitTransform(cmsHPROFILE source, cmsHPROFILE target, 
     return {};
   }
   result.trustedFrom = ToWord(limit);
+  static std::atomic<std::uint64_t> made{0};
+  result.id = ++made;
   return result;
 }
 

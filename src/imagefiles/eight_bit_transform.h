@@ -21,6 +21,8 @@ namespace tarsel {
 struct EightBitTransform {
   cmsHTRANSFORM transform = nullptr;
   std::uint16_t trustedFrom = 0;
+  // Never the same for two transforms made in one run of the program.
+  std::uint64_t id = 0;
 };
 
 // Builds the 8-bit transform from `source` to `target` and checks it against
@@ -42,7 +44,9 @@ struct RgbTransforms {
 // Writes `count` pixels of `source` (`channels` floats each, R, G, B first)
 // as R, G, B floats into `destination`, transformed: runs of pixels whose
 // samples are all 8-bit values through the 8-bit transform, the others
-// through the float transform. Without transforms the colours are copied.
+// through the float transform; each thread remembers the colours it
+// computed in floats for the 8-bit transform last used (a photo's clipped
+// colours repeat). Without transforms the colours are copied.
 // `destination` may be `source` only when `channels` is 3.
 void TransformRgbPixels(const float* source, int channels, float* destination, std::int64_t count,
                         const RgbTransforms& transforms);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,6 +105,23 @@ TEST(EightBitTransform, StaysWithinHalfALevelOfTheFloatTransformForEveryProfileP
   for (int v = 16; v < 240; ++v) greys.insert(greys.end(), 3, static_cast<float>(v) / 255.0f);
   TransformRgbPixels(greys.data(), 3, shown.data(), 224, toSrgb.transforms);
   for (float v : shown) ASSERT_EQ(static_cast<float>(std::lround(v * 65535.0f)) / 65535.0f, v);
+}
+
+TEST(EightBitTransform, RepeatedColoursOutsideTheGamutComeOutAsTheFloatTransformGivesThemEveryTime) {
+  // The wide gamut's primaries lie outside sRGB's and the gamma 2.2
+  // monitor's: computed in floats, then remembered, for each pair its own.
+  std::vector<float> colours;
+  const float primaries[] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f};
+  for (int i = 0; i < 3000; ++i) colours.insert(colours.end(), std::begin(primaries), std::end(primaries));
+  const auto pixels = static_cast<std::int64_t>(colours.size() / 3);
+  for (const Space* to : {&kSpaces[0], &kSpaces[2], &kSpaces[0]}) {
+    SCOPED_TRACE(to->name);
+    Pair pair(kSpaces[3], *to);
+    std::vector<float> expected = colours, actual(colours.size());
+    cmsDoTransform(pair.floats, expected.data(), expected.data(), static_cast<cmsUInt32Number>(pixels));
+    TransformRgbPixels(colours.data(), 3, actual.data(), pixels, pair.transforms);
+    for (std::size_t i = 0; i < colours.size(); ++i) ASSERT_EQ(actual[i], expected[i]) << i;
+  }
 }
 
 TEST(EightBitTransform, OtherSamplesGoThroughTheFloatTransformUnchanged) {
