@@ -76,14 +76,20 @@ const BatchFolder& Folder() {
   return folder;
 }
 
-// Saves by writing the loaded bitmap as a JPEG, at once and on the calling
-// thread, so the batch never waits for a frame.
+// Saves by converting the loaded photo to a bitmap and writing it as a JPEG,
+// at once and on the calling thread, so the batch never waits for a frame.
 class BenchEngine : public PhotoEngine {
  public:
   BenchEngine() { standalone = true; }
   bool SaveOutputFile(fs::path path, bool, bool, bool, HostProgressCallback) override {
-    lastSaveSucceeded = imageHandler.sourceBitmap != nullptr &&
-                        FreeImage_Save(FIF_JPEG, imageHandler.sourceBitmap, path.c_str(), JPEG_QUALITYGOOD);
+    ImageHandler& handler = imageHandler;
+    std::string message;
+    handler.output = handler.image;  // shares the photo's pixels
+    const bool converted = handler.PrepareForSaving(path, false, message);
+    handler.output = ImageBuffer();
+    lastSaveSucceeded =
+        converted && FreeImage_Save(FIF_JPEG, handler.outputBitmap, path.c_str(), JPEG_QUALITYGOOD);
+    handler.UnloadOutputBitmap();
     return lastSaveSucceeded;
   }
 };

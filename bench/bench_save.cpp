@@ -68,7 +68,7 @@ void FillOutput(ImageHandler& handler, int photoBitsPerPixel) {
     }
   }
   handler.bitsPerPixel = photoBitsPerPixel;
-  if (handler.sourceBitmap == nullptr) handler.sourceBitmap = FreeImage_Allocate(8, 8, 24);
+  handler.sourceResolution = ImageHandler::Resolution{3780, 3780};  // 96 dpi
   if (handler.metadata.Empty()) handler.metadata = ReadPhotoMetadata(CameraPhoto().string());
 }
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/exit_codes.h"
+#include "engine/block_reuse_scope.h"
 #include "engine/photo_engine.h"
 
 namespace tarsel {
@@ -66,6 +67,8 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
     return kExitCommandLineRefused;
   }
   if (options.outputPath.empty()) console.out << "Output path is missing\n";
+  engine.displayWanted = false;  // nothing is shown: no display image, no monitor colours
+  const BlockReuseScope reuse(engine);
   if (!options.inputFiles.empty() && !engine.LoadModels(3, false)) {
     PrintQueuedErrors(engine, console);
     return kExitInferenceUnavailable;

@@ -43,6 +43,7 @@ void LoadBatchPreviews(PhotoEngine& engine, int thumbnailHeight) {
   }
 
   if (queue.Empty()) queue.state = kBatchIdle;
+  engine.RequestRedraw();  // the strip shows the list as it is now
 }
 
 }  // namespace tarsel

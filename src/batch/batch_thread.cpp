@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/output_names.h"
+#include "engine/block_reuse_scope.h"
 #include "engine/photo_engine.h"
 
 namespace tarsel {
@@ -117,6 +118,7 @@ bool ShouldStopBatch(PhotoEngine& engine, BatchImage& entry) {
 void RunBatch(PhotoEngine& engine) {
   BatchQueue& queue = engine.batchQueue;
   queue.state = kBatchRunning;
+  const BlockReuseScope reuse(engine);
 
   const BatchEntries entries = queue.Snapshot();
   std::vector<std::filesystem::path> photos;
@@ -137,7 +139,7 @@ void RunBatch(PhotoEngine& engine) {
 
   FinishRun(engine);
   engine.processingRunning = false;
-  engine.SetStatusText("");
+  engine.SetStatusText("");  // also asks the window to show the end
 }
 
 void RunBatchThread(PhotoEngine& engine) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/box_average.h"
 #include "imagefiles/parallel_rows.h"
@@ -45,36 +46,66 @@ bool CopyImageConvertChannels(ImageBuffer& destination, const ImageBuffer& sourc
   return true;
 }
 
-bool MakeDisplayImage(const ImageBuffer& source, ImageBuffer& destination, int threads) {
-  if (!source.HasPixels() || !destination.HasPixels()) return false;
-  if ((source.channels != 3 && source.channels != 4) || destination.channels != 4) return false;
-  const std::int64_t sourceWidth = source.width, sourceHeight = source.height;
-  const std::int64_t width = destination.width, height = destination.height;
-  const int channels = source.channels;
-  const bool hasAlpha = channels == 4;
+namespace {
 
-  RunRowSlices(height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
-    for (std::int64_t row = firstRow; row < endRow; ++row) {
-      const SourceSpan rows = BoxAverageSpan(row, sourceHeight, height);
-      float* out = destination.data + row * width * 4;
-      for (std::int64_t column = 0; column < width; ++column, out += 4) {
-        const SourceSpan columns = BoxAverageSpan(column, sourceWidth, width);
-        float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (std::int64_t y = rows.begin; y < rows.end; ++y) {
-          const float* in = source.data + (y * sourceWidth + columns.begin) * channels;
-          for (std::int64_t x = columns.begin; x < columns.end; ++x, in += channels) {
-            sum[0] += in[0];
-            sum[1] += in[1];
-            sum[2] += in[2];
-            if (hasAlpha) sum[3] += in[3];
-          }
-        }
-        const float area = static_cast<float>((columns.end - columns.begin) * (rows.end - rows.begin));
-        out[0] = sum[0] / area;
-        out[1] = sum[1] / area;
-        out[2] = sum[2] / area;
-        out[3] = hasAlpha ? sum[3] / area : 1.0f;
+bool CanMakeDisplayImage(const ImageBuffer& source, const ImageBuffer& destination) {
+  return source.HasPixels() && destination.HasPixels() && (source.channels == 3 || source.channels == 4) &&
+         destination.channels == 4;
+}
+
+// One display row from the source rows under it: `rows` holds rowCount rows
+// of `width` pixels of `channels` floats.
+void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t width, int channels, float* out,
+                       std::int64_t displayWidth) {
+  const bool hasAlpha = channels == 4;
+  for (std::int64_t column = 0; column < displayWidth; ++column, out += 4) {
+    const SourceSpan columns = BoxAverageSpan(column, width, displayWidth);
+    float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (std::int64_t y = 0; y < rowCount; ++y) {
+      const float* in = rows + (y * width + columns.begin) * channels;
+      for (std::int64_t x = columns.begin; x < columns.end; ++x, in += channels) {
+        sum[0] += in[0];
+        sum[1] += in[1];
+        sum[2] += in[2];
+        if (hasAlpha) sum[3] += in[3];
       }
+    }
+    const float area = static_cast<float>((columns.end - columns.begin) * rowCount);
+    out[0] = sum[0] / area;
+    out[1] = sum[1] / area;
+    out[2] = sum[2] / area;
+    out[3] = hasAlpha ? sum[3] / area : 1.0f;
+  }
+}
+
+}  // namespace
+
+bool MakeDisplayImage(const ImageBuffer& source, ImageBuffer& destination, int threads) {
+  if (!CanMakeDisplayImage(source, destination)) return false;
+  const std::int64_t width = source.width;
+  RunRowSlices(destination.height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
+    for (std::int64_t row = firstRow; row < endRow; ++row) {
+      const SourceSpan rows = BoxAverageSpan(row, source.height, destination.height);
+      AverageDisplayRow(source.data + rows.begin * width * source.channels, rows.end - rows.begin, width,
+                        source.channels, destination.data + row * destination.width * 4, destination.width);
+    }
+  });
+  return true;
+}
+
+bool MakeConvertedDisplayImage(const ImageBuffer& source, ImageBuffer& destination, const RgbRowConverter& convert,
+                               int threads) {
+  if (!CanMakeDisplayImage(source, destination) || !convert) return false;
+  const std::int64_t width = source.width;
+  RunRowSlices(destination.height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
+    std::vector<float> converted;
+    for (std::int64_t row = firstRow; row < endRow; ++row) {
+      const SourceSpan rows = BoxAverageSpan(row, source.height, destination.height);
+      const std::int64_t pixels = (rows.end - rows.begin) * width;
+      converted.resize(static_cast<std::size_t>(pixels) * 3);
+      convert(source.data + rows.begin * width * source.channels, converted.data(), pixels);
+      AverageDisplayRow(converted.data(), rows.end - rows.begin, width, 3,
+                        destination.data + row * destination.width * 4, destination.width);
     }
   });
   return true;

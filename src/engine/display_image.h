@@ -2,6 +2,9 @@
 // side, as 4-channel floats ready for a texture.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "imagefiles/image_buffer.h"
 
 namespace tarsel {
@@ -34,5 +37,16 @@ bool CopyImageConvertChannels(ImageBuffer& destination, const ImageBuffer& sourc
 // Rows are shared among `threads` threads. False, with nothing written, when
 // either image is empty or of the wrong channel count.
 bool MakeDisplayImage(const ImageBuffer& source, ImageBuffer& destination, int threads = 8);
+
+// Writes `count` pixels of a source row (the source's channel count each) as
+// R, G, B floats.
+using RgbRowConverter = std::function<void(const float* source, float* rgb, std::int64_t count)>;
+
+// As MakeDisplayImage, with the source rows of each display row converted to
+// R, G, B by `convert` just before they are averaged (alpha 1.0): a colour
+// conversion of the whole photo that needs no copy of it, only a few rows
+// per thread.
+bool MakeConvertedDisplayImage(const ImageBuffer& source, ImageBuffer& destination, const RgbRowConverter& convert,
+                               int threads = 8);
 
 }  // namespace tarsel

@@ -1,4 +1,6 @@
 // The tool's update step: the photo turned into the retouched result.
+#include <utility>
+
 #include "engine/darken_blend.h"
 #include "engine/display_image.h"
 #include "engine/mask_preview.h"
@@ -25,10 +27,11 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
   // While the worker or the batch thread works on the images, the callers
   // that do not force (output requests, a monitor change) use what is there.
   if (!force && (busyCounter > 0 || BatchState() == kBatchStateRunning)) return true;
+  if (photoSpent) return resultComposed;
   if (!inputImage.HasPixels()) return false;
   const bool buffersFit = HasSize(resultImage, inputImage.width, inputImage.height, 3) &&
                           mask.size() == static_cast<std::size_t>(inputImage.PixelCount()) &&
-                          HasSize(displayImage, displayWidth, displayHeight, 4);
+                          (!displayWanted || HasSize(displayImage, displayWidth, displayHeight, 4));
   if (!buffersFit) {
     ReportError(kProcessImageError, "Not enough RAM");
     return false;
@@ -51,12 +54,25 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     composed = StartPreviewWorkers(inputImage, displayImage, networkOutput.data, maskPixels, strength,
                                    networkOutput.channels);
   } else {
+    // A 3-channel photo is blended straight into the result; of a 4-channel
+    // one the colours are taken first.
+    const bool straight = inputImage.channels == 3;
+    // Where nothing is shown (the command line) nothing blends the photo
+    // again: the result is written over the photo's pixels, whose pages are
+    // already in memory, instead of into fresh ones.
+    const bool overPhoto = straight && !displayWanted && inputImage.data == imageHandler.image.data;
     resultComposed = false;  // until the blend below has filled it
-    composed = CopyImageConvertChannels(resultImage, inputImage) &&
-               StartBlendWorkers(networkOutput.data, resultImage, resultImage, maskPixels, strength,
+    composed = (straight || CopyImageConvertChannels(resultImage, inputImage)) &&
+               StartBlendWorkers(networkOutput.data, straight ? inputImage : resultImage,
+                                 overPhoto ? imageHandler.image : resultImage, maskPixels, strength,
                                  networkOutput.channels);
+    if (composed && overPhoto) {
+      std::swap(imageHandler.image.data, resultImage.data);
+      inputImage = imageHandler.image;
+      photoSpent = true;
+    }
     resultComposed = composed;
-    if (composed && applyToDisplay) {
+    if (composed && applyToDisplay && displayWanted) {
       composed = MakeDisplayImage(resultImage, displayImage);
       ColorTransformRgbaParallel(displayImage, displayImage, imageHandler.rgbaTransform);
     }

@@ -64,7 +64,10 @@ void PhotoEngine::SetEffectStrength(float strength) {
   viewChanged = true;
 }
 
-void PhotoEngine::SetStatusText(std::string text) { statusText_.Set(std::move(text)); }
+void PhotoEngine::SetStatusText(std::string text) {
+  statusText_.Set(std::move(text));
+  RequestRedraw();  // a progress dialog shows it
+}
 
 std::string PhotoEngine::StatusText() const { return statusText_.Get(); }
 

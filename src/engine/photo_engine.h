@@ -25,6 +25,7 @@
 #include "engine/mask_snapshot.h"
 #include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
+#include "engine/redraw_requests.h"
 #include "engine/save_request.h"
 #include "engine/texture_slot.h"
 #include "engine/toast_queue.h"
@@ -118,6 +119,8 @@ class PhotoEngine : public TGUIWindow {
   virtual bool LoadModels(int mode, bool force);
   virtual void ReservedHook15() {}
   // Stops the worker and frees the work images, textures and library images.
+  // While `reuseBlocksBetweenPhotos` is set, the blocks of the photo and its
+  // work images are kept for the next photo instead.
   virtual void FreeImageBuffers(bool keepTextures);
   virtual void OnImageBuffersFreed() {}
   // Stops processing and the batch (the deferred actions' stop request):
@@ -219,12 +222,18 @@ class PhotoEngine : public TGUIWindow {
   // Ends a pending save without writing (a stop, an interrupted batch); any
   // thread. Never interleaves with a step of the save.
   void CancelSave();
+  // Empties the save's output: frees it, or only forgets it when it shares
+  // the result's pixels.
+  void ReleaseSaveOutput();
 
   // ---- Outputs (waiting for a running worker first) ----
 
   // The composed result, brought up to date, as a new 4-channel image that
   // the caller frees; failures are queued. `progressCallback` (may be empty)
-  // hears the prediction's progress and 99 at the end.
+  // hears the prediction's progress and 99 at the end. Asked for the image
+  // handler's own output (the save) of a photo without alpha, it gives a
+  // 3-channel header sharing the result's pixels instead of a copy, which
+  // the save hands back with ReleaseSaveOutput rather than freeing.
   virtual bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback);
   // Copies the result into the caller's 3- or 4-channel image of the photo's
   // size. False, with nothing written, when there is no result or the image
@@ -421,15 +430,29 @@ class PhotoEngine : public TGUIWindow {
   ImageHandler imageHandler;
   // The photo being edited: a header sharing the pixels of imageHandler.image.
   ImageBuffer inputImage;
-  // The photo in the monitor's colours (only when a colour transform exists),
-  // and the 4-channel picture at the display size that the views are made of.
-  ImageBuffer colourCopy;
+  // The 4-channel picture at the display size that the views are made of.
   ImageBuffer displayImage;
+  // Whether photos are ever shown. The command line shows none, so it makes
+  // no display image and no picture in the monitor's colours.
+  bool displayWanted = true;
+  // Photos of a folder or batch follow one another: the next one's images
+  // take the memory of the last one's (when of a fitting size) instead of
+  // fresh pages, which the kernel would fault in and zero. The command line
+  // and the batch thread set it for their run and then release the blocks
+  // that are left with ReleaseSpareBlocks. Each photo of such a run is
+  // blended once and saved: its network output goes as soon as the save has
+  // the result.
+  std::atomic<bool> reuseBlocksBetweenPhotos{false};
+  void ReleaseSpareBlocks();
   // The photo blended with the network output (3 channels in the tool).
   ImageBuffer resultImage;
   // The result was composed for the photo now loaded, not merely allocated
   // for it: only then may it be saved or handed out.
   std::atomic<bool> resultComposed{false};
+  // The command line's result was blended over the photo's own pixels and
+  // their blocks changed hands: until the next photo, inputImage holds no
+  // picture and the result stands as it is.
+  bool photoSpent = false;
   // One byte per photo pixel: 255 full effect, 0 none.
   std::vector<std::uint8_t> mask;
   // The last prediction; its pixels belong to the main library instance.
@@ -496,6 +519,10 @@ class PhotoEngine : public TGUIWindow {
   std::unique_ptr<CloudClient> cloudClient;
 
   // ---- Errors, messages and actions ----
+  // Asks the window for its next frame at once (any thread): whatever
+  // changes what it shows outside its own frames calls this.
+  void RequestRedraw() { redrawRequests.Request(); }
+  RedrawRequests redrawRequests;
   ToastQueue toasts;
   std::atomic<bool> errorPending{false};
   std::atomic<int> pendingAction{0};
@@ -590,6 +617,9 @@ class PhotoEngine : public TGUIWindow {
   // Frees the images the library instances hold (the network output among
   // them).
   void ReleaseLibraryImages();
+  // Puts the blocks kept from the last photo back into the empty work
+  // images, whose allocation then reuses them when they fit.
+  void TakeSpareBlocks();
   // Deallocates every model and destroys the library instances in order.
   void ReleaseLibraries();
   // Lists the devices of `library` and resets a stored device index that
@@ -599,6 +629,9 @@ class PhotoEngine : public TGUIWindow {
   bool ReportUnavailable(const char* operation);
 
  private:
+  // Puts a made texture into `slot`; nullptr (no memory) is reported as a
+  // texture that could not be made.
+  void PutTexture(std::unique_ptr<Texture> texture, TextureSlot& slot);
   // Save steps (photo_engine_save.cpp).
   void StartSave(std::filesystem::path path);
   bool AskToSave(bool saveAs);
@@ -608,6 +641,12 @@ class PhotoEngine : public TGUIWindow {
   void StartSaveStep(bool printToConsole);
   void ConvertSaveStep();
   void WriteSaveStep();
+
+  // The last photo's work-image blocks, kept for the next photo.
+  struct SpareBlocks {
+    ImageBuffer display;
+    std::vector<std::uint8_t> mask;
+  } spareBlocks_;
 
   mutable std::mutex errorMutex_;
   std::string errorText_;

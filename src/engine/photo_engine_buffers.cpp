@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
@@ -12,39 +13,85 @@ namespace {
 
 constexpr const char* kAllocationError = "Allocation Error";
 
+// Frees the memory of a mask; `mask = {}` would only empty it, keeping its
+// memory.
+void FreeMask(std::vector<std::uint8_t>& mask) { std::vector<std::uint8_t>().swap(mask); }
+
+// Moves a kept block back into an empty work image, whose allocation then
+// takes it when its size fits.
+void TakeSpare(ImageBuffer& image, ImageBuffer& spare) {
+  if (image.data == nullptr) std::swap(image, spare);
+  spare.FreeData();
+}
+
+// Keeps the block of `image`, if it has one, in `spare` (freeing an older
+// one) and empties `image`.
+void KeepSpare(ImageBuffer& image, ImageBuffer& spare) {
+  if (image.data == nullptr) return;
+  spare.FreeData();
+  std::swap(image, spare);
+}
+
 // The mask of a photo, every pixel at full effect; false when there is no
 // memory for it.
 bool AllocateFullMask(std::vector<std::uint8_t>& mask, const ImageBuffer& photo) {
   try {
-    mask.assign(static_cast<std::size_t>(photo.PixelCount()), 255);
+    const auto pixels = static_cast<std::size_t>(photo.PixelCount());
+    if (mask.capacity() / 2 > pixels) FreeMask(mask);  // a kept block far too large
+    mask.assign(pixels, 255);
     return true;
   } catch (const std::bad_alloc&) {
-    mask = {};
+    FreeMask(mask);
     return false;
   }
+}
+
+// The display image, when photos are shown at all.
+bool AllocateDisplayImage(PhotoEngine& engine) {
+  if (!engine.displayWanted) {
+    engine.displayImage.FreeData();
+    return true;
+  }
+  return engine.displayImage.Allocate(engine.displayWidth, engine.displayHeight, 4);
 }
 
 }  // namespace
 
 bool PhotoEngine::AllocateWorkBuffers() {
+  TakeSpareBlocks();
   resultComposed = false;
+  photoSpent = false;
   // All three are attempted, so a failure frees nothing that was there.
   const bool maskAllocated = AllocateFullMask(mask, inputImage);
   const bool resultAllocated = resultImage.AllocateWithSpare(inputImage.width, inputImage.height, inputImage.channels, 1);
-  const bool displayAllocated = displayImage.Allocate(displayWidth, displayHeight, 4);
+  const bool displayAllocated = AllocateDisplayImage(*this);
   if (maskAllocated && resultAllocated && displayAllocated) return true;
   ReportError(kAllocationError, "Not enough RAM to process the image!");
   return false;
 }
 
 bool PhotoCreator::AllocateWorkBuffers() {
+  TakeSpareBlocks();
   resultComposed = false;
+  photoSpent = false;
   if (AllocateFullMask(mask, inputImage) && resultImage.Allocate(inputImage.width, inputImage.height, 3) &&
-      displayImage.Allocate(displayWidth, displayHeight, 4)) {
+      AllocateDisplayImage(*this)) {
     return true;
   }
   ReportError(kAllocationError, "Not enough memory RAM!");
   return false;
+}
+
+void PhotoEngine::TakeSpareBlocks() {
+  TakeSpare(displayImage, spareBlocks_.display);
+  if (mask.empty()) std::swap(mask, spareBlocks_.mask);
+  FreeMask(spareBlocks_.mask);
+}
+
+void PhotoEngine::ReleaseSpareBlocks() {
+  imageHandler.nextImageBlock.FreeData();
+  spareBlocks_.display.FreeData();
+  FreeMask(spareBlocks_.mask);
 }
 
 void PhotoEngine::ReleaseLibraryImages() {
@@ -65,14 +112,28 @@ void PhotoEngine::FreeImageBuffers(bool) {
     processedTexture.Clear(textureReleaseList);
     unprocessedTexture.Clear(textureReleaseList);
     ReleaseLibraryImages();
+    ReleaseSaveOutput();  // before the result it may share goes
+    if (reuseBlocksBetweenPhotos) {
+      // Not the result: the blend writes it only after the prediction, whose
+      // working memory is the peak of a photo; a fresh block stays out of
+      // memory until then, a kept one would add its size to that peak. A
+      // result blended over the photo holds the photo's own block, in memory
+      // already: that one is kept, and the result's untouched one goes.
+      if (photoSpent) std::swap(imageHandler.image.data, resultImage.data);
+      KeepSpare(imageHandler.image, imageHandler.nextImageBlock);
+      KeepSpare(displayImage, spareBlocks_.display);
+      if (mask.capacity() > 0) spareBlocks_.mask = std::exchange(mask, {});
+    } else {
+      ReleaseSpareBlocks();
+    }
     imageHandler.ReleaseAll();
     inputImage = ImageBuffer();  // its pixels were the image handler's
     zoomTarget = 1.0f;
     displayImage.FreeData();
-    colourCopy.FreeData();
     resultComposed = false;
+    photoSpent = false;
     resultImage.FreeData();
-    mask = {};
+    FreeMask(mask);
     maskSnapshot.Release();
     // The path stays: after a failed load it still names the previous photo
     // (and makes the next load free again).

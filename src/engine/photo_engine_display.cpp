@@ -1,23 +1,31 @@
-// The photo on screen: its display size, its copy in the monitor's colours,
-// the display image and the two views made from it.
+// The photo on screen: its display size, the display image in the
+// monitor's colours and the two views made from it.
 #include <mutex>
 #include <thread>
 
 #include "engine/display_image.h"
 #include "engine/photo_engine.h"
-#include "imagefiles/color_transform.h"
+#include "imagefiles/eight_bit_transform.h"
 
 namespace tarsel {
 namespace {
 
-constexpr const char* kNotEnoughRam = "Not enough RAM to process the image!";
-
-// Fills `colourCopy` (allocated at the input's size, 3 channels) from the
-// input transformed into the monitor's colours.
-void TransformForMonitor(PhotoEngine& engine) {
-  CopyImageConvertChannels(engine.colourCopy, engine.inputImage);
+// The unprocessed picture: the photo in the monitor's colours, box-filtered
+// to the display size, always opaque. Each thread transforms only the few
+// photo rows under the display row it makes, so no full-size copy of the
+// photo in the monitor's colours is ever held.
+bool MakeUnprocessedPicture(PhotoEngine& engine) {
+  const ImageHandler& handler = engine.imageHandler;
+  const RgbTransforms transforms{handler.rgbTransform, handler.rgb8Transform};
+  const int channels = engine.inputImage.channels;
+  // Already in the monitor's colours, without alpha: nothing to convert.
+  if (transforms.floats == nullptr && transforms.eightBit.transform == nullptr && channels == 3)
+    return MakeDisplayImage(engine.inputImage, engine.displayImage);
   std::lock_guard lock(engine.imageLock);
-  ColorTransformRgbParallel(engine.colourCopy, engine.colourCopy, engine.imageHandler.rgbTransform);
+  return MakeConvertedDisplayImage(engine.inputImage, engine.displayImage,
+                                   [&](const float* source, float* rgb, std::int64_t count) {
+                                     TransformRgbPixels(source, channels, rgb, count, transforms);
+                                   });
 }
 
 }  // namespace
@@ -39,7 +47,6 @@ bool PhotoEngine::SetDisplayImage(ImageBuffer& image) {
   auto fail = [this] {
     processingRunning = false;
     inputImage = ImageBuffer();
-    colourCopy.FreeData();
     displayImage.FreeData();
     return false;
   };
@@ -51,19 +58,7 @@ bool PhotoEngine::SetDisplayImage(ImageBuffer& image) {
     const int tiles = ComputeTileCount();
     if (tiles != predictor.tileCount) predictor.tileCount = tiles;
   }
-
-  const ImageBuffer* picture = &inputImage;
-  if (imageHandler.rgbTransform != nullptr) {
-    if (!colourCopy.Allocate(inputImage.width, inputImage.height, 3)) {
-      ReportError("Load Texture Error", kNotEnoughRam);
-      return fail();
-    }
-    TransformForMonitor(*this);
-    picture = &colourCopy;
-  } else {
-    colourCopy.FreeData();  // a copy made for an earlier photo
-  }
-  if (!MakeDisplayImage(*picture, displayImage)) return fail();
+  if (displayWanted && !MakeUnprocessedPicture(*this)) return fail();
   return OnImageBuffersReady();
 }
 
@@ -76,12 +71,7 @@ void PhotoEngine::UpdateMonitorProfile() {
   if (!imageHandler.monitorProfileChanged) return;
 
   if (!inputImage.HasPixels() || !displayImage.HasPixels()) return;
-  if (!colourCopy.HasPixels() && !colourCopy.Allocate(inputImage.width, inputImage.height, 3)) {
-    ReportError("Monitor Profile Error", kNotEnoughRam);
-    return;
-  }
-  TransformForMonitor(*this);
-  MakeDisplayImage(colourCopy, displayImage);
+  MakeUnprocessedPicture(*this);
   UploadImageTexture(displayImage, unprocessedTexture);
 }
 
@@ -95,9 +85,17 @@ void PhotoEngine::RefreshView() {
   }
   if (!inputImage.HasPixels()) return;
   StopProcessingThread(false);
-  // Until the worker has a result, the processed view shows the photo itself.
-  UploadImageTexture(displayImage, processedTexture);
-  UploadImageTexture(displayImage, unprocessedTexture);
+  // Until the worker has a result, the processed view shows the photo itself:
+  // both views share one copy of its pixels.
+  if (textureUploadsEnabled.load() && displayImage.channels == 4) {
+    std::unique_ptr<Texture> processed = Texture::FromPixels(displayImage.data, displayImage.width, displayImage.height);
+    std::unique_ptr<Texture> unprocessed = processed ? processed->SharingPixels() : nullptr;
+    PutTexture(std::move(processed), processedTexture);
+    PutTexture(std::move(unprocessed), unprocessedTexture);
+  } else {
+    UploadImageTexture(displayImage, processedTexture);
+    UploadImageTexture(displayImage, unprocessedTexture);
+  }
   predictor.resultValid = false;
 }
 

@@ -5,11 +5,14 @@
 namespace tarsel {
 
 void PhotoEngine::ReportMessage(std::string title, std::string text, bool error) {
-  std::lock_guard lock(errorMutex_);
-  if (!errorText_.empty() && errorText_.back() != '\n') errorText_ += '\n';
-  errorText_ += text;
-  if (errorTitle_.empty()) errorTitle_ = std::move(title);
-  if (error && !text.empty()) errorPending = errorQueued_ = true;
+  {
+    std::lock_guard lock(errorMutex_);
+    if (!errorText_.empty() && errorText_.back() != '\n') errorText_ += '\n';
+    errorText_ += text;
+    if (errorTitle_.empty()) errorTitle_ = std::move(title);
+    if (error && !text.empty()) errorPending = errorQueued_ = true;
+  }
+  RequestRedraw();  // the next frame shows it
 }
 
 void PhotoEngine::ReportError(std::string title, std::string text) { ReportMessage(std::move(title), std::move(text), true); }

@@ -38,6 +38,15 @@ bool PhotoEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback progr
     ReportError(kOutputImageError, "The image has not been processed");
     return false;
   }
+  if (&output == &imageHandler.output) {
+    ReleaseSaveOutput();  // whatever an earlier save left, never written into
+    // The save's own output needs no copy when the photo has no alpha to add
+    // to the result: it shares the result's pixels (the save gives them back).
+    if (photo.channels == 3 && resultImage.channels == 3) {
+      output = resultImage;
+      return true;
+    }
+  }
   if (!output.Allocate(photo.width, photo.height, 4)) {
     ReportError(kOutputImageError, "Failure to allocate image data. Please check that you have enough RAM available");
     return false;

@@ -85,8 +85,18 @@ void PhotoEngine::CancelSave() {
   saveRequest.step = kSaveNone;
   saveRequest.confirmed = false;
   // A save stopped between its steps leaves its images behind.
-  imageHandler.output.FreeData();
+  ReleaseSaveOutput();
   imageHandler.UnloadOutputBitmap();
+}
+
+void PhotoEngine::ReleaseSaveOutput() {
+  std::lock_guard lock(saveLock_);
+  ImageBuffer& output = imageHandler.output;
+  if (output.data != nullptr && output.data == resultImage.data) {
+    output = ImageBuffer();  // the result's pixels: not the save's to free
+  } else {
+    output.FreeData();
+  }
 }
 
 void PhotoEngine::SaveImage(bool printToConsole) {
@@ -117,10 +127,16 @@ void PhotoEngine::StartSaveStep(bool printToConsole) {
     FailSave("Can't save the image - Failed to get output image");
     return;
   }
+  // Not blended again: the network output's 16 bytes per pixel would only
+  // add to the memory of the conversion and the encoding.
+  if (reuseBlocksBetweenPhotos) ReleaseLibraryImages();
   saveRequest.step = kSaveOutputReady;
 }
 
 void PhotoEngine::ConvertSaveStep() {
+  // An output that shares the result's pixels must not be blended into by a
+  // worker started since the last step while it is converted.
+  if (imageHandler.output.data == resultImage.data && busyCounter > 0) StopProcessingThread(false);
   const bool keepAlpha = (layerMaskEnabled && standalone) || imageHandler.image.channels >= 4;
   // The retouch works on the colours only: a photo's transparency is saved
   // as it was loaded, not as the opaque alpha of the composed result.
@@ -135,6 +151,7 @@ void PhotoEngine::ConvertSaveStep() {
 }
 
 void PhotoEngine::WriteSaveStep() {
+  ReleaseSaveOutput();  // the bitmap holds the pixels now
   std::string message, reason;
   const bool written =
       imageHandler.FinishSaving(message) && imageHandler.WriteOutputFile(saveRequest.path, message, reason);
@@ -154,7 +171,7 @@ void PhotoEngine::WriteSaveStep() {
 
 void PhotoEngine::FailSave(const std::string& text) {
   ReportError(kSavingImageError, text);
-  imageHandler.output.FreeData();
+  ReleaseSaveOutput();
   imageHandler.UnloadOutputBitmap();
   progress = -0.25f;
   CloseSave(false);
@@ -167,6 +184,7 @@ void PhotoEngine::CloseSave(bool succeeded) {
   lastSaveSucceeded = succeeded;
   // Lowered last: the batch thread reads the outcome once this falls.
   saveRequest.confirmed = false;
+  RequestRedraw();
 }
 
 }  // namespace tarsel

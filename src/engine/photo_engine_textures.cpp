@@ -12,12 +12,16 @@ namespace tarsel {
 void PhotoEngine::UploadTexture(const float* pixels, TextureSlot& slot, int width, int height) {
   // Without a window nothing would ever show or release the texture.
   if (!textureUploadsEnabled.load()) return;
-  std::unique_ptr<Texture> texture = Texture::FromPixels(pixels, width, height);
+  PutTexture(Texture::FromPixels(pixels, width, height), slot);
+}
+
+void PhotoEngine::PutTexture(std::unique_ptr<Texture> texture, TextureSlot& slot) {
   if (!texture) {
     ReportError("Load Texture Error", "Failed to create texture");
     return;
   }
   slot.Replace(std::move(texture), textureReleaseList);
+  RequestRedraw();
 }
 
 void PhotoEngine::CreateTextureFromPng(const std::uint8_t* bytes, std::size_t size, TextureSlot& slot) {

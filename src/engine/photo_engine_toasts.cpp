@@ -5,6 +5,7 @@ namespace tarsel {
 
 void PhotoEngine::ShowToast(int durationMs, int kind, const std::string& text, const std::string& title) {
   toasts.Add(durationMs, kind, text, title);
+  RequestRedraw();
 }
 
 }  // namespace tarsel

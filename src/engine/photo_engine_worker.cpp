@@ -31,6 +31,7 @@ void ProcessingThreadMain(PhotoEngine* engine) {
     engine->ReportError("Process Image Error", "Unknown error while processing the image");
   }
   engine->busyCounter.fetch_sub(1);
+  engine->RequestRedraw();  // the window shows the end of the work
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <new>
+#include <utility>
 
 namespace tarsel {
 
@@ -10,9 +11,35 @@ std::unique_ptr<Texture> Texture::FromPixels(const float* rgba, int width, int h
   if (rgba == nullptr || width <= 0 || height <= 0) return nullptr;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   std::unique_ptr<float[]> pixels(new (std::nothrow) float[count]);
-  if (!pixels) return nullptr;
+  std::shared_ptr<GpuShare> gpuShare(new (std::nothrow) GpuShare);
+  if (!pixels || !gpuShare) return nullptr;
   std::copy(rgba, rgba + count, pixels.get());
-  return std::unique_ptr<Texture>(new (std::nothrow) Texture(std::move(pixels), width, height));
+  return std::unique_ptr<Texture>(new (std::nothrow) Texture(std::move(pixels), std::move(gpuShare), width, height));
+}
+
+std::unique_ptr<Texture> Texture::SharingPixels() const {
+  if (!pixels_) return nullptr;
+  return std::unique_ptr<Texture>(new (std::nothrow) Texture(pixels_, gpuShare_, width_, height_));
+}
+
+bool Texture::AdoptSharedGpuTexture() {
+  if (gpuShare_->name == 0) return false;
+  gpuName = gpuShare_->name;
+  ++gpuShare_->users;
+  return true;
+}
+
+void Texture::SetGpuTexture(std::uint32_t name) {
+  gpuName = gpuShare_->name = name;
+  gpuShare_->users = 1;
+}
+
+std::uint32_t Texture::LeaveGpuTexture() {
+  const std::uint32_t name = std::exchange(gpuName, 0u);
+  if (name == 0 || name != gpuShare_->name) return name;  // not the shared one: its own
+  if (--gpuShare_->users > 0) return 0;
+  *gpuShare_ = {};
+  return name;
 }
 
 void TextureReleaseList::Queue(std::unique_ptr<Texture> texture) {

@@ -24,6 +24,9 @@ class Texture {
   // A copy of width × height RGBA float pixels, rows top-down; nullptr when
   // the size is not positive, the pixels are missing or memory runs out.
   static std::unique_ptr<Texture> FromPixels(const float* rgba, int width, int height);
+  // Another texture of the same picture that shares this one's pixels (no
+  // copy) and its GPU texture. nullptr when memory runs out.
+  std::unique_ptr<Texture> SharingPixels() const;
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -37,10 +40,27 @@ class Texture {
   std::uint32_t gpuName = 0;
   bool uploadFailed = false;
 
+  // The textures made by SharingPixels share one GPU texture: one upload
+  // serves them all, and it is freed when the last of them lets go of it.
+  // GUI thread only.
+  // Takes the GPU texture of a texture sharing these pixels as this one's
+  // gpuName; false when none is on the GPU.
+  bool AdoptSharedGpuTexture();
+  // Records `name`, the upload of this texture's pixels, as its gpuName.
+  void SetGpuTexture(std::uint32_t name);
+  // Lets go of gpuName (then 0); returns the name when no texture draws it
+  // any more, for the caller to free, else 0.
+  std::uint32_t LeaveGpuTexture();
+
  private:
-  Texture(std::unique_ptr<float[]> pixels, int width, int height)
-      : pixels_(std::move(pixels)), width_(width), height_(height) {}
-  std::unique_ptr<float[]> pixels_;
+  struct GpuShare {
+    std::uint32_t name = 0;
+    int users = 0;
+  };
+  Texture(std::shared_ptr<const float[]> pixels, std::shared_ptr<GpuShare> gpuShare, int width, int height)
+      : pixels_(std::move(pixels)), gpuShare_(std::move(gpuShare)), width_(width), height_(height) {}
+  std::shared_ptr<const float[]> pixels_;
+  std::shared_ptr<GpuShare> gpuShare_;
   int width_ = 0;
   int height_ = 0;
 };

@@ -1,5 +1,6 @@
 // Screen colour of a photo: its own profile (embedded, else sRGB) to the
 // profile of the monitor that shows the window (else sRGB).
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -21,6 +22,30 @@ cmsHPROFILE OpenRgbProfile(const std::uint8_t* bytes, std::size_t size) {
     profile = nullptr;
   }
   return profile;
+}
+
+// A profile as bytes, with the header fields that say nothing about colours
+// (creation date, flags, rendering intent, profile id) blanked; empty when it
+// cannot be written out.
+std::vector<std::uint8_t> ColourContent(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  if (!cmsSaveProfileToMem(profile, nullptr, &size) || size < 128) return {};
+  std::vector<std::uint8_t> bytes(size);
+  if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) return {};
+  constexpr std::size_t kCreated = 24, kCreatedSize = 12, kFlags = 44, kIntent = 64, kId = 84, kIdSize = 16;
+  std::memset(bytes.data() + kCreated, 0, kCreatedSize);
+  std::memset(bytes.data() + kFlags, 0, 4);
+  std::memset(bytes.data() + kIntent, 0, 4);
+  std::memset(bytes.data() + kId, 0, kIdSize);
+  return bytes;
+}
+
+// Whether converting from `a` to `b` would change nothing: the same colour
+// content (the identity that the profile id stands for, without the
+// creation date that two built-in sRGB profiles made a second apart differ in).
+bool SameColourSpace(cmsHPROFILE a, cmsHPROFILE b) {
+  const std::vector<std::uint8_t> first = ColourContent(a);
+  return !first.empty() && first == ColourContent(b);
 }
 
 }  // namespace
@@ -54,10 +79,14 @@ void ImageHandler::SetupColorManagement(const std::uint8_t* profile, std::size_t
     monitorProfilePath = monitorPath;
 
     if (sourceProfile == nullptr || displayProfile == nullptr) throw std::runtime_error("no sRGB profile");
+    // The photo already is in the monitor's colours (the common sRGB photo on
+    // an sRGB screen): no transform, so the pixels are used as they are.
+    if (SameColourSpace(sourceProfile, displayProfile)) return;
     // A transform LittleCMS cannot build stays none; users then copy the pixels unchanged.
     rgbTransform = cmsCreateTransform(sourceProfile, TYPE_RGB_FLT, displayProfile, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0);
     rgbaTransform = cmsCreateTransform(sourceProfile, TYPE_RGBA_FLT, displayProfile, TYPE_RGBA_FLT, INTENT_PERCEPTUAL,
                                        cmsFLAGS_COPY_ALPHA);
+    rgb8Transform = MakeEightBitTransform(sourceProfile, displayProfile, rgbTransform);
   } catch (const std::exception&) {
     errorFlag = true;
     message = kCmsError;

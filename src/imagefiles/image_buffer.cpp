@@ -1,5 +1,7 @@
 #include "imagefiles/image_buffer.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,15 @@ namespace {
 float* AllocateFloats(std::int64_t count) {
   if (count <= 0) return nullptr;
   return static_cast<float*>(std::malloc(static_cast<std::size_t>(count) * sizeof(float)));
+}
+
+// Whether the current block of `buffer` can hold `count` floats without
+// wasting more than as much again.
+bool BlockFits(const ImageBuffer& buffer, std::int64_t count) {
+  if (buffer.data == nullptr || count <= 0) return false;
+  const std::size_t capacity = malloc_usable_size(buffer.data);
+  const std::size_t needed = static_cast<std::size_t>(count) * sizeof(float);
+  return capacity >= needed && capacity / 2 <= needed;
 }
 
 [[noreturn]] void ThrowUnsupportedChannels(std::int32_t channels) {
@@ -82,8 +93,17 @@ ImageBuffer::ImageBuffer(std::int32_t w, std::int32_t h, std::int32_t c) {
 bool ImageBuffer::Allocate(std::int32_t w, std::int32_t h, std::int32_t c) { return AllocateWithSpare(w, h, c, 0); }
 
 bool ImageBuffer::AllocateWithSpare(std::int32_t w, std::int32_t h, std::int32_t c, std::int32_t spare) {
-  FreeData();
   const std::int64_t count = ImageBlockFloatCount(w, h, c, spare);
+  // The block of the last photo of a folder or batch serves the next one of
+  // its size: memory already mapped costs nothing, fresh memory costs the
+  // kernel a fault and a zeroing per page.
+  if (BlockFits(*this, count)) {
+    width = w;
+    height = h;
+    channels = c;
+    return true;
+  }
+  FreeData();
   if (count <= 0) return false;
   data = AllocateFloats(count);
   if (data == nullptr) return false;

@@ -22,9 +22,11 @@ struct ImageBuffer {
   // throws std::bad_alloc when the block cannot be had or its size is invalid.
   ImageBuffer(std::int32_t width, std::int32_t height, std::int32_t channels);
 
-  // Frees the current block and empties the record, then allocates
-  // channels × (width × height + 1) floats. False (record left empty) when the
-  // block cannot be allocated or the sizes are negative or too large.
+  // Gives the record channels × (width × height + 1) floats with undefined
+  // contents: its current block when that is large enough and not more than
+  // twice the size, else a new block (the current one is freed). False
+  // (record left empty) when the block cannot be allocated or the sizes are
+  // negative or too large.
   bool Allocate(std::int32_t width, std::int32_t height, std::int32_t channels);
   // As Allocate, with room for `spare` further pixels after the extra one.
   bool AllocateWithSpare(std::int32_t width, std::int32_t height, std::int32_t channels, std::int32_t spare);

@@ -4,12 +4,14 @@ namespace tarsel {
 
 ImageHandler::~ImageHandler() {
   ReleaseAll();
+  nextImageBlock.FreeData();
   if (outputBitmap != nullptr) FreeImage_Unload(outputBitmap);
 }
 
 void ImageHandler::DeleteTransforms() {
   if (rgbTransform != nullptr) cmsDeleteTransform(rgbTransform);
   if (rgbaTransform != nullptr) cmsDeleteTransform(rgbaTransform);
+  DeleteEightBitTransform(rgb8Transform);
   rgbTransform = rgbaTransform = nullptr;
 }
 
@@ -21,6 +23,7 @@ void ImageHandler::ReleaseAll() {
   DeleteTransforms();
   if (sourceBitmap != nullptr) FreeImage_Unload(sourceBitmap);
   sourceBitmap = nullptr;
+  sourceResolution.reset();
   appliedOrientation = 1;
   output.FreeData();
   image.FreeData();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <exempi/xmp.h>
 #include <lcms2.h>
 
+#include "imagefiles/eight_bit_transform.h"
 #include "imagefiles/image_buffer.h"
 #include "imagefiles/photo_metadata.h"
 #include "platform/read_only_file.h"
@@ -68,19 +70,29 @@ class ImageHandler {
 
   // Builds the photo's profile (the given embedded one, or sRGB when none or
   // when it is not a usable RGB profile, which is then dropped), the monitor's
-  // profile and the two float transforms between them. On failure sets
-  // `errorFlag` and `message` to "CMS Error: Failed to load profile.".
+  // profile and the transforms between them; none when both profiles describe
+  // the same colours. On failure sets `errorFlag` and `message` to "CMS Error:
+  // Failed to load profile.".
   void SetupColorManagement(const std::uint8_t* profile, std::size_t profileSize, const void* window, bool& errorFlag,
                             std::string& message);
 
   ImageBuffer image;
+  // The decoded file while LoadFile imports it (LoadScaledImage leaves its
+  // scaled bitmap here); a loaded photo lives on in `image` alone.
   FIBITMAP* sourceBitmap = nullptr;
+  // The resolution of the photo that LoadFile decoded, which its saved copies
+  // carry; none for a photo it did not decode (or read as a bare BMP).
+  struct Resolution {
+    unsigned dotsPerMeterX = 0, dotsPerMeterY = 0;
+  };
+  std::optional<Resolution> sourceResolution;
   std::vector<std::uint8_t> iccProfile;  // the accepted embedded profile; empty = none
   cmsHPROFILE sourceProfile = nullptr;
   cmsHPROFILE displayProfile = nullptr;
   cmsHTRANSFORM rgbTransform = nullptr;   // float RGB, photo to monitor
   cmsHTRANSFORM rgbaTransform = nullptr;  // float RGBA, alpha copied
-  int bitsPerPixel = 0;                   // of sourceBitmap
+  EightBitTransform rgb8Transform;         // for photos whose samples are 8-bit values
+  int bitsPerPixel = 0;                   // of the decoded file's bitmap
   int appliedOrientation = 1;             // EXIF orientation the loader turned the picture upright by; 1 = none
   int outputOrientation = 1;              // EXIF orientation that outputBitmap's pixels are stored in
   std::filesystem::path monitorProfilePath;  // empty means sRGB
@@ -92,6 +104,10 @@ class ImageHandler {
   std::filesystem::path path;  // the last path given to LoadFile, also after a failed load
   XmpPtr xmp = nullptr;
   PhotoMetadata metadata;  // EXIF, IPTC and XMP, carried into the saved copies
+  // A block that the next LoadFile fills instead of allocating a new one when
+  // it fits: the last photo's, passed on in a folder or batch. ReleaseAll
+  // leaves it; the destructor frees it.
+  ImageBuffer nextImageBlock;
 
  private:
   enum class DecodeOutcome { kLoaded, kNotDecoded, kFailed };

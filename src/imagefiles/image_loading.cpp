@@ -1,4 +1,6 @@
 // One photo file into an ImageHandler.
+#include <utility>
+
 #include "imagefiles/bmp_fallback.h"
 #include "imagefiles/embedded_icc.h"
 #include "imagefiles/image_handler.h"
@@ -77,6 +79,7 @@ ImageHandler::DecodeOutcome ImageHandler::DecodeWithFreeImage(platform::ReadOnly
   if (!TurnUpright(sourceBitmap, metadata.Orientation())) return fail(kNotEnoughRam);
   appliedOrientation = metadata.Orientation();
   const int channels = ChannelCountOfBitmap(sourceBitmap);
+  std::swap(image, nextImageBlock);  // taken when it fits, else freed
   if (!image.AllocateWithSpare(static_cast<std::int32_t>(FreeImage_GetWidth(sourceBitmap)),
                                static_cast<std::int32_t>(FreeImage_GetHeight(sourceBitmap)), channels, 1))
     return fail(kNotEnoughRam);
@@ -89,6 +92,12 @@ ImageHandler::DecodeOutcome ImageHandler::DecodeWithFreeImage(platform::ReadOnly
   bitsPerPixel = static_cast<int>(FreeImage_GetBPP(sourceBitmap));
   ImportPixels(bits, image, bitsPerPixel / channels, FreeImage_GetPitch(sourceBitmap), channels, FI_RGBA_RED,
                FI_RGBA_GREEN, FI_RGBA_BLUE, true);
+
+  // Imported, the bitmap would only hold 3 to 16 more bytes per pixel for
+  // the photo's whole life.
+  sourceResolution = Resolution{FreeImage_GetDotsPerMeterX(sourceBitmap), FreeImage_GetDotsPerMeterY(sourceBitmap)};
+  FreeImage_Unload(sourceBitmap);
+  sourceBitmap = nullptr;
 
   if (channels < 3) {
     if (!image.ConvertToRgb()) return fail("Could not convert grayscale image when loading!");

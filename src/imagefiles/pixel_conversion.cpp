@@ -1,7 +1,9 @@
 #include "imagefiles/pixel_conversion.h"
 
+#include <array>
 #include <cstring>
 
+#include "imagefiles/parallel_rows.h"
 #include "imagefiles/pixel_clamp.h"
 
 namespace tarsel {
@@ -29,6 +31,11 @@ int ChannelCountOfBitmap(FIBITMAP* bitmap) {
 
 namespace {
 
+// A photo's rows are converted on this many threads; a small picture on the
+// calling thread alone.
+constexpr int kImportThreads = 8;
+constexpr std::int64_t kSmallPicturePixels = 1 << 20;
+
 // Stores the first min(channels, 3) colour positions and, with four
 // channels, alpha. A grey source gives its one sample to every position.
 // Writing only the pixel's own positions keeps every write inside the pixel.
@@ -39,7 +46,26 @@ void StorePixel(float* out, int channels, const Sample* in, const int (&colourIn
   if (channels > 3) out[3] = static_cast<float>(in[alphaIndex]) / divisor;
 }
 
+// StorePixel for 8-bit samples.
+void StoreBytePixel(float* out, int channels, const std::uint8_t* in, const int (&colourIndex)[3],
+                    const std::array<float, 256>& values) {
+  const int colours = channels < 3 ? channels : 3;
+  for (int k = 0; k < colours; ++k) out[k] = values[in[colourIndex[k]]];
+  if (channels > 3) out[3] = values[in[3]];
+}
+
 }  // namespace
+
+// Divided as StorePixel divides: looked up, the same values come without a
+// division per sample.
+const std::array<float, 256>& ByteValues() {
+  static const std::array<float, 256> values = [] {
+    std::array<float, 256> table{};
+    for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<float>(i) / 255.0f;
+    return table;
+  }();
+  return values;
+}
 
 void ImportPixels(const std::uint8_t* sourceBits, ImageBuffer& destination, int bitsPerChannel, std::int64_t pitch,
                   int channels, int redIndex, int greenIndex, int blueIndex, bool flipRows) {
@@ -52,26 +78,31 @@ void ImportPixels(const std::uint8_t* sourceBits, ImageBuffer& destination, int 
   int colourIndex[3] = {redIndex, greenIndex, blueIndex};
   if (channels < 3) colourIndex[0] = colourIndex[1] = colourIndex[2] = 0;
 
-  for (std::int64_t y = 0; y < height; ++y) {
-    const std::int64_t sourceRow = flipRows ? height - 1 - y : y;
-    const std::uint8_t* row = sourceBits + sourceRow * pitch;
-    float* out = destination.data + y * width * channels;
-    if (bitsPerChannel == 32) {
-      std::memcpy(out, row, static_cast<std::size_t>(width * channels) * sizeof(float));
-      continue;
-    }
-    for (std::int64_t x = 0; x < width; ++x, out += channels) {
-      if (bitsPerChannel == 16) {
-        // 16-bit samples are stored R, G, B, A whatever the platform's byte order of 8-bit pixels.
-        static constexpr int kStoredOrder[3] = {0, 1, 2};
-        std::uint16_t samples[4] = {};
-        std::memcpy(samples, row + x * bytesPerPixel, static_cast<std::size_t>(bytesPerPixel));
-        StorePixel(out, channels, samples, channels < 3 ? colourIndex : kStoredOrder, 3, 65535.0f);
-      } else {
-        StorePixel(out, channels, row + x * bytesPerPixel, colourIndex, 3, 255.0f);
+  // Photo-sized: rows in slices on several threads (the conversion takes
+  // longer than decoding the file).
+  const int threads = width * height < kSmallPicturePixels ? 1 : kImportThreads;
+  RunRowSlices(height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
+    for (std::int64_t y = firstRow; y < endRow; ++y) {
+      const std::int64_t sourceRow = flipRows ? height - 1 - y : y;
+      const std::uint8_t* row = sourceBits + sourceRow * pitch;
+      float* out = destination.data + y * width * channels;
+      if (bitsPerChannel == 32) {
+        std::memcpy(out, row, static_cast<std::size_t>(width * channels) * sizeof(float));
+        continue;
+      }
+      for (std::int64_t x = 0; x < width; ++x, out += channels) {
+        if (bitsPerChannel == 16) {
+          // 16-bit samples are stored R, G, B, A whatever the platform's byte order of 8-bit pixels.
+          static constexpr int kStoredOrder[3] = {0, 1, 2};
+          std::uint16_t samples[4] = {};
+          std::memcpy(samples, row + x * bytesPerPixel, static_cast<std::size_t>(bytesPerPixel));
+          StorePixel(out, channels, samples, channels < 3 ? colourIndex : kStoredOrder, 3, 65535.0f);
+        } else {
+          StoreBytePixel(out, channels, row + x * bytesPerPixel, colourIndex, ByteValues());
+        }
       }
     }
-  }
+  });
 }
 
 void ExportGrayToBgra8(const float* source, std::uint8_t* destination, std::int32_t width, std::int32_t height,

@@ -1,6 +1,7 @@
 // Moving pixels between FreeImage bitmaps and float ImageBuffers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include <FreeImage.h>
@@ -13,6 +14,9 @@ namespace tarsel {
 // a kind it cannot read (1-, 4- and 16-bit standard bitmaps among others).
 // Only the bits per pixel decide for the non-standard types.
 int ChannelCountOfBitmap(FIBITMAP* bitmap);
+
+// Every byte as the float that ImportPixels makes of an 8-bit sample (k / 255).
+const std::array<float, 256>& ByteValues();
 
 // Fills `destination` (already allocated with the bitmap's width, height and
 // `channels`) from bitmap bits: 8-bit samples are divided by 255, 16-bit ones

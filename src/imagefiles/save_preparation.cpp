@@ -8,6 +8,7 @@
 #include "imagefiles/parallel_rows.h"
 #include "imagefiles/pixel_conversion.h"
 #include "imagefiles/save_format.h"
+#include "imagefiles/save_thumbnail.h"
 
 namespace tarsel {
 namespace {
@@ -97,10 +98,10 @@ bool ImageHandler::PrepareForSaving(std::filesystem::path target, bool keepAlpha
 bool ImageHandler::FinishSaving(std::string& message) {
   output.FreeData();
   outputOrientation = 1;
-  if (outputBitmap != nullptr && sourceBitmap != nullptr) {
+  if (outputBitmap != nullptr && sourceResolution) {
     // The EXIF, IPTC and XMP go into the encoded file (WriteOutputFile).
-    FreeImage_SetDotsPerMeterX(outputBitmap, FreeImage_GetDotsPerMeterX(sourceBitmap));
-    FreeImage_SetDotsPerMeterY(outputBitmap, FreeImage_GetDotsPerMeterY(sourceBitmap));
+    FreeImage_SetDotsPerMeterX(outputBitmap, sourceResolution->dotsPerMeterX);
+    FreeImage_SetDotsPerMeterY(outputBitmap, sourceResolution->dotsPerMeterY);
     if (appliedOrientation != 1 && FormatKeepsExifOrientation(static_cast<FREE_IMAGE_FORMAT>(saveFormat))) {
       // Written unturned, the picture would be shown turned twice.
       if (!ApplyPictureTurn(outputBitmap, StoredOrientationTurn(appliedOrientation))) {
@@ -113,7 +114,7 @@ bool ImageHandler::FinishSaving(std::string& message) {
     if (!iccProfile.empty())
       FreeImage_CreateICCProfile(outputBitmap, iccProfile.data(), static_cast<long>(iccProfile.size()));
     FreeImage_SetThumbnail(outputBitmap, nullptr);
-    if (FIBITMAP* thumbnail = FreeImage_MakeThumbnail(outputBitmap, kThumbnailSize, TRUE)) {
+    if (FIBITMAP* thumbnail = MakeSaveThumbnail(outputBitmap, kThumbnailSize)) {
       FreeImage_SetThumbnail(outputBitmap, thumbnail);
       FreeImage_Unload(thumbnail);
     }

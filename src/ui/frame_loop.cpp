@@ -4,15 +4,18 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <thread>
 
 #include "engine/photo_engine.h"
 #include "platform/termination_signals.h"
 #include "ui/dropped_items.h"
 #include "ui/frame_pacer.h"
+#include "ui/frame_schedule.h"
 #include "ui/gl_functions.h"
 #include "ui/gpu_textures.h"
 #include "ui/held_input.h"
@@ -24,18 +27,102 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Lets any thread end the frame loop's wait for events, through an event of
+// the program's own, while the loop runs.
+class FrameWaker {
+ public:
+  explicit FrameWaker(PhotoEngine& engine) : engine_(engine), type_(SDL_RegisterEvents(1)) {
+    if (type_ == static_cast<Uint32>(-1)) return;  // none left: the loop's polls still come
+    const Uint32 type = type_;
+    engine_.redrawRequests.SetWaker([type] {
+      SDL_Event wake{};
+      wake.type = type;
+      SDL_PushEvent(&wake);
+    });
+  }
+  ~FrameWaker() { engine_.redrawRequests.SetWaker({}); }
+  FrameWaker(const FrameWaker&) = delete;
+  FrameWaker& operator=(const FrameWaker&) = delete;
+  bool IsWake(const SDL_Event& event) const { return event.type == type_; }
+
+ private:
+  PhotoEngine& engine_;
+  Uint32 type_;
+};
+
+// Where the desktop's events go besides the window: the dropped files, and
+// the input held back from ImGui while the file dialog is open.
+struct EventRouting {
+  const FrameWaker& waker;
+  HeldInput& heldInput;
+  DropCollector& drops;
+};
+
+// One event from the desktop: ImGui (unless the file dialog holds input
+// back) and the window see it, and it owes the frames that show its effect.
+// True when the window is to close.
+bool HandleEvent(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& routing, const SDL_Event& event,
+                 int& framesOwedToInput) {
+  if (routing.waker.IsWake(event)) return false;
+  framesOwedToInput = kFramesAfterInput;
+  if (routing.drops.Take(engine, event)) return false;
+  if (!routing.heldInput.HoldsBack(event)) ImGui_ImplSDL2_ProcessEvent(&event);
+  return HandleWindowEvent(engine, event, monitors);
+}
+
 // Drains the event queue; true when the window is to close. While the file
 // dialog is open the window takes no input.
-bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors, HeldInput& heldInput, DropCollector& drops) {
+bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& routing, int& framesOwedToInput) {
   bool close = false;
-  heldInput.Follow(engine.fileDialog.IsOpen());
+  routing.heldInput.Follow(engine.fileDialog.IsOpen());
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
-    if (drops.Take(engine, event)) continue;
-    if (!heldInput.HoldsBack(event)) ImGui_ImplSDL2_ProcessEvent(&event);
-    if (HandleWindowEvent(engine, event, monitors)) close = true;
+    if (HandleEvent(engine, monitors, routing, event, framesOwedToInput)) close = true;
   }
   return close;
+}
+
+// Work under way whose progress the screens show frame by frame, or the file
+// dialog open, whose answer a frame collects.
+bool EngineBusy(const PhotoEngine& engine) {
+  return engine.IsBusy() || engine.busyCounter.load() > 0 || engine.saveRequest.confirmed.load() ||
+         engine.fileDialog.IsOpen();
+}
+
+// A modal dialog's background darkens over several frames after it opens.
+bool ModalBackgroundFading() {
+  const float ratio = ImGui::GetCurrentContext()->DimBgRatio;
+  return ratio > 0.0f && ratio < 1.0f;
+}
+
+// Toasts are created and aged on their queue's clock, which a test harness
+// may set: their changes are timed on it too.
+std::optional<std::int64_t> NextToastChange(const PhotoEngine& engine) {
+  return NextToastChangeNs(engine.toasts.Snapshot(), engine.toasts.Now());
+}
+
+// Waits until the next frame is due: an event, a frame asked for, a toast
+// about to change, or a change that the polls find. True when the window is
+// to close.
+bool WaitForNextFrame(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& routing, FrameNeeds& needs,
+                      int& framesOwedToInput) {
+  for (;;) {
+    const int waitMs = WaitBeforeNextFrameMs(needs, engine.toasts.Now());
+    if (waitMs == 0) return false;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, waitMs)) {
+      return HandleEvent(engine, monitors, routing, event, framesOwedToInput);
+    }
+    if (platform::TerminationRequestScope::Requested()) return true;
+    if (monitors.ApplyPendingChange(engine)) {
+      RefreshViewsForNewMonitor(engine);
+      return false;
+    }
+    if (monitors.ApplyDpiChange(engine)) return false;
+    needs.redrawRequested = engine.redrawRequests.Take();
+    needs.busy = EngineBusy(engine);
+    needs.nextToastChangeNs = NextToastChange(engine);
+  }
 }
 
 void DrawAndPresent(PhotoEngine& engine) {
@@ -59,13 +146,19 @@ int RefreshRate(SDL_Window* window) {
 bool RunStateKeepsWindowOpen(int runState) { return runState == kRunNormal || runState == kRunApplyWhileBusy; }
 
 void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
+  const FrameWaker waker(engine);
   std::uint8_t frameCounter = 0;  // wraps from 255 to 0, which paces the save steps
   HeldInput heldInput;
   DropCollector drops;
+  EventRouting routing{waker, heldInput, drops};
+  int framesOwedToInput = kFramesAfterInput;  // the window's first frames
+  bool wasBusy = false;
   while (true) {
     const auto frameStart = Clock::now();
-    if (ProcessEvents(engine, monitors, heldInput, drops) || platform::TerminationRequestScope::Requested()) break;
+    if (ProcessEvents(engine, monitors, routing, framesOwedToInput) || platform::TerminationRequestScope::Requested())
+      break;
     if (!RunStateKeepsWindowOpen(engine.runState.load())) break;
+    engine.redrawRequests.Take();  // this frame serves what was asked so far
 
     // Textures replaced during the last frame were drawn by it for the last time.
     engine.textureReleaseList.ReleaseAll(ReleaseGpuTexture);
@@ -83,9 +176,25 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
 
     ++frameCounter;
     engine.ProcessPendingActions();
-    if (monitors.ApplyPendingChange(engine)) RefreshViewsForNewMonitor(engine);
-    monitors.ApplyDpiChange(engine);
+    const bool newMonitor = monitors.ApplyPendingChange(engine);
+    if (newMonitor) RefreshViewsForNewMonitor(engine);
+    const bool rescaled = monitors.ApplyDpiChange(engine);
+    if (framesOwedToInput > 0) --framesOwedToInput;
 
+    // The frame after work ended still shows it ending.
+    const bool busy = EngineBusy(engine);
+    FrameNeeds needs;
+    needs.redrawRequested = engine.redrawRequests.Take() || newMonitor || rescaled;
+    needs.busy = busy || wasBusy;
+    needs.animating = TakeAnimationRequest() || ModalBackgroundFading();
+    needs.inputActive = ImGui::IsAnyMouseDown() || ImGui::GetIO().WantTextInput;
+    needs.framesOwedToInput = framesOwedToInput;
+    needs.nextToastChangeNs = NextToastChange(engine);
+    wasBusy = busy;
+    if (WaitBeforeNextFrameMs(needs, engine.toasts.Now()) > 0) {
+      if (WaitForNextFrame(engine, monitors, routing, needs, framesOwedToInput)) break;
+      continue;
+    }
     const auto pause = PauseAfterFrame(Clock::now() - frameStart, RefreshRate(engine.window));
     if (pause.count() > 0) std::this_thread::sleep_for(pause);
   }

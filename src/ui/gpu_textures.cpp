@@ -9,6 +9,7 @@ namespace tarsel {
 namespace {
 
 bool Upload(Texture& texture) {
+  if (texture.AdoptSharedGpuTexture()) return true;  // the same pixels are on the GPU already
   while (glGetError() != GL_NO_ERROR) {
   }
   GLuint name = 0;
@@ -31,7 +32,7 @@ bool Upload(Texture& texture) {
     glDeleteTextures(1, &name);
     return false;
   }
-  texture.gpuName = name;
+  texture.SetGpuTexture(name);
   return true;
 }
 
@@ -62,10 +63,8 @@ void UploadViewTextures(PhotoEngine& engine) {
 }
 
 void ReleaseGpuTexture(Texture& texture) {
-  if (texture.gpuName == 0) return;
-  const GLuint name = texture.gpuName;
-  glDeleteTextures(1, &name);
-  texture.gpuName = 0;
+  const GLuint name = texture.LeaveGpuTexture();
+  if (name != 0) glDeleteTextures(1, &name);
 }
 
 void PhotoEngine::ReleaseTextures() {

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/photo_engine.h"
+#include "ui/frame_schedule.h"
 #include "ui/image_view_math.h"
 #include "ui/keys.h"
 #include "ui/own_widgets.h"
@@ -211,6 +212,7 @@ void PhotoEngine::DrawImageView(int width, int height) {
       pointer.anchorImageX = p.x, pointer.anchorImageY = p.y;
     }
     viewZoom = AnimateZoom(viewZoom, zoomTarget, io.DeltaTime);
+    if (viewZoom != zoomTarget) AnimateNextFrame();  // the zoom still glides toward its target
     const float nextX = ComputeZoomScrollX(cx, pointer.anchorImageX);
     const float nextY = ComputeZoomScrollY(cy, pointer.anchorImageY);
     if (std::isfinite(nextX) && std::isfinite(nextY)) scrollX = nextX, scrollY = nextY;

@@ -38,11 +38,13 @@ bool MonitorTracker::ApplyCurrentProfile(PhotoEngine& engine) {
   return true;
 }
 
-void MonitorTracker::ApplyDpiChange(PhotoEngine& engine) {
-  if (!source_.TakeResourceChange()) return;
+bool MonitorTracker::ApplyDpiChange(PhotoEngine& engine) {
+  if (!source_.TakeResourceChange()) return false;
   // Taken as it comes, below 1 too; the fonts keep the sizes they started with.
   const float scale = static_cast<float>(platform::ReadDesktopDpi() / platform::kStandardDpi);
-  if (scale != engine.uiScale) ApplyUiScale(engine, scale);
+  if (scale == engine.uiScale) return false;
+  ApplyUiScale(engine, scale);
+  return true;
 }
 
 void RefreshViewsForNewMonitor(PhotoEngine& engine) {

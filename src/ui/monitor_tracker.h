@@ -39,8 +39,8 @@ class MonitorTracker {
   std::filesystem::path CurrentProfilePath();
 
   // Rescales the interface when the desktop's DPI changed since the last
-  // call. Between frames only.
-  void ApplyDpiChange(PhotoEngine& engine);
+  // call; true when it did. Between frames only.
+  bool ApplyDpiChange(PhotoEngine& engine);
 
  private:
   SDL_Window* window_;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ui/frame_schedule.h"
 #include "ui/own_widgets.h"
 #include "ui/ui_scale.h"
 
@@ -31,6 +32,7 @@ void DrawSpinner(const char* label, float radius, float thickness, const ImVec4&
   const ImRect box(pos, ImVec2(pos.x + 2 * radius, pos.y + 2 * (radius + style.FramePadding.y)));
   ImGui::ItemSize(box, style.FramePadding.y);
   if (!ImGui::ItemAdd(box, id)) return;
+  AnimateNextFrame();  // it turns on ImGui's clock
 
   const int count = window->DrawList->_CalcCircleAutoSegmentCount(radius);
   const ImVec2 centre = box.GetCenter();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -56,7 +57,7 @@ TEST_F(ShownPhoto, LoadedPhotoFillsBothViewsAtItsOwnSize) {
   EXPECT_EQ(engine.displayHeight, 32);
   EXPECT_EQ(engine.displayScale, 1.0f);
   EXPECT_TRUE(engine.processingRunning);
-  EXPECT_TRUE(engine.colourCopy.HasPixels());  // sRGB photo, sRGB monitor: a transform still exists
+  EXPECT_EQ(engine.imageHandler.rgbTransform, nullptr);  // sRGB photo, sRGB monitor: nothing to transform
 
   engine.RefreshView();
   EXPECT_FALSE(engine.predictor.resultValid);
@@ -119,8 +120,9 @@ TEST_F(ShownPhoto, MonitorProfileChangeRebuildsTheUnprocessedView) {
   cmsDeleteTransform(transform);
   cmsCloseProfile(monitor);
   cmsCloseProfile(srgb);
+  // An 8-bit photo goes through the 8-bit transform: within a third of a level.
   const float* shown = ViewPixel(engine.unprocessedTexture, 3, 3);
-  for (int c = 0; c < 3; ++c) EXPECT_NEAR(shown[c], expected[c], 1e-4) << c;
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(shown[c], std::clamp(expected[c], 0.0f, 1.0f), 0.34f / 255) << c;
   EXPECT_LT(expected[1], 0.2f);  // a visible change, not the identity
   EXPECT_GT(std::fabs(expected[0] - 1.0f) + std::fabs(expected[1]), 0.05f);
 
@@ -134,7 +136,7 @@ TEST_F(ShownPhoto, PhotoWithAlphaIsShownOpaqueInTheMonitorsColours) {
   ASSERT_TRUE(engine.LoadImageFile(Photo("alpha.png", TestPhoto(FIF_PNG, PhotoLayout::kRgba, 40, 20))));
   ASSERT_EQ(engine.inputImage.channels, 4);
   engine.RefreshView();
-  // With a transform the colour copy (3 channels) is shown, so the view is opaque.
+  // The view shows the photo's colours only, so it is opaque.
   EXPECT_EQ(ViewPixel(engine.unprocessedTexture, 1, 1)[3], 1.0f);
 }
 
@@ -158,7 +160,6 @@ TEST(ShownPhotoFailure, FailedSetDisplayImageLeavesNothingToDraw) {
   EXPECT_FALSE(engine.processingRunning);
   EXPECT_FALSE(engine.inputImage.HasPixels());
   EXPECT_FALSE(engine.displayImage.HasPixels());
-  EXPECT_FALSE(engine.colourCopy.HasPixels());
   EXPECT_EQ(engine.TakePendingError().title, "Allocation Error");
   engine.RefreshView();  // nothing to show: no view, no further error
   EXPECT_TRUE(engine.processedTexture.Empty());

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
+#include "engine/block_reuse_scope.h"
 #include "engine/photo_engine.h"
 #include "test_support/photo_copy_engine.h"
 #include "test_support/test_environment.h"
@@ -120,6 +123,21 @@ TEST_F(SavingPhotos, CancellingLeavesNoPendingStep) {
   EXPECT_EQ(engine.imageHandler.output.data, nullptr);
   engine.SaveImage(false);
   EXPECT_FALSE(fs::exists(folder / "out.jpg"));
+}
+
+TEST_F(SavingPhotos, InARunOfPhotosTheNetworkOutputGoesOnceTheSaveHasTheResult) {
+  std::vector<float> network(64 * 32 * 4, 0.5f);
+  for (const bool run : {false, true}) {
+    engine.networkOutput = CorvaneImage{64, 32, 4, network.data()};
+    std::optional<BlockReuseScope> photos;
+    if (run) photos.emplace(engine);
+    ASSERT_TRUE(engine.SaveOutputFile(folder / "out.jpg", false, false, false, nullptr));
+    engine.SaveImage(false);  // the result handed to the save
+    // A shown photo may be blended again; one of a folder or batch is not.
+    EXPECT_EQ(engine.networkOutput.data == nullptr, run) << run;
+    RunSteps();
+    EXPECT_TRUE(engine.lastSaveSucceeded) << run;
+  }
 }
 
 TEST_F(SavingPhotos, CommandLineSaveRunsToTheEndAndTellsTheOutcome) {

@@ -37,6 +37,28 @@ TEST(Texture, CopiesThePixelsAndRefusesEmptySizes) {
   EXPECT_FALSE(Texture::FromPixels(nullptr, 2, 3));
 }
 
+TEST(Texture, TexturesSharingPixelsShareOneGpuTextureUntilTheLastLetsGo) {
+  auto first = TaggedTexture(1);
+  auto sharing = first->SharingPixels();
+  auto copy = TaggedTexture(1);  // the same picture, but its own pixels
+  ASSERT_TRUE(sharing);
+  EXPECT_EQ(sharing->Pixels(), first->Pixels());
+
+  EXPECT_FALSE(first->AdoptSharedGpuTexture());  // nothing on the GPU yet: an upload
+  first->SetGpuTexture(7);
+  EXPECT_TRUE(sharing->AdoptSharedGpuTexture());
+  EXPECT_EQ(sharing->gpuName, 7u);
+  EXPECT_FALSE(copy->AdoptSharedGpuTexture());
+
+  EXPECT_EQ(first->LeaveGpuTexture(), 0u);  // still drawn by the other
+  EXPECT_EQ(first->gpuName, 0u);
+  EXPECT_EQ(sharing->LeaveGpuTexture(), 7u);  // the last: for the caller to free
+  EXPECT_FALSE(first->AdoptSharedGpuTexture());
+  EXPECT_EQ(copy->LeaveGpuTexture(), 0u);  // never on the GPU
+  copy->gpuName = 9;                       // uploaded by other means
+  EXPECT_EQ(copy->LeaveGpuTexture(), 9u);
+}
+
 TEST(TextureSlot, ReplacedTextureStaysAliveUntilTheNextFrameStart) {
   TextureReleaseList releaseList;
   TextureSlot slot;

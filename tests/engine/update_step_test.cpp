@@ -2,6 +2,9 @@
 // fake inference library whose network answers 0.25 everywhere (alpha too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/block_reuse_scope.h"
 #include "engine/photo_creator.h"
 #include "test_support/fake_corvane_table.h"
 
@@ -128,6 +131,48 @@ TEST(UpdateImage, AnRgbaPhotoIsBlendedOnItsColourChannels) {
   EXPECT_EQ(engine.resultImage.channels, 3);
   EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, kBlended));
   EXPECT_EQ(Fake().lastInput.channels, 3);
+}
+
+// The command line shows nothing and blends each photo once: the result is
+// written over the photo's pixels, which it takes; an RGBA photo keeps its own.
+TEST(UpdateImage, WithoutADisplayTheResultTakesThePhotosPixels) {
+  for (const int channels : {3, 4}) {
+    FakeCorvane::Reset();
+    UpdateEngine engine(channels);
+    engine.displayWanted = false;
+    engine.FreeImageBuffers(false);
+    ASSERT_TRUE(engine.imageHandler.image.Allocate(40, 30, channels));
+    std::fill_n(engine.imageHandler.image.data, engine.imageHandler.image.ValueCount(), 0.5f);
+    ASSERT_TRUE(engine.SetDisplayImage(engine.imageHandler.image));
+    const float* photo = engine.imageHandler.image.data;
+    ASSERT_TRUE(engine.UpdateImage(false, {}, true));
+    EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, kBlended)) << channels;
+    EXPECT_EQ(engine.resultImage.data == photo, channels == 3) << channels;
+    EXPECT_EQ(engine.photoSpent, channels == 3) << channels;
+
+    // Asked again, the result stands as it was composed: the photo is gone.
+    engine.SetEffectStrength(1.0f);
+    ASSERT_TRUE(engine.UpdateImage(false, {}, true));
+    EXPECT_EQ(Fake().predictions, 1);
+    EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, channels == 3 ? kBlended : 0.4375f)) << channels;
+    engine.FreeImageBuffers(false);
+    EXPECT_FALSE(engine.photoSpent);
+  }
+
+  // In a run of photos the next one takes the block that holds the pixels,
+  // not the untouched one that the result left.
+  FakeCorvane::Reset();
+  UpdateEngine engine;
+  engine.displayWanted = false;
+  const BlockReuseScope run(engine);
+  engine.FreeImageBuffers(false);
+  engine.imageHandler.nextImageBlock.FreeData();
+  ASSERT_TRUE(engine.imageHandler.image.Allocate(40, 30, 3));
+  ASSERT_TRUE(engine.SetDisplayImage(engine.imageHandler.image));
+  const float* photo = engine.imageHandler.image.data;
+  ASSERT_TRUE(engine.UpdateImage(false, {}, true));
+  engine.FreeImageBuffers(false);
+  EXPECT_EQ(engine.imageHandler.nextImageBlock.data, photo);
 }
 
 TEST(UpdateImage, ReturnsAtOnceWhileAWorkerRunsUnlessForced) {

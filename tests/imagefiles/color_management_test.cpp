@@ -50,17 +50,28 @@ class ColorManagement : public ::testing::Test {
   std::string message;
 };
 
-TEST_F(ColorManagement, NoProfilesGiveAnSrgbToSrgbPair) {
+TEST_F(ColorManagement, APhotoAlreadyInTheMonitorsColoursNeedsNoTransform) {
+  // No profiles: sRGB on sRGB.
   handler.SetupColorManagement(nullptr, 0, nullptr, errorFlag, message);
   EXPECT_FALSE(errorFlag);
-  ASSERT_NE(handler.rgbTransform, nullptr);
-  ASSERT_NE(handler.rgbaTransform, nullptr);
   EXPECT_TRUE(handler.iccProfile.empty());
   EXPECT_TRUE(handler.monitorProfilePath.empty());
-  const float grey[] = {0.25f, 0.5f, 0.75f};
-  float out[3];
-  cmsDoTransform(handler.rgbTransform, grey, out, 1);
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], grey[k], 1e-4);
+  EXPECT_EQ(handler.rgbTransform, nullptr);
+  EXPECT_EQ(handler.rgbaTransform, nullptr);
+  EXPECT_EQ(handler.rgb8Transform.transform, nullptr);
+
+  // A photo carrying the very profile of the monitor.
+  const auto adobe = AdobeRgbProfile();
+  platform::PublishMonitorIccProfilePath(WriteProfileFile("monitor.icc", adobe));
+  handler.SetupColorManagement(adobe.data(), adobe.size(), nullptr, errorFlag, message);
+  EXPECT_EQ(handler.iccProfile, adobe);
+  EXPECT_EQ(handler.rgbTransform, nullptr);
+
+  // Another profile on that monitor is transformed.
+  handler.SetupColorManagement(nullptr, 0, nullptr, errorFlag, message);
+  EXPECT_NE(handler.rgbTransform, nullptr);
+  EXPECT_NE(handler.rgb8Transform.transform, nullptr);
+  EXPECT_FALSE(errorFlag);
 }
 
 TEST_F(ColorManagement, AnRgbEmbeddedProfileIsUsedAndStored) {
@@ -85,8 +96,7 @@ TEST_F(ColorManagement, CorruptAndNonRgbProfilesAreDroppedForSrgb) {
     handler.SetupColorManagement(profile.data(), profile.size(), nullptr, errorFlag, message);
     EXPECT_FALSE(errorFlag);
     EXPECT_TRUE(handler.iccProfile.empty());
-    ASSERT_NE(handler.rgbTransform, nullptr);
-    ExpectSameAsLittleCms(handler.rgbTransform, {}, {});
+    EXPECT_EQ(handler.rgbTransform, nullptr);  // taken as sRGB, the monitor's colours
   }
 }
 
@@ -107,7 +117,7 @@ TEST_F(ColorManagement, MonitorProfileFileAndItsChanges) {
     platform::PublishMonitorIccProfilePath(unusable);
     handler.SetupColorManagement(nullptr, 0, nullptr, errorFlag, message);
     EXPECT_TRUE(handler.monitorProfilePath.empty()) << unusable;
-    ExpectSameAsLittleCms(handler.rgbTransform, {}, {});
+    EXPECT_EQ(handler.rgbTransform, nullptr) << unusable;  // sRGB on sRGB
   }
   EXPECT_FALSE(errorFlag);
   EXPECT_TRUE(message.empty());

@@ -1,6 +1,7 @@
 #include "imagefiles/image_buffer.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <limits>
@@ -29,6 +30,25 @@ TEST(ImageBuffer, AllocateStoresSizesAndFreesThePreviousBlock) {
   buffer.FreeData();
   EXPECT_EQ(buffer.data, nullptr);
   EXPECT_EQ(buffer.width + buffer.height + buffer.channels, 0);
+}
+
+TEST(ImageBuffer, AllocateKeepsABlockOfAFittingSizeOnly) {
+  ImageBuffer buffer;
+  ASSERT_TRUE(buffer.Allocate(300, 200, 3));
+  float* block = buffer.data;
+  ASSERT_TRUE(buffer.Allocate(200, 300, 3));  // the same size turned
+  EXPECT_EQ(buffer.data, block);
+  EXPECT_EQ(buffer.width, 200);
+  ASSERT_TRUE(buffer.Allocate(250, 200, 3));  // a little smaller
+  EXPECT_EQ(buffer.data, block);
+  buffer.data[3 * (250 * 200 + 1) - 1] = 1.0f;
+  // Far smaller: a block of its own size, not the large one kept.
+  ASSERT_TRUE(buffer.Allocate(100, 100, 3));
+  EXPECT_LT(malloc_usable_size(buffer.data), 2 * 3 * (100 * 100 + 1) * sizeof(float));
+  ASSERT_TRUE(buffer.Allocate(300, 200, 4));  // larger: a new block
+  EXPECT_GE(malloc_usable_size(buffer.data), 4 * (300 * 200 + 1) * sizeof(float));
+  buffer.data[4 * (300 * 200 + 1) - 1] = 1.0f;
+  buffer.FreeData();
 }
 
 TEST(ImageBuffer, ImpossibleRequestsFailLikeAnAllocationFailure) {

@@ -207,6 +207,21 @@ TEST_F(SavePreparation, JpegKeepsExifXmpProfileAndThumbnail) {
   EXPECT_EQ(handler.output.data, nullptr);  // freed once the bitmap was finished
 }
 
+TEST_F(SavePreparation, TheResolutionOutlivesTheDecodedBitmap) {
+  FIBITMAP* bitmap = FreeImage_Allocate(32, 16, 24);
+  FreeImage_SetDotsPerMeterX(bitmap, 11811);  // 300 dpi
+  FreeImage_SetDotsPerMeterY(bitmap, 5906);   // 150 dpi
+  ASSERT_TRUE(FreeImage_Save(FIF_PNG, bitmap, (folder / "dpi.png").c_str(), 0));
+  FreeImage_Unload(bitmap);
+  SaveCopy("dpi.png", "dpi_out.jpg");
+  EXPECT_EQ(handler.sourceBitmap, nullptr);  // the photo lives on in its floats alone
+  FIBITMAP* saved = FreeImage_Load(FIF_JPEG, (folder / "dpi_out.jpg").c_str(), 0);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(FreeImage_GetDotsPerMeterX(saved), 11811u);
+  EXPECT_EQ(FreeImage_GetDotsPerMeterY(saved), 5906u);
+  FreeImage_Unload(saved);
+}
+
 TEST_F(SavePreparation, EveryOrientationRoundTripsInJpegAndTiff) {
   for (FREE_IMAGE_FORMAT format : {FIF_JPEG, FIF_TIFF}) {
     for (int orientation = 1; orientation <= 8; ++orientation) {

@@ -61,6 +61,10 @@ void WriteTestPhoto(const std::filesystem::path& path, const TestPhoto& photo);
 std::vector<std::uint8_t> AdobeRgbProfile();
 // A grey (gamma 2.2) profile made with LittleCMS.
 std::vector<std::uint8_t> GreyProfile();
+// LittleCMS's built-in sRGB profile, as a photo would embed it.
+std::vector<std::uint8_t> SrgbProfile();
+// A monitor's profile: sRGB's primaries with a pure 2.2 power curve.
+std::vector<std::uint8_t> Gamma22MonitorProfile();
 
 // An XMP packet whose xmp:CreatorTool is `tool`.
 std::string XmpPacketWithCreatorTool(const std::string& tool);

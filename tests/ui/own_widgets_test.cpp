@@ -11,6 +11,7 @@
 #include "engine/photo_creator.h"
 #include "test_support/screen_harness.h"
 #include "ui/dialog_header.h"
+#include "ui/frame_schedule.h"
 #include "ui/spinner.h"
 #include "ui/text_split.h"
 
@@ -329,7 +330,9 @@ TEST(SpinnerWindow, CentredAboveEverythingAndDeafToTheMouse) {
   PhotoEngine engine;
   test::ScreenHarness ui(engine, {.dpi = 144});
   const float s = engine.uiScale;
+  TakeAnimationRequest();
   ui.Frame([] { ShowSpinnerWindow("nothappy"); });
+  EXPECT_TRUE(TakeAnimationRequest()) << "a turning spinner keeps the frames coming";
   ui.Frame();
   const ImGuiWindow* window = test::ScreenHarness::Window("nothappywin");
   ASSERT_NE(window, nullptr);
@@ -346,6 +349,9 @@ TEST(SpinnerWindow, CentredAboveEverythingAndDeafToTheMouse) {
   }
   EXPECT_TRUE(seenInvisible);
   EXPECT_TRUE(visible);
+  TakeAnimationRequest();
+  ui.Frame([] {});
+  EXPECT_FALSE(TakeAnimationRequest()) << "gone, it lets the window rest";
 }
 
 TEST(DialogHeader, CloseButtonAtTheRightEndRunsTheCloseAction) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ui/frame_schedule.h"
 #include "ui/gl_functions.h"
 
 namespace tarsel::test {
@@ -30,7 +31,10 @@ FrameDump FrameDump::FromEnvironment() {
 }
 
 void FrameDump::OnFrameBuilt() {
-  if (!Enabled() || done_ || ++frameNumber_ != frame_) return;
+  if (!Enabled() || done_) return;
+  // The window at rest waits for events: the frames counted must keep coming.
+  AnimateNextFrame();
+  if (++frameNumber_ != frame_) return;
   // The foreground list is drawn after every window.
   ImGui::GetForegroundDrawList()->AddCallback(&FrameDump::ReadBack, this);
 }

@@ -1,0 +1,71 @@
+#include "imagefiles/save_thumbnail.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "imagefiles/parallel_rows.h"
+
+namespace tarsel {
+namespace {
+
+constexpr int kReductionThreads = 8;
+// The box-averaged picture keeps this many times the thumbnail's size, so
+// that FreeImage's own filter still makes the last step.
+constexpr int kKeptFactor = 4;
+
+// `picture` averaged over boxes of factor × factor pixels (the right and
+// bottom remainders left out), in the same pixel layout.
+FIBITMAP* AverageInBoxes(FIBITMAP* picture, int factor) {
+  const int bytesPerPixel = static_cast<int>(FreeImage_GetBPP(picture)) / 8;
+  const int width = static_cast<int>(FreeImage_GetWidth(picture)) / factor;
+  const int height = static_cast<int>(FreeImage_GetHeight(picture)) / factor;
+  FIBITMAP* reduced = FreeImage_Allocate(width, height, bytesPerPixel * 8, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                         FI_RGBA_BLUE_MASK);
+  if (reduced == nullptr) return nullptr;
+  const auto box = static_cast<std::uint32_t>(factor) * static_cast<std::uint32_t>(factor);
+  RunRowSlices(height, kReductionThreads, [&](std::int64_t begin, std::int64_t end) {
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(width) * bytesPerPixel);
+    for (std::int64_t row = begin; row < end; ++row) {
+      std::fill(sums.begin(), sums.end(), 0u);
+      for (int k = 0; k < factor; ++k) {
+        const std::uint8_t* line = FreeImage_GetScanLine(picture, static_cast<int>(row * factor + k));
+        for (int x = 0; x < width; ++x) {
+          std::uint32_t* sum = &sums[static_cast<std::size_t>(x) * bytesPerPixel];
+          const std::uint8_t* pixel = line + static_cast<std::size_t>(x) * factor * bytesPerPixel;
+          for (int column = 0; column < factor; ++column, pixel += bytesPerPixel)
+            for (int c = 0; c < bytesPerPixel; ++c) sum[c] += pixel[c];
+        }
+      }
+      std::uint8_t* out = FreeImage_GetScanLine(reduced, static_cast<int>(row));
+      for (std::size_t i = 0; i < sums.size(); ++i) out[i] = static_cast<std::uint8_t>((sums[i] + box / 2) / box);
+    }
+  });
+  return reduced;
+}
+
+}  // namespace
+
+FIBITMAP* MakeSaveThumbnail(FIBITMAP* picture, int size) {
+  if (picture == nullptr || size <= 0) return nullptr;
+  const int bitsPerPixel = static_cast<int>(FreeImage_GetBPP(picture));
+  const int longer = static_cast<int>(std::max(FreeImage_GetWidth(picture), FreeImage_GetHeight(picture)));
+  const int shorter = static_cast<int>(std::min(FreeImage_GetWidth(picture), FreeImage_GetHeight(picture)));
+  const int factor = std::min(longer / (kKeptFactor * size), shorter);
+  const bool reducible = FreeImage_GetImageType(picture) == FIT_BITMAP && (bitsPerPixel == 24 || bitsPerPixel == 32);
+  if (!reducible || factor < 2) return FreeImage_MakeThumbnail(picture, size, TRUE);
+  FIBITMAP* reduced = AverageInBoxes(picture, factor);
+  if (reduced == nullptr) return nullptr;
+  // Sized from the whole picture, as FreeImage sizes it (the boxes leave out
+  // up to factor - 1 pixels at the edges).
+  const double ratio = static_cast<double>(size) / longer;
+  const int across = std::max(static_cast<int>(shorter * ratio + 0.5), 1);
+  const bool wide = FreeImage_GetWidth(picture) > FreeImage_GetHeight(picture);
+  FIBITMAP* thumbnail =
+      FreeImage_Rescale(reduced, wide ? size : across, wide ? across : size, FILTER_BILINEAR);
+  FreeImage_Unload(reduced);
+  if (thumbnail != nullptr) FreeImage_CloneMetadata(thumbnail, picture);
+  return thumbnail;
+}
+
+}  // namespace tarsel

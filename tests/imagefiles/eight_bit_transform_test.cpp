@@ -1,0 +1,167 @@
+#include "imagefiles/eight_bit_transform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_support/test_photos.h"
+
+namespace tarsel {
+namespace {
+
+// A matrix-and-curve RGB profile with D65 white.
+cmsHPROFILE RgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma) {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(curve);
+  return profile;
+}
+
+cmsHPROFILE AdobeRgb() {
+  const auto bytes = test::AdobeRgbProfile();
+  return cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+}
+
+// The profiles a photo and a monitor may have: sRGB's curve has a linear
+// part near black, the others are pure power laws, whose steepness near
+// black the 8-bit tables cannot follow.
+struct Space {
+  std::string name;
+  cmsHPROFILE (*make)();
+};
+const Space kSpaces[] = {
+    {"sRGB", [] { return cmsCreate_sRGBProfile(); }},
+    {"Adobe RGB", AdobeRgb},
+    {"gamma 2.2 monitor", [] { return RgbProfile({{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}}, 2.2); }},
+    {"wide gamut 2.4 monitor", [] { return RgbProfile({{0.68, 0.32, 1}, {0.265, 0.69, 1}, {0.15, 0.06, 1}}, 2.4); }},
+};
+
+// A photo's and a monitor's profiles with the float transform and the 8-bit
+// transform between them.
+struct Pair {
+  Pair(const Space& from, const Space& to) : source(from.make()), target(to.make()) {
+    floats = cmsCreateTransform(source, TYPE_RGB_FLT, target, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0);
+    transforms.floats = floats;
+    transforms.eightBit = MakeEightBitTransform(source, target, floats);
+  }
+  ~Pair() {
+    DeleteEightBitTransform(transforms.eightBit);
+    cmsDeleteTransform(floats);
+    cmsCloseProfile(source);
+    cmsCloseProfile(target);
+  }
+  cmsHPROFILE source, target;
+  cmsHTRANSFORM floats;
+  RgbTransforms transforms;
+};
+
+// 8-bit colours as the loader makes them: every combination of the darkest
+// and brightest levels, then random ones.
+std::vector<float> EightBitColours() {
+  std::vector<int> edges;
+  for (int v = 0; v <= 10; ++v) edges.insert(edges.end(), {v, 255 - v});
+  std::vector<float> colours;
+  for (int r : edges)
+    for (int g : edges)
+      for (int b : edges)
+        for (int v : {r, g, b}) colours.push_back(static_cast<float>(v) / 255.0f);
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> level(0, 255);
+  for (int i = 0; i < 3 * 200000; ++i) colours.push_back(static_cast<float>(level(random)) / 255.0f);
+  return colours;
+}
+
+TEST(EightBitTransform, StaysWithinHalfALevelOfTheFloatTransformForEveryProfilePair) {
+  const std::vector<float> colours = EightBitColours();
+  const auto pixels = static_cast<std::int64_t>(colours.size() / 3);
+  for (const Space& from : kSpaces) {
+    for (const Space& to : kSpaces) {
+      if (&from == &to) continue;
+      SCOPED_TRACE(from.name + " to " + to.name);
+      Pair pair(from, to);
+      ASSERT_NE(pair.transforms.eightBit.transform, nullptr);
+      std::vector<float> expected = colours, actual(colours.size());
+      cmsDoTransform(pair.floats, expected.data(), expected.data(), static_cast<cmsUInt32Number>(pixels));
+      TransformRgbPixels(colours.data(), 3, actual.data(), pixels, pair.transforms);
+      double worst = 0;
+      for (std::size_t i = 0; i < colours.size(); ++i) worst = std::max(worst, std::fabs(actual[i] - expected[i]) * 255.0);
+      EXPECT_LE(worst, 0.5);
+    }
+  }
+  // Onto sRGB's linear toe the tables are trusted all the way down: the
+  // greys away from the clip at black and white come from them, 16-bit
+  // levels.
+  Pair toSrgb(kSpaces[1], kSpaces[0]);
+  EXPECT_EQ(toSrgb.transforms.eightBit.trustedFrom, 0);
+  std::vector<float> greys, shown(224 * 3);
+  for (int v = 16; v < 240; ++v) greys.insert(greys.end(), 3, static_cast<float>(v) / 255.0f);
+  TransformRgbPixels(greys.data(), 3, shown.data(), 224, toSrgb.transforms);
+  for (float v : shown) ASSERT_EQ(static_cast<float>(std::lround(v * 65535.0f)) / 65535.0f, v);
+}
+
+TEST(EightBitTransform, RepeatedColoursOutsideTheGamutComeOutAsTheFloatTransformGivesThemEveryTime) {
+  // The wide gamut's primaries lie outside sRGB's and the gamma 2.2
+  // monitor's: computed in floats, then remembered, for each pair its own.
+  std::vector<float> colours;
+  const float primaries[] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f};
+  for (int i = 0; i < 3000; ++i) colours.insert(colours.end(), std::begin(primaries), std::end(primaries));
+  const auto pixels = static_cast<std::int64_t>(colours.size() / 3);
+  for (const Space* to : {&kSpaces[0], &kSpaces[2], &kSpaces[0]}) {
+    SCOPED_TRACE(to->name);
+    Pair pair(kSpaces[3], *to);
+    std::vector<float> expected = colours, actual(colours.size());
+    cmsDoTransform(pair.floats, expected.data(), expected.data(), static_cast<cmsUInt32Number>(pixels));
+    TransformRgbPixels(colours.data(), 3, actual.data(), pixels, pair.transforms);
+    for (std::size_t i = 0; i < colours.size(); ++i) ASSERT_EQ(actual[i], expected[i]) << i;
+  }
+}
+
+TEST(EightBitTransform, OtherSamplesGoThroughTheFloatTransformUnchanged) {
+  Pair pair(kSpaces[1], kSpaces[2]);
+  // Four channels (alpha is dropped); runs of 2048 pixels: the middle one of
+  // 8-bit values only, the last one of 8-bit values but for one beyond 1.
+  std::vector<float> source;
+  for (int i = 0; i < 5000; ++i) {
+    const bool eightBit = i >= 2048;
+    const float v = i == 4500 ? 1.5f : static_cast<float>(i % 256) / 255.0f;
+    const float green = 128.0f / 255.0f, blue = 51.0f / 255.0f;
+    source.insert(source.end(), {eightBit ? v : v * 0.999f + 0.0001f, green, eightBit ? blue : 0.3f, 0.25f});
+  }
+  std::vector<float> actual(5000 * 3), expected;
+  TransformRgbPixels(source.data(), 4, actual.data(), 5000, pair.transforms);
+  for (std::size_t i = 0; i < source.size(); i += 4) expected.insert(expected.end(), {source[i], source[i + 1], source[i + 2]});
+  cmsDoTransform(pair.floats, expected.data(), expected.data(), 5000);
+  for (int i = 0; i < 5000 * 3; ++i) {
+    if (i / 3 >= 2048 && i / 3 < 4096) {
+      ASSERT_NEAR(actual[i], expected[i], 0.5f / 255) << i;
+    } else {
+      ASSERT_EQ(actual[i], expected[i]) << i;
+    }
+  }
+
+  // Without transforms the colours are copied, alpha dropped.
+  TransformRgbPixels(source.data(), 4, actual.data(), 2, {});
+  EXPECT_EQ(std::vector<float>(actual.begin(), actual.begin() + 6),
+            std::vector<float>({source[0], source[1], source[2], source[4], source[5], source[6]}));
+}
+
+TEST(EightBitTransform, NoneWithoutAFloatTransformToCheckItAgainst) {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE adobe = AdobeRgb();
+  EightBitTransform transform = MakeEightBitTransform(srgb, adobe, nullptr);
+  EXPECT_EQ(transform.transform, nullptr);
+  DeleteEightBitTransform(transform);  // deleting none is harmless
+  cmsCloseProfile(adobe);
+  cmsCloseProfile(srgb);
+}
+
+}  // namespace
+}  // namespace tarsel
