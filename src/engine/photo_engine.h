@@ -132,11 +132,11 @@ class PhotoEngine : public TGUIWindow {
   virtual void ShowToast(int durationMs, int kind, const std::string& text, const std::string& title);
   // Asks for a save of the loaded photo's result. `runToEnd` (the command
   // line) performs the whole save before returning and answers whether it
-  // succeeded. Otherwise a given `path` (the batch) starts a save that the
-  // frame loop advances; `saveToDefault` ("Save") and `saveAs` ("Save As")
-  // choose the target and ask before replacing a file; with none of these
-  // the confirmed `saveRequest.path` is saved. A callback becomes the
-  // engine's `hostContext`.
+  // succeeded. Otherwise a given `path` (the batch) starts a save whose steps
+  // the caller performs with SaveImage; `saveToDefault` ("Save") and
+  // `saveAs` ("Save As") choose the target and ask before replacing a file;
+  // with none of these the confirmed `saveRequest.path` is saved. These saves
+  // the frame loop advances. A callback becomes the engine's `hostContext`.
   virtual bool SaveOutputFile(std::filesystem::path path, bool saveAs, bool runToEnd, bool saveToDefault,
                               HostProgressCallback hostCallback);
   // The tool's update step; the engine without a tool has nothing to update.
@@ -174,7 +174,11 @@ class PhotoEngine : public TGUIWindow {
     return false;
   }
   virtual void DrawSidePanel(int width, int height) { (void)width, (void)height; }
-  virtual void OnStartBatch() {}
+  // The batch start of " Start Processing ", " Start " and " Resume ": makes
+  // the output folder, then asks first ("Save confirmation", naming the
+  // folder) when a result would replace a file there, else starts the batch
+  // thread. Nothing while a batch runs. GUI thread.
+  virtual void OnStartBatch();
   // The network's output as a colour-and-alpha layer in the caller's
   // 4-channel image of the photo's size; the engine without a tool has none.
   virtual bool GetLayerOutput(ImageBuffer& layer, bool firstChannelOne) {
@@ -275,6 +279,22 @@ class PhotoEngine : public TGUIWindow {
   virtual void DrawStartScreen(int clientWidth, int clientHeight, const ImVec2& centre);
   virtual void DrawBatchStrip(int clientWidth, int clientHeight);
   virtual void DrawApplyBar();
+  // Parts of the last row: the settings button (false: it never closes
+  // anything), "Cancel", "Save" and "Save As", and the batch's controls.
+  virtual bool DrawMenuBar();
+  virtual void DrawSaveButtons();
+  virtual void DrawBatchControls();
+  // The "Not happy?" button of the last row; its dialog is still to come.
+  virtual void DrawNotHappyButton() {}
+  // The portrait-scale selector, when the tool uses the portrait scale; true
+  // in the frame the user changed the choice.
+  virtual bool DrawPortraitScaleIfUsed(int unused);
+  // The system information of the settings dialog: lines of name, tab, value.
+  virtual std::string BuildSystemInfoText();
+  // A modal dialog is open, or asked for and opening with the next frame:
+  // navigation and drops, which would free the photo under it, wait. GUI
+  // thread, with the window's ImGui context current.
+  bool IsModalDialogOpen() const;
   // The view button that shows the mask preview while it (or P) is held.
   void DrawHoldButton(const char* tooltip);
   // When the last item is hovered: lowers the held left button that the
@@ -299,6 +319,9 @@ class PhotoEngine : public TGUIWindow {
   // frame. Does nothing while no window is open. A texture that cannot be made
   // leaves the slot as it was and reports "Failed to create texture".
   void UploadTexture(const float* pixels, TextureSlot& slot, int width, int height);
+  // UploadTexture in 8-bit samples (4 bytes a pixel on the GPU instead of
+  // 16), for pictures shown small: the batch's thumbnails.
+  void UploadTexture8(const float* pixels, TextureSlot& slot, int width, int height);
   // UploadTexture of a 4-channel image.
   void UploadImageTexture(const ImageBuffer& image, TextureSlot& slot);
   // Frees every texture: the queued ones, both views and the icons.
@@ -370,6 +393,11 @@ class PhotoEngine : public TGUIWindow {
   std::atomic<bool> layerMaskEnabled{false};
   std::atomic<bool> auxOptionFlag{false};
   std::atomic<int> portraitScaleOverride{0};
+  // The override as it was before the selector's last change; and the one a
+  // batch ran with when a change interrupted it, which "Cancel the change"
+  // brings back.
+  int previousPortraitScaleOverride = 0;
+  int portraitScaleBeforeChange = 0;
   std::atomic<int> hostIntOption{2};
   bool hasPortraitScaleOptions = true;
   bool stepButtonVisible = true;
@@ -453,7 +481,12 @@ class PhotoEngine : public TGUIWindow {
   // batch thread that has ended is joined first; while one runs nothing
   // happens and the result is false. Throws std::system_error when no thread
   // can be started.
-  bool StartBatchThread();
+  virtual bool StartBatchThread();
+  // StartBatchThread for the screens: a thread that cannot be started is
+  // reported ("Process Image Error") and the batch stays as it was listed.
+  bool StartBatchOrReport();
+  // " Start over ": every entry waits again, then OnStartBatch.
+  void StartBatchOver();
   // Stops a batch that is not merely listed: the batch state becomes
   // cancelled (unless it is idle or listed) and the batch thread is joined.
   void CancelBatch();
@@ -500,8 +533,11 @@ class PhotoEngine : public TGUIWindow {
   bool ReportUnavailable(const char* operation);
 
  private:
+  // Puts a made texture into `slot`; nullptr (no memory) is reported as a
+  // texture that could not be made.
+  void PutTexture(std::unique_ptr<Texture> texture, TextureSlot& slot);
   // Save steps (photo_engine_save.cpp).
-  void StartSave(std::filesystem::path path);
+  void StartSave(std::filesystem::path path, bool stepsOnRequester);
   bool AskToSave(bool saveAs);
   void FailSave(const std::string& text);
   void CloseSave(bool succeeded);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <new>
 
+#include "imagefiles/pixel_clamp.h"
+
 namespace tarsel {
 
 std::unique_ptr<Texture> Texture::FromPixels(const float* rgba, int width, int height) {
@@ -13,6 +15,33 @@ std::unique_ptr<Texture> Texture::FromPixels(const float* rgba, int width, int h
   if (!pixels) return nullptr;
   std::copy(rgba, rgba + count, pixels.get());
   return std::unique_ptr<Texture>(new (std::nothrow) Texture(std::move(pixels), width, height));
+}
+
+namespace {
+
+std::unique_ptr<std::uint8_t[]> ByteSamples(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[count]);
+}
+
+}  // namespace
+
+std::unique_ptr<Texture> Texture::FromPixels8(const float* rgba, int width, int height) {
+  if (rgba == nullptr) return nullptr;
+  std::unique_ptr<std::uint8_t[]> bytes = ByteSamples(width, height);
+  if (!bytes) return nullptr;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = FloatToByteTruncated(rgba[i], 255.0f);
+  return std::unique_ptr<Texture>(new (std::nothrow) Texture(std::move(bytes), width, height));
+}
+
+std::unique_ptr<Texture> Texture::FromBytes(const std::uint8_t* rgba, int width, int height) {
+  if (rgba == nullptr) return nullptr;
+  std::unique_ptr<std::uint8_t[]> bytes = ByteSamples(width, height);
+  if (!bytes) return nullptr;
+  std::copy(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, bytes.get());
+  return std::unique_ptr<Texture>(new (std::nothrow) Texture(std::move(bytes), width, height));
 }
 
 void TextureReleaseList::Queue(std::unique_ptr<Texture> texture) {

@@ -23,4 +23,10 @@ void PhotoEngine::DrawEditorPanel(int width, int height) {
 
 void PhotoEngine::DrawBottomBar() {}
 
+// The portrait-scale selector is not built yet: nothing to choose.
+bool PhotoEngine::DrawPortraitScaleIfUsed(int unused) {
+  (void)unused;
+  return false;
+}
+
 }  // namespace tarsel
