@@ -12,6 +12,7 @@
 #include "ui/button_colours.h"
 #include "ui/dialog_header.h"
 #include "ui/own_widgets.h"
+#include "ui/save_dialogs.h"
 #include "ui/screen_fonts.h"
 #include "ui/texture_ids.h"
 
@@ -41,21 +42,25 @@ void DrawProgressBar(float fraction, float s, const ImVec4& colour) {
 
 }  // namespace
 
+std::string SaveConfirmationText(bool forBatch, const std::filesystem::path& outputFolder,
+                                 const std::filesystem::path& proposed) {
+  if (forBatch) {
+    return outputFolder.string() + " is the same folder selected for saving. Do you want to replace your images?";
+  }
+  return FileNameFromPath(proposed.string()) + " already exists. Do you want to replace it?";
+}
+
 void PhotoEngine::DrawOverwriteDialog() {
   const float s = uiScale;
   DrawDialogHeader(TitleFont(fonts), "Are you sure?", IconTexture(*this, kCloseIcon),
                    static_cast<int>(12 * s * 3 + 520 * s), [] { ImGui::CloseCurrentPopup(); }, 12 * s);
 
-  // A listed batch asks about its output folder, a single photo only about
-  // the file's name.
   const bool forBatch = BatchState() != kBatchIdle;
+  const std::filesystem::path folder = batchQueue.OutputFolder();
   std::string message;
-  if (forBatch) {
-    message = batchQueue.OutputFolder().string() +
-              " is the same folder selected for saving. Do you want to replace your images?";
-  } else {
+  {
     std::lock_guard lock(saveLock_);
-    message = FileNameFromPath(saveRequest.proposedPath.string()) + " already exists. Do you want to replace it?";
+    message = SaveConfirmationText(forBatch, folder, saveRequest.proposedPath);
   }
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520 * s);
   ImGui::TextWrapped("%s", message.c_str());

@@ -123,7 +123,9 @@ void DrawAboutForm(float width, const std::string& productName, const std::strin
 void DrawTextAsTable(const std::string& text, float width, const std::function<void(int row)>& beforeRow) {
   const TextTable table = SplitTextTable(text);
   if (table.rows.empty()) return;
-  if (!ImGui::BeginTable("##DisplayStringAsTable", table.columns, 0, ImVec2(0, 0), width)) return;
+  // As wide as asked: a table that took the room left in the dialog, which
+  // sizes itself to what it holds, would widen and narrow it frame by frame.
+  if (!ImGui::BeginTable("##DisplayStringAsTable", table.columns, 0, ImVec2(width, 0), width)) return;
   for (std::size_t i = 0; i < table.rows.size(); ++i) {
     if (beforeRow) beforeRow(static_cast<int>(i));
     ImGui::TableNextRow();
