@@ -3,6 +3,7 @@
 // chooser, and "Ok", which stores a changed device choice.
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/registry.h"
@@ -93,7 +94,13 @@ void PhotoEngine::DrawSettingsDialog() {
                    [] { ImGui::CloseCurrentPopup(); }, 12 * s);
   DrawAboutForm(formWidth, productDescriptor.name, WideToUtf8(versionText), HeadingFont(fonts), SecondFont(fonts));
   ImGui::Dummy(ImVec2(0, ImGui::GetStyle().WindowPadding.y / s));
-  DrawTextAsTable(systemInfoText, formWidth, [&](int row) { DrawDeviceSettings(row, *this, formWidth); });
+  // The information may run longer than the window is high: the table then
+  // scrolls, so that "Ok" stays on the screen.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float below = style.ItemSpacing.y + 36 * s + style.WindowPadding.y + 12 * s;
+  const float room = ImGui::GetMainViewport()->Size.y - 12 * s - ImGui::GetCursorPosY() - below;
+  DrawTextAsTable(systemInfoText, formWidth, [&](int row) { DrawDeviceSettings(row, *this, formWidth); },
+                  std::max(room, 3 * ImGui::GetFrameHeightWithSpacing()));
 
   ImGui::SetCursorPosX(24 * s + formWidth - 66 * s);
   PushButtonColours(kBlueButtons);

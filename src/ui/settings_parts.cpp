@@ -120,12 +120,25 @@ void DrawAboutForm(float width, const std::string& productName, const std::strin
   ImGui::PopStyleColor();
 }
 
-void DrawTextAsTable(const std::string& text, float width, const std::function<void(int row)>& beforeRow) {
+void DrawTextAsTable(const std::string& text, float width, const std::function<void(int row)>& beforeRow,
+                     float maxHeight) {
   const TextTable table = SplitTextTable(text);
   if (table.rows.empty()) return;
+  const char* id = "##DisplayStringAsTable";
   // As wide as asked: a table that took the room left in the dialog, which
   // sizes itself to what it holds, would widen and narrow it frame by frame.
-  if (!ImGui::BeginTable("##DisplayStringAsTable", table.columns, 0, ImVec2(width, 0), width)) return;
+  // Held to `maxHeight`, it is as high as its rows were when last drawn, or
+  // scrolls when they need more.
+  ImGuiTableFlags flags = 0;
+  ImVec2 size(width, 0);
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID sizeKey = ImGui::GetID(id);
+  if (maxHeight > 0) {
+    flags = ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY;
+    const float content = storage->GetFloat(sizeKey, 0.0f);
+    size.y = content > 0 ? std::min(content, maxHeight) : maxHeight;
+  }
+  if (!ImGui::BeginTable(id, table.columns, flags, size, width)) return;
   for (std::size_t i = 0; i < table.rows.size(); ++i) {
     if (beforeRow) beforeRow(static_cast<int>(i));
     ImGui::TableNextRow();
@@ -134,7 +147,14 @@ void DrawTextAsTable(const std::string& text, float width, const std::function<v
       ImGui::TextUnformatted(table.rows[i][static_cast<std::size_t>(j)].c_str());
     }
   }
+  const ImGuiWindow* inner = ImGui::GetCurrentTable()->InnerWindow;
   ImGui::EndTable();
+  if (maxHeight > 0) {
+    // What the rows took, with room for the scroll bar that a wide table shows.
+    float content = inner->DC.CursorMaxPos.y - inner->DC.CursorStartPos.y;
+    if (inner->DC.CursorMaxPos.x - inner->DC.CursorStartPos.x > width) content += ImGui::GetStyle().ScrollbarSize;
+    storage->SetFloat(sizeKey, content);
+  }
 }
 
 void DrawDeviceSettings(int row, PhotoEngine& engine, float formWidth) {

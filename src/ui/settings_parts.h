@@ -51,8 +51,10 @@ void DrawAboutForm(float width, const std::string& productName, const std::strin
                    ImFont* smallFont);
 
 // `text` (SplitTextTable) as a table `width` wide; `beforeRow` runs before
-// each row is begun, with the row's index.
-void DrawTextAsTable(const std::string& text, float width, const std::function<void(int row)>& beforeRow);
+// each row is begun, with the row's index. With `maxHeight` above 0 the table
+// is never higher and scrolls what does not fit.
+void DrawTextAsTable(const std::string& text, float width, const std::function<void(int row)>& beforeRow,
+                     float maxHeight = 0);
 
 // The device row before the table's first row: "Device" and the chooser of
 // the engine's GPU index, filling the rest of `formWidth`.
