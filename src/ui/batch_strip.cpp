@@ -66,9 +66,16 @@ void DrawBatchThumbnail(PhotoEngine& engine, const BatchEntries& entries, std::s
   }
 
   const float cardWidth = static_cast<float>(thumbWidth) * kThumbnailHeight * s / static_cast<float>(thumbHeight);
+  const ImVec2 cardSize(cardWidth, static_cast<float>(engine.batchStripHeight) - 24 * s);
+  // A card scrolled out of sight only keeps its place in the row: a long
+  // list costs no more than the cards on screen.
+  if (!ImGui::IsRectVisible(cardSize)) {
+    ImGui::Dummy(cardSize);
+    return;
+  }
   const std::string number = std::to_string(index);
-  ImGui::BeginChild(("##child" + number).c_str(), ImVec2(cardWidth, static_cast<float>(engine.batchStripHeight) - 24 * s),
-                    false, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::BeginChild(("##child" + number).c_str(), cardSize, false,
+                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   const ImVec2 start = ImGui::GetCursorPos();
   const bool selected = entry.selected;
 

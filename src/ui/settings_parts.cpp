@@ -124,21 +124,18 @@ void DrawTextAsTable(const std::string& text, float width, const std::function<v
                      float maxHeight) {
   const TextTable table = SplitTextTable(text);
   if (table.rows.empty()) return;
-  const char* id = "##DisplayStringAsTable";
+  // The rows' height is measured the first time a text is drawn; a text too
+  // high for `maxHeight` is drawn from then on in a scrolling table of that
+  // height.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID heightKey = ImGui::GetID(text.c_str());
+  const float natural = storage->GetFloat(heightKey, 0.0f);
+  const bool scroll = maxHeight > 0 && natural > maxHeight;
   // As wide as asked: a table that took the room left in the dialog, which
   // sizes itself to what it holds, would widen and narrow it frame by frame.
-  // Held to `maxHeight`, it is as high as its rows were when last drawn, or
-  // scrolls when they need more.
-  ImGuiTableFlags flags = 0;
-  ImVec2 size(width, 0);
-  ImGuiStorage* storage = ImGui::GetStateStorage();
-  const ImGuiID sizeKey = ImGui::GetID(id);
-  if (maxHeight > 0) {
-    flags = ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY;
-    const float content = storage->GetFloat(sizeKey, 0.0f);
-    size.y = content > 0 ? std::min(content, maxHeight) : maxHeight;
-  }
-  if (!ImGui::BeginTable(id, table.columns, flags, size, width)) return;
+  const ImVec2 size(width, scroll ? maxHeight : 0.0f);
+  if (!ImGui::BeginTable("##DisplayStringAsTable", table.columns, scroll ? ImGuiTableFlags_ScrollY : 0, size, width))
+    return;
   for (std::size_t i = 0; i < table.rows.size(); ++i) {
     if (beforeRow) beforeRow(static_cast<int>(i));
     ImGui::TableNextRow();
@@ -147,14 +144,8 @@ void DrawTextAsTable(const std::string& text, float width, const std::function<v
       ImGui::TextUnformatted(table.rows[i][static_cast<std::size_t>(j)].c_str());
     }
   }
-  const ImGuiWindow* inner = ImGui::GetCurrentTable()->InnerWindow;
   ImGui::EndTable();
-  if (maxHeight > 0) {
-    // What the rows took, with room for the scroll bar that a wide table shows.
-    float content = inner->DC.CursorMaxPos.y - inner->DC.CursorStartPos.y;
-    if (inner->DC.CursorMaxPos.x - inner->DC.CursorStartPos.x > width) content += ImGui::GetStyle().ScrollbarSize;
-    storage->SetFloat(sizeKey, content);
-  }
+  if (!scroll) storage->SetFloat(heightKey, ImGui::GetItemRectSize().y);
 }
 
 void DrawDeviceSettings(int row, PhotoEngine& engine, float formWidth) {

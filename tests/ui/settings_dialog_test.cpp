@@ -134,6 +134,26 @@ TEST_F(SettingsDialog, ManyColumnsOfInformationDoNotEndTheProgram) {
   EXPECT_EQ(ui.StackFailures(), 0);
 }
 
+TEST_F(SettingsDialog, LongInformationScrollsAndOkStaysOnTheScreen) {
+  std::string device;
+  for (int i = 0; i < 60; ++i) device += "Line " + std::to_string(i) + ": some value\n";
+  engine.infoText = FormatSystemInfo({.deviceText = ColonsToTabs(device)});
+  Open();
+  ui.Frames(2);
+  const auto ok = ui.ItemRect("Ok", "##Settings");
+  ASSERT_TRUE(ok);
+  EXPECT_LE(ok->Max.y, 720);
+  EXPECT_GE(test::ScreenHarness::Window("##Settings")->Pos.y, 0);
+
+  // A short text gives a table as high as its rows: no empty space.
+  engine.infoText = FormatSystemInfo({.deviceText = "CPU"});
+  ASSERT_TRUE(ui.Click("##CANCELCLOSESettings"));
+  Open();
+  ui.Frames(2);
+  const float shortHeight = test::ScreenHarness::Window("##Settings")->Size.y;
+  EXPECT_LT(shortHeight, 720 - 200);
+}
+
 TEST_F(SettingsDialog, OkStoresOnlyWhatChangedAndAsksForARestart) {
   struct Case {
     const char* what;

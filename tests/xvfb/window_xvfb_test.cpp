@@ -520,6 +520,8 @@ TEST_F(WindowUnderXvfb, DialogsAndTheBatchStripAtTheirRealSize) {
       // 182 + 60 - 12 pixels above the window's bottom.
       EXPECT_GT(blueIn(frame, w - 48, h - 230, w - 12, h - 98), 36 * 100) << mode;
       EXPECT_GT(blueIn(frame, 0, h - 240, 40, h - 90), 200) << mode;  // the open photo's card border
+      // Thumbnails are 8-bit textures on the GPU, not float ones (16 bytes).
+      EXPECT_NE(Log().find("thumbnail bytes per pixel 4\n"), std::string::npos) << Log();
     } else if (mode == "progress") {
       EXPECT_GT(blueIn(frame, w / 2 - 300, h / 2 - 60, w / 2 + 300, h / 2 + 60), 200) << mode;  // the bar
     } else {

@@ -9,6 +9,8 @@
 //   tarsel_dialog_probe strip PHOTO...
 //     The photos listed as a batch (the first open in the editor, the second
 //     saved, the third not saved) with the strip and the batch controls.
+//     When the run ends it prints what the first thumbnail takes on the GPU
+//     as "thumbnail bytes per pixel <n>".
 //   tarsel_dialog_probe batch-confirmation PHOTO...
 //     The same batch with the question before its results replace files.
 //   tarsel_dialog_probe resolution PHOTO...
@@ -27,6 +29,7 @@
 #include "app/application.h"
 #include "engine/photo_creator.h"
 #include "frame_dump.h"
+#include "ui/gl_functions.h"
 
 namespace {
 
@@ -79,6 +82,7 @@ class DialogEngine : public PhotoCreator {
   void ProcessPendingActions() override {
     PhotoCreator::ProcessPendingActions();
     if (frameDump_.Done() && !quitSent_) {
+      if (mode_ == "strip") PrintThumbnailBytes();
       processingRunning = false;
       SDL_Event quit{};
       quit.type = SDL_QUIT;
@@ -87,6 +91,26 @@ class DialogEngine : public PhotoCreator {
   }
 
  private:
+  // Asks the graphics driver how many bits each sample of the first
+  // thumbnail's texture has.
+  void PrintThumbnailBytes() {
+    const auto entry = batchQueue.EntryAt(0);
+    const Texture* texture = entry ? entry->thumbnail.Peek() : nullptr;
+    using GetLevelParameter = void (*)(GLenum, GLint, GLenum, GLint*);
+    const auto getLevelParameter =
+        reinterpret_cast<GetLevelParameter>(SDL_GL_GetProcAddress("glGetTexLevelParameteriv"));
+    if (texture == nullptr || texture->gpuName == 0 || getLevelParameter == nullptr) return;
+    glBindTexture(GL_TEXTURE_2D, texture->gpuName);
+    GLint bits = 0;
+    for (const GLenum size : {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE}) {
+      GLint sampleBits = 0;
+      getLevelParameter(GL_TEXTURE_2D, 0, size, &sampleBits);
+      bits += sampleBits;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    std::printf("thumbnail bytes per pixel %d\n", bits / 8);
+  }
+
   void Prepare() {
     prepared_ = true;
     if (mode_ == "strip" || mode_ == "batch-confirmation" || mode_ == "resolution") {
