@@ -130,17 +130,30 @@ double ProcessCpuSeconds() {
 void BM_BatchPreviews24MP(benchmark::State& state) {
   Folder();
   double peak = 0;
+  double gpuBytes = 0, thumbnailPixels = 0;
   for (auto _ : state) {
     PeakMeter meter;
     PhotoEngine engine;
+    engine.textureUploadsEnabled = true;  // as with the window open
     ListPhotos(engine);
     engine.StartBatchPreviewThread();
     engine.batchQueue.previewThread.join();
     if (engine.batchQueue.Size() != static_cast<std::size_t>(kPhotos)) state.SkipWithError("a thumbnail did not load");
     peak = std::max(peak, meter.BytesPerPixel());
+    for (const auto& entry : engine.batchQueue.Snapshot()) {
+      const Texture* thumbnail = entry->thumbnail.Peek();
+      if (thumbnail == nullptr) continue;
+      const double pixels = static_cast<double>(thumbnail->Width()) * thumbnail->Height();
+      thumbnailPixels += pixels;
+      gpuBytes += pixels * thumbnail->BytesPerPixel();
+    }
+    engine.batchQueue.Clear();
   }
   state.SetItemsProcessed(state.iterations() * kPhotos);
   state.counters["peak_B/px"] = peak;
+  // What the thumbnails take on the GPU per pixel of theirs (their texture
+  // format; the window tests read it back from the driver).
+  state.counters["thumb_gpu_B/px"] = thumbnailPixels > 0 ? gpuBytes / thumbnailPixels : 0;
 }
 
 void BM_BatchRunLoadAndSave24MP(benchmark::State& state) {
