@@ -172,16 +172,22 @@ void BM_BatchRunLoadAndSave24MP(benchmark::State& state) {
   state.counters["peak_B/px"] = peak;
 }
 
+// The tool with the program's own inference library and models; false (the
+// benchmark skipped with the reason) when they cannot be loaded.
+bool LoadNetwork(PhotoCreator& engine, benchmark::State& state) {
+  if (engine.Init(3) && engine.LoadInferenceLibraries(nullptr, nullptr, 3) && engine.LoadModels(3, false)) return true;
+  state.SkipWithError(engine.PeekPendingError().text.c_str());
+  return false;
+}
+
 // The whole batch as the window runs it: the program's own network and
-// models, the update step on the batch thread, and the save steps on this
-// thread, one every third frame of 60 frames per second.
+// models, the update step and the save on the batch thread, and this thread
+// playing the window's frames at 60 frames per second (which would perform
+// a save's steps that the batch thread left to them).
 void BM_BatchRetouch24MP(benchmark::State& state) {
   Folder();
   PhotoCreator engine(true);
-  if (!engine.Init(3) || !engine.LoadInferenceLibraries(nullptr, nullptr, 3) || !engine.LoadModels(3, false)) {
-    state.SkipWithError(engine.PeekPendingError().text.c_str());
-    return;
-  }
+  if (!LoadNetwork(engine, state)) return;
   ListPhotos(engine);
   engine.batchQueue.SetOutputFolder(Folder().output());
   double peak = 0;
@@ -215,10 +221,7 @@ void BM_BatchRetouch24MP(benchmark::State& state) {
 void BM_CommandLineRetouch24MP(benchmark::State& state) {
   Folder();
   PhotoCreator engine(true);
-  if (!engine.Init(3) || !engine.LoadInferenceLibraries(nullptr, nullptr, 3) || !engine.LoadModels(3, false)) {
-    state.SkipWithError(engine.PeekPendingError().text.c_str());
-    return;
-  }
+  if (!LoadNetwork(engine, state)) return;
   CommandLineOptions options;
   options.inputFiles = Folder().photos();
   options.outputPath = Folder().output() / "";

@@ -123,14 +123,23 @@ TEST(SaveConfirmationText, NamesTheBatchFolderOrOnlyTheFile) {
             "/home/ann/shoot/Retouched is the same folder selected for saving. Do you want to replace your images?");
 }
 
+// An engine with a photo's pixels loaded, as the program (`standalone`) or
+// for a host.
+struct PhotoShown {
+  explicit PhotoShown(bool standalone) {
+    engine.standalone = standalone;
+    EXPECT_TRUE(engine.imageHandler.image.Allocate(8, 6, 3));
+    ui.Frame();
+  }
+  PhotoEngine engine;
+  test::ScreenHarness ui{engine};
+};
+
 // The last row for one photo: "Cancel" closes it, "Save" and "Save As" are
 // carried out after the frame.
 TEST(ApplyBar, SaveButtonsLeaveTheirRequests) {
-  PhotoEngine engine;
-  engine.standalone = true;
-  ASSERT_TRUE(engine.imageHandler.image.Allocate(8, 6, 3));
-  test::ScreenHarness ui(engine);
-  ui.Frame();
+  PhotoShown shown(true);
+  auto& [engine, ui] = shown;
   ASSERT_TRUE(ui.Click("Save"));
   EXPECT_EQ(engine.pendingAction, 1);
   engine.pendingAction = 0;
@@ -143,11 +152,8 @@ TEST(ApplyBar, SaveButtonsLeaveTheirRequests) {
 
 // A host's "Apply": at once when the worker is idle, else after it ended.
 TEST(ApplyBar, HostApplyWaitsForTheWorker) {
-  PhotoEngine engine;
-  engine.standalone = false;
-  ASSERT_TRUE(engine.imageHandler.image.Allocate(8, 6, 3));
-  test::ScreenHarness ui(engine);
-  ui.Frame();
+  PhotoShown shown(false);
+  auto& [engine, ui] = shown;
   ASSERT_TRUE(ui.Click("Apply"));
   EXPECT_EQ(engine.runState, kRunApplyFinished);
 
