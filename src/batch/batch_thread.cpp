@@ -144,6 +144,12 @@ void RunBatch(PhotoEngine& engine) {
 }
 
 void RunBatchThread(PhotoEngine& engine) {
+  // Lowered last, whichever way the run ends: the window reads the editor's
+  // photo itself again only after this.
+  struct Finished {
+    BatchQueue& queue;
+    ~Finished() { queue.batchThreadActive.store(false, std::memory_order_release); }
+  } finished{engine.batchQueue};
   try {
     RunBatch(engine);
   } catch (const std::exception& exception) {

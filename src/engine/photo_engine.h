@@ -461,6 +461,10 @@ class PhotoEngine : public TGUIWindow {
   // ---- Batch list ----
   BatchQueue batchQueue{&textureReleaseList};
   bool BatchHasEntries() const;
+  // A photo is in the editor: one is loaded, or the batch thread, which loads
+  // and frees them while it runs, works through its list. The GUI thread asks
+  // this instead of looking at the images that the batch thread replaces.
+  bool HasImage() const;
   // The batch list's state: 0 idle, 2 listed, 3 running, 4 interrupted (or
   // resolution changed), 5 cancelled, 6 complete.
   int BatchState() const { return batchQueue.state; }

@@ -65,13 +65,19 @@ bool PhotoEngine::StartBatchThread() {
   // Running from this moment on, so that the frame after the start already
   // shows the batch as busy.
   const int previous = batchQueue.state.exchange(kBatchRunning);
+  batchQueue.batchThreadActive = true;
   try {
     batchQueue.batchThread = std::thread([this] { RunBatchThread(*this); });
   } catch (...) {
+    batchQueue.batchThreadActive = false;
     batchQueue.state = previous;
     throw;
   }
   return true;
+}
+
+bool PhotoEngine::HasImage() const {
+  return batchQueue.batchThreadActive.load(std::memory_order_acquire) || imageHandler.image.HasPixels();
 }
 
 bool PhotoEngine::StartBatchOrReport() {

@@ -65,7 +65,7 @@ void PhotoEngine::DrawApplyBar() {
   const float width = ImGui::GetWindowWidth();
   const float height = ImGui::GetWindowHeight();
   DrawMenuBar();
-  if (!imageHandler.image.HasPixels() && BatchState() == kBatchIdle) return;
+  if (!HasImage() && BatchState() == kBatchIdle) return;
 
   // The selector is centred under the photo when the buttons leave it room.
   ImGui::SameLine();

@@ -201,7 +201,7 @@ void PhotoEngine::DrawBatchControls() {
   const ImVec2 button(90 * s, 36 * s);
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   ImGui::SetCursorPosY(rowY);
-  if (!imageHandler.image.HasPixels() || state == kBatchRunning || state == kBatchComplete) {
+  if (!HasImage() || state == kBatchRunning || state == kBatchComplete) {
     ImGui::SetCursorPosX(width - 90 * s - 18 * s);
     if (RoundedButton(" Clear List ", button)) batchQueue.clearRequested = true;
     return;

@@ -99,7 +99,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   }
   ImGui::PopStyleVar();
 
-  if (imageHandler.image.HasPixels()) {
+  if (HasImage()) {
     ImGui::SetCursorPosY(12 * s);
     DrawEditorPanel(static_cast<int>(ImGui::GetWindowWidth()), height);
   } else if (BatchState() == kBatchIdle) {

@@ -216,7 +216,9 @@ TEST_F(BatchStrip, ControlsOfferWhatEachBatchStateAllows) {
     test::ScreenHarness screen(local);
     local.AddBatchFile("/photos/a.jpg");
     local.batchQueue.state = c.state;
-    if (c.photo) ASSERT_TRUE(local.imageHandler.image.Allocate(8, 6, 3));
+    if (c.photo) {
+      ASSERT_TRUE(local.imageHandler.image.Allocate(8, 6, 3));
+    }
     screen.Frame();
     std::vector<std::string> drawn;
     for (const char* label : {" Clear List ", "Cancel", " Start ", " Resume ##batching"}) {

@@ -19,10 +19,18 @@ namespace fs = std::filesystem;
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// The system information of one device text (and the stored device index).
+SystemInfo InfoOf(const std::string& deviceText, const std::string& gpuIndexText = "") {
+  SystemInfo info;
+  info.deviceText = deviceText;
+  info.gpuIndexText = gpuIndexText;
+  return info;
+}
+
 TEST(SystemInfoTable, DeviceLinesBecomeRowsOfNameAndValueCells) {
   // A device text of a name line and a memory line, as the library gives it.
   const std::string text =
-      FormatSystemInfo({.deviceText = ColonsToTabs("Name: Portable device\nMemory: 2048 MB"), .gpuIndexText = "0"});
+      FormatSystemInfo(InfoOf(ColonsToTabs("Name: Portable device\nMemory: 2048 MB"), "0"));
   const TextTable table = SplitTextTable(text);
   EXPECT_EQ(table.columns, 3);
   EXPECT_EQ(table.rows, (Rows{{"Device used", "Name", "Portable device"},
@@ -30,12 +38,16 @@ TEST(SystemInfoTable, DeviceLinesBecomeRowsOfNameAndValueCells) {
                               {"Model memory", "0 (No data)", ""},
                               {"GPU device index", "0", ""}}));
 
-  const TextTable plain = SplitTextTable(FormatSystemInfo({.deviceText = "CPU only"}));
+  const TextTable plain = SplitTextTable(FormatSystemInfo(InfoOf("CPU only")));
   EXPECT_EQ(plain.columns, 2);
   EXPECT_EQ(plain.rows.front(), (std::vector<std::string>{"Device used", "CPU only"}));
   EXPECT_EQ(plain.rows.back(), (std::vector<std::string>{"GPU device index", ""}));
 
-  const std::string two = FormatSystemInfo({.modelBytes = 1234, .modelText = "retouch", .secondModel = {{56, "scale"}}});
+  SystemInfo withTwoModels;
+  withTwoModels.modelBytes = 1234;
+  withTwoModels.modelText = "retouch";
+  withTwoModels.secondModel = {{56, "scale"}};
+  const std::string two = FormatSystemInfo(withTwoModels);
   EXPECT_NE(two.find("Model memory\t1234 (retouch)\nModel2 memory\t56 (scale)\n"), std::string::npos);
 
   EXPECT_EQ(ColonsToTabs("a: b: c"), "a\tb\tc");
@@ -47,7 +59,7 @@ TEST(SystemInfoTable, DeviceLinesBecomeRowsOfNameAndValueCells) {
 TEST(SystemInfoTable, AFirstLineOfManyCellsGivesAtMost64Columns) {
   std::string device;
   for (int i = 0; i < 70; ++i) device += (i ? ": key" : "key") + std::to_string(i) + ": value" + std::to_string(i);
-  const TextTable table = SplitTextTable(FormatSystemInfo({.deviceText = ColonsToTabs(device)}));
+  const TextTable table = SplitTextTable(FormatSystemInfo(InfoOf(ColonsToTabs(device))));
   EXPECT_EQ(table.columns, kMaxTableColumns);
   for (const auto& row : table.rows) EXPECT_EQ(row.size(), 64u);
   // Nothing is lost: the cells beyond the last column join it.
@@ -61,7 +73,7 @@ class SettingsEngine : public PhotoCreator {
  public:
   SettingsEngine() : PhotoCreator(true) {}
   std::string BuildSystemInfoText() override { return infoText; }
-  std::string infoText = FormatSystemInfo({.deviceText = ColonsToTabs("Name: Test device"), .gpuIndexText = "0"});
+  std::string infoText = FormatSystemInfo(InfoOf(ColonsToTabs("Name: Test device"), "0"));
 };
 
 class SettingsDialog : public ::testing::Test {
@@ -127,7 +139,7 @@ TEST_F(SettingsDialog, TheSystemInformationIsATableWithTheDeviceChooserFirst) {
 TEST_F(SettingsDialog, ManyColumnsOfInformationDoNotEndTheProgram) {
   std::string device;
   for (int i = 0; i < 70; ++i) device += (i ? ": key" : "key") + std::to_string(i) + ": value" + std::to_string(i);
-  engine.infoText = FormatSystemInfo({.deviceText = ColonsToTabs(device)});
+  engine.infoText = FormatSystemInfo(InfoOf(ColonsToTabs(device)));
   Open();
   ui.Frames(3);
   EXPECT_TRUE(SettingsOpen());
@@ -137,7 +149,7 @@ TEST_F(SettingsDialog, ManyColumnsOfInformationDoNotEndTheProgram) {
 TEST_F(SettingsDialog, LongInformationScrollsAndOkStaysOnTheScreen) {
   std::string device;
   for (int i = 0; i < 60; ++i) device += "Line " + std::to_string(i) + ": some value\n";
-  engine.infoText = FormatSystemInfo({.deviceText = ColonsToTabs(device)});
+  engine.infoText = FormatSystemInfo(InfoOf(ColonsToTabs(device)));
   Open();
   ui.Frames(2);
   const auto ok = ui.ItemRect("Ok", "##Settings");
@@ -146,7 +158,7 @@ TEST_F(SettingsDialog, LongInformationScrollsAndOkStaysOnTheScreen) {
   EXPECT_GE(test::ScreenHarness::Window("##Settings")->Pos.y, 0);
 
   // A short text gives a table as high as its rows: no empty space.
-  engine.infoText = FormatSystemInfo({.deviceText = "CPU"});
+  engine.infoText = FormatSystemInfo(InfoOf("CPU"));
   ASSERT_TRUE(ui.Click("##CANCELCLOSESettings"));
   Open();
   ui.Frames(2);
@@ -183,7 +195,9 @@ TEST_F(SettingsDialog, OkStoresOnlyWhatChangedAndAsksForARestart) {
     EXPECT_FALSE(SettingsOpen()) << c.what;
     EXPECT_EQ(Stored("gpuIndex"), c.expectGpuIndex) << c.what;
     EXPECT_EQ(Stored("DISABLE_GPU"), c.expectDisable) << c.what;
-    if (!c.toast) EXPECT_EQ(test::ReadFile(SettingsFile()), before) << c.what;  // not even rewritten
+    if (!c.toast) {
+      EXPECT_EQ(test::ReadFile(SettingsFile()), before) << c.what;  // not even rewritten
+    }
     const auto toasts = engine.toasts.Snapshot();
     ASSERT_EQ(toasts.size(), c.toast ? 1u : 0u) << c.what;
     if (c.toast) {
