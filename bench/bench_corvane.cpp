@@ -1,17 +1,26 @@
-// The inference library's tiled prediction of a 24-megapixel photo, through
-// its interface, against one forward pass of the same network over the whole
-// reflect-padded photo: what tiling and the pixel conversions cost on top of
-// the network itself.
+// The inference library's tiled prediction of a 24-megapixel photo through its
+// interface, as the program asks for it (tiles of 640 with a step of 448), at
+// the scales that tile counts 1, 2, 4 and 8 choose: photo megapixels per
+// second and the library's peak working memory in bytes per photo pixel (its
+// result, 16 bytes a pixel, included; the photo itself not).
+//
+// BENCH_CORVANE_LIBRARY names another build of the library to measure
+// (default: bin/corvane/libcorvanecl.so beside this program), and
+// BENCH_CORVANE_MODEL another model file (default: the embedded one), so that
+// an earlier library with its own model can be measured beside this one.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "corvane_functions.h"
-#include "network.h"
-#include "pixel_planes.h"
+#include "peak_memory.h"
 #include "platform/embedded_resources.h"
 
 namespace {
@@ -23,7 +32,6 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kTileSize = 640;  // what the program asks for
 constexpr int kTileStep = 448;
-constexpr int kMargin = (kTileSize - kTileStep) / 2;
 
 // A smooth synthetic portrait-like photo: skin tones, gradients and small highlights.
 std::vector<float> MakePhoto(int width, int height) {
@@ -42,38 +50,47 @@ std::vector<float> MakePhoto(int width, int height) {
   return photo;
 }
 
-// The photo reflect-padded by the margin, planar, as the whole pass reads it.
-cv::Mat PaddedBlob(const std::vector<float>& photo) {
-  const int shape[] = {1, 3, kHeight + 2 * kMargin, kWidth + 2 * kMargin};
-  cv::Mat blob(4, shape, CV_32F);
-  const corvane::InterleavedPixels pixels{photo.data(), nullptr, kWidth, kHeight, 3};
-  corvane::GatherPlanar(pixels, {-kMargin, -kMargin, shape[3], shape[2]}, 3, blob.ptr<float>());
-  return blob;
+std::vector<std::uint8_t> ModelBytes() {
+  if (const char* chosen = std::getenv("BENCH_CORVANE_MODEL")) {
+    std::ifstream file(chosen, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+  const auto embedded = tarsel::platform::FindEmbeddedResource(120);
+  return {embedded.begin(), embedded.end()};
+}
+
+std::filesystem::path LibraryPath() {
+  if (const char* chosen = std::getenv("BENCH_CORVANE_LIBRARY")) return chosen;
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "corvane" / "libcorvanecl.so";
 }
 
 struct Fixture {
   CorvaneFunctions corvane;
   CorvaneContext ctx = nullptr;
   std::vector<float> photo = MakePhoto(kWidth, kHeight);
-  cv::Mat padded = PaddedBlob(photo);
-  corvane::Network network;  // the same model, run directly for the whole pass
 
+  // A fresh context with the model loaded, so that a measurement holds
+  // everything the library sets up for a prediction.
   bool Ready(benchmark::State& state) {
-    if (ctx != nullptr) return true;
     std::string error;
-    const auto library = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "corvane" / "libcorvanecl.so";
-    if (!corvane.Open(library, error)) {
+    if (corvane.handle == nullptr && !corvane.Open(LibraryPath(), error)) {
       state.SkipWithError(error.c_str());
       return false;
     }
     ctx = corvane.createContext(0, "Tarsel");
-    const auto model = tarsel::platform::FindEmbeddedResource(120);
-    if (ctx == nullptr || !corvane.loadModel(ctx, model.data(), static_cast<std::uint32_t>(model.size()), "", "") ||
-        !network.Load(model.data(), model.size(), false, error)) {
+    const std::vector<std::uint8_t> model = ModelBytes();
+    if (ctx == nullptr || model.empty() || !corvane.loadModel(ctx, model.data(), static_cast<std::uint32_t>(model.size()), "", "")) {
       state.SkipWithError("cannot load the Tarsel model");
       return false;
     }
     return true;
+  }
+
+  // Ends the context and gives its memory back to the system.
+  void Forget() {
+    if (ctx != nullptr) corvane.deleteContext(ctx);
+    ctx = nullptr;
+    malloc_trim(0);
   }
 
   double Tiled(int tileCount) {
@@ -83,14 +100,6 @@ struct Fixture {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return result.data != nullptr ? seconds : -1.0;
   }
-
-  // The network's forward pass alone, without any conversion of pixels.
-  double Whole() {
-    const auto start = Clock::now();
-    const cv::Mat output = network.Forward({padded});
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return output.empty() ? -1.0 : seconds;
-  }
 };
 
 Fixture& TheFixture() {
@@ -98,36 +107,34 @@ Fixture& TheFixture() {
   return fixture;
 }
 
-// tileCount > 0: the library's own tile layout; -1: tiles of exactly 640 pixels.
-void TiledAgainstWholePass(benchmark::State& state, int tileCount) {
+void TiledPrediction(benchmark::State& state) {
+  const int tileCount = static_cast<int>(state.range(0));
   Fixture& fixture = TheFixture();
+  fixture.Forget();
+  const std::int64_t before = tarsel::bench::StatusKilobytes("VmRSS:");
+  tarsel::bench::ResetPeakResidentSize();
   if (!fixture.Ready(state)) return;
-  // Both shapes set up once before timing, as in a session with many photos.
-  if (fixture.Tiled(tileCount) < 0 || fixture.Whole() < 0) {
+  if (fixture.Tiled(tileCount) < 0) {
     state.SkipWithError("prediction failed");
     return;
   }
+  const std::int64_t peak = tarsel::bench::StatusKilobytes("VmHWM:");
   // Best of the iterations: other work on the machine can only slow a run down.
-  double tiledSeconds = 1e30, wholeSeconds = 1e30;
+  double seconds = 1e30;
   for (auto _ : state) {
-    const double whole = fixture.Whole();
     const double tiled = fixture.Tiled(tileCount);
-    if (whole < 0 || tiled < 0) {
+    if (tiled < 0) {
       state.SkipWithError("prediction failed");
       return;
     }
-    wholeSeconds = std::min(wholeSeconds, whole);
-    tiledSeconds = std::min(tiledSeconds, tiled);
+    seconds = std::min(seconds, tiled);
     state.SetIterationTime(tiled);
   }
-  const double megapixels = double(kWidth) * kHeight / 1e6;
-  state.counters["tiled_MP_per_s"] = megapixels / tiledSeconds;
-  state.counters["whole_MP_per_s"] = megapixels / wholeSeconds;
-  state.counters["tiled_over_whole"] = tiledSeconds / wholeSeconds;
+  const double pixels = double(kWidth) * kHeight;
+  state.counters["MP_per_s"] = pixels / 1e6 / seconds;
+  state.counters["peak_bytes_per_pixel"] = double(peak - before) * 1024.0 / pixels;
 }
 
-BENCHMARK_CAPTURE(TiledAgainstWholePass, library_layout, 8)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(TiledAgainstWholePass, fixed_640_tiles, -1)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(TiledPrediction)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

@@ -12,7 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev ca-certificates
   # window and drawing
   libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri libx11-dev libxrandr-dev
-  fonts-roboto-unhinted fonts-font-awesome zenity
+  fonts-roboto-unhinted fonts-font-awesome zenity xdg-utils
   # inference library stand-in
   libopencv-dev libopencv-dnn-dev libopencv-imgproc-dev ocl-icd-opencl-dev ocl-icd-libopencl1 opencl-headers pocl-opencl-icd
   python3-onnx python3-numpy

@@ -18,12 +18,16 @@ tarsel.onnx (resource 120)
     is at least KERNEL pixels wide, so larger bright areas keep their values. Alone it would set a speck's
     neighbourhood to its darkest pixel, and the dark ringing that JPEG leaves around a bright speck would become a
     dark blotch; holding the level at the KERNEL x KERNEL mean plus a small margin leaves every pixel near that mean
-    as it is, so only what stands out above its surroundings comes down. Max and min are built from Relu; the
-    network writes the result as photo + correction, the correction being minus relu(photo - level).
+    as it is, so only what stands out above its surroundings comes down.
     Alpha: a smooth skin-tone likelihood in 0..1, judged on the opened photo (so a shine spot counts as the skin
     around it), then blurred by a 7 x 7 binomial kernel.
+    Every square filter is run as two separable passes, a row pass and a column pass (the maximum, the mean and the
+    binomial blur alike), which is exact for these kernels and costs 2 * k instead of k * k operations a pixel; the
+    mean pads with zeros outside the picture, as a square mean would. Minimum and maximum are the Min and Max
+    operators. The network's node names, its input "input" and its output "AddRGB/add" are the ones the program
+    feeds and reads.
     Reach (receptive-field radius): 2 * (KERNEL // 2) + 3 = 11 pixels, far inside the 96 pixels of tile overlap that
-    the program asks for on each side.
+    the program asks for on each side; the inference library reads it from the graph and pads its tiles by no more.
 
 regression_facesize.onnx (resource 124)
     input  "input"     float [1, 3, 256, 256], RGB in 0..1
@@ -36,8 +40,8 @@ The skin-tone likelihood (shared by both) is a small two-layer network on R, G, 
               tones: R - G in 0.04..0.35, G - B in -0.02..0.30, R at least 0.15, R - B at least 0.08
     likelihood = sigmoid(SKIN_CONFIDENCE - SKIN_SHARPNESS * penalty)
 so a colour inside the box scores sigmoid(6) = 0.998, and one 0.03 outside it scores 0.5.
-Only operators that OpenCV 4.6's ONNX importer reads are used (Neg, MaxPool, Sub, Conv, Relu, Sigmoid, Concat, Add,
-GlobalAveragePool, Flatten), at opset 13.
+Only operators that OpenCV 4.6's ONNX importer reads are used (Neg, MaxPool, Min, Max, Conv, Relu, Sigmoid, Concat,
+Add, GlobalAveragePool, Flatten), at opset 13.
 """
 
 import os
@@ -108,6 +112,26 @@ def max_pool_square(prefix, source, nodes):
     return f"{prefix}/max"
 
 
+def mean_square_plus_margin(name, source, initializers, nodes):
+    """The KERNEL x KERNEL mean of each channel (zeros outside the picture) plus LEVEL_MARGIN, as two separable
+    depthwise convolutions: a row mean, then a column mean of it with the margin as bias, 2 * KERNEL
+    multiplications a pixel instead of KERNEL * KERNEL."""
+    r = KERNEL // 2
+    row = np.full((3, 1, 1, KERNEL), 1.0 / KERNEL, dtype=np.float32)
+    initializers += [
+        tensor(f"{name}_rows_w", row),
+        tensor(f"{name}_w", row.reshape(3, 1, KERNEL, 1)),
+        tensor(f"{name}_b", np.full(3, LEVEL_MARGIN, dtype=np.float32)),
+    ]
+    nodes += [
+        helper.make_node("Conv", [source, f"{name}_rows_w"], [f"{name}_rows"], name=f"{name}_rows",
+                         kernel_shape=[1, KERNEL], pads=[0, r, 0, r], group=3),
+        helper.make_node("Conv", [f"{name}_rows", f"{name}_w", f"{name}_b"], [name], name=name,
+                         kernel_shape=[KERNEL, 1], pads=[r, 0, r, 0], group=3),
+    ]
+    return name
+
+
 def make_tarsel():
     initializers, nodes = [], []
     # Erosion is the negated maximum of the negated photo; dilation of the erosion gives the opening.
@@ -116,48 +140,28 @@ def make_tarsel():
     nodes.append(helper.make_node("Neg", [negated_min], ["Erode/eroded"], name="Erode/eroded"))
     opened = max_pool_square("Dilate", "Erode/eroded", nodes)
 
-    # The floor under the level: the surroundings' mean plus the margin. A first mean (a depthwise convolution)
-    # still carries part of a bright speck; clipping the photo at it and taking the mean again leaves almost none.
-    r = KERNEL // 2
-    mean_weights = np.full((3, 1, KERNEL, KERNEL), 1.0 / (KERNEL * KERNEL), dtype=np.float32)
-    initializers += [
-        tensor("Floor/mean_w", mean_weights),
-        tensor("Floor/mean_b", np.full(3, LEVEL_MARGIN, dtype=np.float32)),
-    ]
+    # The floor under the level: the surroundings' mean plus the margin. A first mean still carries part of a
+    # bright speck; clipping the photo at it and taking the mean again leaves almost none.
+    rough = mean_square_plus_margin("Floor/rough", "input", initializers, nodes)
+    nodes.append(helper.make_node("Min", ["input", rough], ["Floor/clipped"], name="Floor/clipped"))
+    floor = mean_square_plus_margin("Floor/floor", "Floor/clipped", initializers, nodes)
     nodes += [
-        helper.make_node("Conv", ["input", "Floor/mean_w", "Floor/mean_b"], ["Floor/rough"], name="Floor/rough",
-                         kernel_shape=[KERNEL, KERNEL], pads=[r, r, r, r], group=3),
-        # clipped = photo - relu(photo - rough) = min(photo, rough)
-        helper.make_node("Sub", ["input", "Floor/rough"], ["Floor/over"], name="Floor/over"),
-        helper.make_node("Relu", ["Floor/over"], ["Floor/excess"], name="Floor/excess"),
-        helper.make_node("Sub", ["input", "Floor/excess"], ["Floor/clipped"], name="Floor/clipped"),
-        helper.make_node("Conv", ["Floor/clipped", "Floor/mean_w", "Floor/mean_b"], ["Floor/floor"],
-                         name="Floor/floor", kernel_shape=[KERNEL, KERNEL], pads=[r, r, r, r], group=3),
-        # level = floor + relu(opening - floor) = max(opening, floor)
-        helper.make_node("Sub", [opened, "Floor/floor"], ["Level/above"], name="Level/above"),
-        helper.make_node("Relu", ["Level/above"], ["Level/excess"], name="Level/excess"),
-        helper.make_node("Add", ["Floor/floor", "Level/excess"], ["Level/level"], name="Level/level"),
-        # what the photo has above the level: relu(photo - level), so that photo - it = min(photo, level)
-        helper.make_node("Sub", ["input", "Level/level"], ["TopHat/sub"], name="TopHat/sub"),
-        helper.make_node("Relu", ["TopHat/sub"], ["TopHat/relu"], name="TopHat/relu"),
+        helper.make_node("Max", [opened, floor], ["Level/level"], name="Level/level"),
+        # The photo held at most at the level: what stands out above its surroundings comes down.
+        helper.make_node("Min", ["input", "Level/level"], ["Photo/levelled"], name="Photo/levelled"),
     ]
 
     skin = skin_likelihood("Skin", opened, initializers, nodes)
-    blur = np.outer(BINOMIAL_7, BINOMIAL_7).reshape(1, 1, 7, 7)
-    initializers.append(tensor("Alpha/blur_w", blur))
-    nodes.append(helper.make_node("Conv", [skin, "Alpha/blur_w"], ["Alpha/blur"], name="Alpha/blur",
-                                  kernel_shape=[7, 7], pads=[3, 3, 3, 3]))
-
-    # Photo and alpha, plus a correction that subtracts the top hat from R, G, B and leaves alpha alone.
-    correction = np.zeros((4, 3, 1, 1), dtype=np.float32)
-    for c in range(3):
-        correction[c, c, 0, 0] = -1.0
-    initializers.append(tensor("Correction/w", correction))
+    initializers += [
+        tensor("Alpha/rows_w", BINOMIAL_7.reshape(1, 1, 1, 7)),
+        tensor("Alpha/blur_w", BINOMIAL_7.reshape(1, 1, 7, 1)),
+    ]
     nodes += [
-        helper.make_node("Concat", ["input", "Alpha/blur"], ["PhotoAlpha/concat"], name="PhotoAlpha/concat", axis=1),
-        helper.make_node("Conv", ["TopHat/relu", "Correction/w"], ["Correction/conv"], name="Correction/conv",
-                         kernel_shape=[1, 1]),
-        helper.make_node("Add", ["PhotoAlpha/concat", "Correction/conv"], ["AddRGB/add"], name="AddRGB/add"),
+        helper.make_node("Conv", [skin, "Alpha/rows_w"], ["Alpha/rows"], name="Alpha/rows",
+                         kernel_shape=[1, 7], pads=[0, 3, 0, 3]),
+        helper.make_node("Conv", ["Alpha/rows", "Alpha/blur_w"], ["Alpha/blur"], name="Alpha/blur",
+                         kernel_shape=[7, 1], pads=[3, 0, 3, 0]),
+        helper.make_node("Concat", ["Photo/levelled", "Alpha/blur"], ["AddRGB/add"], name="AddRGB/add", axis=1),
     ]
     graph = helper.make_graph(
         nodes, "Tarsel",

@@ -8,8 +8,11 @@
  * prediction takes its result record before it). Texts are NUL-terminated
  * UTF-8. No entry point throws; failures are reported by the result and the
  * context's error text, which every call on a context but getErrorText clears
- * when it starts. Calls on one context are serialised by the context's own
- * lock; different contexts work side by side. */
+ * when it starts. Calls that use or change a context's model or results are
+ * serialised by the context's own lock; the text calls (getErrorText,
+ * getCorvaneVersion, getNNEngineInformation, getDeviceNameByIndex,
+ * getModelInformation) and initializeCorvane never wait for them. Different
+ * contexts work side by side. */
 #ifndef CORVANE_API_H
 #define CORVANE_API_H
 
@@ -36,14 +39,22 @@ typedef struct CorvaneImage {
 
 typedef struct CorvaneContextData* CorvaneContext;
 
-/* Called on the predicting thread with the share of the work done, 0 to 100,
- * at least once per tile; returning true stops the prediction. */
+/* Called on the predicting thread with the share of the work done, 0 to 100:
+ * before the first tile, as the tiles that this thread runs finish, and with
+ * 100 at the end; returning true stops the prediction. It may call the text
+ * calls on any context, the one it reports on included; a call that would
+ * work on the context whose prediction called it fails at once, with an error
+ * text, instead of waiting for that prediction. */
 typedef bool (*CorvaneProgressCallback)(void* user, float percent);
 
 /* A context for one model on the OpenCL device `deviceIndex` (the first device
- * when the index is past the last). `instanceName` names the context in its
- * texts and must be shorter than CORVANE_INSTANCE_NAME_CAPACITY bytes. Null on
- * failure; getErrorText(NULL, ...) then tells why. */
+ * when the index is past the last). The network runs through OpenCL on that
+ * device when it is a GPU (on any kind of device when OpenCV's switch
+ * OPENCV_DNN_OPENCL_ALLOW_ALL_DEVICES is on, as OpenCV's DNN module itself
+ * requires), else on the processor with OpenCV's own code; the engine
+ * information names the device that ran it. `instanceName` names the context
+ * in its texts and must be shorter than CORVANE_INSTANCE_NAME_CAPACITY bytes.
+ * Null on failure; getErrorText(NULL, ...) then tells why. */
 typedef CorvaneContext (*CorvaneCreateContextFn)(int32_t deviceIndex, const char* instanceName);
 
 /* Releases the context with its model and its result memory. */
@@ -72,17 +83,31 @@ typedef void (*CorvaneDeallocateModelFn)(CorvaneContext ctx);
  * channels (4 for the retouching model), values in 0..1, in the library's
  * memory until the next prediction on the context or deallocateImage.
  *
- * The photo is reflect-padded by half the overlap (tileSize - tileStep) / 2 on
- * every side and only the inner part of each tile is written, so the result
- * equals one pass of the model over the whole padded photo whenever the
- * model's reach is within that half overlap. With a positive (or zero)
- * tileCount the library sizes the tiles itself, as memory allows: the whole
- * padded photo in one tile when it has at most 16 megapixels, else near-square
- * tiles of about that size, so that little is computed twice; the count's
- * value is not used otherwise. With a negative tileCount the tiles are exactly
- * tileSize pixels square (less where the padded photo is smaller). Input
- * channels beyond the model's are ignored (an RGBA photo is predicted from
- * its RGB).
+ * Scale: a tile count of n (its magnitude; 0 counts as 1) has the network
+ * work on the photo reduced to 1/n of its width and height by area averages
+ * (n = 1: the photo itself; never finer). The output is brought back to the
+ * photo: channels that stand for the photo's own (the first ones, when the
+ * output has at least as many channels as the network reads) keep the
+ * photo's full-resolution values wherever the network left the reduced photo
+ * unchanged, and near what it darkened are held at most at its values
+ * interpolated over the darkened pixels alone (at least, near what it
+ * brightened); other channels are interpolated bilinearly.
+ *
+ * Tiles: the reduced photo is reflect-padded by a margin of half the overlap,
+ * (tileSize - tileStep) / 2, or the model's reach (its receptive-field radius,
+ * read from its graph) when that is smaller, and only the inner part of each
+ * tile is written, so the result equals one pass of the model over the whole
+ * padded photo at that scale whenever the model's reach is within the
+ * margin. With a negative tileCount the tiles are exactly tileSize pixels
+ * square (less where the padded photo is smaller). Otherwise the library
+ * sizes them: on the processor, cores of about 256 pixels that run side by
+ * side on OpenCV's threads; on an OpenCL device, the whole padded photo when
+ * it has at most 4 megapixels, else near-square tiles of about that size.
+ * A request beyond the budget is refused, with an error text, before any
+ * work: a tile of more than 4 megapixels (margins included), or tiles that
+ * together, each counted as its pixels plus 1024, come to more than 8 times
+ * the padded photo. Input channels beyond the model's are ignored (an RGBA
+ * photo is predicted from its RGB).
  *
  * On failure *result is empty (no data, all sizes 0) and the error text says
  * why; when `progress` asked to stop, *result is empty and the error text too. */

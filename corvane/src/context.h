@@ -1,13 +1,17 @@
 // The state behind one context handle: one model on one device, its last
-// result and its last error, guarded by the context's own lock.
+// result and its last error.
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/ocl.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "network.h"
@@ -15,36 +19,60 @@
 namespace corvane {
 
 // Memory of the last prediction, handed to the caller and kept until the next
-// prediction or until the caller releases it. The tiled result's buffer and
-// the tile input are reused by the next prediction of the same size, which
-// spares the system handing out (and clearing) hundreds of megabytes again.
+// prediction or until the caller releases it. The buffers are reused by the
+// next prediction of the same size, which spares the system handing out (and
+// clearing) hundreds of megabytes again.
 struct PredictionMemory {
   std::unique_ptr<float[]> image;   // tiled prediction, interleaved
   std::size_t imageFloats = 0;
-  cv::Mat tileInput;                // planar network input of one tile
+  cv::Mat reducedPhoto;             // the photo at the scale the network works at
+  cv::Mat reducedOutput;            // the network's output at that scale, interleaved
   std::vector<std::uint8_t> bytes;  // tiled prediction in bytes
   cv::Mat output;                   // whole-image prediction, as the network wrote it
 
   void Release() {
     image.reset();
     imageFloats = 0;
-    tileInput.release();
+    reducedPhoto.release();
+    reducedOutput.release();
     bytes = {};
     output.release();
   }
 };
 
+// What the model texts tell about the loaded model, kept apart from the
+// network so that they can be read while the network runs.
+struct ModelDescription {
+  bool loaded = false;
+  ModelSummary summary;
+  std::size_t byteCount = 0;
+  bool onOpenCl = false;
+  int reach = -1;
+};
+
 }  // namespace corvane
 
+// Two locks: `work` is held by every call that uses or changes the model or
+// the results, for its whole length, progress callbacks included; `texts` is
+// held only for moments, around the error text and what the information texts
+// tell. So the texts can be read at any time, from a progress callback too.
 struct CorvaneContextData {
-  std::mutex lock;
+  // Fixed when the context is made.
   std::string instanceName;
   int deviceIndex = -1;  // into corvane::OpenClDevices(); -1 when there is none
-  bool onGpu = false;
+  // The chosen device's OpenCV execution context when the network runs through
+  // OpenCL, else none (OpenCV's own code on the processor).
+  std::optional<cv::ocl::OpenCLExecutionContext> device;
+
+  std::mutex work;
+  std::atomic<std::thread::id> worker{};  // the thread that holds `work`
+  corvane::Network network;
+  corvane::PredictionMemory results;
+
+  std::mutex texts;
+  std::string errorText;  // of the last call; empty when it succeeded
   bool initialized = false;  // by initializeCorvane, which tells the two below
   std::string settingsFolder;
   int requestedGpuIndex = 0;
-  std::string errorText;  // of the last call; empty when it succeeded
-  corvane::Network network;
-  corvane::PredictionMemory results;
+  corvane::ModelDescription model;
 };

@@ -1,15 +1,18 @@
 // The seventeen exported entry points. Each one checks its arguments, takes
-// the context's lock, clears the context's error text and hands the work to
-// the library's own functions; no exception leaves through here.
+// the context's work lock (or, for the texts, only its text lock), clears the
+// context's error text and hands the work to the library's own functions; no
+// exception leaves through here.
 #include <cstring>
 #include <exception>
 #include <new>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
 #include "context.h"
 #include "corvane_api.h"
+#include "device_choice.h"
 #include "information.h"
 #include "opencl_devices.h"
 #include "prediction.h"
@@ -41,13 +44,46 @@ std::string DescribeException() {
   }
 }
 
-// Runs `body` on the locked context with its error text cleared; returns
-// `failure` for a null context or when `body` throws (the error text then
-// says what happened).
+// Runs `body` on the context under its work lock, with its error text
+// cleared; the text that `body` leaves in its error argument becomes the
+// context's error text. Returns `failure` for a null context, when `body`
+// throws (the error text then says what happened), and at once, with an error
+// text, when a progress callback of a prediction on the same context calls it
+// (that prediction holds the lock).
 template <typename Result, typename Body>
-Result OnContext(CorvaneContext ctx, Result failure, Body&& body) noexcept {
+Result OnWork(CorvaneContext ctx, Result failure, Body&& body) noexcept {
   if (ctx == nullptr) return failure;
-  std::lock_guard guard(ctx->lock);
+  if (ctx->worker.load() == std::this_thread::get_id()) {
+    std::lock_guard guard(ctx->texts);
+    ctx->errorText = "A progress callback cannot start work on the context whose prediction called it.";
+    return failure;
+  }
+  std::lock_guard guard(ctx->work);
+  ctx->worker = std::this_thread::get_id();
+  {
+    std::lock_guard texts(ctx->texts);
+    ctx->errorText.clear();
+  }
+  std::string error;
+  Result result = failure;
+  try {
+    result = body(*ctx, error);
+  } catch (...) {
+    error = DescribeException();
+    result = failure;
+  }
+  ctx->worker = std::thread::id();
+  std::lock_guard texts(ctx->texts);
+  ctx->errorText = std::move(error);
+  return result;
+}
+
+// Runs `body` on the context under its text lock only, with its error text
+// cleared; returns `failure` for a null context or when `body` throws.
+template <typename Result, typename Body>
+Result OnTexts(CorvaneContext ctx, Result failure, Body&& body) noexcept {
+  if (ctx == nullptr) return failure;
+  std::lock_guard guard(ctx->texts);
   ctx->errorText.clear();
   try {
     return body(*ctx);
@@ -57,10 +93,10 @@ Result OnContext(CorvaneContext ctx, Result failure, Body&& body) noexcept {
   }
 }
 
-// A failure with its reason kept as the context's error text.
+// A failure with its reason kept as the error text.
 template <typename Result>
-Result Fail(CorvaneContextData& context, std::string reason, Result failure) {
-  context.errorText = std::move(reason);
+Result Fail(std::string& error, std::string reason, Result failure) {
+  error = std::move(reason);
   return failure;
 }
 
@@ -71,11 +107,17 @@ InterleavedPixels FloatPixels(const float* pixels, std::int32_t width, std::int3
 // The tiled prediction behind the three tiled entry points; null on failure.
 const float* RunTiled(CorvaneContextData& context, const InterleavedPixels& photo, std::int32_t tileSize,
                       std::int32_t tileStep, std::int32_t tileCount, CorvaneProgressCallback progress, void* user,
-                      CorvaneImage& result) {
-  const TileRequest request{photo.width, photo.height, tileSize, tileStep, tileCount};
-  PredictByTiles(context.network, photo, request, ProgressReport{progress, user}, context.results, result,
-                 context.errorText);
+                      CorvaneImage& result, std::string& error) {
+  PredictByTiles(context.network, photo, TileArguments{tileSize, tileStep, tileCount}, ProgressReport{progress, user},
+                 context.results, result, error);
   return result.data;
+}
+
+// Tells the texts what model the network now holds.
+void DescribeModel(CorvaneContextData& context) {
+  ModelDescription model = Describe(context.network);
+  std::lock_guard guard(context.texts);
+  context.model = std::move(model);
 }
 
 }  // namespace
@@ -102,7 +144,7 @@ CORVANE_EXPORT CorvaneContext createContext(std::int32_t deviceIndex, const char
       // A stale index falls back to the first device; the caller resets its own setting.
       const bool known = deviceIndex >= 0 && static_cast<std::size_t>(deviceIndex) < devices.size();
       context->deviceIndex = known ? deviceIndex : 0;
-      context->onGpu = devices[context->deviceIndex].isGpu;
+      context->device = ExecutionContextFor(devices[context->deviceIndex]);
     }
     return context.release();
   } catch (...) {
@@ -114,12 +156,12 @@ CORVANE_EXPORT CorvaneContext createContext(std::int32_t deviceIndex, const char
 CORVANE_EXPORT void deleteContext(CorvaneContext ctx) noexcept { delete ctx; }
 
 CORVANE_EXPORT float getCorvaneVersion(CorvaneContext ctx, const void*, const void*, std::int32_t) noexcept {
-  return OnContext(ctx, kInterfaceVersion, [](CorvaneContextData&) { return kInterfaceVersion; });
+  return OnTexts(ctx, kInterfaceVersion, [](CorvaneContextData&) { return kInterfaceVersion; });
 }
 
 CORVANE_EXPORT bool initializeCorvane(CorvaneContext ctx, const char* settingsFolder, std::int32_t gpuIndex,
                                       char* /*buffer: reserved*/) noexcept {
-  return OnContext(ctx, false, [&](CorvaneContextData& context) {
+  return OnTexts(ctx, false, [&](CorvaneContextData& context) {
     context.initialized = true;
     context.settingsFolder = settingsFolder != nullptr ? settingsFolder : "";
     context.requestedGpuIndex = gpuIndex;
@@ -129,14 +171,18 @@ CORVANE_EXPORT bool initializeCorvane(CorvaneContext ctx, const char* settingsFo
 
 CORVANE_EXPORT bool loadModel(CorvaneContext ctx, const std::uint8_t* modelBytes, std::uint32_t byteCount,
                               const char*, const char*) noexcept {
-  return OnContext(ctx, false, [&](CorvaneContextData& context) {
-    return context.network.Load(modelBytes, byteCount, context.onGpu, context.errorText);
+  return OnWork(ctx, false, [&](CorvaneContextData& context, std::string& error) {
+    const bool loaded =
+        context.network.Load(modelBytes, byteCount, context.device ? &*context.device : nullptr, error);
+    if (loaded) DescribeModel(context);
+    return loaded;
   });
 }
 
 CORVANE_EXPORT void deallocateModel(CorvaneContext ctx) noexcept {
-  OnContext(ctx, 0, [](CorvaneContextData& context) {
+  OnWork(ctx, 0, [](CorvaneContextData& context, std::string&) {
     context.network.Release();
+    DescribeModel(context);
     return 0;
   });
 }
@@ -145,11 +191,11 @@ CORVANE_EXPORT void predictByTilesImageFloat(CorvaneImage* result, CorvaneContex
                                              std::int32_t tileSize, std::int32_t tileStep, std::int32_t tileCount,
                                              CorvaneProgressCallback progress, void* user) noexcept {
   if (result != nullptr) *result = CorvaneImage{};
-  OnContext(ctx, 0, [&](CorvaneContextData& context) {
-    if (result == nullptr) return Fail(context, "No result record was given.", 0);
-    if (input == nullptr) return Fail(context, "No image was given.", 0);
+  OnWork(ctx, 0, [&](CorvaneContextData& context, std::string& error) {
+    if (result == nullptr) return Fail(error, "No result record was given.", 0);
+    if (input == nullptr) return Fail(error, "No image was given.", 0);
     const auto photo = FloatPixels(input->data, input->width, input->height, input->channels);
-    RunTiled(context, photo, tileSize, tileStep, tileCount, progress, user, *result);
+    RunTiled(context, photo, tileSize, tileStep, tileCount, progress, user, *result, error);
     return 0;
   });
 }
@@ -158,22 +204,24 @@ CORVANE_EXPORT const float* predictByTilesFloat(CorvaneContext ctx, const float*
                                                 std::int32_t height, std::int32_t channels, std::int32_t tileSize,
                                                 std::int32_t tileStep, std::int32_t tileCount,
                                                 CorvaneProgressCallback progress, void* user) noexcept {
-  return OnContext(ctx, static_cast<const float*>(nullptr), [&](CorvaneContextData& context) -> const float* {
-    CorvaneImage result{};
-    return RunTiled(context, FloatPixels(pixels, width, height, channels), tileSize, tileStep, tileCount, progress,
-                    user, result);
-  });
+  return OnWork(ctx, static_cast<const float*>(nullptr),
+                [&](CorvaneContextData& context, std::string& error) -> const float* {
+                  CorvaneImage result{};
+                  return RunTiled(context, FloatPixels(pixels, width, height, channels), tileSize, tileStep,
+                                  tileCount, progress, user, result, error);
+                });
 }
 
 CORVANE_EXPORT const std::uint8_t* predictByTiles(CorvaneContext ctx, const std::uint8_t* pixels, std::int32_t width,
                                                   std::int32_t height, std::int32_t channels, std::int32_t tileSize,
                                                   std::int32_t tileStep, std::int32_t tileCount,
                                                   CorvaneProgressCallback progress, void* user) noexcept {
-  return OnContext(ctx, static_cast<const std::uint8_t*>(nullptr),
-                   [&](CorvaneContextData& context) -> const std::uint8_t* {
+  return OnWork(ctx, static_cast<const std::uint8_t*>(nullptr),
+                [&](CorvaneContextData& context, std::string& error) -> const std::uint8_t* {
                      CorvaneImage result{};
                      const InterleavedPixels photo{nullptr, pixels, width, height, channels};
-                     if (RunTiled(context, photo, tileSize, tileStep, tileCount, progress, user, result) == nullptr) {
+                     if (RunTiled(context, photo, tileSize, tileStep, tileCount, progress, user, result, error) ==
+                         nullptr) {
                        return nullptr;
                      }
                      // Truncated, as the program converts its own floats to bytes.
@@ -188,9 +236,8 @@ CORVANE_EXPORT const std::uint8_t* predictByTiles(CorvaneContext ctx, const std:
 
 CORVANE_EXPORT const float* predictFloat(CorvaneContext ctx, const float* pixels, std::int32_t width,
                                          std::int32_t height, std::int32_t channels, bool /*reserved*/) noexcept {
-  return OnContext(ctx, static_cast<const float*>(nullptr), [&](CorvaneContextData& context) {
-    return PredictWhole(context.network, {FloatPixels(pixels, width, height, channels)}, context.results,
-                        context.errorText);
+  return OnWork(ctx, static_cast<const float*>(nullptr), [&](CorvaneContextData& context, std::string& error) {
+    return PredictWhole(context.network, {FloatPixels(pixels, width, height, channels)}, context.results, error);
   });
 }
 
@@ -198,11 +245,11 @@ CORVANE_EXPORT const float* predict2InputsFloat(CorvaneContext ctx, const float*
                                                 std::int32_t height1, std::int32_t channels1, const float* pixels2,
                                                 std::int32_t width2, std::int32_t height2,
                                                 std::int32_t channels2) noexcept {
-  return OnContext(ctx, static_cast<const float*>(nullptr), [&](CorvaneContextData& context) {
+  return OnWork(ctx, static_cast<const float*>(nullptr), [&](CorvaneContextData& context, std::string& error) {
     return PredictWhole(context.network,
                         {FloatPixels(pixels1, width1, height1, channels1),
                          FloatPixels(pixels2, width2, height2, channels2)},
-                        context.results, context.errorText);
+                        context.results, error);
   });
 }
 
@@ -211,17 +258,17 @@ CORVANE_EXPORT const float* predict3InputsFloat(CorvaneContext ctx, const float*
                                                 std::int32_t width2, std::int32_t height2, std::int32_t channels2,
                                                 const float* pixels3, std::int32_t width3, std::int32_t height3,
                                                 std::int32_t channels3) noexcept {
-  return OnContext(ctx, static_cast<const float*>(nullptr), [&](CorvaneContextData& context) {
+  return OnWork(ctx, static_cast<const float*>(nullptr), [&](CorvaneContextData& context, std::string& error) {
     return PredictWhole(context.network,
                         {FloatPixels(pixels1, width1, height1, channels1),
                          FloatPixels(pixels2, width2, height2, channels2),
                          FloatPixels(pixels3, width3, height3, channels3)},
-                        context.results, context.errorText);
+                        context.results, error);
   });
 }
 
 CORVANE_EXPORT void deallocateImage(CorvaneContext ctx) noexcept {
-  OnContext(ctx, 0, [](CorvaneContextData& context) {
+  OnWork(ctx, 0, [](CorvaneContextData& context, std::string&) {
     context.results.Release();
     return 0;
   });
@@ -235,13 +282,13 @@ CORVANE_EXPORT void getErrorText(CorvaneContext ctx, char* buffer, std::int32_t 
     CopyText(createErrorText, buffer, size);
     return;
   }
-  std::lock_guard guard(ctx->lock);
+  std::lock_guard guard(ctx->texts);
   CopyText(ctx->errorText, buffer, size);
 }
 
 CORVANE_EXPORT void getNNEngineInformation(CorvaneContext ctx, const char* productName, char* text,
                                            std::int32_t* deviceCount) noexcept {
-  OnContext(ctx, 0, [&](CorvaneContextData& context) {
+  OnTexts(ctx, 0, [&](CorvaneContextData& context) {
     const auto& devices = OpenClDevices();
     if (deviceCount != nullptr) *deviceCount = static_cast<std::int32_t>(devices.size());
     if (text != nullptr) {
@@ -253,7 +300,7 @@ CORVANE_EXPORT void getNNEngineInformation(CorvaneContext ctx, const char* produ
 }
 
 CORVANE_EXPORT const char* getDeviceNameByIndex(CorvaneContext ctx, std::int32_t index) noexcept {
-  return OnContext(ctx, static_cast<const char*>(nullptr), [&](CorvaneContextData&) -> const char* {
+  return OnTexts(ctx, static_cast<const char*>(nullptr), [&](CorvaneContextData&) -> const char* {
     const auto& devices = OpenClDevices();
     if (index < 0 || static_cast<std::size_t>(index) >= devices.size()) return nullptr;
     return devices[index].name.c_str();
@@ -262,13 +309,14 @@ CORVANE_EXPORT const char* getDeviceNameByIndex(CorvaneContext ctx, std::int32_t
 
 CORVANE_EXPORT void getModelInformation(CorvaneContext ctx, const char* productName, std::int32_t modelIndex,
                                         char* text) noexcept {
-  OnContext(ctx, 0, [&](CorvaneContextData& context) {
-    if (text == nullptr) return Fail(context, "No text buffer was given.", 0);
+  OnTexts(ctx, 0, [&](CorvaneContextData& context) {
+    if (text == nullptr) return Fail(context.errorText, "No text buffer was given.", 0);
     if (modelIndex != 0) {
       CopyText("", text, CORVANE_MODEL_TEXT_CAPACITY);
-      return Fail(context, "There is no model " + std::to_string(modelIndex) + ": a context holds one model, 0.", 0);
+      return Fail(context.errorText,
+                  "There is no model " + std::to_string(modelIndex) + ": a context holds one model, 0.", 0);
     }
-    CopyText(ModelInformation(productName != nullptr ? productName : "", context.network), text,
+    CopyText(ModelInformation(productName != nullptr ? productName : "", context.model), text,
              CORVANE_MODEL_TEXT_CAPACITY);
     return 0;
   });

@@ -32,7 +32,7 @@ std::string EngineInformation(std::string_view productName, const CorvaneContext
   std::snprintf(version, sizeof version, "%.1f", double(kInterfaceVersion));
   AddLine(text, "Library", std::string("Corvane ") + version);
   AddLine(text, "Engine", std::string("OpenCV ") + CV_VERSION + " DNN");
-  AddLine(text, "Target", context.onGpu ? "OpenCL" : "CPU");
+  AddLine(text, "Target", context.device ? "OpenCL" : "CPU");
   AddLine(text, "Threads", std::to_string(cv::getNumThreads()));
   AddLine(text, "Devices", std::to_string(devices.size()));
   for (std::size_t i = 0; i < devices.size(); ++i) {
@@ -41,6 +41,9 @@ std::string EngineInformation(std::string_view productName, const CorvaneContext
   AddLine(text, "Selected device",
           context.deviceIndex >= 0 ? std::to_string(context.deviceIndex) + " " + devices[context.deviceIndex].name
                                    : "none");
+  // As OpenCV tells it after the last run, not as the library chose it.
+  const std::string inUse = context.network.DeviceInUse();
+  AddLine(text, "Device in use", !inUse.empty() ? inUse : context.device ? "not yet run" : "the processor");
   if (context.initialized) {
     AddLine(text, "Requested device", std::to_string(context.requestedGpuIndex));
     AddLine(text, "Settings folder", context.settingsFolder);
@@ -49,19 +52,24 @@ std::string EngineInformation(std::string_view productName, const CorvaneContext
   return text;
 }
 
-std::string ModelInformation(std::string_view productName, const Network& network) {
+ModelDescription Describe(const Network& network) {
+  if (!network.IsLoaded()) return ModelDescription{};
+  return ModelDescription{true, network.summary(), network.byteCount(), network.onOpenCl(), network.reach()};
+}
+
+std::string ModelInformation(std::string_view productName, const ModelDescription& model) {
   std::string text;
   if (!productName.empty()) AddLine(text, "Product", productName);
-  if (!network.IsLoaded()) {
+  if (!model.loaded) {
     AddLine(text, "Model", "none loaded");
     return text;
   }
-  const ModelSummary& summary = network.summary();
+  const ModelSummary& summary = model.summary;
   AddLine(text, "Model", summary.graphName);
   AddLine(text, "Format", "ONNX, IR version " + std::to_string(summary.irVersion) + ", opset " +
                               std::to_string(summary.opsetVersion));
   if (!summary.producer.empty()) AddLine(text, "Producer", summary.producer);
-  AddLine(text, "Size", std::to_string(network.byteCount()) + " bytes");
+  AddLine(text, "Size", std::to_string(model.byteCount) + " bytes");
   AddLine(text, "Parameters", std::to_string(summary.parameterCount));
   AddLine(text, "Nodes", std::to_string(summary.nodeCount));
   for (std::size_t i = 0; i < summary.inputs.size(); ++i) {
@@ -70,7 +78,8 @@ std::string ModelInformation(std::string_view productName, const Network& networ
   for (std::size_t i = 0; i < summary.outputs.size(); ++i) {
     AddLine(text, "Output " + std::to_string(i), TensorDescription(summary.outputs[i]));
   }
-  AddLine(text, "Target", network.onOpenCl() ? "OpenCL" : "CPU");
+  AddLine(text, "Reach", model.reach >= 0 ? std::to_string(model.reach) + " pixels" : "unknown");
+  AddLine(text, "Target", model.onOpenCl ? "OpenCL" : "CPU");
   return text;
 }
 

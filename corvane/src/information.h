@@ -12,11 +12,15 @@ namespace corvane {
 
 inline constexpr float kInterfaceVersion = 1.2f;
 
-// The engine, the OpenCL devices and the device that `context` runs on.
+// The engine, the OpenCL devices, the device chosen for `context` and the one
+// its network last ran on. The caller holds the context's text lock.
 std::string EngineInformation(std::string_view productName, const CorvaneContextData& context,
                               const std::vector<OpenClDevice>& devices);
 
-// The model loaded in `network`: its format, size, inputs and outputs.
-std::string ModelInformation(std::string_view productName, const Network& network);
+// What the texts tell of the model loaded in `network`.
+ModelDescription Describe(const Network& network);
+
+// The model: its format, size, inputs, outputs and reach.
+std::string ModelInformation(std::string_view productName, const ModelDescription& model);
 
 }  // namespace corvane

@@ -2,35 +2,61 @@
 
 #include <utility>
 
+#include "model_reach.h"
+
 namespace corvane {
 
-bool Network::Load(const std::uint8_t* bytes, std::size_t size, bool onOpenCl, std::string& error) {
+namespace {
+
+cv::dnn::Net ReadNet(const std::vector<std::uint8_t>& bytes, bool onOpenCl) {
+  cv::dnn::Net net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+  net.setPreferableTarget(onOpenCl ? cv::dnn::DNN_TARGET_OPENCL : cv::dnn::DNN_TARGET_CPU);
+  return net;
+}
+
+}  // namespace
+
+Network::Lease::~Lease() {
+  if (!instance_) return;
+  std::lock_guard guard(owner_->poolLock_);
+  owner_->idle_.push_back(std::move(instance_));
+}
+
+bool Network::Load(const std::uint8_t* bytes, std::size_t size, const cv::ocl::OpenCLExecutionContext* device,
+                   std::string& error) {
   ModelSummary summary;
   if (!ReadOnnxSummary(bytes, size, summary, error)) return false;
-  cv::dnn::Net net;
+  std::vector<std::uint8_t> copy(bytes, bytes + size);
+  auto first = std::make_unique<Instance>();
   try {
-    net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(bytes), size);
+    first->net = ReadNet(copy, device != nullptr);
   } catch (const cv::Exception& failure) {
     error = "The ONNX model cannot be read: " + failure.msg;
     return false;
   }
-  if (net.empty()) {
+  if (first->net.empty()) {
     error = "The ONNX model has no layers that the engine can run.";
     return false;
   }
-  net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-  net.setPreferableTarget(onOpenCl ? cv::dnn::DNN_TARGET_OPENCL : cv::dnn::DNN_TARGET_CPU);
-  net_ = std::move(net);
+  reach_ = ModelReach(summary);
+  bytes_ = std::move(copy);
   summary_ = std::move(summary);
-  byteCount_ = size;
-  onOpenCl_ = onOpenCl;
+  if (device != nullptr) device_ = *device;
+  else device_.reset();
+  std::lock_guard guard(poolLock_);
+  idle_.clear();
+  idle_.push_back(std::move(first));
+  deviceInUse_.clear();
   return true;
 }
 
 void Network::Release() {
-  net_ = cv::dnn::Net();
+  bytes_.clear();
   summary_ = ModelSummary{};
-  byteCount_ = 0;
+  reach_ = -1;
+  std::lock_guard guard(poolLock_);
+  idle_.clear();
 }
 
 int Network::InputChannels(std::size_t index) const {
@@ -39,9 +65,42 @@ int Network::InputChannels(std::size_t index) const {
   return dims.size() == 4 && dims[1] > 0 ? static_cast<int>(dims[1]) : 0;
 }
 
-cv::Mat Network::Forward(const std::vector<cv::Mat>& inputs) {
-  for (std::size_t i = 0; i < inputs.size(); ++i) net_.setInput(inputs[i], summary_.inputs[i].name);
-  return net_.forward(summary_.outputs.front().name);
+std::unique_ptr<Network::Instance> Network::MakeInstance() const {
+  auto instance = std::make_unique<Instance>();
+  instance->net = ReadNet(bytes_, device_.has_value());
+  return instance;
+}
+
+Network::Lease Network::Borrow() {
+  {
+    std::lock_guard guard(poolLock_);
+    if (!idle_.empty()) {
+      std::unique_ptr<Instance> instance = std::move(idle_.back());
+      idle_.pop_back();
+      return Lease(*this, std::move(instance));
+    }
+  }
+  return Lease(*this, MakeInstance());
+}
+
+cv::Mat Network::Forward(Instance& instance, const std::vector<cv::Mat>& inputs) {
+  auto run = [&] {
+    for (std::size_t i = 0; i < inputs.size(); ++i) instance.net.setInput(inputs[i], summary_.inputs[i].name);
+    return instance.net.forward(summary_.outputs.front().name);
+  };
+  if (!device_) return run();
+  // OpenCV runs OpenCL work on the device bound to the calling thread.
+  cv::ocl::OpenCLExecutionContextScope scope(*device_);
+  cv::Mat output = run();
+  const std::string used = cv::ocl::useOpenCL() ? cv::ocl::Device::getDefault().name() : std::string();
+  std::lock_guard guard(poolLock_);
+  deviceInUse_ = used;
+  return output;
+}
+
+std::string Network::DeviceInUse() const {
+  std::lock_guard guard(poolLock_);
+  return deviceInUse_;
 }
 
 }  // namespace corvane

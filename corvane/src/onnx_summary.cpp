@@ -21,6 +21,8 @@ constexpr int kTypeTensor = 1;
 constexpr int kTensorTypeElemType = 1, kTensorTypeShape = 2;
 constexpr int kShapeDim = 1;
 constexpr int kDimValue = 1, kDimParam = 2;
+constexpr int kNodeInput = 1, kNodeOutput = 2, kNodeOpType = 4, kNodeAttribute = 5, kNodeDomain = 7;
+constexpr int kAttributeName = 1, kAttributeInteger = 3, kAttributeText = 4, kAttributeIntegers = 8;
 }  // namespace field
 
 enum WireType { kVarint = 0, kFixed64 = 1, kLengthDelimited = 2, kFixed32 = 5 };
@@ -156,17 +158,58 @@ std::pair<std::string, std::int64_t> ReadInitializer(std::string_view bytes) {
   return {name, count};
 }
 
+void ReadAttribute(std::string_view bytes, NodeSummary& node) {
+  std::string name;
+  std::vector<std::int64_t> integers;
+  std::string text;
+  bool hasText = false;
+  for (MessageReader attribute(bytes); attribute.Next();) {
+    if (attribute.Is(field::kAttributeName, kLengthDelimited)) name = attribute.Payload();
+    if (attribute.Is(field::kAttributeInteger, kVarint) || attribute.Is(field::kAttributeIntegers, kVarint)) {
+      integers.push_back(attribute.Integer());
+    }
+    if (attribute.Is(field::kAttributeIntegers, kLengthDelimited)) {  // packed
+      const std::string_view packed = attribute.Payload();
+      for (std::size_t position = 0; position < packed.size();) {
+        integers.push_back(static_cast<std::int64_t>(ReadVarint(packed, position)));
+      }
+    }
+    if (attribute.Is(field::kAttributeText, kLengthDelimited)) {
+      text = attribute.Payload();
+      hasText = true;
+    }
+  }
+  if (hasText) node.texts[name] = text;
+  if (!integers.empty()) node.integers[name] = std::move(integers);
+}
+
+NodeSummary ReadNode(std::string_view bytes) {
+  NodeSummary node;
+  for (MessageReader reader(bytes); reader.Next();) {
+    if (reader.Is(field::kNodeInput, kLengthDelimited)) node.inputs.emplace_back(reader.Payload());
+    if (reader.Is(field::kNodeOutput, kLengthDelimited)) node.outputs.emplace_back(reader.Payload());
+    if (reader.Is(field::kNodeOpType, kLengthDelimited)) node.opType = reader.Payload();
+    if (reader.Is(field::kNodeDomain, kLengthDelimited)) node.domain = reader.Payload();
+    if (reader.Is(field::kNodeAttribute, kLengthDelimited)) ReadAttribute(reader.Payload(), node);
+  }
+  return node;
+}
+
 void ReadGraph(std::string_view bytes, ModelSummary& summary) {
   std::set<std::string> initializerNames;
   std::vector<TensorSummary> declaredInputs;
   for (MessageReader graph(bytes); graph.Next();) {
-    if (graph.Is(field::kGraphNode, kLengthDelimited)) ++summary.nodeCount;
+    if (graph.Is(field::kGraphNode, kLengthDelimited)) {
+      ++summary.nodeCount;
+      summary.nodes.push_back(ReadNode(graph.Payload()));
+    }
     if (graph.Is(field::kGraphName, kLengthDelimited)) summary.graphName = graph.Payload();
     if (graph.Is(field::kGraphInput, kLengthDelimited)) declaredInputs.push_back(ReadValueInfo(graph.Payload()));
     if (graph.Is(field::kGraphOutput, kLengthDelimited)) summary.outputs.push_back(ReadValueInfo(graph.Payload()));
     if (graph.Is(field::kGraphInitializer, kLengthDelimited)) {
       auto [name, count] = ReadInitializer(graph.Payload());
       initializerNames.insert(name);
+      summary.initializers.push_back(name);
       if (__builtin_add_overflow(summary.parameterCount, count, &summary.parameterCount)) {
         throw MalformedModel("the weights have an impossible size");
       }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,16 @@ struct TensorSummary {
   std::string ShapeText() const;
 };
 
+// One operator of the graph with the attributes that tell its spatial reach.
+struct NodeSummary {
+  std::string opType;
+  std::string domain;  // empty for the standard operators
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;
+  std::map<std::string, std::vector<std::int64_t>> integers;  // integer and integer-list attributes
+  std::map<std::string, std::string> texts;                   // text attributes
+};
+
 struct ModelSummary {
   std::int64_t irVersion = 0;
   std::int64_t opsetVersion = 0;  // of the standard operator set
@@ -30,6 +41,8 @@ struct ModelSummary {
   std::int64_t parameterCount = 0;  // values held in the initializers
   std::vector<TensorSummary> inputs;   // the real inputs, without initializers
   std::vector<TensorSummary> outputs;
+  std::vector<std::string> initializers;  // names of the constant tensors (weights)
+  std::vector<NodeSummary> nodes;         // in the graph's order, which ONNX requires to be topological
 };
 
 // Reads the summary of the ONNX model in `bytes`. False, with `error` saying

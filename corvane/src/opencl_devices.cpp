@@ -48,10 +48,11 @@ std::vector<OpenClDevice> ListDevices() {
     for (cl_device_id id : ids) {
       const auto type = DeviceValue<cl_device_type>(id, CL_DEVICE_TYPE);
       devices.push_back(OpenClDevice{InfoText(clGetDeviceInfo, id, cl_device_info{CL_DEVICE_NAME}), platformName,
-                                     InfoText(clGetDeviceInfo, id, cl_device_info{CL_DEVICE_VENDOR}), InfoText(clGetDeviceInfo, id, cl_device_info{CL_DEVICE_VERSION}),
+                                     InfoText(clGetDeviceInfo, id, cl_device_info{CL_DEVICE_VENDOR}),
+                                     InfoText(clGetDeviceInfo, id, cl_device_info{CL_DEVICE_VERSION}),
                                      KindName(type), (type & CL_DEVICE_TYPE_GPU) != 0,
                                      DeviceValue<cl_uint>(id, CL_DEVICE_MAX_COMPUTE_UNITS),
-                                     DeviceValue<cl_ulong>(id, CL_DEVICE_GLOBAL_MEM_SIZE)});
+                                     DeviceValue<cl_ulong>(id, CL_DEVICE_GLOBAL_MEM_SIZE), platform, id});
     }
   }
   return devices;

@@ -16,6 +16,8 @@ struct OpenClDevice {
   bool isGpu = false;
   std::uint32_t computeUnits = 0;
   std::uint64_t globalMemoryBytes = 0;
+  void* platformId = nullptr;  // cl_platform_id and cl_device_id, for running on the device
+  void* deviceId = nullptr;
 };
 
 // Every device of every platform, in platform order, listed once per process

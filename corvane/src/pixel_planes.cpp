@@ -10,11 +10,6 @@ namespace corvane {
 
 namespace {
 
-float Clamp01(float value) { return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f; }
-
-float ToFloat(float value) { return value; }
-float ToFloat(std::uint8_t value) { return float(value) / 255.0f; }
-
 template <typename Pixel>
 void GatherRows(const Pixel* pixels, const InterleavedPixels& photo, const Window& window, int planeChannels,
                 const std::vector<std::int64_t>& sourceColumns, float* planar) {

@@ -16,6 +16,12 @@ struct InterleavedPixels {
   int channels = 0;
 };
 
+// A value of the interface's range, 0..1; NaN becomes 0.
+inline float Clamp01(float value) { return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f; }
+
+inline float ToFloat(float value) { return value; }
+inline float ToFloat(std::uint8_t value) { return float(value) / 255.0f; }
+
 // A window of planeWidth x planeHeight pixels whose top-left corner lies at
 // (left, top) of the photo, possibly outside it.
 struct Window {

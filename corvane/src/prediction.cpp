@@ -1,6 +1,12 @@
 #include "prediction.h"
 
+#include <atomic>
+#include <mutex>
 #include <new>
+#include <thread>
+
+#include "tile_layout.h"
+#include "working_scale.h"
 
 namespace corvane {
 
@@ -65,56 +71,190 @@ bool ReserveImage(std::int64_t width, std::int64_t height, std::int64_t channels
   return true;
 }
 
+Window TileWindow(const TileLayout& layout, std::int64_t tile) {
+  const int column = static_cast<int>(tile % layout.columns);
+  const int row = static_cast<int>(tile / layout.columns);
+  return Window{layout.CoreX(column) - layout.margin, layout.CoreY(row) - layout.margin, layout.tileWidth,
+                layout.tileHeight};
+}
+
+// The tiles of one prediction over `picture`, each network output's core
+// written into `target` (the picture's width, the network's output channels,
+// interleaved), which the first tile's output decides.
+class TileRun {
+ public:
+  TileRun(Network& network, const InterleavedPixels& picture, const TileLayout& layout, int feedChannels,
+          const ProgressReport& progress)
+      : network_(network),
+        picture_(picture),
+        layout_(layout),
+        feedChannels_(feedChannels),
+        progress_(progress),
+        caller_(std::this_thread::get_id()) {}
+
+  // The network's output for `tile`; empty, with the failure recorded, when
+  // the network fails or does not keep the tile's size.
+  cv::Mat Output(Network::Instance& instance, std::int64_t tile) {
+    const Window window = TileWindow(layout_, tile);
+    const int shape[] = {1, feedChannels_, layout_.tileHeight, layout_.tileWidth};
+    instance.input.create(4, shape, CV_32F);
+    GatherPlanar(picture_, window, feedChannels_, instance.input.ptr<float>());
+    cv::Mat output;
+    try {
+      output = network_.Forward(instance, {instance.input});
+    } catch (const cv::Exception& failure) {
+      Fail("The model failed on tile " + std::to_string(tile + 1) + " of " + std::to_string(layout_.TileCount()) +
+           ": " + failure.msg);
+      return {};
+    }
+    if (output.dims != 4 || output.size[0] != 1 || output.size[2] != layout_.tileHeight ||
+        output.size[3] != layout_.tileWidth || output.type() != CV_32F || !output.isContinuous() ||
+        (outputChannels_ != 0 && output.size[1] != outputChannels_)) {
+      Fail("The model does not turn an image into an image of the same size, so it cannot run by tiles.");
+      return {};
+    }
+    return output;
+  }
+
+  void Write(const cv::Mat& output, std::int64_t tile, float* target) const {
+    const Window window = TileWindow(layout_, tile);
+    ScatterInterleaved(output.ptr<float>(), window, output.size[1], window.left + layout_.margin,
+                       window.top + layout_.margin, layout_.coreWidth, layout_.coreHeight, target, layout_.width);
+  }
+
+  void SetOutputChannels(int channels) { outputChannels_ = channels; }
+
+  // Runs tiles first..last-1 on one borrowed copy of the network; called on
+  // several threads at once. Progress goes out only from the calling thread.
+  void RunTiles(std::int64_t first, std::int64_t last, float* target) {
+    try {
+      Network::Lease instance = network_.Borrow();
+      for (std::int64_t tile = first; tile < last && !stop_; ++tile) {
+        const cv::Mat output = Output(*instance, tile);
+        if (output.empty()) return;
+        Write(output, tile, target);
+        const std::int64_t finished = ++finished_;
+        if (std::this_thread::get_id() == caller_) Report(finished);
+      }
+    } catch (const cv::Exception& failure) {
+      Fail("The model cannot run: " + failure.msg);
+    } catch (const std::bad_alloc&) {
+      Fail("Not enough memory.");
+    }
+  }
+
+  void TileDone() { Report(++finished_); }
+  // The last report, 100, unless the caller's thread has already made it.
+  void Finish() {
+    if (!stop_ && lastReported_ < layout_.TileCount()) Report(layout_.TileCount());
+  }
+
+  bool StopRequested() const { return stopRequested_; }
+  bool Failed(std::string& error) const {
+    std::lock_guard guard(failureLock_);
+    if (failure_.empty()) return false;
+    error = failure_;
+    return true;
+  }
+
+ private:
+  void Fail(std::string text) {
+    std::lock_guard guard(failureLock_);
+    if (failure_.empty()) failure_ = std::move(text);
+    stop_ = true;
+  }
+
+  // On the calling thread only.
+  void Report(std::int64_t finished) {
+    lastReported_ = finished;
+    if (progress_.StopRequested(100.0f * float(finished) / float(layout_.TileCount()))) {
+      stopRequested_ = true;
+      stop_ = true;
+    }
+  }
+
+  Network& network_;
+  const InterleavedPixels& picture_;
+  const TileLayout& layout_;
+  const int feedChannels_;
+  const ProgressReport& progress_;
+  const std::thread::id caller_;
+  int outputChannels_ = 0;
+  std::atomic<std::int64_t> finished_{0};
+  std::atomic<bool> stop_{false};
+  bool stopRequested_ = false;     // on the calling thread only
+  std::int64_t lastReported_ = 0;  // likewise
+  mutable std::mutex failureLock_;
+  std::string failure_;
+};
+
 }  // namespace
 
-bool PredictByTiles(Network& network, const InterleavedPixels& photo, const TileRequest& request,
+bool PredictByTiles(Network& network, const InterleavedPixels& photo, const TileArguments& tiles,
                     const ProgressReport& progress, PredictionMemory& memory, CorvaneImage& result,
                     std::string& error) {
   memory.bytes = {};
   memory.output.release();
   result = CorvaneImage{};
+  if (!CheckNetworkReady(network, error) || !CheckPhoto(photo, error)) return false;
+  const WorkingScale scale = ScaleFor(photo.width, photo.height, tiles.tileCount);
+  const TileRequest request{scale.width,      scale.height,    tiles.tileSize,    tiles.tileStep,
+                            tiles.tileCount,  network.reach(), network.onOpenCl()};
   TileLayout layout;
-  if (!CheckNetworkReady(network, error) || !CheckPhoto(photo, error) || !PlanTiles(request, layout, error)) {
-    return false;
-  }
+  if (!PlanTiles(request, layout, error)) return false;
   const int feedChannels = ChannelsToFeed(network, 0, photo.channels, error);
   if (feedChannels == 0) return false;
-
-  const int inputShape[] = {1, feedChannels, layout.tileHeight, layout.tileWidth};
-  memory.tileInput.create(4, inputShape, CV_32F);
-  int outputChannels = 0;
-  const std::int64_t tileCount = layout.TileCount();
   if (progress.StopRequested(0.0f)) return false;
-  for (std::int64_t tile = 0; tile < tileCount; ++tile) {
-    const int column = static_cast<int>(tile % layout.columns);
-    const int row = static_cast<int>(tile / layout.columns);
-    const std::int64_t coreLeft = layout.CoreX(column);
-    const std::int64_t coreTop = layout.CoreY(row);
-    const Window window{coreLeft - layout.margin, coreTop - layout.margin, layout.tileWidth, layout.tileHeight};
-    GatherPlanar(photo, window, feedChannels, memory.tileInput.ptr<float>());
 
-    cv::Mat output;
-    try {
-      output = network.Forward({memory.tileInput});
-    } catch (const cv::Exception& failure) {
-      error = "The model failed on tile " + std::to_string(tile + 1) + " of " + std::to_string(tileCount) + ": " +
-              failure.msg;
-      return false;
+  InterleavedPixels picture = photo;
+  if (scale.Reduced()) {
+    ReducePhoto(photo, scale, memory.reducedPhoto);
+    picture = PixelsOf(memory.reducedPhoto);
+  }
+  TileRun run(network, picture, layout, feedChannels, progress);
+
+  // The first tile alone tells the output's channels, and so the memory it needs.
+  float* target = nullptr;
+  int outputChannels = 0;
+  {
+    Network::Lease instance = network.Borrow();
+    const cv::Mat output = run.Output(*instance, 0);
+    if (run.Failed(error)) return false;
+    outputChannels = output.size[1];
+    run.SetOutputChannels(outputChannels);
+    if (!ReserveImage(photo.width, photo.height, outputChannels, memory, error)) return false;
+    if (scale.Reduced()) {
+      memory.reducedOutput.create(static_cast<int>(layout.height), static_cast<int>(layout.width),
+                                  CV_32FC(outputChannels));
+      target = memory.reducedOutput.ptr<float>();
+    } else {
+      target = memory.image.get();
     }
-    if (output.dims != 4 || output.size[0] != 1 || output.size[2] != layout.tileHeight ||
-        output.size[3] != layout.tileWidth || output.type() != CV_32F || !output.isContinuous()) {
-      error = "The model does not turn an image into an image of the same size, so it cannot run by tiles.";
-      return false;
-    }
-    if (tile == 0) {
-      outputChannels = output.size[1];
-      if (!ReserveImage(photo.width, photo.height, outputChannels, memory, error)) return false;
-    }
-    ScatterInterleaved(output.ptr<float>(), window, outputChannels, coreLeft, coreTop, layout.coreWidth,
-                       layout.coreHeight, memory.image.get(), photo.width);
-    if (progress.StopRequested(100.0f * float(tile + 1) / float(tileCount))) return false;
+    run.Write(output, 0, target);
+    run.TileDone();
   }
 
+  const std::int64_t tileCount = layout.TileCount();
+  const int atOnce = network.onOpenCl() ? 1 : layout.TilesAtOnce(cv::getNumThreads());
+  if (atOnce > 1 && tileCount > 2) {
+    // Small tiles side by side, one per thread; the network's own layers then
+    // run on the thread that runs the tile.
+    const int stripes = static_cast<int>(atOnce >= cv::getNumThreads() ? tileCount - 1 : atOnce);
+    const double perStripe = double(tileCount - 1) / stripes;
+    cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
+      for (int stripe = range.start; stripe < range.end; ++stripe) {
+        run.RunTiles(1 + static_cast<std::int64_t>(stripe * perStripe),
+                     1 + static_cast<std::int64_t>((stripe + 1) * perStripe), target);
+      }
+    }, stripes);
+  } else {
+    run.RunTiles(1, tileCount, target);
+  }
+  if (run.StopRequested() || run.Failed(error)) return false;
+  run.Finish();
+  if (run.StopRequested()) return false;
+
+  if (scale.Reduced()) BringBack(photo, picture, feedChannels, memory.reducedOutput, memory.image.get());
   result = CorvaneImage{static_cast<std::int32_t>(photo.width), static_cast<std::int32_t>(photo.height),
                         outputChannels, memory.image.get()};
   return true;
@@ -146,7 +286,8 @@ const float* PredictWhole(Network& network, const std::vector<InterleavedPixels>
   }
   cv::Mat output;
   try {
-    output = network.Forward(blobs);
+    Network::Lease instance = network.Borrow();
+    output = network.Forward(*instance, blobs).clone();
   } catch (const cv::Exception& failure) {
     error = "The model failed: " + failure.msg;
     return nullptr;
@@ -155,7 +296,7 @@ const float* PredictWhole(Network& network, const std::vector<InterleavedPixels>
     error = "The model gave no float output.";
     return nullptr;
   }
-  memory.output = output.clone();
+  memory.output = output;
   return memory.output.ptr<float>();
 }
 

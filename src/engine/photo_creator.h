@@ -26,6 +26,9 @@ class PhotoCreator : public PhotoEngine {
   bool UpdateImage(bool applyToDisplay, HostProgressCallback progressCallback, bool force) override;
   // The mask, a 3-channel result and the 4-channel display image.
   bool AllocateWorkBuffers() override;
+  // The engine's descriptor with the tool's darken blend of its colour and
+  // alpha layers.
+  std::string GetDescriptorJson() override;
   // The "Hold to view mask" button.
   void DrawExtraViewButtons() override;
 };

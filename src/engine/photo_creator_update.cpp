@@ -38,6 +38,9 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
   if (!predictor.resultValid || PredictionOutdated() || !NetworkOutputFits(networkOutput, inputImage)) {
     if (!RunPrediction(kPredictionTileSize, kPredictionOverlap, false, nullptr)) return false;
   }
+  // The mask as painted when this pass began: the GUI thread may paint on
+  // while the pass reads it.
+  const std::uint8_t* maskPixels = maskSnapshot.Take(mask, inputImage.width);
   const float strength = StrengthFraction(effectStrength);
   const int tool = maskTool;
   const bool paintingMask = applyToDisplay && (tool == kMaskToolBrush || tool == kMaskToolEraser);
@@ -45,12 +48,12 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
   if (previewMode || paintingMask) {
     // Straight into the display image, without the monitor transform; the
     // result stays as it was.
-    composed = StartPreviewWorkers(inputImage, displayImage, networkOutput.data, mask.data(), strength,
+    composed = StartPreviewWorkers(inputImage, displayImage, networkOutput.data, maskPixels, strength,
                                    networkOutput.channels);
   } else {
     resultComposed = false;  // until the blend below has filled it
     composed = CopyImageConvertChannels(resultImage, inputImage) &&
-               StartBlendWorkers(networkOutput.data, resultImage, resultImage, mask.data(), strength,
+               StartBlendWorkers(networkOutput.data, resultImage, resultImage, maskPixels, strength,
                                  networkOutput.channels);
     resultComposed = composed;
     if (composed && applyToDisplay) {

@@ -16,7 +16,9 @@ PhotoEngine::PhotoEngine() {
 
 PhotoEngine::~PhotoEngine() {
   // Threads first: nothing may run on the engine while it is taken apart.
-  // The worker finishes its pass; it is not cancelled.
+  // The worker finishes its pass; it is not cancelled. A photo upload is
+  // ended at once: closing must not wait for a server that stays silent.
+  submissionAbort.Abort();
   for (auto& thread : auxiliaryThreads) {
     if (thread.joinable()) thread.join();
   }
@@ -56,7 +58,10 @@ void PhotoEngine::DestroyAndDelete(int flags) {
 void PhotoEngine::SetEffectStrength(float strength) {
   // The strength is a fraction; anything outside 0..1 (or NaN) would push the
   // blend past the photo or the network output.
-  effectStrength = StrengthFraction(strength);
+  const float fraction = StrengthFraction(strength);
+  if (fraction == effectStrength) return;
+  effectStrength = fraction;
+  viewChanged = true;
 }
 
 void PhotoEngine::SetStatusText(std::string text) { statusText_.Set(std::move(text)); }

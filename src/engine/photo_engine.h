@@ -19,8 +19,10 @@
 
 #include "batch/batch_queue.h"
 #include "corvane_api.h"
+#include "engine/editor_state.h"
 #include "engine/guarded_value.h"
 #include "engine/gui_window_state.h"
+#include "engine/mask_snapshot.h"
 #include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
 #include "engine/save_request.h"
@@ -31,6 +33,8 @@
 #include "inference/corvane_library.h"
 #include "inference/lumevo_predictor.h"
 #include "inference/prerequisites.h"
+#include "online/abortable_transfer.h"
+#include "platform/file_dialog.h"
 
 struct ImFont;
 struct ImVec2;
@@ -94,7 +98,8 @@ class PhotoEngine : public TGUIWindow {
   // The open dialog's files: one file (with no batch listed) is opened,
   // several are added to the batch list. True when the files were taken.
   virtual bool OpenFileList(const std::vector<std::filesystem::path>& paths);
-  // Frees the current photo, opens `path` and refreshes the view.
+  // Frees the current photo, opens `path` and refreshes the view. Refused
+  // (with a toast) while the photo is being saved or sent.
   virtual void OpenImage(const std::filesystem::path& path);
   // Rebuilds the view textures from the display image.
   virtual void RefreshView();
@@ -119,12 +124,16 @@ class PhotoEngine : public TGUIWindow {
   // cancels and joins the worker, ends the pending save and frees the photo.
   virtual void StopProcessing();
   virtual void SetStepButtonVisible(bool visible) { stepButtonVisible = visible; }
+  // The one place where the strength is limited to 0..1 and, when it
+  // changed, the result is asked to be blended again (the screens and
+  // settings texts change it only through this).
   virtual void SetEffectStrength(float strength);
   virtual void SetSecondaryAmount(float amount) { secondaryAmount = amount; }
   virtual void SetHostIntOption(int value) { hostIntOption = value; }
   virtual void ReservedHook26() {}
   // Sets the portrait-scale override (0 automatic .. 3 full-length) and
-  // recomputes the tile count.
+  // recomputes the tile count, whose change makes the processing run again.
+  // The screens and settings texts change the override only through it.
   virtual void SetPortraitScaleMode(int mode);
   virtual void SetLayerMaskEnabled(bool enabled) { layerMaskEnabled = enabled; }
   virtual void SetAuxOptionFlag(bool value) { auxOptionFlag = value; }
@@ -149,9 +158,13 @@ class PhotoEngine : public TGUIWindow {
   // Performs the step of the pending save that `saveRequest.step` names;
   // with `printToConsole` the start of a save is written to standard output.
   virtual void SaveImage(bool printToConsole);
-  // The file that "Save As" writes, given the proposed one; empty cancels.
-  // Without a file chooser it is the proposed file itself.
-  virtual std::filesystem::path ChooseSaveAsPath(const std::filesystem::path& proposed) { return proposed; }
+  // Lets the user choose the file that "Save As" writes, offering
+  // `proposed`: the file dialog in save mode, whose answer continues the save
+  // through ContinueSaveAs.
+  virtual void ChooseSaveAsPath(const std::filesystem::path& proposed);
+  // Saves to the file chosen for "Save As" (asking first when it exists);
+  // an empty path was a cancel.
+  void ContinueSaveAs(const std::filesystem::path& target);
   // Tile count from the measured portrait scale or its override, the
   // photo's size, the engine's tile base and the predictor's scale factor.
   virtual int ComputeTileCount();
@@ -286,9 +299,6 @@ class PhotoEngine : public TGUIWindow {
   virtual void DrawBatchControls();
   // The "Not happy?" button of the last row; its dialog is still to come.
   virtual void DrawNotHappyButton() {}
-  // The portrait-scale selector, when the tool uses the portrait scale; true
-  // in the frame the user changed the choice.
-  virtual bool DrawPortraitScaleIfUsed(int unused);
   // The system information of the settings dialog: lines of name, tab, value.
   virtual std::string BuildSystemInfoText();
   // A modal dialog is open, or asked for and opening with the next frame:
@@ -297,6 +307,55 @@ class PhotoEngine : public TGUIWindow {
   bool IsModalDialogOpen() const;
   // The view button that shows the mask preview while it (or P) is held.
   void DrawHoldButton(const char* tooltip);
+
+  // ---- The editor (GUI thread) ----
+  // The picture fitted into width × height at the cursor, zoomed and
+  // panned, with the mask brush under the mouse.
+  void DrawImageView(int width, int height);
+  // Photo pixel under the point (x, y) of the view, relative to the image
+  // position, at the view's current scroll.
+  struct ImagePoint {
+    float x = 0, y = 0;
+  };
+  ImagePoint ScreenToImage(float x, float y) const;
+  // The scroll that puts photo pixel `imageX` (`imageY`) under the cursor at
+  // `cursorX` (`cursorY`) relative to the image position.
+  float ComputeZoomScrollX(float cursorX, float imageX) const;
+  float ComputeZoomScrollY(float cursorY, float imageY) const;
+  // Tool buttons, brush size and mask inversion.
+  void DrawToolBar();
+  // One frame of the brush under the mouse at photo pixel (x, y): adds or
+  // removes by tool and button (see PaintMaskStroke).
+  void PaintMask(int x, int y, bool continueStroke);
+  // The strength slider of the bottom bar, `width` pixels wide.
+  void DrawOpacitySlider(int width);
+  // The portrait-scale buttons; true when the user chose one in this frame.
+  bool DrawPortraitScaleSelector(int unused);
+  // The selector when the tool uses the portrait scale (the last row and the
+  // progress dialogs draw it); true in the frame the user changed the choice.
+  virtual bool DrawPortraitScaleIfUsed(int passedOn);
+  // A click on the portrait-scale buttons while a digit key is held selects
+  // that model revision; true when a new one was selected.
+  bool SwitchModelByKey();
+  // The gesture for revision `revision`: the online model is switched on and
+  // the model update time reset; a new revision is stored (asking for a
+  // reload) and announced, the current one announced as already active.
+  // True when a new revision was selected.
+  bool SwitchModelRevision(int revision);
+
+  // ---- The mask (GUI thread; the worker reads it through maskSnapshot) ----
+  // Paints one segment of a stroke to photo pixel (x, y) with the brush
+  // radius. The right button reverses the tool (the eraser adds, the others
+  // remove); without it the brush adds, the eraser removes and the pan tool
+  // paints nothing. A stroke continues from its last point only while its
+  // operation stays the same. True when the mask was painted.
+  bool PaintMaskStroke(int x, int y, bool continueStroke, bool rightButtonDown);
+  // Every mask byte set to `value` / inverted (v becomes 255 − v).
+  void FillMask(std::uint8_t value);
+  void InvertMask();
+  MaskSnapshot maskSnapshot;
+  MaskStroke maskStroke;
+  ImageViewPointer viewPointer;
   // When the last item is hovered: lowers the held left button that the
   // image view paints with, and answers true.
   bool ClearMouseHeldIfHovered();
@@ -306,11 +365,35 @@ class PhotoEngine : public TGUIWindow {
   virtual std::wstring MakeWindowTitle();
   // Keyboard navigation between photos; once per frame.
   virtual void HandleNavigationKeys();
+  // Left Alt + Left Shift + an arrow key: the previous or next photo of the
+  // folder, unless a batch is listed or a dialog is open.
+  virtual bool HandleImageNavigationKeys();
+  // Opens the photo `step` places away (-1 or +1) in the current photo's
+  // folder; "Beginning" when there is none before it.
+  void OpenAdjacentImage(int step);
+  // True, with a toast telling why, while a single photo must not be opened
+  // in place of the current one: it is being saved or sent; and, silently,
+  // while a modal dialog is open over it.
+  bool SinglePhotoOpenRefused();
   // Actions the screens asked for during the frame; once per frame, after it
   // was shown.
   virtual void ProcessPendingActions();
-  // Lets the user choose photos to open or add to the batch.
+  // Lets the user choose photos to open or add to the batch: starts the file
+  // dialog, whose answer arrives in a later frame.
   virtual void ShowOpenImagesDialog();
+  // Once the file dialog has closed: its photos go to OpenFileList, its
+  // "Save As" file to ContinueSaveAs. Once per frame, in the deferred actions.
+  void CollectFileDialogAnswer();
+
+  // ---- Host descriptor and settings texts (JSON, written compactly) ----
+  // What the tool is and how a host combines its layers with the photo.
+  virtual std::string GetDescriptorJson();
+  // The requested render channels and the layer parameters' live values.
+  std::string GetSettingsJson();
+  // Applies a settings text: 0, or -1 when it is not JSON or a render
+  // channel is not a text. Values of the wrong type or out of range are
+  // skipped; the others go through the setters' limits.
+  int SetSettingsJson(std::string text);
 
   // ---- Textures (any thread uploads; the GUI thread draws and releases) ----
 
@@ -447,7 +530,18 @@ class PhotoEngine : public TGUIWindow {
   SaveRequest saveRequest;
   std::atomic<bool> resolutionChangedRequest{false};
   bool resolutionDialogOpen = false;
+  // "Send photo" of the "Not happy?" dialog (GUI thread): checks the size of
+  // the loaded photo, copies it as 8-bit RGB and starts the upload thread,
+  // which shows the outcome as a toast and then lowers submissionRunning.
+  // True when the thread started (submissionRunning is raised until then);
+  // false when nothing was started: a submission still runs (no toast), or
+  // the photo is missing, too big or the thread cannot start (error toast).
+  bool StartPhotoSubmission();
+  // Raised while a photo upload runs; only the upload thread lowers it.
   std::atomic<bool> submissionRunning{false};
+  // Ends a running photo upload at once; raised by the destructor before it
+  // joins the auxiliary threads.
+  TransferAbort submissionAbort;
   std::string notHappyLabel = "Not happy?";
   std::string progressTitle = "Progress";
   std::string systemInfoText;
@@ -457,6 +551,9 @@ class PhotoEngine : public TGUIWindow {
   bool showNotHappyButton = true;
   bool showSettingsButton = true;
   int hiddenKeyState = 0;
+
+  // The desktop's file dialog while it is open (GUI thread).
+  platform::FileDialog fileDialog;
 
   // ---- Batch list ----
   BatchQueue batchQueue{&textureReleaseList};
@@ -543,6 +640,7 @@ class PhotoEngine : public TGUIWindow {
   // Save steps (photo_engine_save.cpp).
   void StartSave(std::filesystem::path path, bool stepsOnRequester);
   bool AskToSave(bool saveAs);
+  bool SaveOrAskToReplace(std::filesystem::path target);
   void FailSave(const std::string& text);
   void CloseSave(bool succeeded);
   void StartSaveStep(bool printToConsole);

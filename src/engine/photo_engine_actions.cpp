@@ -33,6 +33,7 @@ void PhotoEngine::ProcessPendingActions() {
     // removal, say) is told, and the window goes on with the list as it is.
     ReportError("Process Image Error", error.what());
   }
+  CollectFileDialogAnswer();
 }
 
 }  // namespace tarsel

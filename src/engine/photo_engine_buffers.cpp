@@ -73,6 +73,7 @@ void PhotoEngine::FreeImageBuffers(bool) {
     resultComposed = false;
     resultImage.FreeData();
     mask = {};
+    maskSnapshot.Release();
     // The path stays: after a failed load it still names the previous photo
     // (and makes the next load free again).
     OnImageBuffersFreed();

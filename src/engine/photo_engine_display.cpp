@@ -44,6 +44,7 @@ bool PhotoEngine::SetDisplayImage(ImageBuffer& image) {
     return false;
   };
   if (!inputImage.HasPixels() || !AllocateWorkBuffers()) return fail();
+  maskSnapshot.MarkAll();  // a new mask, whatever its size
 
   if (hasPortraitScaleOptions) {
     faceSize = DetectFaceSize();

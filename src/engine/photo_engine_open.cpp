@@ -8,6 +8,7 @@ namespace tarsel {
 namespace {
 
 constexpr const char* kLoadImageError = "Load Image Error";
+constexpr int kRefusedOpenToastMs = 3000;
 
 }  // namespace
 
@@ -32,6 +33,7 @@ bool PhotoEngine::LoadImageFile(const std::filesystem::path& path) {
 }
 
 void PhotoEngine::OpenImage(const std::filesystem::path& path) {
+  if (SinglePhotoOpenRefused()) return;
   FreeImageBuffers(false);
   LoadImageFile(path);  // a failure is already queued under its title
   RefreshView();
@@ -39,7 +41,7 @@ void PhotoEngine::OpenImage(const std::filesystem::path& path) {
 
 bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>& paths) {
   if (!BatchHasEntries() && paths.size() <= 1) {
-    if (paths.empty()) return false;
+    if (paths.empty() || SinglePhotoOpenRefused()) return false;
     if (!LoadImageFile(paths.front())) return false;
     RefreshView();
     return true;
@@ -47,6 +49,24 @@ bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>& paths) 
   for (const auto& path : paths) AddBatchFile(path);
   StartBatchPreviewThread();
   return true;
+}
+
+bool PhotoEngine::SinglePhotoOpenRefused() {
+  // Opening frees the current photo, which a save reads step by step and a
+  // submission reads on its thread. A batch may still grow meanwhile.
+  const bool saving = saveRequest.confirmed || saveRequest.step != kSaveNone || saveRequest.confirmationWanted ||
+                      fileDialog.Saves();
+  if (saving) {
+    ShowToast(kRefusedOpenToastMs, kToastWarning, "Please wait until the photo is saved", "");
+    return true;
+  }
+  if (submissionRunning) {
+    ShowToast(kRefusedOpenToastMs, kToastWarning, "Please wait until the photo is sent", "");
+    return true;
+  }
+  // A modal dialog is about the photo under it ("Ok" of the save
+  // confirmation saves that photo's result): the open does nothing.
+  return IsModalDialogOpen();
 }
 
 }  // namespace tarsel

@@ -46,8 +46,19 @@ bool PhotoEngine::AskToSave(bool saveAs) {
     return false;
   }
   std::filesystem::path target = photo.parent_path() / RetouchedFileName(photo);
-  if (saveAs) target = ChooseSaveAsPath(target);
-  if (target.empty()) return false;
+  if (saveAs) {
+    // The user's choice arrives in a later frame, through ContinueSaveAs.
+    ChooseSaveAsPath(target);
+    return true;
+  }
+  return SaveOrAskToReplace(std::move(target));
+}
+
+void PhotoEngine::ContinueSaveAs(const std::filesystem::path& target) {
+  if (!target.empty()) SaveOrAskToReplace(target);
+}
+
+bool PhotoEngine::SaveOrAskToReplace(std::filesystem::path target) {
   std::error_code error;
   if (std::filesystem::exists(target, error) || error) {
     // Replacing a file needs the user's consent; the dialog's "Ok" starts it.

@@ -1,5 +1,7 @@
-// How many tiles the network is run with: fewer for a distant figure, more for
-// a close-up, growing with the photo's size.
+// The tile count the network is run with: fewer for a distant figure, more for
+// a close-up, growing with the photo's size. The inference library works on
+// the photo reduced to 1/count of its size, so that faces come out about the
+// same size in the network's pixels whatever the photo.
 #pragma once
 
 namespace tarsel {

@@ -46,4 +46,16 @@ void LumevoPredictor::SetOnlineModel(bool online) {
 
 void LumevoPredictor::OnModelUpdated() { reloadRequested = true; }
 
+void ResetModelUpdateTime(const std::wstring& registryFolder) {
+  WriteRegistryStringW(registryFolder, "model_update_time", "0");
+}
+
+int ModelRevisionFromDigits(const bool (&held)[10]) {
+  int revision = -1;
+  for (int digit = 0; digit <= 9; ++digit) {
+    if (held[digit]) revision = digit;
+  }
+  return revision;
+}
+
 }  // namespace tarsel

@@ -57,4 +57,13 @@ struct LumevoPredictor {
   void OnModelChangedNoop() {}
 };
 
+// Writes "model_update_time" = "0" under `registryFolder` (the online-services
+// client's, which is the program's own settings folder), so that the next
+// check for an updated model is not put off by the time of the last one.
+void ResetModelUpdateTime(const std::wstring& registryFolder);
+
+// The model revision that the held digit keys of the main keyboard select
+// (`held[d]` for digit d): the highest held digit, -1 when none is held.
+int ModelRevisionFromDigits(const bool (&held)[10]);
+
 }  // namespace tarsel

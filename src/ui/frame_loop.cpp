@@ -11,9 +11,11 @@
 
 #include "engine/photo_engine.h"
 #include "platform/termination_signals.h"
+#include "ui/dropped_items.h"
 #include "ui/frame_pacer.h"
 #include "ui/gl_functions.h"
 #include "ui/gpu_textures.h"
+#include "ui/held_input.h"
 #include "ui/monitor_tracker.h"
 #include "ui/window_events.h"
 
@@ -22,12 +24,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Drains the event queue; true when the window is to close.
-bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors) {
+// Drains the event queue; true when the window is to close. While the file
+// dialog is open the window takes no input.
+bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors, HeldInput& heldInput, DropCollector& drops) {
   bool close = false;
+  heldInput.Follow(engine.fileDialog.IsOpen());
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
-    ImGui_ImplSDL2_ProcessEvent(&event);
+    if (drops.Take(engine, event)) continue;
+    if (!heldInput.HoldsBack(event)) ImGui_ImplSDL2_ProcessEvent(&event);
     if (HandleWindowEvent(engine, event, monitors)) close = true;
   }
   return close;
@@ -55,9 +60,11 @@ bool RunStateKeepsWindowOpen(int runState) { return runState == kRunNormal || ru
 
 void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
   std::uint8_t frameCounter = 0;  // wraps from 255 to 0, which paces the save steps
+  HeldInput heldInput;
+  DropCollector drops;
   while (true) {
     const auto frameStart = Clock::now();
-    if (ProcessEvents(engine, monitors) || platform::TerminationRequestScope::Requested()) break;
+    if (ProcessEvents(engine, monitors, heldInput, drops) || platform::TerminationRequestScope::Requested()) break;
     if (!RunStateKeepsWindowOpen(engine.runState.load())) break;
 
     // Textures replaced during the last frame were drawn by it for the last time.
@@ -66,6 +73,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    heldInput.MaskBackendInput();
     ImGui::NewFrame();
     engine.HandleNavigationKeys();
     if (SaveStepDue(engine.saveRequest, frameCounter)) engine.SaveImage(false);

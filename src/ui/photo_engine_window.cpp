@@ -178,6 +178,8 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
     RefreshView();
 
     RunFrameLoop(*this, monitors);
+    // A file dialog still open belongs to the window that goes now.
+    fileDialog.Close();
 
     // The frame's size is known for certain only once the window manager has
     // framed the window; by now it has.

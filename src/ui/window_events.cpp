@@ -44,11 +44,6 @@ bool HandleWindowEvent(PhotoEngine& engine, const SDL_Event& event, MonitorTrack
     case SDL_DISPLAYEVENT:
       monitors.NoteWindowMoved();
       break;
-    case SDL_DROPFILE:
-    case SDL_DROPTEXT:
-      // The dropped text is the receiver's to free.
-      SDL_free(event.drop.file);
-      break;
     default:
       break;
   }

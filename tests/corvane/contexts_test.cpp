@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include "corvane_test_support.h"
 
@@ -140,6 +145,7 @@ TEST(CorvaneContexts, ModelInformationDescribesTheLoadedModel) {
   EXPECT_NE(info.find("Input 0: input float [1, 3, height, width]\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Output 0: AddRGB/add float [1, 4, height, width]\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Size: " + std::to_string(model.size()) + " bytes\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Reach: 11 pixels\n"), std::string::npos) << info;
   EXPECT_EQ(corvane.ErrorText(context.get()), "");
 
   corvane.getModelInformation(context.get(), "Lumevo Tarsel", 1, text);
@@ -149,6 +155,74 @@ TEST(CorvaneContexts, ModelInformationDescribesTheLoadedModel) {
   corvane.deallocateModel(context.get());
   corvane.getModelInformation(context.get(), "Lumevo Tarsel", 0, text);
   EXPECT_NE(std::string(text).find("Model: none loaded"), std::string::npos) << text;
+}
+
+// What a progress callback found when it used the context whose prediction
+// called it.
+struct CallbackVisit {
+  CorvaneContext ctx = nullptr;
+  int calls = 0;
+  std::string errorText = "not read";
+  std::string engineText;
+  std::string modelText;
+  const char* deviceName = nullptr;
+  float version = 0.0f;
+  bool workRefused = false;
+  std::string refusal;
+};
+
+bool UseTheContextFromTheCallback(void* user, float) {
+  auto& visit = *static_cast<CallbackVisit*>(user);
+  const CorvaneFunctions& corvane = Corvane();
+  // The first call sees the text that the prediction cleared.
+  if (visit.calls == 0) visit.errorText = corvane.ErrorText(visit.ctx);
+  char engine[CORVANE_ENGINE_TEXT_CAPACITY];
+  corvane.getNNEngineInformation(visit.ctx, "Tarsel", engine, nullptr);
+  visit.engineText = engine;
+  char model[CORVANE_MODEL_TEXT_CAPACITY];
+  corvane.getModelInformation(visit.ctx, "Tarsel", 0, model);
+  visit.modelText = model;
+  visit.deviceName = corvane.getDeviceNameByIndex(visit.ctx, 0);
+  visit.version = corvane.getCorvaneVersion(visit.ctx, nullptr, nullptr, 0);
+  // Work on the same context would wait for the prediction that called the
+  // callback: it is refused at once instead.
+  std::vector<float> pixels(256 * 256 * 3, 0.5f);
+  visit.workRefused = corvane.predictFloat(visit.ctx, pixels.data(), 256, 256, 3, false) == nullptr;
+  visit.refusal = corvane.ErrorText(visit.ctx);
+  ++visit.calls;
+  return false;
+}
+
+// The texts can be read from a progress callback; the prediction goes on and
+// ends normally. A lock held by the prediction would leave it waiting for
+// itself, so it runs on a thread that is given a minute.
+TEST(CorvaneContexts, AProgressCallbackMayReadTheContextsTexts) {
+  const CorvaneFunctions& corvane = Corvane();
+  ContextHandle context = ContextWithModel(kTarselModel);
+  ASSERT_NE(context, nullptr);
+  Photo photo = RandomPhoto(120, 90, 3, 2);
+  CallbackVisit visit;
+  visit.ctx = context.get();
+  CorvaneImage input = photo.Record(), result{};
+  std::packaged_task<void()> predict([&] {
+    corvane.predictByTilesImageFloat(&result, context.get(), &input, 64, 32, -1, UseTheContextFromTheCallback, &visit);
+  });
+  std::future<void> done = predict.get_future();
+  std::thread(std::move(predict)).detach();
+  if (done.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+    ADD_FAILURE() << "the prediction waits for its own progress callback";
+    std::_Exit(1);  // the waiting thread cannot be ended otherwise
+  }
+  EXPECT_NE(result.data, nullptr) << corvane.ErrorText(context.get());
+  EXPECT_EQ(corvane.ErrorText(context.get()), "");
+  ASSERT_GE(visit.calls, 2);
+  EXPECT_EQ(visit.errorText, "");
+  EXPECT_NE(visit.engineText.find("Instance: Tarsel\n"), std::string::npos) << visit.engineText;
+  EXPECT_NE(visit.modelText.find("Output 0: AddRGB/add"), std::string::npos) << visit.modelText;
+  EXPECT_NE(visit.deviceName, nullptr);
+  EXPECT_NEAR(visit.version, 1.2f, 0.0005f);
+  EXPECT_TRUE(visit.workRefused);
+  EXPECT_NE(visit.refusal.find("progress callback"), std::string::npos) << visit.refusal;
 }
 
 }  // namespace

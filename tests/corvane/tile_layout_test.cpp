@@ -29,70 +29,101 @@ void ExpectCoversThePhoto(const TileLayout& layout) {
   EXPECT_EQ(std::count(rows.begin(), rows.end(), false), 0);
 }
 
+constexpr int kUnknownReach = -1;
+constexpr int kRetouchingReach = 11;
+
 TEST(TileLayout, PlansThatCoverThePhoto) {
   const struct {
-    std::int64_t width, height;
-    int tileSize, tileStep, tileCount;
+    const char* what;
+    TileRequest request;
     int margin, tileWidth, tileHeight, columns, rows;
   } cases[] = {
-      // The whole padded photo fits the budget: one tile.
-      {6000 / 4, 4000 / 4, 640, 448, 8, 96, 1692, 1192, 1, 1},
-      {1, 1, 640, 448, 1, 96, 193, 193, 1, 1},
-      // A 24-megapixel photo: near-square tiles of the budget, evened out.
-      {6000, 4000, 640, 448, 8, 96, 3192, 4192, 2, 1},
-      // 100 megapixels.
-      {12000, 8400, 640, 448, 25, 96, 3192, 4392, 4, 2},
-      // A long, narrow photo gets tall tiles as wide as the photo.
-      {300, 60000, 640, 448, 3, 96, 492, 30192, 1, 2},
-      // Fixed tiles: exactly the requested size, the last ones moved back inside.
-      {173, 131, 64, 32, -1, 16, 64, 64, 6, 5},
-      {30, 20, 64, 32, -1, 16, 62, 52, 1, 1},
-      {100, 100, 55, 30, -2, 12, 55, 55, 4, 4},
+      {"the program's request on the processor: cores of about 256, margin the network's reach",
+       {6000, 4000, 640, 448, 8, kRetouchingReach, false}, 11, 272, 272, 24, 16},
+      {"a picture smaller than one core", {100, 60, 640, 448, 1, kRetouchingReach, false}, 11, 122, 82, 1, 1},
+      {"a network of unknown reach keeps the caller's margin, with wider cores",
+       {1500, 1000, 640, 448, 1, kUnknownReach, false}, 96, 567, 526, 4, 3},
+      {"a reach above the caller's margin leaves the margin", {1000, 1000, 640, 448, 1, 200, false}, 96, 526, 526, 3, 3},
+      {"on a device: the whole padded picture in one tile", {1500, 1000, 640, 448, 8, kRetouchingReach, true}, 11,
+       1522, 1022, 1, 1},
+      {"on a device: near-square tiles of the budget, evened out", {6000, 4000, 640, 448, 8, kRetouchingReach, true},
+       11, 2022, 2022, 3, 2},
+      {"a long, narrow picture on a device", {300, 60000, 640, 448, 3, kRetouchingReach, true}, 11, 322, 12022, 1, 5},
+      {"fixed tiles: exactly the requested size, the last ones moved back inside",
+       {173, 131, 64, 32, -1, kUnknownReach, false}, 16, 64, 64, 6, 5},
+      {"fixed tiles with the reach as margin", {173, 131, 64, 32, -1, kRetouchingReach, false}, 11, 64, 64, 5, 4},
+      {"fixed tiles larger than the picture", {30, 20, 64, 32, -1, kUnknownReach, false}, 16, 62, 52, 1, 1},
+      {"odd overlap", {100, 100, 55, 30, -2, kUnknownReach, false}, 12, 55, 55, 4, 4},
   };
   for (const auto& test : cases) {
-    SCOPED_TRACE(std::to_string(test.width) + " x " + std::to_string(test.height) + ", tile count " +
-                 std::to_string(test.tileCount));
+    SCOPED_TRACE(test.what);
     TileLayout layout;
     std::string error;
-    ASSERT_TRUE(PlanTiles({test.width, test.height, test.tileSize, test.tileStep, test.tileCount}, layout, error))
-        << error;
+    ASSERT_TRUE(PlanTiles(test.request, layout, error)) << error;
     EXPECT_EQ(layout.margin, test.margin);
     EXPECT_EQ(layout.tileWidth, test.tileWidth);
     EXPECT_EQ(layout.tileHeight, test.tileHeight);
     EXPECT_EQ(layout.columns, test.columns);
     EXPECT_EQ(layout.rows, test.rows);
-    if (test.tileCount >= 0) {
-      EXPECT_LE(std::int64_t{layout.tileWidth} * layout.tileHeight, kTilePixelBudget);
-    }
+    EXPECT_LE(layout.TilePixels(), kMaxTilePixels);
     ExpectCoversThePhoto(layout);
   }
 }
 
-// What the library's own layout computes twice, relative to one pass over the
-// padded photo: small enough that tiling costs little.
+// What the library's own layouts compute twice, relative to one pass over the
+// padded picture: small enough that tiling costs little.
 TEST(TileLayout, OwnLayoutRecomputesLittle) {
-  for (const auto& [width, height] : {std::pair{6000, 4000}, {12000, 8400}, {4000, 6000}, {9000, 9000}}) {
-    TileLayout layout;
-    std::string error;
-    ASSERT_TRUE(PlanTiles({width, height, 640, 448, 8}, layout, error));
-    const double computed = double(layout.TileCount()) * layout.tileWidth * layout.tileHeight;
-    const double whole = double(width + 2 * layout.margin) * (height + 2 * layout.margin);
-    EXPECT_LT(computed / whole, 1.10) << width << " x " << height;
+  for (const bool onDevice : {false, true}) {
+    for (const auto& [width, height] : {std::pair{6000, 4000}, {12000, 8400}, {4000, 6000}, {3000, 2000}}) {
+      TileLayout layout;
+      std::string error;
+      ASSERT_TRUE(PlanTiles({width, height, 640, 448, 8, kRetouchingReach, onDevice}, layout, error));
+      const double computed = double(layout.TileCount()) * layout.TilePixels();
+      const double whole = double(width + 2 * layout.margin) * (height + 2 * layout.margin);
+      EXPECT_LT(computed / whole, onDevice ? 1.05 : 1.2) << width << " x " << height;
+    }
   }
 }
 
+// Small tiles run one per thread; large ones alone, so that the tiles at work
+// together stay within the budget.
+TEST(TileLayout, OnlySmallTilesRunSideBySide) {
+  TileLayout layout;
+  std::string error;
+  ASSERT_TRUE(PlanTiles({6000, 4000, 640, 448, 8, kRetouchingReach, false}, layout, error));
+  EXPECT_EQ(layout.TilesAtOnce(8), 8);
+  EXPECT_EQ(layout.TilesAtOnce(1), 1);
+  ASSERT_TRUE(PlanTiles({6000, 4000, 2048, 2000, -1, kRetouchingReach, false}, layout, error));
+  EXPECT_EQ(layout.TilesAtOnce(8), 1);
+  EXPECT_LE(layout.TilesAtOnce(64) * layout.TilePixels(), kTilePixelsAtOnce);
+}
+
 TEST(TileLayout, UnusableRequestsAreRefused) {
-  const TileRequest cases[] = {
-      {0, 100, 640, 448, 1},       {100, -1, 640, 448, 1},          {100, 100, 0, 0, 1},
-      {100, 100, 640, 0, 1},       {100, 100, 448, 640, 1},         {100, 100, -640, 448, 1},
-      {100, 100, 2000000000, 1, 1}, {20000, 20000, 10000, 9000, -1},
-      {INT32_MAX, INT32_MAX, INT32_MAX, 1, 1}, {INT32_MAX, INT32_MAX, INT32_MAX, 1, -1},
+  const struct {
+    const char* what;
+    TileRequest request;
+  } cases[] = {
+      {"no width", {0, 100, 640, 448, 1}},
+      {"negative height", {100, -1, 640, 448, 1}},
+      {"no tile size", {100, 100, 0, 0, 1}},
+      {"no step", {100, 100, 640, 0, 1}},
+      {"step above the size", {100, 100, 448, 640, 1}},
+      {"negative size", {100, 100, -640, 448, 1}},
+      {"a margin of a billion pixels", {100, 100, 2000000000, 1, 1}},
+      {"fixed tiles of 100 megapixels", {20000, 20000, 10000, 9000, -1}},
+      {"fixed tiles of 8190 with step 2", {3000, 2000, 8190, 2, -1, kRetouchingReach}},
+      {"fixed tiles of 8190 with step 2, reach unknown", {3000, 2000, 8190, 2, -1}},
+      {"the library's tiles with a margin of 4094, reach unknown", {3000, 2000, 8190, 2, 1}},
+      {"cores of 2 pixels in tiles of 24", {3000, 2000, 24, 2, -1, kRetouchingReach}},
+      {"tiles of one pixel", {3000, 2000, 1, 1, -1, kRetouchingReach}},
+      {"largest picture, largest margin", {INT32_MAX, INT32_MAX, INT32_MAX, 1, 1}},
+      {"largest picture, largest fixed tiles", {INT32_MAX, INT32_MAX, INT32_MAX, 1, -1}},
   };
-  for (const auto& request : cases) {
+  for (const auto& test : cases) {
     TileLayout layout;
     std::string error;
-    EXPECT_FALSE(PlanTiles(request, layout, error)) << request.width << " " << request.tileSize;
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(PlanTiles(test.request, layout, error)) << test.what;
+    EXPECT_FALSE(error.empty()) << test.what;
   }
 }
 

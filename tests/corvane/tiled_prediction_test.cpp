@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -41,20 +42,21 @@ CorvaneImage PredictByTiles(CorvaneContext ctx, Photo& photo, int tileSize, int 
   return result;
 }
 
-// Tiles of every layout give exactly what one pass over the padded photo
-// gives: no seams, nothing shifted at the edges.
+// At the photo's own scale (a tile count of 1), tiles of every layout give
+// exactly what one pass over the padded photo gives: no seams, nothing
+// shifted at the edges.
 TEST(CorvaneTiledPrediction, TilesEqualOneWholePass) {
   const struct {
     const char* what;
     int width, height, channels, tileSize, tileStep, tileCount;
   } cases[] = {
-      {"the program's request, photo in one tile", 301, 203, 3, 640, 448, 3},
+      {"the program's request, photo in one tile", 301, 203, 3, 640, 448, 1},
       {"small fixed tiles, uneven last row and column", 173, 131, 3, 64, 32, -1},
-      {"fixed tiles on a narrow strip", 29, 250, 3, 48, 16, -4},
+      {"fixed tiles on a narrow strip", 29, 250, 3, 48, 16, -1},
       {"photo smaller than the margin", 5, 3, 3, 640, 448, 1},
       {"RGBA photo, alpha left out", 97, 61, 4, 60, 30, -1},
       {"odd overlap", 80, 70, 3, 55, 30, -1},
-      {"the library's own layout over two tiles", 4100, 3900, 3, 640, 448, 8},
+      {"the library's own layout, many tiles side by side", 1100, 900, 3, 640, 448, 1},
   };
   ContextHandle context = ContextWithModel(kTarselModel);
   ASSERT_NE(context, nullptr);
@@ -84,50 +86,123 @@ TEST(CorvaneTiledPrediction, TilesEqualOneWholePass) {
   }
 }
 
+// At every scale, tiles of 48 pixels give what the library's own layout
+// gives (here the whole reduced photo in one tile), and the result keeps the
+// photo's size; the scales differ from one another.
+TEST(CorvaneTiledPrediction, EveryScaleIsSeamless) {
+  ContextHandle context = ContextWithModel(kTarselModel);
+  ASSERT_NE(context, nullptr);
+  Photo photo = RandomPhoto(403, 297, 3, 21);
+  photo.Fill(0, 0, 250, 200, kSkin);
+  for (int y = 3; y < 200; y += 17) photo.Fill(y % 230, y, y % 230 + 4, y + 4, kShine);
+  std::vector<std::vector<float>> byScale;
+  for (int count : {1, 2, 3, 5}) {
+    SCOPED_TRACE(count);
+    const CorvaneImage own = PredictByTiles(context.get(), photo, 640, 448, count);
+    ASSERT_NE(own.data, nullptr) << Corvane().ErrorText(context.get());
+    ASSERT_EQ(own.width, photo.width);
+    ASSERT_EQ(own.height, photo.height);
+    ASSERT_EQ(own.channels, 4);
+    const std::vector<float> whole(own.data, own.data + std::size_t(photo.width) * photo.height * 4);
+    const CorvaneImage tiled = PredictByTiles(context.get(), photo, 48, 16, -count);
+    ASSERT_NE(tiled.data, nullptr) << Corvane().ErrorText(context.get());
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < whole.size(); ++i) largest = std::max(largest, std::abs(whole[i] - tiled.data[i]));
+    EXPECT_LE(largest, 1e-5f);
+    for (const auto& other : byScale) EXPECT_NE(other, whole);
+    byScale.push_back(whole);
+  }
+}
+
+// The larger the count, the larger the details the network reaches, in the
+// photo's pixels: a bright blot of 14 pixels is too wide for the network at
+// the photo's scale and comes down at a third of it. Either way nothing gets
+// brighter, and everything away from the blot, the skin along the edge of
+// dark hair included, stays exactly as it was: no blur, no halo.
+TEST(CorvaneTiledPrediction, CoarserScalesReachLargerDetails) {
+  ContextHandle context = ContextWithModel(kTarselModel);
+  ASSERT_NE(context, nullptr);
+  Photo photo(240, 240, 3);
+  photo.Fill(0, 0, 240, 240, kSkin);
+  const float hair[3] = {0.15f, 0.10f, 0.08f};
+  photo.Fill(0, 151, 240, 240, hair);
+  photo.Fill(60, 60, 74, 74, kShine);
+  const float before = photo.At(67, 67)[1];
+  auto retouch = [&](int count) {
+    const CorvaneImage result = PredictByTiles(context.get(), photo, 640, 448, count);
+    EXPECT_NE(result.data, nullptr) << Corvane().ErrorText(context.get());
+    if (result.data == nullptr) return -1.0f;
+    for (int y = 0; y < photo.height; ++y) {
+      for (int x = 0; x < photo.width; ++x) {
+        const float* out = result.data + (std::size_t(y) * photo.width + x) * 4;
+        const bool away = std::max(std::abs(x - 67), std::abs(y - 67)) > 30;
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_LE(out[c], photo.At(x, y)[c]) << count << ": " << x << ", " << y;
+          if (away) {
+            EXPECT_EQ(out[c], photo.At(x, y)[c]) << count << ": " << x << ", " << y;
+          }
+        }
+      }
+    }
+    return result.data[(67 * 240 + 67) * 4 + 1];
+  };
+  EXPECT_EQ(retouch(1), before);
+  EXPECT_LT(retouch(3), before - 0.2f);
+}
+
 struct ProgressLog {
   std::vector<float> percents;
   std::thread::id thread;
   bool sameThread = true;
-  int stopAtCall = -1;  // answer true on this call (from 0)
+  int stopAtCall = -1;  // answer true on this call (from 0) ...
+  bool stopAtEnd = false;  // ... or on the call that says 100
 };
 
 bool RecordProgress(void* user, float percent) {
   auto* log = static_cast<ProgressLog*>(user);
   log->sameThread &= std::this_thread::get_id() == log->thread;
   log->percents.push_back(percent);
-  return static_cast<int>(log->percents.size()) - 1 == log->stopAtCall;
+  return static_cast<int>(log->percents.size()) - 1 == log->stopAtCall || (log->stopAtEnd && percent == 100.0f);
 }
 
+// Tiles run side by side; the caller hears of them only on its own thread.
 TEST(CorvaneTiledPrediction, ProgressRunsFromZeroToHundredOnTheCallingThread) {
   ContextHandle context = ContextWithModel(kTarselModel);
   ASSERT_NE(context, nullptr);
   Photo photo = RandomPhoto(200, 150, 3, 3);
   ProgressLog log{{}, std::this_thread::get_id()};
-  // Fixed 64-pixel tiles with 32-pixel cores: 7 x 5 tiles.
+  // Fixed 64-pixel tiles with 42-pixel cores: 5 x 4 tiles.
   const CorvaneImage result = PredictByTiles(context.get(), photo, 64, 32, -1, RecordProgress, &log);
   ASSERT_NE(result.data, nullptr) << Corvane().ErrorText(context.get());
   EXPECT_TRUE(log.sameThread);
-  ASSERT_GE(log.percents.size(), 7u * 5u);
+  ASSERT_GE(log.percents.size(), 3u);
   EXPECT_EQ(log.percents.front(), 0.0f);
   EXPECT_EQ(log.percents.back(), 100.0f);
+  EXPECT_EQ(std::count(log.percents.begin(), log.percents.end(), 100.0f), 1);
   EXPECT_TRUE(std::is_sorted(log.percents.begin(), log.percents.end()));
 }
 
-// A stop request ends the prediction with no image and no error.
+// A stop request ends the prediction with no image and no error: before the
+// first tile, after it, and at the very end.
 TEST(CorvaneTiledPrediction, StopRequestGivesNoImageAndNoError) {
   ContextHandle context = ContextWithModel(kTarselModel);
   ASSERT_NE(context, nullptr);
   Photo photo = RandomPhoto(200, 150, 3, 4);
-  for (int stopAt : {0, 1, 20}) {
-    SCOPED_TRACE(stopAt);
-    ProgressLog log{{}, std::this_thread::get_id(), true, stopAt};
+  const struct {
+    int stopAtCall;
+    bool stopAtEnd;
+  } stops[] = {{0, false}, {1, false}, {-1, true}};
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop.stopAtCall);
+    ProgressLog log{{}, std::this_thread::get_id(), true, stop.stopAtCall, stop.stopAtEnd};
     const CorvaneImage result = PredictByTiles(context.get(), photo, 64, 32, -1, RecordProgress, &log);
     EXPECT_EQ(result.data, nullptr);
     EXPECT_EQ(result.width, 0);
     EXPECT_EQ(result.height, 0);
     EXPECT_EQ(result.channels, 0);
     EXPECT_EQ(Corvane().ErrorText(context.get()), "");
-    EXPECT_EQ(log.percents.size(), std::size_t(stopAt + 1));
+    if (stop.stopAtCall >= 0) EXPECT_EQ(log.percents.size(), std::size_t(stop.stopAtCall + 1));
+    else EXPECT_EQ(log.percents.back(), 100.0f);
   }
   // And the next prediction runs normally.
   EXPECT_NE(PredictByTiles(context.get(), photo, 64, 32, -1).data, nullptr);
@@ -146,13 +221,16 @@ TEST(CorvaneTiledPrediction, ResultHasThePhotosSizeFourChannelsAndValuesInRange)
     photo.values[0] = 3.0f;
     if (photo.values.size() > 4) photo.values[4] = -2.0f;
     if (photo.values.size() > 8) photo.values[8] = std::nanf("");
-    const CorvaneImage result = PredictByTiles(context.get(), photo, 640, 448, 1);
-    ASSERT_NE(result.data, nullptr) << Corvane().ErrorText(context.get());
-    EXPECT_EQ(result.width, size.width);
-    EXPECT_EQ(result.height, size.height);
-    EXPECT_EQ(result.channels, 4);
-    for (std::size_t i = 0; i < std::size_t(size.width) * size.height * 4; ++i) {
-      ASSERT_TRUE(result.data[i] >= 0.0f && result.data[i] <= 1.0f) << i << ": " << result.data[i];
+    // At the photo's scale and at a third of it.
+    for (int count : {1, 3}) {
+      const CorvaneImage result = PredictByTiles(context.get(), photo, 640, 448, count);
+      ASSERT_NE(result.data, nullptr) << Corvane().ErrorText(context.get());
+      EXPECT_EQ(result.width, size.width);
+      EXPECT_EQ(result.height, size.height);
+      EXPECT_EQ(result.channels, 4);
+      for (std::size_t i = 0; i < std::size_t(size.width) * size.height * 4; ++i) {
+        ASSERT_TRUE(result.data[i] >= 0.0f && result.data[i] <= 1.0f) << count << ", " << i << ": " << result.data[i];
+      }
     }
   }
 }
@@ -171,7 +249,6 @@ TEST(CorvaneTiledPrediction, UnusableRequestsAreRefused) {
       {"size 0", &photo, 0, 0, 1},
       {"step above size", &photo, 100, 200, 1},
       {"negative size", &photo, -640, -448, 1},
-      {"overlap too large", &photo, 2000000000, 1, 1},
       {"one channel for a colour network", &grey, 640, 448, 1},
   };
   for (const auto& bad : cases) {
@@ -183,6 +260,46 @@ TEST(CorvaneTiledPrediction, UnusableRequestsAreRefused) {
   Corvane().predictByTilesImageFloat(&result, context.get(), &noData, 640, 448, 1, nullptr, nullptr);
   EXPECT_EQ(result.data, nullptr);
   EXPECT_FALSE(Corvane().ErrorText(context.get()).empty());
+}
+
+bool CountAndStop(void* user, float) {
+  ++*static_cast<int*>(user);
+  return true;
+}
+
+// Requests whose tiles would take gigabytes, or compute the photo many times
+// over, are refused before any work: the progress callback is never called,
+// and the error text says why.
+TEST(CorvaneTiledPrediction, RequestsBeyondTheBudgetAreRefusedBeforeAnyWork) {
+  ContextHandle tarsel = ContextWithModel(kTarselModel);
+  // A network whose reach the library cannot tell keeps the caller's margin.
+  ContextHandle faceSize = ContextWithModel(kFaceSizeModel);
+  ASSERT_NE(tarsel, nullptr);
+  ASSERT_NE(faceSize, nullptr);
+  Photo photo = RandomPhoto(3000, 2000, 3, 7);
+  const struct {
+    const char* what;
+    CorvaneContext ctx;
+    int tileSize, tileStep, tileCount;
+    const char* reason;
+  } cases[] = {
+      {"tiles of 8190 with step 2", tarsel.get(), 8190, 2, -1, "memory"},
+      {"one huge tile", tarsel.get(), 100000, 99000, -1, "memory"},
+      {"tiles of 24 with step 2", tarsel.get(), 24, 2, -1, "times over"},
+      {"tiles of one pixel", tarsel.get(), 1, 1, -1, "times over"},
+      {"a margin of 4094 pixels", faceSize.get(), 8190, 2, 1, "memory"},
+  };
+  for (const auto& request : cases) {
+    SCOPED_TRACE(request.what);
+    int calls = 0;
+    CorvaneImage input = photo.Record(), result{};
+    Corvane().predictByTilesImageFloat(&result, request.ctx, &input, request.tileSize, request.tileStep,
+                                       request.tileCount, CountAndStop, &calls);
+    EXPECT_EQ(result.data, nullptr);
+    EXPECT_EQ(calls, 0);
+    const std::string error = Corvane().ErrorText(request.ctx);
+    EXPECT_NE(error.find(request.reason), std::string::npos) << error;
+  }
 }
 
 // The result stays until the next prediction or until it is released; the

@@ -172,9 +172,9 @@ TEST_F(SavingPhotos, SaveAsksBeforeReplacingAFile) {
   ASSERT_TRUE(fs::exists(proposed));
   EXPECT_TRUE(engine.lastSaveSucceeded);
 
-  // The file exists now: "Save As" (without a chooser the same file) asks.
+  // The file exists now: "Save As", with the same file chosen, asks.
   test::WriteFile(proposed, "keep me until confirmed");
-  ASSERT_TRUE(engine.SaveOutputFile({}, true, false, false, nullptr));
+  engine.ContinueSaveAs(proposed);
   EXPECT_TRUE(engine.saveRequest.confirmationWanted);
   EXPECT_EQ(engine.saveRequest.proposedPath, proposed);
   EXPECT_FALSE(engine.saveRequest.confirmed);

@@ -5,8 +5,10 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/photo_creator.h"
+#include "engine/tile_count.h"
 #include "test_support/speckled_skin.h"
 #include "test_support/test_environment.h"
 
@@ -60,6 +62,52 @@ TEST(RealNetwork, AnOpenedPhotoIsMeasuredPredictedAndDarkenedWhereTheMaskIsOn) {
   EXPECT_EQ(output.channels, 4);
   EXPECT_EQ(output.data[0], result.data[0]);
   output.FreeData();
+}
+
+// The portrait scale decides the scale the network works at: each of the
+// three gives its own result on the same portrait, none brightens anything,
+// and the skin between the specks stays exactly as it was.
+TEST(RealNetwork, EachPortraitScaleGivesItsOwnResult) {
+  constexpr int kSide = 1400;
+  test::ScratchFolder folder("portrait-scales");
+  test::WriteSpeckledSkin(folder / "skin.png", kSide, kSide);
+
+  PhotoCreator engine(true);
+  ASSERT_TRUE(engine.Init(3));
+  // The largest scale factor makes this small photo count as a large one:
+  // tile counts 9, 4 and 3.
+  engine.predictor.scaleFactor = 400.0f;
+  ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.PeekPendingError().text;
+  ASSERT_TRUE(engine.LoadModels(3, false)) << engine.PeekPendingError().text;
+  ASSERT_TRUE(engine.LoadImageFile(folder / "skin.png")) << engine.PeekPendingError().text;
+  engine.SetEffectStrength(1.0f);
+
+  const ImageBuffer& photo = engine.inputImage;
+  std::vector<std::vector<float>> results;
+  for (int scale : {kPortraitCloseUp, kPortraitHalfLength, kPortraitFullLength}) {
+    SCOPED_TRACE(scale);
+    engine.SetPortraitScaleMode(scale);
+    ASSERT_TRUE(engine.UpdateImage(false, {}, true)) << engine.PeekPendingError().text;
+    const ImageBuffer& result = engine.resultImage;
+    float largestDarkening = 0.0f;
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        for (int k = 0; k < 3; ++k) {
+          const std::size_t i = (std::size_t(y) * kSide + x) * 3 + k;
+          ASSERT_LE(result.data[i], photo.data[i]) << x << "," << y;
+          if (!test::IsSpeck(x, y)) {
+            ASSERT_EQ(result.data[i], photo.data[i]) << x << "," << y;
+          }
+          largestDarkening = std::max(largestDarkening, photo.data[i] - result.data[i]);
+        }
+      }
+    }
+    EXPECT_GT(largestDarkening, 0.02f);
+    results.emplace_back(result.data, result.data + std::size_t(kSide) * kSide * 3);
+  }
+  EXPECT_NE(results[0], results[1]);
+  EXPECT_NE(results[1], results[2]);
+  EXPECT_NE(results[0], results[2]);
 }
 
 }  // namespace

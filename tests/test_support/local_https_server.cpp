@@ -9,6 +9,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
@@ -28,6 +30,27 @@ bool WaitReadable(int fd, const std::atomic<bool>& stopping, std::chrono::steady
     if (poll(&entry, 1, kPollMs) > 0) return true;
   }
   return false;
+}
+
+// The value of header `name` in `head` (matched without regard to case), or "".
+std::string HeaderValue(const std::string& head, std::string name) {
+  std::string lower = head;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::size_t at = lower.find("\r\n" + name + ":");
+  if (at == std::string::npos) return {};
+  std::size_t begin = at + name.size() + 3;
+  while (begin < head.size() && head[begin] == ' ') ++begin;
+  return head.substr(begin, head.find("\r\n", begin) - begin);
+}
+
+bool WriteAll(SSL* tls, const std::string& bytes) {
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    const int wrote = SSL_write(tls, bytes.data() + sent, static_cast<int>(bytes.size() - sent));
+    if (wrote <= 0) return false;
+    sent += static_cast<std::size_t>(wrote);
+  }
+  return true;
 }
 
 }  // namespace
@@ -83,9 +106,15 @@ std::vector<std::string> LocalHttpsServer::RequestHeads() const {
   return heads_;
 }
 
+std::vector<std::string> LocalHttpsServer::RequestBodies() const {
+  std::lock_guard lock(mutex_);
+  return bodies_;
+}
+
 void LocalHttpsServer::ResetCounts() {
   std::lock_guard lock(mutex_);
   heads_.clear();
+  bodies_.clear();
   connections_ = 0;
 }
 
@@ -116,35 +145,52 @@ void LocalHttpsServer::HandleConnection(int fd) {
     SSL_free(tls);
     return;
   }
-  std::string head;
+  // Reads more of the request into `into`; false at its end or the limit.
   char chunk[4096];
-  while (head.find("\r\n\r\n") == std::string::npos) {
-    if (SSL_pending(tls) == 0 && !WaitReadable(fd, stopping_, deadline)) break;
+  auto readMore = [&](std::string& into) {
+    if (SSL_pending(tls) == 0 && !WaitReadable(fd, stopping_, deadline)) return false;
     const int got = SSL_read(tls, chunk, sizeof chunk);
-    if (got <= 0) break;
-    head.append(chunk, static_cast<std::size_t>(got));
+    if (got <= 0) return false;
+    into.append(chunk, static_cast<std::size_t>(got));
+    return true;
+  };
+  std::string head;
+  while (head.find("\r\n\r\n") == std::string::npos && readMore(head)) {
   }
+  const std::size_t headEnd = head.find("\r\n\r\n");
   std::string body;
+  if (headEnd != std::string::npos) {
+    body = head.substr(headEnd + 4);
+    head.resize(headEnd + 4);
+  }
+  std::string answerBody;
   bool announce = true, silent = false;
   {
     std::lock_guard lock(mutex_);
-    if (head.find("\r\n\r\n") != std::string::npos) heads_.push_back(head);
-    body = body_;
+    if (headEnd != std::string::npos) heads_.push_back(head);
+    answerBody = body_;
     announce = announceLength_;
     silent = silent_;
   }
   if (silent) {
-    // Held until the client closes (readable at its end) or the limit.
-    WaitReadable(fd, stopping_, deadline);
+    // Held until the client closes or the limit, taking what it sends.
+    std::string ignored;
+    while (readMore(ignored)) ignored.clear();
   } else {
-    std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
-    if (announce) answer += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    answer += "\r\n" + body;
-    for (std::size_t sent = 0; sent < answer.size();) {
-      const int wrote = SSL_write(tls, answer.data() + sent, static_cast<int>(answer.size() - sent));
-      if (wrote <= 0) break;
-      sent += static_cast<std::size_t>(wrote);
+    const std::string length = HeaderValue(head, "Content-Length");
+    const std::size_t expected = length.empty() ? 0 : std::stoul(length);
+    if (body.size() < expected && HeaderValue(head, "Expect") == "100-continue")
+      WriteAll(tls, "HTTP/1.1 100 Continue\r\n\r\n");
+    while (body.size() < expected && readMore(body)) {
     }
+    if (headEnd != std::string::npos) {
+      std::lock_guard lock(mutex_);
+      bodies_.push_back(body);
+    }
+    std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
+    if (announce) answer += "Content-Length: " + std::to_string(answerBody.size()) + "\r\n";
+    answer += "\r\n" + answerBody;
+    WriteAll(tls, answer);
     SSL_shutdown(tls);
   }
   ERR_clear_error();

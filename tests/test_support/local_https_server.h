@@ -1,6 +1,7 @@
 // An HTTPS server on 127.0.0.1 inside the test process, for the online
 // services' tests: it answers every request with one body, or reads requests
-// and never answers, and counts what reached it.
+// and never answers, and keeps what reached it (heads, and the bodies that
+// announce their length, with "100 Continue" for a client that expects it).
 #pragma once
 
 #include <atomic>
@@ -30,8 +31,8 @@ class LocalHttpsServer {
   // Every later request gets `body` with status 200; `announceLength` false
   // leaves out Content-Length, so only the closed connection ends the body.
   void Answer(std::string body, bool announceLength = true);
-  // Later requests are read and never answered; the connection is held until
-  // the client gives up.
+  // Later requests are read and never answered; the connection is held (and
+  // whatever the client sends read) until the client gives up.
   void StaySilent();
 
   // TCP connections accepted, TLS handshakes included that failed.
@@ -40,6 +41,8 @@ class LocalHttpsServer {
   int Requests() const;
   // The request heads received, oldest first.
   std::vector<std::string> RequestHeads() const;
+  // The bodies of the answered requests, oldest first ("" for none).
+  std::vector<std::string> RequestBodies() const;
   void ResetCounts();
 
  private:
@@ -53,6 +56,7 @@ class LocalHttpsServer {
   std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
   std::vector<std::string> heads_;
+  std::vector<std::string> bodies_;
   std::string body_;
   bool announceLength_ = true;
   bool silent_ = false;

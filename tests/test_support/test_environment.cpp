@@ -57,6 +57,21 @@ struct Sandbox {
     unsetenv("TARSEL_CA_FILE");
     setenv("no_proxy", "127.0.0.1,localhost", 1);
     setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    ShadowDesktopPrograms();
+  }
+  // The file dialog and the browser opener answer "cancelled" and "done" at
+  // once: a test that reaches them by accident never pops a real dialog or
+  // browser on a developer's desktop. Tests that look at them put their own
+  // stand-ins first (fake_desktop.h).
+  void ShadowDesktopPrograms() {
+    const fs::path bin = root / "desktop";
+    fs::create_directories(bin);
+    for (const auto& [name, code] : {std::pair{"zenity", 1}, std::pair{"xdg-open", 0}}) {
+      std::ofstream(bin / name) << "#!/bin/sh\nexit " << code << "\n";
+      fs::permissions(bin / name, fs::perms::owner_all);
+    }
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
   }
   ~Sandbox() {
     std::error_code ignored;

@@ -6,7 +6,6 @@
 #include "ui/frame_pacer.h"
 #include "ui/hidden_keys.h"
 #include "ui/ui_scale.h"
-#include "ui/view_fit.h"
 
 namespace tarsel {
 namespace {
@@ -61,16 +60,6 @@ TEST(FrameLoop, SaveStepsEveryThirdFrameAndTwoApartAtTheWrap) {
   // The batch thread performs its saves' steps itself: no frame does.
   request.stepsOnRequester = true;
   for (int frame = 0; frame < 6; ++frame) EXPECT_FALSE(SaveStepDue(request, static_cast<std::uint8_t>(frame)));
-}
-
-TEST(ViewFit, PictureFitsCentred) {
-  EXPECT_EQ(FitPicture(3000, 2000, 1280, 720), (FittedPicture{0.36f, 100, 0, 1080, 720}));
-  EXPECT_EQ(FitPicture(100, 50, 1000, 1000), (FittedPicture{10.0f, 0, 250, 1000, 500}));
-  const FittedPicture sliver = FitPicture(4000, 1, 1280, 720);
-  EXPECT_EQ(sliver.width, 1280);
-  EXPECT_EQ(sliver.height, 1);  // never thinner than a pixel
-  EXPECT_EQ(FitPicture(0, 10, 100, 100), FittedPicture{});
-  EXPECT_EQ(FitPicture(10, 10, 0, 100), FittedPicture{});
 }
 
 TEST(HiddenKeys, TheSequenceAdvancesOnlyOnItsNextKey) {

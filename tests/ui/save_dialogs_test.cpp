@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/dropped_files.h"
+#include "test_support/fake_desktop.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 #include "test_support/window_test_engine.h"
@@ -96,6 +98,48 @@ TEST_F(SaveFromWindow, CancelInTheConfirmationLeavesTheFileAsItWas) {
   ui.Frames(3);
   EXPECT_TRUE(ConfirmationOpen());
   EXPECT_EQ(test::ReadFile(result), "an older result");
+}
+
+// "Save As": the file chosen in the file dialog (a stand-in zenity) is
+// written; one that exists is replaced only after the question.
+TEST_F(SaveFromWindow, SaveAsWritesTheFileChosenInTheDialog) {
+  test::FakeDesktop desktop;
+  const fs::path chosen = folder / "chosen.png";
+  desktop.SetDialogAnswer(chosen.string() + "\n");
+  ASSERT_TRUE(ui.Click("##as"));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return fs::exists(chosen) && !engine.saveRequest.confirmed; }));
+  EXPECT_EQ(test::ReadSavedPhoto(chosen).format, FIF_PNG);  // the chosen name's format
+  EXPECT_FALSE(ConfirmationOpen());
+
+  test::WriteFile(result, "an older result");
+  desktop.SetDialogAnswer(result.string() + "\n");
+  ASSERT_TRUE(ui.Click("##as"));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return ConfirmationOpen() && ui.FindItem("Ok", "Save confirmation"); }));
+  EXPECT_EQ(test::ReadFile(result), "an older result");
+  ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveRequest.confirmed; }));
+  EXPECT_EQ(test::ReadSavedPhoto(result).format, FIF_JPEG);
+}
+
+// A photo dropped while "Are you sure?" is up would take the place of the one
+// the question is about, and "Ok" would write its result under that name.
+TEST_F(SaveFromWindow, APhotoDroppedOnTheConfirmationIsNotOpened) {
+  test::WriteFile(result, "an older result");
+  const fs::path other = folder / "other.png";
+  test::WriteTestPhoto(other, test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, 48, 48));
+  ASSERT_TRUE(ui.Click("Save"));
+  ui.Frames(3);
+  ASSERT_TRUE(ConfirmationOpen());
+  EXPECT_FALSE(engine.saveRequest.confirmationWanted);  // the question is on screen now
+  OnDropFiles(engine, {other});
+  EXPECT_EQ(engine.currentPath.Get(), photo);
+  EXPECT_TRUE(engine.toasts.Snapshot().empty());  // nothing happens, nothing to say
+
+  ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveRequest.confirmed; }, 60));
+  EXPECT_EQ(test::ReadSavedPhoto(result).width, 64);  // the photo asked about, not the dropped one
+  OnDropFiles(engine, {other});  // with the question answered, the drop opens the photo
+  EXPECT_EQ(engine.currentPath.Get(), other);
 }
 
 TEST_F(SaveFromWindow, ModalDialogsHoldBackWhatWouldFreeThePhoto) {

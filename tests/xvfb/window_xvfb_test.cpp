@@ -25,11 +25,12 @@
 #include <vector>
 
 #include "platform/settings_store.h"
+#include "test_support/fake_desktop.h"
 #include "test_support/scoped_environment.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
+#include "ui/image_view_math.h"
 #include "xvfb/probe/frame_dump.h"
-#include "ui/view_fit.h"
 
 extern char** environ;
 
@@ -191,11 +192,27 @@ class WindowUnderXvfb : public ::testing::Test {
     return frame;
   }
 
+  // The editor's image view at zoom 1 at UI scale 1: right of the 66-pixel
+  // tool column, above the bottom bar and the row under it (60 pixels each).
+  ImageViewPlacement EditorView(const Frame& frame, float zoom = 1.0f) const {
+    return PlaceImageView(66, 0, static_cast<int>(frame.width) - 12, static_cast<int>(frame.height) - 60, 60,
+                          photoWidth_, photoHeight_, zoom);
+  }
+
+  // Where the editor shows the photo at zoom 1.
+  struct ShownPhoto {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  ShownPhoto EditorPicture(const Frame& frame) const {
+    const ImageViewPlacement view = EditorView(frame);
+    return {static_cast<int>(view.childX), view.top, view.shownWidth, view.shownHeight};
+  }
+
   // Where the middle of the photo's quadrant (qx, qy) is on screen.
   std::pair<int, int> QuadrantCentre(const Frame& frame, int qx, int qy) const {
-    const FittedPicture fitted = FitPicture(photoWidth_, photoHeight_, static_cast<int>(frame.width),
-                                            static_cast<int>(frame.height));
-    return {fitted.x + fitted.width * (2 * qx + 1) / 4, fitted.y + fitted.height * (2 * qy + 1) / 4};
+    const ImageViewPlacement view = EditorView(frame);
+    return {static_cast<int>(view.childX) + view.shownWidth * (2 * qx + 1) / 4,
+            view.top + view.shownHeight * (2 * qy + 1) / 4};
   }
 
   static void ExpectColour(const Rgb& actual, const Rgb& expected, const std::string& where) {
@@ -225,11 +242,11 @@ TEST_F(WindowUnderXvfb, ShowsThePhotoFittedInTheWindow) {
       ExpectColour(frame.At(x, y), quadrantColours[qy][qx], "quadrant " + std::to_string(qx) + "," + std::to_string(qy));
     }
   }
-  // Beside the fitted photo: the window's dark background.
-  const FittedPicture fitted = FitPicture(photoWidth_, photoHeight_, static_cast<int>(frame.width),
-                                          static_cast<int>(frame.height));
-  ASSERT_GT(fitted.x, 2);
-  ExpectColour(frame.At(fitted.x / 2, static_cast<int>(frame.height) / 2), {30, 30, 30}, "background");
+  // Between the tool column and the photo: the window's dark background.
+  const ImageViewPlacement view = EditorView(frame);
+  ASSERT_GT(view.childX, 80);
+  ExpectColour(frame.At((66 + static_cast<int>(view.childX)) / 2, static_cast<int>(frame.height) / 2), {30, 30, 30},
+               "background");
 
   // The run ended like a closed window: the placement is stored.
   EXPECT_EQ(Setting("WIN_MAX"), "0");
@@ -275,6 +292,37 @@ void ExpectAdobeRgbColours(const std::vector<std::uint8_t>& adobe, const std::fu
   cmsCloseProfile(srgb);
   // Not the photo's own colours: pure green gains red on this monitor.
   EXPECT_GT(shownAt(1, 0).r, 40);
+}
+
+// The editor as a user leaves it for a look (tarsel_window_probe editor): the
+// brush at radius 20, zoom 2 and the mouse at (700, 300), where the white
+// ring of the brush follows it over the magnified photo. The frame is kept
+// as editor_zoom2.png in the test's folder.
+TEST_F(WindowUnderXvfb, EditorAtZoomTwoShowsTheBrushRing) {
+  const fs::path dump = folder_ / "editor_zoom2.png";
+  ASSERT_EQ(Run({probe_.string(), "editor", photo_.string()}, dump, 90), 0) << Log();
+  const Frame frame = ReadFrame(dump);
+  // 640 × 480 fitted at 1.25, then four times larger: a ring of 20 × 1.25 × 4.
+  const ImageViewPlacement view = EditorView(frame, 2.0f);
+  ASSERT_FLOAT_EQ(view.fit, 1.25f);
+  const int ring = 100;
+  int white = 0;
+  for (const auto& [dx, dy] : {std::pair{ring, 0}, std::pair{-ring, 0}, std::pair{0, ring}, std::pair{0, -ring}}) {
+    bool found = false;
+    for (int d = -2; d <= 2 && !found; ++d) {
+      const Rgb c = frame.At(700 + dx + (dy == 0 ? d : 0), 300 + dy + (dx == 0 ? d : 0));
+      found = c.r > 240 && c.g > 240 && c.b > 240;
+    }
+    white += found;
+  }
+  EXPECT_EQ(white, 4) << "the ring around the mouse";
+  // Inside the ring, half-way to it: the photo, not the ring.
+  const Rgb inside = frame.At(700 + ring / 2, 300);
+  EXPECT_FALSE(inside.r > 240 && inside.g > 240 && inside.b > 240);
+  // The view fills the area right of the column: the photo reaches its left edge.
+  ExpectColour(frame.At(30, 500), {30, 30, 30}, "the tool column's background");
+  const Rgb leftEdge = frame.At(70, 300);
+  EXPECT_FALSE(leftEdge.r == 30 && leftEdge.g == 30 && leftEdge.b == 30) << "photo at the view's left edge";
 }
 
 TEST_F(WindowUnderXvfb, ShowsThePhotoInTheMonitorProfilesColours) {
@@ -428,22 +476,82 @@ TEST_F(WindowUnderXvfb, SigtermEndsTheRunLikeClosingTheWindow) {
   EXPECT_TRUE(Setting("x").has_value());
 }
 
-// The window without a photo at 96 and 144 DPI: the main window's frame over
-// the whole client area (its start screen is not built yet).
-TEST_F(WindowUnderXvfb, EmptyStartLayoutAtBothScales) {
+// The start screen at 96 and 144 DPI: the dashed drop zone over the client
+// area, the blue "Browse images" under the middle, the window's grey
+// around.
+TEST_F(WindowUnderXvfb, StartScreenAtBothScales) {
   const auto xrdb = FindOnPath("xrdb");
   if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
   for (const int dpi : {96, 144}) {
+    const std::string at = " at " + std::to_string(dpi);
+    const float s = static_cast<float>(dpi) / 96;
     const fs::path dump = folder_ / ("start" + std::to_string(dpi) + ".png");
     const std::vector<std::string> command{"sh", "-c", "echo \"Xft.dpi: $0\" | \"$1\" -merge && exec \"$2\" \"$3\"",
                                            std::to_string(dpi), xrdb->string(), probe_.string(), "run"};
     ASSERT_EQ(Run(command, dump), 0) << Log();
     const Frame frame = ReadFrame(dump);
     ASSERT_GE(frame.width, 1280u) << dpi;
-    ExpectColour(frame.At(static_cast<int>(frame.width) / 2, static_cast<int>(frame.height) / 2), {30, 30, 30},
-                 "middle at " + std::to_string(dpi));
-    ExpectColour(frame.At(0, static_cast<int>(frame.height) / 2), {65, 65, 65}, "border at " + std::to_string(dpi));
+    const int cx = static_cast<int>(frame.width) / 2, cy = static_cast<int>(frame.height) / 2;
+    ExpectColour(frame.At(cx, cy), {30, 30, 30}, "middle" + at);
+    ExpectColour(frame.At(0, cy), {65, 65, 65}, "border" + at);
+    // The button (blue, lighter while the pointer rests on it).
+    const Rgb button = frame.At(cx - static_cast<int>(120 * s), cy + static_cast<int>(38 * s));
+    EXPECT_TRUE(button.b > 240 && button.r < 40 && button.g > 110) << "button" << at;
+    // Dashes of the frame's top edge, 20 pixels (scaled) down.
+    int dashPixels = 0;
+    const int top = static_cast<int>(20 * s);
+    for (int x = 0; x < static_cast<int>(frame.width); ++x) {
+      const Rgb c = frame.At(x, top);
+      dashPixels += std::abs(c.r - 168) <= 30 && std::abs(c.g - 168) <= 30 && std::abs(c.b - 168) <= 30;
+    }
+    EXPECT_GT(dashPixels, static_cast<int>(frame.width) / 4) << "dashed frame" << at;
+    EXPECT_LT(dashPixels, static_cast<int>(frame.width) * 3 / 4) << "dashed frame" << at;
   }
+}
+
+// Photos dropped on the real window: SDL's drop events pass the frame loop
+// and reach the drop handler as one list. One photo opens in the editor, two
+// make a batch that waits to be started.
+TEST_F(WindowUnderXvfb, DroppedPhotosOpenOrFormABatch) {
+  const fs::path one = folder_ / "one.png";
+  ASSERT_EQ(Run({probe_.string(), "run-drop", photo_.string()}, one, 30), 0) << Log();
+  const Frame photo = ReadFrame(one);
+  const ShownPhoto fitted = EditorPicture(photo);
+  // Near the photo's left and right edges, clear of the toasts in the middle.
+  ExpectColour(photo.At(fitted.x + 10, fitted.y + 10), {255, 0, 0}, "red quadrant");
+  ExpectColour(photo.At(fitted.x + fitted.width - 10, fitted.y + fitted.height - 10), {255, 255, 255},
+               "white quadrant");
+
+  const fs::path second = folder_ / "second.png";
+  test::WriteTestPhoto(second, test::TestPhoto(FIF_PNG));
+  const fs::path two = folder_ / "two.png";
+  ASSERT_EQ(Run({probe_.string(), "run-drop", photo_.string(), second.string()}, two, 30), 0) << Log();
+  const Frame batch = ReadFrame(two);
+  // The prompt's " Start Processing " in the middle column: accent blue.
+  int blueRows = 0;
+  for (int y = 0; y < static_cast<int>(batch.height); ++y) {
+    const Rgb c = batch.At(static_cast<int>(batch.width) / 2 - 100, y);
+    blueRows += std::abs(c.r - 10) <= 3 && std::abs(c.g - 122) <= 3 && std::abs(c.b - 255) <= 3;
+  }
+  EXPECT_GT(blueRows, 20) << "no start button";
+}
+
+// "Browse images" in the real window: the dialog (a stand-in zenity) is
+// started for the window's X11 id, and the photo it answers is opened.
+TEST_F(WindowUnderXvfb, BrowseImagesAsksTheDialogForTheWindow) {
+  test::FakeDesktop desktop;  // first on PATH, which the probe inherits
+  desktop.SetDialogAnswer(photo_.string() + "\n");
+  const fs::path dump = folder_ / "browse.png";
+  ASSERT_EQ(Run({probe_.string(), "run-browse"}, dump, 60), 0) << Log();
+  const auto args = desktop.LastDialogArguments();
+  ASSERT_TRUE(args) << Log();
+  bool attached = false;
+  for (const std::string& arg : *args) attached |= arg.rfind("--attach=", 0) == 0 && arg != "--attach=0";
+  EXPECT_TRUE(attached);
+  EXPECT_EQ(args->back(), "--modal");
+  const Frame frame = ReadFrame(dump);
+  const ShownPhoto fitted = EditorPicture(frame);
+  ExpectColour(frame.At(fitted.x + 10, fitted.y + fitted.height - 10), {0, 0, 255}, "blue quadrant");
 }
 
 // The screen kit in the real window: toasts of every kind stacked from the top

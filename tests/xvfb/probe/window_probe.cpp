@@ -3,18 +3,34 @@
 //   tarsel_window_probe run PHOTO...
 //     Runs the program as main does, with the photos on its command line, with
 //     these differences: the inference library counts as loaded without being
-//     loaded (the window does not need it), the running flag that showing a
-//     photo raises is lowered at once, as the processing worker would lower
-//     it after its pass, and a frame is dumped when the environment asks for
-//     it (frame_dump.h). When the window's run ends, the UI scale it ended
+//     loaded (the window does not need it), the update step leaves the photo
+//     as its own result, the running flag that showing a photo raises is
+//     lowered at once, as the processing worker would lower it after its
+//     pass, and a frame is dumped when the environment asks for it
+//     (frame_dump.h). When the window's run ends, the UI scale it ended
 //     with is printed as "ui scale <value>" and the window position it stored
 //     as "placement <x>,<y>".
+//
+//   tarsel_window_probe editor PHOTO
+//     The same with the editor as a user leaves it for a look: the brush
+//     tool with a radius of 20 pixels, the zoom at 2 and the mouse moved to
+//     (700, 300) of the window, where the brush ring follows it.
 //
 //   tarsel_window_probe run-batch PHOTO...
 //     The same with the start screen, where the first frame opens the photos
 //     as a batch and starts it. When the window's run ends, what is left of
 //     the batch is printed as "batch after window: <entries> entries, <n>
 //     threads".
+//
+//   tarsel_window_probe run-drop PHOTO...
+//     The same with the start screen, where the first frame drops the photos
+//     on the window: SDL's drop events are pushed into its event queue as the
+//     desktop's drag and drop delivers them.
+//
+//   tarsel_window_probe run-browse
+//     The same with the start screen, where the first frame asks for the file
+//     dialog as "Browse images" does; the deferred actions run as the
+//     program's own do.
 //
 //   tarsel_window_probe set-profile FILE
 //     Publishes FILE as the monitor's ICC profile on the root window, the way
@@ -52,22 +68,46 @@
 
 namespace {
 
+enum class FirstFrame { kNothing, kOpenBatch, kDrop, kBrowse };
+enum class Scene { kAsOpened, kEditorZoomed };
+
 class ProbeEngine : public tarsel::PhotoCreator {
  public:
-  explicit ProbeEngine(std::vector<std::filesystem::path> batchPhotos = {})
-      : PhotoCreator(true), batchPhotos_(std::move(batchPhotos)) {}
+  explicit ProbeEngine(std::vector<std::filesystem::path> batchPhotos = {}, FirstFrame first = FirstFrame::kNothing,
+                       Scene scene = Scene::kAsOpened)
+      : PhotoCreator(true), batchPhotos_(std::move(batchPhotos)), first_(first), scene_(scene) {}
   bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override { return true; }
+  // Without the library there is no result: the photo as the views show it
+  // stands in for it (and no failure is reported in every frame).
+  bool UpdateImage(bool applyToDisplay, tarsel::HostProgressCallback, bool) override {
+    if (applyToDisplay) UploadImageTexture(displayImage, processedTexture);
+    predictor.resultValid = true;
+    return true;
+  }
   void DrawMainWindow(int width, int height) override {
-    PhotoCreator::DrawMainWindow(width, height);
-    if (!batchPhotos_.empty()) {
-      OpenFileList(batchPhotos_);
-      batchPhotos_.clear();
-      StartBatchThread();
+    if (scene_ == Scene::kEditorZoomed && imageHandler.image.HasPixels()) {
+      maskTool = tarsel::kMaskToolBrush;
+      brushRadius = 20;
+      zoomTarget = 2.0f;
+      if (!mouseMoved_) SDL_WarpMouseInWindow(window, 700, 300);
+      mouseMoved_ = true;
     }
+    PhotoCreator::DrawMainWindow(width, height);
+    if (first_ == FirstFrame::kOpenBatch) {
+      OpenFileList(batchPhotos_);
+      StartBatchThread();
+    } else if (first_ == FirstFrame::kDrop) {
+      PushDrop();
+    } else if (first_ == FirstFrame::kBrowse) {
+      pendingAction = 3;
+      deferredActions_ = true;
+    }
+    first_ = FirstFrame::kNothing;
     frameDump_.OnFrameBuilt();
   }
   void ProcessPendingActions() override {
+    if (deferredActions_) PhotoCreator::ProcessPendingActions();
     processingRunning = false;
     if (frameDump_.Done() && !quitSent_) {
       // Closes the window the way the desktop's close button does.
@@ -85,7 +125,28 @@ class ProbeEngine : public tarsel::PhotoCreator {
   }
 
  private:
+  // One item per photo between the drop's begin and end; SDL's receiver
+  // frees the names.
+  void PushDrop() {
+    SDL_Event event{};
+    event.drop.windowID = SDL_GetWindowID(window);
+    event.type = SDL_DROPBEGIN;
+    SDL_PushEvent(&event);
+    for (const auto& photo : batchPhotos_) {
+      event.type = SDL_DROPFILE;
+      event.drop.file = SDL_strdup(photo.c_str());
+      SDL_PushEvent(&event);
+    }
+    event.type = SDL_DROPCOMPLETE;
+    event.drop.file = nullptr;
+    SDL_PushEvent(&event);
+  }
+
   std::vector<std::filesystem::path> batchPhotos_;
+  FirstFrame first_;
+  Scene scene_;
+  bool mouseMoved_ = false;
+  bool deferredActions_ = false;
   tarsel::test::FrameDump frameDump_ = tarsel::test::FrameDump::FromEnvironment();
   bool quitSent_ = false;
 };
@@ -122,15 +183,16 @@ bool PublishMonitorProfile(const char* file, bool onOutputs) {
   return published > 0;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, Scene scene) {
   std::vector<std::string> args{"tarsel"};
   for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
-  return tarsel::RunApplicationWith(new ProbeEngine, args, tarsel::StandardConsole());
+  return tarsel::RunApplicationWith(new ProbeEngine({}, FirstFrame::kNothing, scene), args,
+                                    tarsel::StandardConsole());
 }
 
-int RunBatch(int argc, char** argv) {
+int RunWithFirstFrame(int argc, char** argv, FirstFrame first) {
   std::vector<std::filesystem::path> photos(argv + 2, argv + argc);
-  return tarsel::RunApplicationWith(new ProbeEngine(std::move(photos)), {"tarsel"}, tarsel::StandardConsole());
+  return tarsel::RunApplicationWith(new ProbeEngine(std::move(photos), first), {"tarsel"}, tarsel::StandardConsole());
 }
 
 Window FindWindowTitled(Display* display, Window parent, const std::string& prefix) {
@@ -192,14 +254,17 @@ int CloseWindow(const std::string& prefix) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "run") return Run(argc, argv);
-  if (mode == "run-batch") return RunBatch(argc, argv);
+  if (mode == "run") return Run(argc, argv, Scene::kAsOpened);
+  if (mode == "editor") return Run(argc, argv, Scene::kEditorZoomed);
+  if (mode == "run-batch") return RunWithFirstFrame(argc, argv, FirstFrame::kOpenBatch);
+  if (mode == "run-drop") return RunWithFirstFrame(argc, argv, FirstFrame::kDrop);
+  if (mode == "run-browse") return RunWithFirstFrame(argc, argv, FirstFrame::kBrowse);
   if (mode == "set-profile" && argc == 3) return PublishMonitorProfile(argv[2], false) ? 0 : 90;
   if (mode == "set-output-profile" && argc == 3) return PublishMonitorProfile(argv[2], true) ? 0 : 90;
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr,
-               "usage: %s run PHOTO... | run-batch PHOTO... | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "usage: %s run PHOTO... | editor PHOTO | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
                "close-window PREFIX\n",
                argv[0]);
   return 2;

@@ -1,0 +1,159 @@
+// The editor on a 24-megapixel photo: one frame of painting with the brush
+// at radius 100 on the GUI thread (the whole frame in the headless harness,
+// and the brush segment alone), the worker's copy of the mask after a stroke
+// and after a fill, and the time from a strength change to its re-blended
+// picture being ready for the screen.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "engine/photo_creator.h"
+#include "test_support/screen_harness.h"
+
+namespace tarsel {
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr std::int64_t kPixels = std::int64_t{kWidth} * kHeight;
+
+// The tool with a 24-megapixel photo shown and a network output that stays
+// valid, as after the first prediction: every later pass is a blend.
+class EditorScene : public PhotoCreator {
+ public:
+  EditorScene() : PhotoCreator(true), network_(static_cast<std::size_t>(kPixels) * 4) {
+    ImageBuffer& photo = imageHandler.image;
+    if (!photo.Allocate(kWidth, kHeight, 3)) std::abort();
+    for (std::int64_t i = 0; i < kPixels * 3; ++i) photo.data[i] = 0.4f + 0.5f * static_cast<float>(i % 13) / 13;
+    for (std::size_t i = 0; i < network_.size(); ++i) network_[i] = i % 4 == 3 ? 1.0f : 0.3f;
+    hasPortraitScaleOptions = false;  // no portrait-scale model here
+    if (!SetDisplayImage(photo)) std::abort();
+    networkOutput = {kWidth, kHeight, 4, network_.data()};
+    predictor.resultValid = true;
+    predictor.lastPredictionTileCount = predictor.tileCount.load();
+    processingRunning = false;
+  }
+  ~EditorScene() override { StopProcessingThread(false); }
+  void StartProcessingThread(bool markRunning) override {
+    if (startWorkers) PhotoCreator::StartProcessingThread(markRunning);
+  }
+  // The GUI thread's figures leave the worker out.
+  bool startWorkers = false;
+
+ private:
+  std::vector<float> network_;
+};
+
+EditorScene& Scene() {
+  static EditorScene scene;
+  return scene;
+}
+
+// Whole frames of the main window while the brush is dragged across the
+// photo at zoom 1 (each frame ~100 photo pixels on) and zoom 3 (~11).
+void BM_PaintedFrame24MP(benchmark::State& state) {
+  EditorScene& engine = Scene();
+  test::ScreenHarness ui(engine);
+  engine.RefreshView();
+  engine.processingRunning = false;
+  engine.predictor.resultValid = true;  // the network output stays the photo's
+  engine.maskTool = kMaskToolBrush;
+  engine.brushRadius = 100;
+  engine.viewZoom = engine.zoomTarget = static_cast<float>(state.range(0));
+  ui.Frames(3);
+  const float left = engine.viewOriginX + 20, right = left + 600;
+  float x = left;
+  ui.MoveMouse(ImVec2(x, 300));
+  ui.Frame();
+  ui.MouseDown(0);
+  for (auto _ : state) {
+    x = x + 15 > right ? left : x + 15;
+    ui.MoveMouse(ImVec2(x, 300));
+    ui.Frame();
+  }
+  ui.MouseUp(0);
+  ui.Frame();
+  if (!engine.maskEdited) state.SkipWithError("nothing was painted");
+}
+BENCHMARK(BM_PaintedFrame24MP)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One brush segment of 100 photo pixels at radius 100, lock and marking
+// included: the mask work of a painted frame.
+void BM_BrushSegment24MP(benchmark::State& state) {
+  EditorScene& engine = Scene();
+  engine.maskTool = kMaskToolBrush;
+  engine.brushRadius = 100;
+  int x = 500;
+  engine.PaintMaskStroke(x, 2000, false, false);
+  for (auto _ : state) {
+    x = x + 100 > 5500 ? 500 : x + 100;
+    engine.PaintMaskStroke(x, 2000, true, false);
+  }
+}
+BENCHMARK(BM_BrushSegment24MP)->Unit(benchmark::kMicrosecond);
+
+// The worker's copy of the mask at the start of a pass: after one brush
+// segment (the rows it touched), and after a fill or inversion (all of it).
+void BM_MaskSnapshot24MP(benchmark::State& state) {
+  EditorScene& engine = Scene();
+  const bool whole = state.range(0) != 0;
+  engine.maskSnapshot.Take(engine.mask, kWidth);
+  engine.maskTool = kMaskToolBrush;
+  engine.brushRadius = 100;
+  int x = 500;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (whole) {
+      auto lock = engine.maskSnapshot.Lock();
+      engine.maskSnapshot.MarkAll();
+    } else {
+      x = x + 100 > 5500 ? 500 : x + 100;
+      engine.PaintMaskStroke(x, 2000, true, false);
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(engine.maskSnapshot.Take(engine.mask, kWidth));
+  }
+  state.counters["B/px"] = 1.0;  // the copy: one byte per photo pixel
+}
+BENCHMARK(BM_MaskSnapshot24MP)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// From a strength change on the GUI thread to the re-blended picture in the
+// processed view's slot (the next frame draws it): the frame's decision
+// starts the worker, which blends 24 megapixels, makes the display image in
+// the monitor's colours and the texture.
+void BM_StrengthChangeToPicture24MP(benchmark::State& state) {
+  EditorScene& engine = Scene();
+  engine.maskTool = kMaskToolPan;
+  engine.previewMode = false;
+  engine.textureUploadsEnabled = true;  // the views are made as in a window
+  engine.startWorkers = true;
+  float strength = 0.3f;
+  for (auto _ : state) {
+    const Texture* before = engine.processedTexture.Peek();
+    strength = strength > 0.8f ? 0.3f : strength + 0.1f;
+    engine.SetEffectStrength(strength);
+    engine.Redraw();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (engine.processedTexture.Peek() == before && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (engine.processedTexture.Peek() == before) {
+      state.SkipWithError(engine.PeekPendingError().text.c_str());
+      break;
+    }
+    state.PauseTiming();
+    engine.StopProcessingThread(false);
+    engine.textureReleaseList.ReleaseAll([](Texture&) {});
+    state.ResumeTiming();
+  }
+  engine.startWorkers = false;
+  engine.textureUploadsEnabled = false;
+}
+BENCHMARK(BM_StrengthChangeToPicture24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+}  // namespace
+}  // namespace tarsel

@@ -1,0 +1,153 @@
+#include "working_scale.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+// A change smaller than this (far below one 16-bit level) counts as none, so
+// that rounding in a network does not count as retouching.
+constexpr float kUnchanged = 1.0f / 65536.0f;
+
+// The two reduced pixels that a photo pixel lies between along one axis, and
+// the weight of the second, as bilinear enlargement places them.
+struct Taps {
+  std::int64_t first = 0;
+  std::int64_t second = 0;
+  float weight = 0.0f;
+};
+
+std::vector<Taps> TapsAlong(std::int64_t full, std::int64_t reduced) {
+  std::vector<Taps> taps(static_cast<std::size_t>(full));
+  const double ratio = double(reduced) / double(full);
+  for (std::int64_t i = 0; i < full; ++i) {
+    const double position = (double(i) + 0.5) * ratio - 0.5;
+    auto first = static_cast<std::int64_t>(std::floor(position));
+    double weight = position - double(first);
+    if (first < 0) {
+      first = 0;
+      weight = 0.0;
+    }
+    if (first >= reduced - 1) {
+      first = reduced - 1;
+      weight = 0.0;
+    }
+    taps[i] = Taps{first, std::min(first + 1, reduced - 1), static_cast<float>(weight)};
+  }
+  return taps;
+}
+
+// The bilinear sums over the changed reduced pixels are separable: each row
+// of the photo first combines its two reduced rows (a short row at the reduced
+// width), then every photo pixel combines two columns of that.
+template <typename Pixel>
+void BringBackRows(const Pixel* photoPixels, const InterleavedPixels& photo, const Pixel* reducedPixels,
+                   const InterleavedPixels& reduced, int photoChannels, const cv::Mat& output, float* result) {
+  const int outputChannels = output.channels();
+  // Output channels that stand for the photo's own, when the network returns the photo.
+  const int colour = outputChannels >= photoChannels ? photoChannels : 0;
+  const std::vector<Taps> columns = TapsAlong(photo.width, reduced.width);
+  const std::vector<Taps> rows = TapsAlong(photo.height, reduced.height);
+  const std::size_t reducedWidth = static_cast<std::size_t>(reduced.width);
+  cv::parallel_for_(cv::Range(0, static_cast<int>(photo.height)), [&](const cv::Range& range) {
+    // Per reduced column and channel: the weight of the changed values, their
+    // weighted sum and their weighted change; or the plain weighted sum.
+    std::vector<float> weights(reducedWidth * outputChannels), values(reducedWidth * outputChannels),
+        changes(reducedWidth * outputChannels);
+    std::vector<std::uint8_t> changed(reducedWidth);  // any colour channel of the column changed
+    for (int y = range.start; y < range.end; ++y) {
+      const Taps& down = rows[y];
+      const float* outputRows[2] = {output.ptr<float>(static_cast<int>(down.first)),
+                                    output.ptr<float>(static_cast<int>(down.second))};
+      const Pixel* reducedRows[2] = {reducedPixels + down.first * reduced.width * reduced.channels,
+                                     reducedPixels + down.second * reduced.width * reduced.channels};
+      const float rowWeights[2] = {1.0f - down.weight, down.weight};
+      for (std::size_t x = 0; x < reducedWidth; ++x) {
+        float* weight = &weights[x * outputChannels];
+        float* value = &values[x * outputChannels];
+        float* change = &changes[x * outputChannels];
+        for (int c = 0; c < outputChannels; ++c) weight[c] = value[c] = change[c] = 0.0f;
+        for (int k = 0; k < 2; ++k) {
+          const float* out = outputRows[k] + x * outputChannels;
+          const Pixel* before = reducedRows[k] + x * reduced.channels;
+          for (int c = 0; c < colour; ++c) {
+            const float difference = out[c] - Clamp01(ToFloat(before[c]));
+            if (std::abs(difference) <= kUnchanged) continue;
+            weight[c] += rowWeights[k];
+            value[c] += rowWeights[k] * out[c];
+            change[c] += rowWeights[k] * difference;
+          }
+          for (int c = colour; c < outputChannels; ++c) value[c] += rowWeights[k] * out[c];
+        }
+        changed[x] = std::any_of(weight, weight + colour, [](float w) { return w > 0.0f; });
+      }
+      const Pixel* own = photoPixels + std::int64_t{y} * photo.width * photo.channels;
+      float* out = result + std::int64_t{y} * photo.width * outputChannels;
+      for (std::int64_t x = 0; x < photo.width; ++x, own += photo.channels, out += outputChannels) {
+        const Taps& across = columns[x];
+        const std::size_t first = static_cast<std::size_t>(across.first) * outputChannels;
+        const std::size_t second = static_cast<std::size_t>(across.second) * outputChannels;
+        const float left = 1.0f - across.weight, right = across.weight;
+        if (!changed[across.first] && !changed[across.second]) {
+          // Where the network changed nothing nearby, the photo as it is.
+          for (int c = 0; c < colour; ++c) out[c] = Clamp01(ToFloat(own[c]));
+        } else {
+          for (int c = 0; c < colour; ++c) {
+            float kept = Clamp01(ToFloat(own[c]));
+            const float weight = left * weights[first + c] + right * weights[second + c];
+            if (weight > 0.0f) {
+              const float level = (left * values[first + c] + right * values[second + c]) / weight;
+              const float change = left * changes[first + c] + right * changes[second + c];
+              kept = change < 0.0f ? std::min(kept, level) : std::max(kept, level);
+            }
+            out[c] = kept;
+          }
+        }
+        for (int c = colour; c < outputChannels; ++c) {
+          out[c] = Clamp01(left * values[first + c] + right * values[second + c]);
+        }
+      }
+    }
+  });
+}
+
+}  // namespace
+
+WorkingScale ScaleFor(std::int64_t width, std::int64_t height, std::int32_t tileCount) {
+  const std::int64_t count = std::max<std::int64_t>(std::abs(std::int64_t{tileCount}), 1);
+  const auto reduce = [count](std::int64_t length) { return std::max<std::int64_t>((length + count / 2) / count, 1); };
+  return WorkingScale{static_cast<int>(std::min<std::int64_t>(count, INT32_MAX)), reduce(width), reduce(height)};
+}
+
+void ReducePhoto(const InterleavedPixels& photo, const WorkingScale& scale, cv::Mat& reduced) {
+  const bool floats = photo.floats != nullptr;
+  const void* data = floats ? static_cast<const void*>(photo.floats) : static_cast<const void*>(photo.bytes);
+  const cv::Mat source(static_cast<int>(photo.height), static_cast<int>(photo.width),
+                       floats ? CV_32FC(photo.channels) : CV_8UC(photo.channels), const_cast<void*>(data));
+  cv::resize(source, reduced, cv::Size(static_cast<int>(scale.width), static_cast<int>(scale.height)), 0, 0,
+             cv::INTER_AREA);
+}
+
+InterleavedPixels PixelsOf(const cv::Mat& reduced) {
+  InterleavedPixels pixels{nullptr, nullptr, reduced.cols, reduced.rows, reduced.channels()};
+  if (reduced.depth() == CV_32F) pixels.floats = reduced.ptr<float>();
+  else pixels.bytes = reduced.ptr<std::uint8_t>();
+  return pixels;
+}
+
+void BringBack(const InterleavedPixels& photo, const InterleavedPixels& reduced, int photoChannels,
+               const cv::Mat& output, float* result) {
+  if (photo.floats != nullptr) {
+    BringBackRows(photo.floats, photo, reduced.floats, reduced, photoChannels, output, result);
+  } else {
+    BringBackRows(photo.bytes, photo, reduced.bytes, reduced, photoChannels, output, result);
+  }
+}
+
+}  // namespace corvane

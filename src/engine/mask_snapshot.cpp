@@ -1,0 +1,41 @@
+#include "engine/mask_snapshot.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarsel {
+
+void MaskSnapshot::MarkRows(int first, int end) {
+  if (first >= end) return;
+  if (firstChanged_ >= endChanged_) {
+    firstChanged_ = first;
+    endChanged_ = end;
+    return;
+  }
+  firstChanged_ = std::min(firstChanged_, first);
+  endChanged_ = std::max(endChanged_, end);
+}
+
+const std::uint8_t* MaskSnapshot::Take(const std::vector<std::uint8_t>& mask, int width) {
+  std::lock_guard lock(mutex_);
+  if (allChanged_ || copy_.size() != mask.size() || width <= 0) {
+    copy_.assign(mask.begin(), mask.end());
+  } else if (firstChanged_ < endChanged_) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width);
+    const std::size_t begin = std::min(static_cast<std::size_t>(firstChanged_) * rowBytes, mask.size());
+    const std::size_t end = std::min(static_cast<std::size_t>(endChanged_) * rowBytes, mask.size());
+    if (begin < end) std::memcpy(copy_.data() + begin, mask.data() + begin, end - begin);
+  }
+  allChanged_ = false;
+  firstChanged_ = endChanged_ = 0;
+  return copy_.data();
+}
+
+void MaskSnapshot::Release() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::uint8_t>().swap(copy_);
+  allChanged_ = true;
+  firstChanged_ = endChanged_ = 0;
+}
+
+}  // namespace tarsel

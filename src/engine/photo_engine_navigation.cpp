@@ -1,0 +1,24 @@
+// Stepping to the previous or next photo of the current photo's folder.
+#include "app/folder_listing.h"
+#include "engine/photo_engine.h"
+
+namespace tarsel {
+namespace {
+
+constexpr int kBeginningToastMs = 3000;
+
+}  // namespace
+
+void PhotoEngine::OpenAdjacentImage(int step) {
+  // The path last given to the loader: after a photo that failed to open,
+  // the next step goes on from it.
+  const std::string path = FindAdjacentImagePath(imageHandler.path.string(), kNavigationExtensions, step, false);
+  if (!path.empty()) {
+    OpenImage(path);
+    return;
+  }
+  toasts.Clear();
+  ShowToast(kBeginningToastMs, kToastPlain, "Beginning", "");
+}
+
+}  // namespace tarsel

@@ -1,0 +1,43 @@
+// The strength slider of the bottom bar: the effect in percent, 50 again on
+// a double-click.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+#include "engine/photo_engine.h"
+#include "ui/own_widgets.h"
+
+namespace tarsel {
+
+void PhotoEngine::DrawOpacitySlider(int width) {
+  const std::string& name = stepNames[1];
+  if (name.empty()) return;
+  const float s = uiScale;
+  const std::string format = name + ": %.0f";
+  ImFont* font = fonts.size() >= 2 ? fonts[1] : fonts.empty() ? nullptr : fonts[0];
+
+  ImGui::PushItemWidth(static_cast<float>(width));
+  ImGui::SetWindowFontScale(0.8f);
+  ImGui::PushStyleVar(ImGuiStyleVar_GrabRounding, 12 * s);
+  ImGui::PushStyleColor(ImGuiCol_Button, kAccentBlue);
+  ImGui::PushFont(font);
+  const float minimum = 0.0f;
+  bool changed = DrawStrengthSlider("##alpha", ImGuiDataType_Float, &strengthPercent, &minimum, &effectStrengthMaximum,
+                                    format.c_str(), 0, static_cast<float>(static_cast<int>(24 * s)));
+  if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && ImGui::IsItemHovered()) {
+    ImGui::ClearActiveID();
+    strengthPercent = defaultEffectStrength * 100.0f;
+    changed = true;
+  }
+  ImGui::PopFont();
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar();
+  ImGui::SetWindowFontScale(1.0f);
+  ImGui::PopItemWidth();
+
+  if (changed && strengthPercent / 100.0f != effectStrength) SetEffectStrength(strengthPercent / 100.0f);
+  ClearMouseHeldIfHovered();
+}
+
+}  // namespace tarsel

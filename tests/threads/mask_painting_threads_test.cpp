@@ -1,0 +1,111 @@
+// The mask painted on the GUI thread while the processing worker blends with
+// it, and the strength slider's one new blend per change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "engine/darken_blend.h"
+#include "engine/photo_creator.h"
+
+namespace tarsel {
+namespace {
+
+constexpr int kWidth = 240, kHeight = 160;
+
+// The tool with a photo shown and a network output that stays valid, so
+// every pass of the worker is a blend (or a mask preview) of the current
+// mask; it counts its passes.
+class BlendingEngine : public PhotoCreator {
+ public:
+  BlendingEngine() : PhotoCreator(true), network_(static_cast<std::size_t>(kWidth) * kHeight * 4) {
+    ImageBuffer& photo = imageHandler.image;
+    EXPECT_TRUE(photo.Allocate(kWidth, kHeight, 3));
+    for (std::int64_t i = 0; i < photo.PixelCount() * 3; ++i) photo.data[i] = 0.3f + 0.5f * static_cast<float>(i % 7) / 7;
+    EXPECT_TRUE(SetDisplayImage(photo));
+    TakePendingError();  // no portrait-scale model here
+    for (std::size_t i = 0; i < network_.size(); ++i) network_[i] = i % 4 == 3 ? 1.0f : 0.1f;
+    networkOutput = {kWidth, kHeight, 4, network_.data()};
+    predictor.resultValid = true;
+    predictor.imageDirty = false;
+    predictor.lastPredictionTileCount = predictor.tileCount.load();
+    processingRunning = false;
+  }
+  ~BlendingEngine() override { StopProcessingThread(false); }
+
+  bool UpdateImage(bool applyToDisplay, HostProgressCallback callback, bool force) override {
+    ++passes;
+    return PhotoCreator::UpdateImage(applyToDisplay, callback, force);
+  }
+
+  // The result the current mask and strength must give.
+  std::vector<float> ExpectedResult() {
+    ImageBuffer expected;
+    EXPECT_TRUE(expected.Allocate(kWidth, kHeight, 3));
+    EXPECT_TRUE(StartBlendWorkers(network_.data(), inputImage, expected, mask.data(), effectStrength, 4));
+    std::vector<float> values(expected.data, expected.data + expected.PixelCount() * 3);
+    expected.FreeData();
+    return values;
+  }
+  std::vector<float> Result() const {
+    return std::vector<float>(resultImage.data, resultImage.data + resultImage.PixelCount() * 3);
+  }
+
+  std::atomic<int> passes{0};
+
+ private:
+  std::vector<float> network_;
+};
+
+TEST(MaskPaintingThreads, PaintingWhileTheWorkerBlends) {
+  BlendingEngine engine;
+  engine.maskTool = kMaskToolPan;  // the right button removes: every pass blends
+  engine.brushRadius = 12;
+  for (int i = 0; i < 400; ++i) {
+    const int x = (i * 7) % kWidth, y = (i * 3) % kHeight;
+    engine.PaintMaskStroke(x, y, i % 20 != 0, true);
+    if (i % 97 == 0) engine.InvertMask();
+    if (i % 151 == 0) engine.FillMask(200);
+    engine.Redraw();  // the frame's decision: a worker starts or repeats its pass
+  }
+  // Brush and eraser passes draw the mask preview from the same copy.
+  engine.maskTool = kMaskToolBrush;
+  for (int i = 0; i < 100; ++i) {
+    engine.PaintMaskStroke(i, kHeight / 2, i > 0, false);
+    engine.Redraw();
+  }
+  engine.StopProcessingThread(false);
+  engine.maskTool = kMaskToolPan;
+  engine.viewChanged = true;
+  engine.Redraw();
+  engine.StopProcessingThread(false);
+  EXPECT_GT(engine.passes, 1);
+  EXPECT_EQ(engine.Result(), engine.ExpectedResult()) << "the last pass saw the last edit";
+}
+
+TEST(MaskPaintingThreads, AStrengthChangeBlendsOnceAndNoChangeNotAtAll) {
+  BlendingEngine engine;
+  engine.Redraw();
+  engine.StopProcessingThread(false);
+  ASSERT_EQ(engine.passes, 0) << "a valid result needs no pass";
+
+  engine.SetEffectStrength(0.7f);
+  for (int frame = 0; frame < 5; ++frame) {
+    engine.Redraw();
+    engine.StopProcessingThread(false);
+  }
+  EXPECT_EQ(engine.passes, 1);
+  EXPECT_EQ(engine.Result(), engine.ExpectedResult());
+
+  engine.SetEffectStrength(0.7f);
+  engine.SetEffectStrength(3.0f);   // kept to 1
+  engine.SetEffectStrength(1.0f);   // no change from that
+  engine.Redraw();
+  engine.StopProcessingThread(false);
+  EXPECT_EQ(engine.passes, 2);
+  EXPECT_FLOAT_EQ(engine.effectStrength, 1.0f);
+}
+
+}  // namespace
+}  // namespace tarsel
