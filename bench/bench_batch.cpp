@@ -1,21 +1,28 @@
 // A batch of 24-megapixel JPEGs: the thumbnails of the batch-preview thread,
 // and the batch thread's own work per photo (free, load, ask for the save,
 // wait, free) with the photo re-encoded as its save. The update step is
-// left out here: the network and the blend have their own benchmarks.
+// left out there: the network and the blend have their own benchmarks.
+// Then the whole retouch of the same photos twice, as the window's batch
+// runs it and as the command line does (same engine, network and save), so
+// that the two costs per photo stand side by side. TARSEL_BENCH_PHOTOS
+// changes the number of photos (4 by default).
 #include <benchmark/benchmark.h>
 
 #include <FreeImage.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/command_line_mode.h"
 #include "batch/batch_thread.h"
 #include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
@@ -28,7 +35,13 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
-constexpr int kPhotos = 4;
+// The photos of a batch: TARSEL_BENCH_PHOTOS, else 4.
+int PhotoCount() {
+  const char* text = std::getenv("TARSEL_BENCH_PHOTOS");
+  const int count = text != nullptr ? std::atoi(text) : 0;
+  return count > 0 ? count : 4;
+}
+const int kPhotos = PhotoCount();
 
 // kPhotos copies of one photo-like JPEG (gradients with grain), written once
 // per run into a private temporary folder.
@@ -110,20 +123,43 @@ class PeakMeter {
   std::int64_t before_;
 };
 
+// The process's processor time (every thread, user and system) in seconds:
+// the work a run does, which the machine's other load disturbs less than the
+// wall clock.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void BM_BatchPreviews24MP(benchmark::State& state) {
   Folder();
   double peak = 0;
+  double gpuBytes = 0, thumbnailPixels = 0;
   for (auto _ : state) {
     PeakMeter meter;
     PhotoEngine engine;
+    engine.textureUploadsEnabled = true;  // as with the window open
     ListPhotos(engine);
     engine.StartBatchPreviewThread();
     engine.batchQueue.previewThread.join();
-    if (engine.batchQueue.Size() != kPhotos) state.SkipWithError("a thumbnail did not load");
+    if (engine.batchQueue.Size() != static_cast<std::size_t>(kPhotos)) state.SkipWithError("a thumbnail did not load");
     peak = std::max(peak, meter.BytesPerPixel());
+    for (const auto& entry : engine.batchQueue.Snapshot()) {
+      const Texture* thumbnail = entry->thumbnail.Peek();
+      if (thumbnail == nullptr) continue;
+      const double pixels = static_cast<double>(thumbnail->Width()) * thumbnail->Height();
+      thumbnailPixels += pixels;
+      gpuBytes += pixels * thumbnail->BytesPerPixel();
+    }
+    engine.batchQueue.Clear();
   }
   state.SetItemsProcessed(state.iterations() * kPhotos);
   state.counters["peak_B/px"] = peak;
+  // What the thumbnails take on the GPU per pixel of theirs (their texture
+  // format; the window tests read it back from the driver).
+  state.counters["thumb_gpu_B/px"] = thumbnailPixels > 0 ? gpuBytes / thumbnailPixels : 0;
 }
 
 void BM_BatchRunLoadAndSave24MP(benchmark::State& state) {
@@ -142,43 +178,78 @@ void BM_BatchRunLoadAndSave24MP(benchmark::State& state) {
   state.counters["peak_B/px"] = peak;
 }
 
+// The tool with the program's own inference library and models; false (the
+// benchmark skipped with the reason) when they cannot be loaded.
+bool LoadNetwork(PhotoCreator& engine, benchmark::State& state) {
+  if (engine.Init(3) && engine.LoadInferenceLibraries(nullptr, nullptr, 3) && engine.LoadModels(3, false)) return true;
+  state.SkipWithError(engine.PeekPendingError().text.c_str());
+  return false;
+}
+
 // The whole batch as the window runs it: the program's own network and
-// models, the update step on the batch thread, and the save steps on this
-// thread, one every third frame of 60 frames per second.
+// models, the update step and the save on the batch thread, and this thread
+// playing the window's frames at 60 frames per second (which would perform
+// a save's steps that the batch thread left to them).
 void BM_BatchRetouch24MP(benchmark::State& state) {
   Folder();
   PhotoCreator engine(true);
-  if (!engine.Init(3) || !engine.LoadInferenceLibraries(nullptr, nullptr, 3) || !engine.LoadModels(3, false)) {
-    state.SkipWithError(engine.PeekPendingError().text.c_str());
-    return;
-  }
+  if (!LoadNetwork(engine, state)) return;
   ListPhotos(engine);
   engine.batchQueue.SetOutputFolder(Folder().output());
   double peak = 0;
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     for (const auto& entry : engine.batchQueue.Snapshot()) entry->state = kEntryWaiting;
     engine.batchQueue.state = kBatchListed;
     PeakMeter meter;
+    const double cpuBefore = ProcessCpuSeconds();
     state.ResumeTiming();
     engine.StartBatchThread();
     for (int frame = 0; engine.batchQueue.state == kBatchRunning; ++frame) {
-      if (engine.saveRequest.confirmed && frame % 3 == 0) engine.SaveImage(false);
+      if (SaveStepDue(engine.saveRequest, static_cast<std::uint8_t>(frame))) engine.SaveImage(false);
       std::this_thread::sleep_for(std::chrono::microseconds(16667));
     }
     engine.batchQueue.batchThread.join();
     state.PauseTiming();
+    cpu += ProcessCpuSeconds() - cpuBefore;
     if (engine.batchQueue.state != kBatchComplete) state.SkipWithError(engine.PeekPendingError().text.c_str());
     peak = std::max(peak, meter.BytesPerPixel());
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kPhotos);
   state.counters["peak_B/px"] = peak;
+  state.counters["cpu_s/photo"] = cpu / static_cast<double>(state.iterations() * kPhotos);
+}
+
+// The same photos through the command-line mode: load, retouch and save one
+// after another on this thread, with no frames in between.
+void BM_CommandLineRetouch24MP(benchmark::State& state) {
+  Folder();
+  PhotoCreator engine(true);
+  if (!LoadNetwork(engine, state)) return;
+  CommandLineOptions options;
+  options.inputFiles = Folder().photos();
+  options.outputPath = Folder().output() / "";
+  std::ostringstream out, err;
+  Console console{out, [] {}, &err};
+  double peak = 0;
+  const double cpuBefore = ProcessCpuSeconds();
+  for (auto _ : state) {
+    PeakMeter meter;
+    if (RunCommandLineMode(engine, options, console) != 0) state.SkipWithError(err.str().c_str());
+    out.str("");
+    peak = std::max(peak, meter.BytesPerPixel());
+  }
+  state.SetItemsProcessed(state.iterations() * kPhotos);
+  state.counters["peak_B/px"] = peak;
+  state.counters["cpu_s/photo"] = (ProcessCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations() * kPhotos);
 }
 
 BENCHMARK(BM_BatchPreviews24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BatchRunLoadAndSave24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BatchRetouch24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_CommandLineRetouch24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 }  // namespace tarsel

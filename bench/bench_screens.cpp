@@ -1,11 +1,15 @@
 // The screen kit's costs on the GUI thread, measured in the headless harness
 // (no graphics context, so the figures are the program's CPU work alone):
 // one whole frame of the main window (new frame to render) with ten toasts
-// on screen, at 96 and 144 DPI; and building the font atlas (three text
-// fonts and the icon font) at 144 DPI.
+// on screen, at 96 and 144 DPI; the same with a batch of 50, 500 and 5000
+// photos in the strip; and building the font atlas (three text fonts and the
+// icon font) at 144 DPI.
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>
+
+#include <string>
+#include <vector>
 
 #include "engine/photo_engine.h"
 #include "test_support/screen_harness.h"
@@ -25,6 +29,30 @@ void BM_MainWindowFrameWithTenToasts(benchmark::State& state) {
   if (engine.toasts.Snapshot().size() != 10) state.SkipWithError("the toasts did not stay");
 }
 BENCHMARK(BM_MainWindowFrameWithTenToasts)->Arg(96)->Arg(144)->Unit(benchmark::kMicrosecond);
+
+// The strip draws one card per listed photo, each with its thumbnail, delete
+// button and name, in a row that scrolls sideways.
+void BM_MainWindowFrameWithBatchStrip(benchmark::State& state) {
+  PhotoEngine engine;
+  engine.standalone = true;
+  test::ScreenHarness ui(engine);
+  const std::vector<float> pixels(198 * 132 * 4, 0.5f);
+  const auto count = static_cast<int>(state.range(0));
+  for (int i = 0; i < count; ++i) {
+    engine.AddBatchFile("/photos/photo" + std::to_string(i) + ".jpg");
+    BatchImage& entry = *engine.batchQueue.EntryAt(static_cast<std::size_t>(i));
+    entry.thumbWidth = i % 3 ? 198 : 88;
+    entry.thumbHeight = 132;
+    engine.UploadTexture8(pixels.data(), entry.thumbnail, entry.thumbWidth, 132);
+    entry.state = i % 4 == 0 ? kEntrySaved : kEntryWaiting;
+  }
+  engine.batchQueue.state = kBatchListed;
+  engine.RefreshView();
+  ui.Frames(3);
+  for (auto _ : state) ui.Frame();
+  state.counters["cards"] = count;
+}
+BENCHMARK(BM_MainWindowFrameWithBatchStrip)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_FontAtlasAt144Dpi(benchmark::State& state) {
   for (auto _ : state) {

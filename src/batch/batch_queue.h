@@ -87,6 +87,9 @@ class BatchQueue {
 
   std::atomic<int> state{kBatchIdle};
   std::thread batchThread;    // runs RunBatch
+  // From the batch thread's start to its very last touch of the engine: the
+  // photo in the editor is the batch thread's to load and free meanwhile.
+  std::atomic<bool> batchThreadActive{false};
   std::thread previewThread;  // runs LoadBatchPreviews
   std::atomic<bool> stopPreviews{false};
 

@@ -15,31 +15,28 @@ namespace {
 
 constexpr int kToastDurationMs = 10000;
 
-bool MakeOutputFolder(PhotoEngine& engine, const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (!error) return true;
-  engine.ReportError("Saving Image Error",
-                     "Cannot create the output folder " + folder.string() + ": " + error.message());
-  return false;
-}
-
 void FreeWorkImages(PhotoEngine& engine) {
   std::lock_guard lock(engine.imageLock);
   engine.FreeImageBuffers(false);
 }
 
-// Waits until the save of `entry`'s result has ended. A batch that was
-// cancelled, interrupted or cleared meanwhile abandons the save, and so does
-// one whose entry was taken out of the list: nobody wants that file now.
-void WaitForSave(PhotoEngine& engine, const BatchImage& entry) {
+// Sees the save of `entry`'s result to its end: performs its steps when the
+// save was left to this thread, else waits for the thread that performs them.
+// A batch that was cancelled, interrupted or cleared meanwhile abandons the
+// save, and so does one whose entry was taken out of the list: nobody wants
+// that file now.
+void FinishSave(PhotoEngine& engine, const BatchImage& entry) {
   while (engine.saveRequest.confirmed) {
     const int state = engine.batchQueue.state;
     if (state != kBatchRunning || !engine.batchQueue.Contains(entry)) {
       engine.CancelSave();
       return;
     }
-    std::this_thread::sleep_for(kSaveWaitInterval);
+    if (engine.saveRequest.stepsOnRequester) {
+      engine.SaveImage(false);
+    } else {
+      std::this_thread::sleep_for(kSaveWaitInterval);
+    }
   }
 }
 
@@ -82,7 +79,7 @@ bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem:
   engine.lastSaveSucceeded = false;  // only this save's outcome may mark the entry saved
   // Taken out of the list while it was processed: its result is not saved.
   if (engine.batchQueue.Contains(entry)) engine.SaveOutputFile(outputPath, false, false, false, nullptr);
-  WaitForSave(engine, entry);
+  FinishSave(engine, entry);
   if (ShouldStopBatch(engine, entry)) return false;
 
   entry.state = engine.lastSaveSucceeded ? kEntrySaved : kEntryNotSaved;
@@ -105,6 +102,15 @@ void FinishRun(PhotoEngine& engine) {
 
 }  // namespace
 
+bool MakeBatchOutputFolder(PhotoEngine& engine, const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!error) return true;
+  engine.ReportError("Saving Image Error",
+                     "Cannot create the output folder " + folder.string() + ": " + error.message());
+  return false;
+}
+
 std::string BatchStatusText(std::size_t index, std::size_t count) {
   return "Batching in process: " + std::to_string(index + 1) + "/" + std::to_string(count);
 }
@@ -121,13 +127,10 @@ void RunBatch(PhotoEngine& engine) {
   const BlockReuseScope reuse(engine);
 
   const BatchEntries entries = queue.Snapshot();
-  std::vector<std::filesystem::path> photos;
-  photos.reserve(entries.size());
-  for (const auto& entry : entries) photos.push_back(entry->path);
   const std::filesystem::path folder = queue.EnsureOutputFolder();
-  const auto outputs = AssignOutputPaths(photos, folder, queue.GetExtensionMap());
+  const auto outputs = AssignOutputPaths(entries, folder, queue.GetExtensionMap());
 
-  if (entries.empty() || MakeOutputFolder(engine, folder)) {
+  if (entries.empty() || MakeBatchOutputFolder(engine, folder)) {
     for (std::size_t i = 0; i < entries.size() && queue.state == kBatchRunning; ++i) {
       engine.SetStatusText(BatchStatusText(i, entries.size()));
       BatchImage& entry = *entries[i];
@@ -143,6 +146,12 @@ void RunBatch(PhotoEngine& engine) {
 }
 
 void RunBatchThread(PhotoEngine& engine) {
+  // Lowered last, whichever way the run ends: the window reads the editor's
+  // photo itself again only after this.
+  struct Finished {
+    BatchQueue& queue;
+    ~Finished() { queue.batchThreadActive.store(false, std::memory_order_release); }
+  } finished{engine.batchQueue};
   try {
     RunBatch(engine);
   } catch (const std::exception& exception) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace tarsel {
@@ -29,6 +30,10 @@ void RunBatch(PhotoEngine& engine);
 // error is pending. A stopped entry goes back to waiting (unless its save
 // already failed) so that a resume processes it again.
 bool ShouldStopBatch(PhotoEngine& engine, BatchImage& entry);
+
+// Makes the batch's output folder (with its parents) when it is missing.
+// False, with "Saving Image Error" queued, when it cannot be made.
+bool MakeBatchOutputFolder(PhotoEngine& engine, const std::filesystem::path& folder);
 
 // "Batching in process: " with the 1-based entry number and the count.
 std::string BatchStatusText(std::size_t index, std::size_t count);

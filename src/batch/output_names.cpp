@@ -1,6 +1,7 @@
 #include "batch/output_names.h"
 
 #include <set>
+#include <system_error>
 
 #include "app/path_functions.h"
 
@@ -48,6 +49,26 @@ std::vector<std::filesystem::path> AssignOutputPaths(const std::vector<std::file
     outputs.push_back(outputFolder / chosen);
   }
   return outputs;
+}
+
+std::vector<std::filesystem::path> AssignOutputPaths(const BatchEntries& entries,
+                                                     const std::filesystem::path& outputFolder,
+                                                     const ExtensionMap& map) {
+  std::vector<std::filesystem::path> photos;
+  photos.reserve(entries.size());
+  for (const auto& entry : entries) photos.push_back(entry->path);
+  return AssignOutputPaths(photos, outputFolder, map);
+}
+
+std::vector<std::filesystem::path> ExistingResults(const BatchEntries& entries,
+                                                   const std::vector<std::filesystem::path>& outputs) {
+  std::vector<std::filesystem::path> existing;
+  for (std::size_t i = 0; i < entries.size() && i < outputs.size(); ++i) {
+    if (entries[i]->state != kEntryWaiting) continue;
+    std::error_code error;
+    if (std::filesystem::exists(outputs[i], error) || error) existing.push_back(outputs[i]);
+  }
+  return existing;
 }
 
 }  // namespace tarsel

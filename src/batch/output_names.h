@@ -27,4 +27,16 @@ std::vector<std::filesystem::path> AssignOutputPaths(const std::vector<std::file
                                                      const std::filesystem::path& outputFolder,
                                                      const ExtensionMap& map);
 
+// AssignOutputPaths over the photos of `entries`, in list order: the files a
+// run over this list writes (entry i's result is element i).
+std::vector<std::filesystem::path> AssignOutputPaths(const BatchEntries& entries,
+                                                     const std::filesystem::path& outputFolder,
+                                                     const ExtensionMap& map);
+
+// The results in `outputs` (AssignOutputPaths of `entries`) that a run would
+// write over: those of the waiting entries that exist already. A file whose
+// presence cannot be told counts as existing, so that the user is asked.
+std::vector<std::filesystem::path> ExistingResults(const BatchEntries& entries,
+                                                   const std::vector<std::filesystem::path>& outputs);
+
 }  // namespace tarsel

@@ -144,11 +144,11 @@ class PhotoEngine : public TGUIWindow {
   virtual void ShowToast(int durationMs, int kind, const std::string& text, const std::string& title);
   // Asks for a save of the loaded photo's result. `runToEnd` (the command
   // line) performs the whole save before returning and answers whether it
-  // succeeded. Otherwise a given `path` (the batch) starts a save that the
-  // frame loop advances; `saveToDefault` ("Save") and `saveAs` ("Save As")
-  // choose the target and ask before replacing a file; with none of these
-  // the confirmed `saveRequest.path` is saved. A callback becomes the
-  // engine's `hostContext`.
+  // succeeded. Otherwise a given `path` (the batch) starts a save whose steps
+  // the caller performs with SaveImage; `saveToDefault` ("Save") and
+  // `saveAs` ("Save As") choose the target and ask before replacing a file;
+  // with none of these the confirmed `saveRequest.path` is saved. These saves
+  // the frame loop advances. A callback becomes the engine's `hostContext`.
   virtual bool SaveOutputFile(std::filesystem::path path, bool saveAs, bool runToEnd, bool saveToDefault,
                               HostProgressCallback hostCallback);
   // The tool's update step; the engine without a tool has nothing to update.
@@ -190,7 +190,11 @@ class PhotoEngine : public TGUIWindow {
     return false;
   }
   virtual void DrawSidePanel(int width, int height) { (void)width, (void)height; }
-  virtual void OnStartBatch() {}
+  // The batch start of " Start Processing ", " Start " and " Resume ": makes
+  // the output folder, then asks first ("Save confirmation", naming the
+  // folder) when a result would replace a file there, else starts the batch
+  // thread. Nothing while a batch runs. GUI thread.
+  virtual void OnStartBatch();
   // The network's output as a colour-and-alpha layer in the caller's
   // 4-channel image of the photo's size; the engine without a tool has none.
   virtual bool GetLayerOutput(ImageBuffer& layer, bool firstChannelOne) {
@@ -297,6 +301,19 @@ class PhotoEngine : public TGUIWindow {
   virtual void DrawStartScreen(int clientWidth, int clientHeight, const ImVec2& centre);
   virtual void DrawBatchStrip(int clientWidth, int clientHeight);
   virtual void DrawApplyBar();
+  // Parts of the last row: the settings button (false: it never closes
+  // anything), "Cancel", "Save" and "Save As", and the batch's controls.
+  virtual bool DrawMenuBar();
+  virtual void DrawSaveButtons();
+  virtual void DrawBatchControls();
+  // The "Not happy?" button of the last row; its dialog is still to come.
+  virtual void DrawNotHappyButton() {}
+  // The system information of the settings dialog: lines of name, tab, value.
+  virtual std::string BuildSystemInfoText();
+  // A modal dialog is open, or asked for and opening with the next frame:
+  // navigation and drops, which would free the photo under it, wait. GUI
+  // thread, with the window's ImGui context current.
+  bool IsModalDialogOpen() const;
   // The view button that shows the mask preview while it (or P) is held.
   void DrawHoldButton(const char* tooltip);
 
@@ -323,7 +340,9 @@ class PhotoEngine : public TGUIWindow {
   void DrawOpacitySlider(int width);
   // The portrait-scale buttons; true when the user chose one in this frame.
   bool DrawPortraitScaleSelector(int unused);
-  bool DrawPortraitScaleIfUsed(int passedOn);
+  // The selector when the tool uses the portrait scale (the last row and the
+  // progress dialogs draw it); true in the frame the user changed the choice.
+  virtual bool DrawPortraitScaleIfUsed(int passedOn);
   // A click on the portrait-scale buttons while a digit key is held selects
   // that model revision; true when a new one was selected.
   bool SwitchModelByKey();
@@ -362,7 +381,8 @@ class PhotoEngine : public TGUIWindow {
   // folder; "Beginning" when there is none before it.
   void OpenAdjacentImage(int step);
   // True, with a toast telling why, while a single photo must not be opened
-  // in place of the current one: it is being saved or sent.
+  // in place of the current one: it is being saved or sent; and, silently,
+  // while a modal dialog is open over it.
   bool SinglePhotoOpenRefused();
   // Actions the screens asked for during the frame; once per frame, after it
   // was shown.
@@ -391,6 +411,9 @@ class PhotoEngine : public TGUIWindow {
   // frame. Does nothing while no window is open. A texture that cannot be made
   // leaves the slot as it was and reports "Failed to create texture".
   void UploadTexture(const float* pixels, TextureSlot& slot, int width, int height);
+  // UploadTexture in 8-bit samples (4 bytes a pixel on the GPU instead of
+  // 16), for pictures shown small: the batch's thumbnails.
+  void UploadTexture8(const float* pixels, TextureSlot& slot, int width, int height);
   // UploadTexture of a 4-channel image.
   void UploadImageTexture(const ImageBuffer& image, TextureSlot& slot);
   // Frees every texture: the queued ones, both views and the icons.
@@ -476,8 +499,11 @@ class PhotoEngine : public TGUIWindow {
   std::atomic<bool> layerMaskEnabled{false};
   std::atomic<bool> auxOptionFlag{false};
   std::atomic<int> portraitScaleOverride{0};
-  // The override before the selector's last change ("Cancel the change").
+  // The override as it was before the selector's last change; and the one a
+  // batch ran with when a change interrupted it, which "Cancel the change"
+  // brings back.
   int previousPortraitScaleOverride = 0;
+  int portraitScaleBeforeChange = 0;
   std::atomic<int> hostIntOption{2};
   bool hasPortraitScaleOptions = true;
   bool stepButtonVisible = true;
@@ -559,6 +585,10 @@ class PhotoEngine : public TGUIWindow {
   // ---- Batch list ----
   BatchQueue batchQueue{&textureReleaseList};
   bool BatchHasEntries() const;
+  // A photo is in the editor: one is loaded, or the batch thread, which loads
+  // and frees them while it runs, works through its list. The GUI thread asks
+  // this instead of looking at the images that the batch thread replaces.
+  bool HasImage() const;
   // The batch list's state: 0 idle, 2 listed, 3 running, 4 interrupted (or
   // resolution changed), 5 cancelled, 6 complete.
   int BatchState() const { return batchQueue.state; }
@@ -579,7 +609,12 @@ class PhotoEngine : public TGUIWindow {
   // batch thread that has ended is joined first; while one runs nothing
   // happens and the result is false. Throws std::system_error when no thread
   // can be started.
-  bool StartBatchThread();
+  virtual bool StartBatchThread();
+  // StartBatchThread for the screens: a thread that cannot be started is
+  // reported ("Process Image Error") and the batch stays as it was listed.
+  bool StartBatchOrReport();
+  // " Start over ": every entry waits again, then OnStartBatch.
+  void StartBatchOver();
   // Stops a batch that is not merely listed: the batch state becomes
   // cancelled (unless it is idle or listed) and the batch thread is joined.
   void CancelBatch();
@@ -633,7 +668,7 @@ class PhotoEngine : public TGUIWindow {
   // texture that could not be made.
   void PutTexture(std::unique_ptr<Texture> texture, TextureSlot& slot);
   // Save steps (photo_engine_save.cpp).
-  void StartSave(std::filesystem::path path);
+  void StartSave(std::filesystem::path path, bool stepsOnRequester);
   bool AskToSave(bool saveAs);
   bool SaveOrAskToReplace(std::filesystem::path target);
   void FailSave(const std::string& text);

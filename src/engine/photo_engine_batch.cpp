@@ -1,10 +1,13 @@
 // The engine's side of batch processing: filling the list, starting and
 // stopping the batch thread and the batch-preview thread, thumbnails, and the
 // strip's removal and clearing requests.
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "batch/batch_previews.h"
 #include "batch/batch_thread.h"
+#include "batch/output_names.h"
 #include "engine/photo_engine.h"
 #include "imagefiles/color_transform.h"
 #include "imagefiles/scaled_loading.h"
@@ -50,7 +53,7 @@ bool PhotoEngine::LoadThumbnail(BatchImage& entry, int targetHeight) {
   }
   entry.thumbWidth = image.width;
   entry.thumbHeight = image.height;
-  UploadTexture(image.data, entry.thumbnail, image.width, image.height);
+  UploadTexture8(image.data, entry.thumbnail, image.width, image.height);
   return true;
 }
 
@@ -62,13 +65,51 @@ bool PhotoEngine::StartBatchThread() {
   // Running from this moment on, so that the frame after the start already
   // shows the batch as busy.
   const int previous = batchQueue.state.exchange(kBatchRunning);
+  batchQueue.batchThreadActive = true;
   try {
     batchQueue.batchThread = std::thread([this] { RunBatchThread(*this); });
   } catch (...) {
+    batchQueue.batchThreadActive = false;
     batchQueue.state = previous;
     throw;
   }
   return true;
+}
+
+bool PhotoEngine::HasImage() const {
+  return batchQueue.batchThreadActive.load(std::memory_order_acquire) || imageHandler.image.HasPixels();
+}
+
+bool PhotoEngine::StartBatchOrReport() {
+  try {
+    return StartBatchThread();
+  } catch (const std::system_error& error) {
+    ReportError("Process Image Error", std::string("The batch could not be started: ") + error.what());
+    return false;
+  }
+}
+
+void PhotoEngine::OnStartBatch() {
+  if (BatchState() == kBatchRunning || batchQueue.Empty()) return;
+  const std::filesystem::path folder = batchQueue.EnsureOutputFolder();
+  if (!MakeBatchOutputFolder(*this, folder)) return;
+  const BatchEntries entries = batchQueue.Snapshot();
+  const auto outputs = AssignOutputPaths(entries, folder, batchQueue.GetExtensionMap());
+  if (!ExistingResults(entries, outputs).empty()) {
+    // The confirmation's "Ok" starts the batch (StartBatchOrReport).
+    std::lock_guard lock(saveLock_);
+    saveRequest.proposedPath = folder;
+    saveRequest.confirmationWanted = true;
+    return;
+  }
+  StartBatchOrReport();
+}
+
+void PhotoEngine::StartBatchOver() {
+  if (BatchState() == kBatchRunning) return;
+  const BatchEntries entries = batchQueue.Snapshot();
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) (*entry)->state = kEntryWaiting;
+  OnStartBatch();
 }
 
 void PhotoEngine::CancelBatch() {

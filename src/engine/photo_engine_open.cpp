@@ -64,7 +64,9 @@ bool PhotoEngine::SinglePhotoOpenRefused() {
     ShowToast(kRefusedOpenToastMs, kToastWarning, "Please wait until the photo is sent", "");
     return true;
   }
-  return false;
+  // A modal dialog is about the photo under it ("Ok" of the save
+  // confirmation saves that photo's result): the open does nothing.
+  return IsModalDialogOpen();
 }
 
 }  // namespace tarsel

@@ -24,18 +24,18 @@ bool PhotoEngine::SaveOutputFile(std::filesystem::path path, bool saveAs, bool r
     // The command line: no frame loop will advance this save, so every step
     // runs now. Its "-masked" arrives as `saveAs` and changes nothing: a run
     // without the window has no painted mask to keep.
-    StartSave(std::move(path));
+    StartSave(std::move(path), true);
     while (saveRequest.step != kSaveNone) SaveImage(true);
     return lastSaveSucceeded;
   }
   if (!path.empty()) {
-    StartSave(std::move(path));
+    StartSave(std::move(path), true);
     return true;
   }
   if (saveToDefault || saveAs) return AskToSave(saveAs);
   // The confirmation's "Ok" has put the confirmed file into the request.
   std::lock_guard lock(saveLock_);
-  StartSave(saveRequest.path);
+  StartSave(saveRequest.path, false);
   return true;
 }
 
@@ -67,13 +67,14 @@ bool PhotoEngine::SaveOrAskToReplace(std::filesystem::path target) {
     saveRequest.confirmationWanted = true;
     return true;
   }
-  StartSave(std::move(target));
+  StartSave(std::move(target), false);
   return true;
 }
 
-void PhotoEngine::StartSave(std::filesystem::path path) {
+void PhotoEngine::StartSave(std::filesystem::path path, bool stepsOnRequester) {
   std::lock_guard lock(saveLock_);
   saveRequest.path = std::move(path);
+  saveRequest.stepsOnRequester = stepsOnRequester;
   lastSaveSucceeded = false;
   processingRunning = true;
   saveRequest.confirmed = true;

@@ -15,6 +15,11 @@ void PhotoEngine::UploadTexture(const float* pixels, TextureSlot& slot, int widt
   PutTexture(Texture::FromPixels(pixels, width, height), slot);
 }
 
+void PhotoEngine::UploadTexture8(const float* pixels, TextureSlot& slot, int width, int height) {
+  if (!textureUploadsEnabled.load()) return;
+  PutTexture(Texture::FromPixels8(pixels, width, height), slot);
+}
+
 void PhotoEngine::PutTexture(std::unique_ptr<Texture> texture, TextureSlot& slot) {
   if (!texture) {
     ReportError("Load Texture Error", "Failed to create texture");
@@ -29,10 +34,9 @@ void PhotoEngine::CreateTextureFromPng(const std::uint8_t* bytes, std::size_t si
   std::vector<unsigned char> rgba;
   unsigned width = 0, height = 0;
   if (lodepng::decode(rgba, width, height, bytes, size, LCT_RGBA, 8) != 0) return;
-  if (width == 0 || height == 0) return;
-  std::vector<float> pixels(rgba.size());
-  for (std::size_t i = 0; i < rgba.size(); ++i) pixels[i] = static_cast<float>(rgba[i]) / 255.0f;
-  UploadTexture(pixels.data(), slot, static_cast<int>(width), static_cast<int>(height));
+  if (width == 0 || height == 0 || !textureUploadsEnabled.load()) return;
+  // Icons are 8-bit pictures: they stay 8-bit on the GPU.
+  PutTexture(Texture::FromBytes(rgba.data(), static_cast<int>(width), static_cast<int>(height)), slot);
 }
 
 void PhotoEngine::LoadTextureResource(int resourceId, TextureSlot& slot) {

@@ -15,8 +15,9 @@ constexpr int kBatchStateComplete = 6;
 }  // namespace
 
 void PhotoEngine::Redraw() {
-  // Without a photo the edit waits, flag raised, until one is open.
-  if (!inputImage.HasPixels()) return;
+  // Without a photo the edit waits, flag raised, until one is open; so it
+  // does while the batch thread, which loads and frees the photos, runs.
+  if (batchQueue.batchThreadActive.load(std::memory_order_acquire) || !inputImage.HasPixels()) return;
   if (viewChanged) predictor.processAgain = true;
   viewChanged = false;
   UpdateProcessing();

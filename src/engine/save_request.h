@@ -27,12 +27,17 @@ struct SaveRequest {
   std::filesystem::path proposedPath;  // the file the confirmation asks about
   // A save is under way: the frame loop performs its steps while raised.
   std::atomic<bool> confirmed{false};
+  // The thread that asked for the save performs its steps itself (the batch
+  // thread, which has nothing else to do meanwhile): no frame waits on the
+  // encoder, and no step waits for a frame.
+  std::atomic<bool> stepsOnRequester{false};
 };
 
 // Whether the frame with counter `frameCounter` (which wraps from 255 to 0)
-// performs the next step of `request`: every third frame while confirmed.
+// performs the next step of `request`: every third frame while confirmed,
+// unless the requester performs the steps.
 inline bool SaveStepDue(const SaveRequest& request, std::uint8_t frameCounter) {
-  return request.confirmed.load() && frameCounter % 3 == 0;
+  return request.confirmed.load() && !request.stepsOnRequester.load() && frameCounter % 3 == 0;
 }
 
 // "<stem>_retouched<extension>": the name of a photo's retouched copy; the

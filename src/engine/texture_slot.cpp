@@ -5,21 +5,30 @@
 #include <new>
 #include <utility>
 
+#include "imagefiles/pixel_clamp.h"
+
 namespace tarsel {
 
 std::unique_ptr<Texture> Texture::FromPixels(const float* rgba, int width, int height) {
   if (rgba == nullptr || width <= 0 || height <= 0) return nullptr;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   std::unique_ptr<float[]> pixels(new (std::nothrow) float[count]);
-  std::shared_ptr<GpuShare> gpuShare(new (std::nothrow) GpuShare);
-  if (!pixels || !gpuShare) return nullptr;
+  if (!pixels) return nullptr;
   std::copy(rgba, rgba + count, pixels.get());
-  return std::unique_ptr<Texture>(new (std::nothrow) Texture(std::move(pixels), std::move(gpuShare), width, height));
+  return Made(std::move(pixels), nullptr, width, height);
+}
+
+std::unique_ptr<Texture> Texture::Made(std::shared_ptr<const float[]> pixels,
+                                       std::shared_ptr<const std::uint8_t[]> bytes, int width, int height) {
+  std::shared_ptr<GpuShare> gpuShare(new (std::nothrow) GpuShare);
+  if (!gpuShare) return nullptr;
+  return std::unique_ptr<Texture>(new (std::nothrow)
+                                      Texture(std::move(pixels), std::move(bytes), std::move(gpuShare), width, height));
 }
 
 std::unique_ptr<Texture> Texture::SharingPixels() const {
-  if (!pixels_) return nullptr;
-  return std::unique_ptr<Texture>(new (std::nothrow) Texture(pixels_, gpuShare_, width_, height_));
+  if (!HasPixels()) return nullptr;
+  return std::unique_ptr<Texture>(new (std::nothrow) Texture(pixels_, bytes_, gpuShare_, width_, height_));
 }
 
 bool Texture::AdoptSharedGpuTexture() {
@@ -40,6 +49,33 @@ std::uint32_t Texture::LeaveGpuTexture() {
   if (--gpuShare_->users > 0) return 0;
   *gpuShare_ = {};
   return name;
+}
+
+namespace {
+
+std::unique_ptr<std::uint8_t[]> ByteSamples(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[count]);
+}
+
+}  // namespace
+
+std::unique_ptr<Texture> Texture::FromPixels8(const float* rgba, int width, int height) {
+  if (rgba == nullptr) return nullptr;
+  std::unique_ptr<std::uint8_t[]> bytes = ByteSamples(width, height);
+  if (!bytes) return nullptr;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = FloatToByteTruncated(rgba[i], 255.0f);
+  return Made(nullptr, std::move(bytes), width, height);
+}
+
+std::unique_ptr<Texture> Texture::FromBytes(const std::uint8_t* rgba, int width, int height) {
+  if (rgba == nullptr) return nullptr;
+  std::unique_ptr<std::uint8_t[]> bytes = ByteSamples(width, height);
+  if (!bytes) return nullptr;
+  std::copy(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, bytes.get());
+  return Made(nullptr, std::move(bytes), width, height);
 }
 
 void TextureReleaseList::Queue(std::unique_ptr<Texture> texture) {

@@ -27,13 +27,28 @@ class Texture {
   // Another texture of the same picture that shares this one's pixels (no
   // copy) and its GPU texture. nullptr when memory runs out.
   std::unique_ptr<Texture> SharingPixels() const;
+  // The same picture in 8-bit samples (truncated and clamped): a quarter of
+  // the memory on the GPU, for pictures shown small (thumbnails) that need
+  // no more depth than the display has.
+  static std::unique_ptr<Texture> FromPixels8(const float* rgba, int width, int height);
+  // A copy of width × height RGBA 8-bit samples, rows top-down.
+  static std::unique_ptr<Texture> FromBytes(const std::uint8_t* rgba, int width, int height);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
+  bool EightBit() const { return eightBit_; }
+  // What one pixel takes on the GPU: 4 bytes in 8-bit samples, else 16.
+  int BytesPerPixel() const { return eightBit_ ? 4 : 16; }
 
-  // The pixels until the GUI thread has uploaded them (then empty).
+  // The pixels until the GUI thread has uploaded them (then empty): floats,
+  // or bytes for an 8-bit texture.
   const float* Pixels() const { return pixels_.get(); }
-  void DropPixels() { pixels_.reset(); }
+  const std::uint8_t* Bytes() const { return bytes_.get(); }
+  bool HasPixels() const { return pixels_ != nullptr || bytes_ != nullptr; }
+  void DropPixels() {
+    pixels_.reset();
+    bytes_.reset();
+  }
 
   // Set by the GUI thread only: the GPU texture name (0 none), and whether an
   // upload failed, so that it is not tried again every frame.
@@ -57,12 +72,24 @@ class Texture {
     std::uint32_t name = 0;
     int users = 0;
   };
-  Texture(std::shared_ptr<const float[]> pixels, std::shared_ptr<GpuShare> gpuShare, int width, int height)
-      : pixels_(std::move(pixels)), gpuShare_(std::move(gpuShare)), width_(width), height_(height) {}
+  // Float pixels or 8-bit samples, whichever `bytes` or `pixels` holds.
+  Texture(std::shared_ptr<const float[]> pixels, std::shared_ptr<const std::uint8_t[]> bytes,
+          std::shared_ptr<GpuShare> gpuShare, int width, int height)
+      : pixels_(std::move(pixels)),
+        bytes_(std::move(bytes)),
+        gpuShare_(std::move(gpuShare)),
+        width_(width),
+        height_(height),
+        eightBit_(bytes_ != nullptr) {}
+  // A new texture of its own (no GPU texture shared yet) over `pixels` or `bytes`.
+  static std::unique_ptr<Texture> Made(std::shared_ptr<const float[]> pixels,
+                                       std::shared_ptr<const std::uint8_t[]> bytes, int width, int height);
   std::shared_ptr<const float[]> pixels_;
+  std::shared_ptr<const std::uint8_t[]> bytes_;
   std::shared_ptr<GpuShare> gpuShare_;
   int width_ = 0;
   int height_ = 0;
+  bool eightBit_ = false;
 };
 
 // Frees the GPU side of a texture; the GUI thread passes its own.

@@ -24,8 +24,13 @@ bool Upload(Texture& texture) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, texture.Width(), texture.Height(), 0, GL_RGBA, GL_FLOAT,
-               texture.Pixels());
+  if (texture.EightBit()) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.Width(), texture.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texture.Bytes());
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, texture.Width(), texture.Height(), 0, GL_RGBA, GL_FLOAT,
+                 texture.Pixels());
+  }
   const bool uploaded = glGetError() == GL_NO_ERROR;
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
   if (!uploaded) {
@@ -41,7 +46,7 @@ bool Upload(Texture& texture) {
 ImTextureID TextureForDrawing(PhotoEngine& engine, Texture* texture) {
   if (texture == nullptr || texture->uploadFailed) return nullptr;
   if (texture->gpuName == 0) {
-    if (texture->Pixels() == nullptr || !Upload(*texture)) {
+    if (!texture->HasPixels() || !Upload(*texture)) {
       texture->uploadFailed = true;
       engine.ReportError("Load Texture Error", "Failed to create texture");
       return nullptr;

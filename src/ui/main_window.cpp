@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/photo_engine.h"
+#include "ui/button_colours.h"
 #include "ui/keys.h"
 #include "ui/main_window_layout.h"
 #include "ui/toasts.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr ImGuiWindowFlags kDialogFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                           ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
                                           ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize;
-
-ImVec4 Rgba(int r, int g, int b, int a) { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f); }
 
 // Dialogs open centred on the screen.
 void CentreNextDialog(const ImVec2& centre) { ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f)); }
@@ -100,7 +99,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   }
   ImGui::PopStyleVar();
 
-  if (imageHandler.image.HasPixels()) {
+  if (HasImage()) {
     ImGui::SetCursorPosY(12 * s);
     DrawEditorPanel(static_cast<int>(ImGui::GetWindowWidth()), height);
   } else if (BatchState() == kBatchIdle) {

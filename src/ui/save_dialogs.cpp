@@ -1,25 +1,174 @@
-// The bodies of the save, progress and resolution dialogs. Each runs inside
-// the popup that the main window began and ends it. Until their contents are
-// built, a dialog with nothing to ask closes at once, and the progress dialog
-// stays up while the engine is busy, as it will with its bar.
+// The bodies of the save confirmation, the progress dialog and the dialog of
+// a portrait scale changed during a batch. Each runs inside the popup that
+// the main window began and ends it. Their buttons only set engine fields or
+// call engine operations; the save and the batch run elsewhere.
 #include <imgui.h>
 
+#include <mutex>
+#include <string>
+
+#include "app/path_functions.h"
 #include "engine/photo_engine.h"
+#include "ui/button_colours.h"
+#include "ui/dialog_header.h"
+#include "ui/own_widgets.h"
+#include "ui/save_dialogs.h"
+#include "ui/screen_fonts.h"
+#include "ui/texture_ids.h"
 
 namespace tarsel {
+namespace {
 
-void PhotoEngine::DrawOverwriteDialog() {
-  ImGui::CloseCurrentPopup();
-  ImGui::EndPopup();
+constexpr int kCloseIcon = 148;  // the dialogs' cross
+const ImVec4 kWarningOrange = Rgba(255, 136, 51, 255);
+
+// The status line beside the selector, centred on the row of 28-pixel
+// buttons.
+void DrawStatusLine(const std::string& status, float s, const ImVec4& colour) {
+  if (status.empty()) return;
+  ImGui::SameLine();
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (28 * s - ImGui::CalcTextSize("Aj").y) / 2);
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::Text("%s", status.c_str());
+  ImGui::PopStyleColor();
 }
 
-void PhotoEngine::DrawResolutionChangedDialog() {
-  ImGui::CloseCurrentPopup();
+// The thin progress bar under the dialogs' first row.
+void DrawProgressBar(float fraction, float s, const ImVec4& colour) {
+  ImGui::PushStyleColor(ImGuiCol_PlotHistogram, colour);
+  ImGui::ProgressBar(fraction, ImVec2(576 * s, ImGui::GetStyle().FramePadding.y), "");
+  ImGui::PopStyleColor();
+}
+
+}  // namespace
+
+std::string SaveConfirmationText(bool forBatch, const std::filesystem::path& outputFolder,
+                                 const std::filesystem::path& proposed) {
+  if (forBatch) {
+    return outputFolder.string() + " is the same folder selected for saving. Do you want to replace your images?";
+  }
+  return FileNameFromPath(proposed.string()) + " already exists. Do you want to replace it?";
+}
+
+void PhotoEngine::DrawOverwriteDialog() {
+  const float s = uiScale;
+  DrawDialogHeader(TitleFont(fonts), "Are you sure?", IconTexture(*this, kCloseIcon),
+                   static_cast<int>(12 * s * 3 + 520 * s), [] { ImGui::CloseCurrentPopup(); }, 12 * s);
+
+  const bool forBatch = BatchState() != kBatchIdle;
+  const std::filesystem::path folder = batchQueue.OutputFolder();
+  std::string message;
+  {
+    std::lock_guard lock(saveLock_);
+    message = SaveConfirmationText(forBatch, folder, saveRequest.proposedPath);
+  }
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520 * s);
+  ImGui::TextWrapped("%s", message.c_str());
+  ImGui::PopTextWrapPos();
+
+  ImGui::Dummy(ImVec2(0, 12 * s));
+  ImGui::SetCursorPosX(ImGui::GetWindowWidth() - 132 * s - ImGui::GetStyle().ItemSpacing.x - 12 * s);
+  PushButtonColours(kBlueButtons);
+  if (RoundedButton("Ok", ImVec2(66 * s, 36 * s))) {
+    ImGui::CloseCurrentPopup();
+    if (forBatch) {
+      StartBatchOrReport();
+    } else {
+      {
+        std::lock_guard lock(saveLock_);
+        saveRequest.path = saveRequest.proposedPath;
+      }
+      SaveOutputFile({}, false, false, false, nullptr);
+    }
+  }
+  ImGui::PopStyleColor(3);
+  ImGui::SameLine();
+  if (RoundedButton("Cancel", ImVec2(66 * s, 36 * s))) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
 }
 
 void PhotoEngine::DrawProgressDialog() {
+  const float s = uiScale;
+  const bool saving = saveRequest.confirmed;
+  if (!saving) OnResolutionPrompt();
+  if (BatchState() != kBatchComplete && !saving) {
+    ImGui::PushStyleColor(ImGuiCol_Button, kDimButtons.button);
+    if (DrawPortraitScaleIfUsed(0)) {
+      if (BatchState() == kBatchRunning) {
+        // The run stops where it is; the main window then asks what to do.
+        portraitScaleBeforeChange = previousPortraitScaleOverride;
+        processingRunning = false;
+        resolutionChangedRequest = true;
+        LoadModels(initMode, true);
+      } else {
+        predictor.resultValid = false;  // the frame's processing decision runs it again
+      }
+    }
+    ImGui::PopStyleColor();
+  }
+  DrawStatusLine(StatusText(), s, kWhite);
+
+  ImGui::SameLine(12 * s + 576 * s - 72 * s);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4 * s);
+  PushButtonColours(kDimButtons);
+  if (RoundedButton("Cancel", ImVec2(72 * s, 28 * s))) stopRequested = true;
+  ImGui::PopStyleColor(3);
+  ImGui::PopStyleVar();
+
+  DrawProgressBar(progress, s, kAccentBlue);
   if (!IsBusy()) ImGui::CloseCurrentPopup();
+  ImGui::EndPopup();
+}
+
+void PhotoEngine::DrawResolutionChangedDialog() {
+  const float s = uiScale;
+  SetStatusText("Resolution was changed");
+  const bool saving = saveRequest.confirmed;
+  if (!saving) OnResolutionPrompt();
+  const int state = BatchState();
+  const bool scaleOffered = state == kBatchIdle || state == kBatchListed || state == kBatchRunning ||
+                            state == kBatchInterrupted;
+  if (scaleOffered && !saving) {
+    ImGui::PushStyleColor(ImGuiCol_Button, kDimButtons.button);
+    if (DrawPortraitScaleIfUsed(0) &&
+        (predictor.imageDirty || predictor.tileCount != predictor.lastPredictionTileCount)) {
+      LoadModels(initMode, true);
+    }
+    ImGui::PopStyleColor();
+  }
+  const bool interrupted = state == kBatchInterrupted;
+  DrawStatusLine(StatusText(), s, interrupted ? kWarningOrange : kWhite);
+
+  const float width = ImGui::GetWindowWidth();
+  ImGui::SameLine(width - 12 * s - 140 * s);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4 * s);
+  PushButtonColours(kDimButtons);
+  if (RoundedButton("Cancel the change", ImVec2(140 * s, 28 * s))) {
+    SetPortraitScaleMode(portraitScaleBeforeChange);
+    stopRequested = true;
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::PopStyleColor(3);
+  ImGui::PopStyleVar();
+
+  DrawProgressBar(progress, s, interrupted ? kWarningOrange : kAccentBlue);
+
+  ImGui::SetCursorPosX(width - 12 * s - 180 * s - ImGui::GetStyle().ItemSpacing.x);
+  PushButtonColours({Rgba(0, 129, 248, 63.75f), Rgba(0, 129, 248, 127.5f), Rgba(0, 129, 248, 38.25f)});
+  ImGui::PushStyleColor(ImGuiCol_Text, Rgba(0, 129, 248, 255));
+  if (RoundedButton(" Start over ", ImVec2(90 * s, 28 * s))) {
+    ImGui::CloseCurrentPopup();
+    StartBatchOver();
+  }
+  ImGui::PopStyleColor(4);
+
+  ImGui::SameLine();
+  PushButtonColours(kBlueButtons);
+  if (RoundedButton(" Resume ", ImVec2(90 * s, 28 * s))) {
+    ImGui::CloseCurrentPopup();
+    OnStartBatch();
+  }
+  ImGui::PopStyleColor(3);
   ImGui::EndPopup();
 }
 

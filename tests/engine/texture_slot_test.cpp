@@ -4,6 +4,7 @@
 #include <lodepng.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -57,6 +58,23 @@ TEST(Texture, TexturesSharingPixelsShareOneGpuTextureUntilTheLastLetsGo) {
   EXPECT_EQ(copy->LeaveGpuTexture(), 0u);  // never on the GPU
   copy->gpuName = 9;                       // uploaded by other means
   EXPECT_EQ(copy->LeaveGpuTexture(), 9u);
+}
+
+// Thumbnails: a quarter of the memory, samples truncated and clamped like
+// every other float-to-byte conversion of the program.
+TEST(Texture, EightBitTexturesTruncateAndClampTheirSamples) {
+  const float pixels[8] = {0.0f, 0.5f, 1.0f, 1.0f, -0.2f, 1.7f, std::nanf(""), 0.999f};
+  auto texture = Texture::FromPixels8(pixels, 2, 1);
+  ASSERT_TRUE(texture);
+  EXPECT_TRUE(texture->EightBit());
+  EXPECT_EQ(texture->BytesPerPixel(), 4);
+  EXPECT_EQ(texture->Pixels(), nullptr);
+  EXPECT_EQ(std::vector<int>(texture->Bytes(), texture->Bytes() + 8), (std::vector<int>{0, 127, 255, 255, 0, 255, 0, 254}));
+  EXPECT_EQ(Texture::FromPixels(pixels, 2, 1)->BytesPerPixel(), 16);
+  texture->DropPixels();
+  EXPECT_FALSE(texture->HasPixels());
+  EXPECT_FALSE(Texture::FromPixels8(pixels, 0, 1));
+  EXPECT_FALSE(Texture::FromPixels8(nullptr, 2, 1));
 }
 
 TEST(TextureSlot, ReplacedTextureStaysAliveUntilTheNextFrameStart) {
@@ -241,7 +259,7 @@ TEST_F(EngineTextures, FailedUploadKeepsTheOldTextureAndReportsOnce) {
   EXPECT_EQ(error.text, "Failed to create texture");
 }
 
-TEST_F(EngineTextures, PngBytesBecomeFloatPixels) {
+TEST_F(EngineTextures, PngIconsStayEightBit) {
   engine.textureUploadsEnabled = true;
   const std::vector<unsigned char> rgba{0, 51, 255, 255, 255, 0, 0, 102};  // two pixels
   std::vector<unsigned char> png;
@@ -251,8 +269,9 @@ TEST_F(EngineTextures, PngBytesBecomeFloatPixels) {
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->Width(), 2);
   EXPECT_EQ(icon->Height(), 1);
-  EXPECT_FLOAT_EQ(icon->Pixels()[1], 0.2f);
-  EXPECT_FLOAT_EQ(icon->Pixels()[7], 0.4f);
+  ASSERT_TRUE(icon->EightBit());
+  EXPECT_EQ(icon->Bytes()[1], 51);
+  EXPECT_EQ(icon->Bytes()[7], 102);
 
   const std::vector<unsigned char> notPng{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
   engine.CreateTextureFromPng(notPng.data(), notPng.size(), engine.iconTextures.slots[1]);

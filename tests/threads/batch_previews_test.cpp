@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "imagefiles/scaled_loading.h"
+#include "platform/monitor_profile.h"
 #include "threads/batch_test_engine.h"
 #include "test_support/test_photos.h"
 
@@ -89,11 +90,14 @@ TEST_F(BatchPreviewThreads, ThumbnailsAreMadeAtTheStripHeightAndTheBatchIsListed
     EXPECT_EQ(entry->thumbHeight, 165);
     EXPECT_EQ(entry->thumbWidth, thumbnail->Width());
     EXPECT_FALSE(entry->loadFailed);
-    // The top-left quadrant is red, shown opaque.
-    const float* pixels = thumbnail->Pixels();
-    EXPECT_GT(pixels[0], 0.9f);
-    EXPECT_LT(pixels[1], 0.1f);
-    EXPECT_FLOAT_EQ(pixels[3], 1.0f);
+    // 8-bit on the GPU: 4 bytes a pixel. The top-left quadrant is red,
+    // shown opaque.
+    EXPECT_EQ(thumbnail->BytesPerPixel(), 4);
+    const std::uint8_t* pixels = thumbnail->Bytes();
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_GT(pixels[0], 230);
+    EXPECT_LT(pixels[1], 25);
+    EXPECT_EQ(pixels[3], 255);
   }
   EXPECT_EQ(entries[0]->thumbWidth, 330);
   EXPECT_EQ(entries[2]->thumbWidth, 82);
@@ -101,14 +105,22 @@ TEST_F(BatchPreviewThreads, ThumbnailsAreMadeAtTheStripHeightAndTheBatchIsListed
 }
 
 TEST_F(BatchPreviewThreads, ThumbnailsShowThePhotoInTheMonitorsColours) {
-  TestPhoto wide(FIF_PNG, test::PhotoLayout::kRgb, 64, 32);
-  wide.iccProfile = test::AdobeRgbProfile();
-  const fs::path path = Photo("adobe.png", wide);
+  // An Adobe RGB monitor shows the sRGB photo's green, which lies well
+  // inside its gamut, with visibly less saturated numbers: a difference that
+  // the thumbnail's 8-bit samples keep.
+  const auto adobe = test::AdobeRgbProfile();
+  test::WriteFile(folder / "monitor.icc", std::string(adobe.begin(), adobe.end()));
+  platform::PublishMonitorIccProfilePath(folder / "monitor.icc");
+  struct Unpublish {
+    ~Unpublish() { platform::PublishMonitorIccProfilePath({}); }
+  } unpublish;
+  const fs::path path = Photo("srgb.png", TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, 64, 32));
   Add({path});
   RunPass();
   const Texture* thumbnail = engine.batchQueue.EntryAt(0)->thumbnail.Peek();
   ASSERT_NE(thumbnail, nullptr);
-  const float* pixels = thumbnail->Pixels();
+  const std::uint8_t* pixels = thumbnail->Bytes();
+  ASSERT_NE(pixels, nullptr);
 
   ImageHandler raw;
   bool failed = false;
@@ -117,13 +129,11 @@ TEST_F(BatchPreviewThreads, ThumbnailsShowThePhotoInTheMonitorsColours) {
   ASSERT_NE(raw.rgbaTransform, nullptr);
   ASSERT_EQ(raw.image.width, thumbnail->Width());
   ASSERT_EQ(raw.image.height, thumbnail->Height());
-  // Adobe RGB's green lies outside the monitor's (sRGB) gamut: the
-  // transformed value is not the file's.
   const std::size_t topRight = (static_cast<std::size_t>(thumbnail->Width()) - 1) * 4;
-  EXPECT_GT(std::abs(pixels[topRight + 1] - raw.image.data[topRight + 1]) +
-                std::abs(pixels[topRight] - raw.image.data[topRight]),
-            0.05f);
-  EXPECT_FLOAT_EQ(pixels[topRight + 3], 1.0f);
+  EXPECT_LT(raw.image.data[topRight], 0.02f);  // the file's green has no red
+  EXPECT_GT(pixels[topRight], 0.2f * 255);     // the monitor's has
+  EXPECT_GT(pixels[topRight + 1], 0.95f * 255);
+  EXPECT_EQ(pixels[topRight + 3], 255);
 }
 
 TEST_F(BatchPreviewThreads, UnloadableFilesAreRemovedAndReported) {

@@ -165,6 +165,7 @@ TEST(EditorView, RightButtonWithThePanToolErasesOnlyWithoutABatch) {
   for (const int batchState : {kBatchIdle, kBatchListed}) {
     Editor editor;
     editor.engine.FillMask(255);
+    if (batchState != kBatchIdle) editor.engine.AddBatchFile("/photos/listed.jpg");  // a listed batch has photos
     editor.engine.batchQueue.state = batchState;
     editor.ui.Frame();
     editor.Drag({{300, 200}}, 1);
@@ -237,6 +238,7 @@ TEST(EditorView, KeyGesturesWaitWhileATextFieldHasTheKeyboard) {
 
 TEST(EditorView, NoMaskToolsWhileABatchIsListed) {
   Editor editor;
+  editor.engine.AddBatchFile("/photos/listed.jpg");  // a listed batch has photos
   editor.engine.batchQueue.state = kBatchListed;
   editor.ui.Frame();
   EXPECT_FALSE(editor.ui.FindItem("##brush"));

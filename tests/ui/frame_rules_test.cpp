@@ -56,6 +56,10 @@ TEST(FrameLoop, SaveStepsEveryThirdFrameAndTwoApartAtTheWrap) {
   }
   // 255 is a multiple of 3 and so is 256 % 256 == 0: two frames apart over the wrap.
   EXPECT_EQ(stepFrames, (std::vector<int>{252, 255, 256, 259}));
+
+  // The batch thread performs its saves' steps itself: no frame does.
+  request.stepsOnRequester = true;
+  for (int frame = 0; frame < 6; ++frame) EXPECT_FALSE(SaveStepDue(request, static_cast<std::uint8_t>(frame)));
 }
 
 TEST(HiddenKeys, TheSequenceAdvancesOnlyOnItsNextKey) {

@@ -69,6 +69,7 @@ TEST(MainWindow, ScreensDrawnForEachPhotoAndBatchState) {
 
 TEST(MainWindow, AnErrorQueuedDuringABatchIsShownOnceAfterIt) {
   PhotoEngine engine;
+  engine.AddBatchFile("/photos/first.jpg");  // a running batch has its list
   engine.batchQueue.state = kBatchRunning;
   test::ScreenHarness ui(engine);
   engine.ReportError("Saving Image Error", "first.jpg could not be written");

@@ -88,6 +88,7 @@ TEST_F(Navigation, OnlyTheLeftModifiersWithNoBatchAndNoDialog) {
   Press({}, SDL_SCANCODE_RIGHT);
   EXPECT_TRUE(engine.opened.empty());
 
+  engine.AddBatchFile(folder / "b.png");  // a listed batch has photos
   engine.batchQueue.state = kBatchListed;
   Next();
   engine.batchQueue.state = kBatchComplete;

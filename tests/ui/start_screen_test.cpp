@@ -194,6 +194,7 @@ TEST_F(StartScreen, TheBatchPromptStartsOrResumes) {
   const Case cases[] = {{kBatchListed, " Start Processing "}, {kBatchInterrupted, " Resume "},
                         {kBatchCancelled, " Resume "},        {kBatchRunning, nullptr},
                         {kBatchComplete, nullptr}};
+  engine.AddBatchFile(folder / "listed.jpg");  // a listed batch has photos
   for (const Case& c : cases) {
     engine.batchQueue.state = c.state;
     engine.batchStarts = 0;

@@ -588,6 +588,59 @@ TEST_F(WindowUnderXvfb, ToastsStackFromTheTopCentreOfTheWindow) {
   EXPECT_TRUE(red) << "no error toast in the middle column";
 }
 
+// The dialogs and the batch strip in the real window, at their real size
+// (tarsel_dialog_probe): each frame shows the accent blue where the screen's
+// main button is. The dumps are the pictures to look at when the screens
+// change.
+TEST_F(WindowUnderXvfb, DialogsAndTheBatchStripAtTheirRealSize) {
+  const fs::path dialogProbe = test::BinaryFolder() / "tarsel_dialog_probe";
+  ASSERT_TRUE(fs::exists(dialogProbe)) << dialogProbe;
+  std::vector<std::string> photos;
+  for (int i = 0; i < 5; ++i) {
+    const fs::path path = folder_ / ("card" + std::to_string(i) + ".png");
+    test::WriteTestPhoto(path, test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, i % 2 ? 320 : 480, 320));
+    photos.push_back(path.string());
+  }
+  // Pixels of the accent blue (10, 122, 255) inside a rectangle.
+  auto blueIn = [](const Frame& frame, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, static_cast<int>(frame.height)); ++y) {
+      for (int x = std::max(x0, 0); x < std::min(x1, static_cast<int>(frame.width)); ++x) {
+        const Rgb c = frame.At(x, y);
+        count += std::abs(c.r - 10) <= 3 && std::abs(c.g - 122) <= 3 && std::abs(c.b - 255) <= 3;
+      }
+    }
+    return count;
+  };
+  struct Screen {
+    const char* mode;
+    bool withPhotos;
+  };
+  for (const Screen screen : {Screen{"save-confirmation", true}, Screen{"progress", true}, Screen{"strip", true},
+                              Screen{"settings", false}}) {
+    const fs::path dump = folder_ / (std::string(screen.mode) + ".png");
+    std::vector<std::string> command{dialogProbe.string(), screen.mode};
+    if (screen.withPhotos) command.insert(command.end(), photos.begin(), photos.end());
+    ASSERT_EQ(Run(command, dump, 20), 0) << screen.mode << "\n" << Log();
+    const Frame frame = ReadFrame(dump);
+    const int w = static_cast<int>(frame.width), h = static_cast<int>(frame.height);
+    const std::string mode = screen.mode;
+    if (mode == "strip") {
+      // The "##plus" button at the right end of the strip, whose top lies
+      // 182 + 60 - 12 pixels above the window's bottom.
+      EXPECT_GT(blueIn(frame, w - 48, h - 230, w - 12, h - 98), 36 * 100) << mode;
+      EXPECT_GT(blueIn(frame, 0, h - 240, 40, h - 90), 200) << mode;  // the open photo's card border
+      // Thumbnails are 8-bit textures on the GPU, not float ones (16 bytes).
+      EXPECT_NE(Log().find("thumbnail bytes per pixel 4\n"), std::string::npos) << Log();
+    } else if (mode == "progress") {
+      EXPECT_GT(blueIn(frame, w / 2 - 300, h / 2 - 60, w / 2 + 300, h / 2 + 60), 200) << mode;  // the bar
+    } else {
+      // "Ok", blue among the dialog's greys.
+      EXPECT_GT(blueIn(frame, w / 2 - 300, 0, w / 2 + 300, h), 60 * 30) << mode;
+    }
+  }
+}
+
 TEST(FrameDump, FrameNumbers) {
   EXPECT_EQ(test::ParseDumpFrame("1"), 1);
   EXPECT_EQ(test::ParseDumpFrame("120"), 120);

@@ -1,0 +1,196 @@
+#include "ui/settings_parts.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+
+#include "engine/photo_engine.h"
+#include "ui/button_colours.h"
+#include "ui/item_notes.h"
+#include "ui/own_widgets.h"
+#include "ui/text_split.h"
+#include "ui/ui_scale.h"
+
+namespace tarsel {
+namespace {
+
+const ImVec4 kGreyText = Rgba(153, 153, 153, 255);
+
+void TextCentredOn(float middle, const char* text) {
+  ImGui::SetCursorPosX(middle - ImGui::CalcTextSize(text).x / 2);
+  ImGui::TextUnformatted(text);
+}
+
+// `name` letter by letter in `font`, from dark to light blue, at the cursor,
+// which stays where it is.
+void DrawGradientName(const std::string& name, ImFont* font) {
+  std::vector<unsigned int> letters;
+  for (const char* p = name.c_str(); *p != 0;) {
+    unsigned int c = 0;
+    p += ImTextCharFromUtf8(&c, p, nullptr);
+    letters.push_back(c);
+  }
+  ImDrawList* drawList = ImGui::GetWindowDrawList();
+  ImVec2 pen = ImGui::GetCursorScreenPos();
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(letters.size());
+    const ImVec4 colour(0.007843138f + t * 0.14509805f, 0.24705882f + t * 0.41176474f, 0.6117647f + t * 0.3098039f,
+                        1.0f);
+    if (i > 0) {
+      const ImFontGlyph* previous = font->FindGlyph(static_cast<ImWchar>(letters[i - 1]));
+      if (previous != nullptr) pen.x += previous->AdvanceX;
+    }
+    font->RenderChar(drawList, font->FontSize, pen, ImGui::GetColorU32(colour), static_cast<ImWchar>(letters[i]));
+  }
+}
+
+}  // namespace
+
+TextTable SplitTextTable(const std::string& text) {
+  TextTable table;
+  const std::string trimmed = TrimString(text);
+  if (trimmed.empty()) return table;
+  for (const std::string& line : SplitString(trimmed, '\n')) table.rows.push_back(SplitString(line, '\t'));
+  table.columns = std::min(static_cast<int>(table.rows.front().size()), kMaxTableColumns);
+  const auto columns = static_cast<std::size_t>(table.columns);
+  for (auto& cells : table.rows) {
+    if (cells.size() > columns) {
+      for (std::size_t j = columns; j < cells.size(); ++j) cells[columns - 1] += " " + cells[j];
+    }
+    cells.resize(columns);
+  }
+  return table;
+}
+
+std::string ColonsToTabs(std::string text) {
+  for (std::size_t at = text.find(": "); at != std::string::npos; at = text.find(": ", at + 1)) {
+    text.replace(at, 2, "\t");
+  }
+  return text;
+}
+
+std::string FormatSystemInfo(const SystemInfo& info) {
+  std::string text = "\nDevice used\t" + info.deviceText + "\n";
+  text += "Model memory\t" + std::to_string(info.modelBytes) + " (" + info.modelText + ")\n";
+  if (info.secondModel) {
+    text += "Model2 memory\t" + std::to_string(info.secondModel->first) + " (" + info.secondModel->second + ")\n";
+  }
+  text += "GPU device index\t" + info.gpuIndexText + "\n";
+  return text;
+}
+
+void DrawAboutForm(float width, const std::string& productName, const std::string& version, ImFont* bigFont,
+                   ImFont* smallFont) {
+  const float s = CurrentUiScale();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, Rgba(16, 16, 16, 255));
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 12 * s);
+  ImGui::BeginChild("##AboutForm", ImVec2(width, 153 * s), false, 0);
+  const float middle = ImGui::GetWindowWidth() / 2;
+  ImGui::Dummy(ImVec2(0, style.WindowPadding.y));
+
+  ImGui::PushStyleColor(ImGuiCol_Text, kGreyText);
+  TextCentredOn(middle, "Lumevo");
+  ImGui::PopStyleColor();
+
+  // The tool's name: the product name without the maker's.
+  const std::size_t blank = productName.find(' ');
+  const std::string name = blank == std::string::npos ? productName : productName.substr(blank + 1);
+  ImFont* font = bigFont != nullptr ? bigFont : ImGui::GetFont();
+  const float bigWidth = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, name.c_str()).x;
+  ImGui::SetCursorPosX(middle - bigWidth / 2);
+  DrawGradientName(name, font);
+  const ImVec2 normal = ImGui::CalcTextSize(name.c_str());
+  ImGui::Dummy(ImVec2(normal.x, normal.y + 2 * style.ItemSpacing.y));
+
+  ImGui::PushFont(smallFont);
+  ImGui::SetWindowFontScale(0.75f);
+  TextCentredOn(middle, version.c_str());
+  ImGui::SetWindowFontScale(1.0f);
+  ImGui::PopFont();
+
+  ImGui::NewLine();
+  ImGui::PushStyleColor(ImGuiCol_Text, kGreyText);
+  TextCentredOn(middle, "Copyright \u00a9 Lumevo. All rights reserved.");
+  ImGui::PopStyleColor();
+  ImGui::EndChild();
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor();
+}
+
+void DrawTextAsTable(const std::string& text, float width, const std::function<void(int row)>& beforeRow,
+                     float maxHeight) {
+  const TextTable table = SplitTextTable(text);
+  if (table.rows.empty()) return;
+  // The rows' height is measured the first time a text is drawn; a text too
+  // high for `maxHeight` is drawn from then on in a scrolling table of that
+  // height.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID heightKey = ImGui::GetID(text.c_str());
+  const float natural = storage->GetFloat(heightKey, 0.0f);
+  const bool scroll = maxHeight > 0 && natural > maxHeight;
+  // As wide as asked: a table that took the room left in the dialog, which
+  // sizes itself to what it holds, would widen and narrow it frame by frame.
+  const ImVec2 size(width, scroll ? maxHeight : 0.0f);
+  if (!ImGui::BeginTable("##DisplayStringAsTable", table.columns, scroll ? ImGuiTableFlags_ScrollY : 0, size, width))
+    return;
+  for (std::size_t i = 0; i < table.rows.size(); ++i) {
+    if (beforeRow) beforeRow(static_cast<int>(i));
+    ImGui::TableNextRow();
+    for (int j = 0; j < table.columns; ++j) {
+      ImGui::TableSetColumnIndex(j);
+      ImGui::TextUnformatted(table.rows[i][static_cast<std::size_t>(j)].c_str());
+    }
+  }
+  ImGui::EndTable();
+  if (!scroll) storage->SetFloat(heightKey, ImGui::GetItemRectSize().y);
+}
+
+void DrawDeviceSettings(int row, PhotoEngine& engine, float formWidth) {
+  if (row != 0) return;
+  const float s = engine.uiScale;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::TableNextRow();
+  ImGui::TableSetColumnIndex(0);
+  ImGui::Dummy(ImVec2(0, style.FramePadding.y));
+  ImGui::TextUnformatted("Device");
+  const int labelWidth = static_cast<int>(ImGui::GetContentRegionAvail().x);
+  // A table of one column holds the chooser under the label.
+  ImGui::TableSetColumnIndex(std::min(1, ImGui::TableGetColumnCount() - 1));
+
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, style.FramePadding);  // the combo's list
+  const ImVec2 size(formWidth - static_cast<float>(labelWidth) - 2 * style.FramePadding.x, 28 * s);
+  const std::vector<std::string> items =
+      engine.deviceNames.empty() ? std::vector<std::string>{"No devices"} : engine.deviceNames;
+  DrawDeviceCombo("##GPUcombo", items, engine.gpuIndex, size);
+  ImGui::PopStyleVar();
+  ImGui::Dummy(ImVec2(0, 12 * s));
+  ImGui::TableNextRow();
+}
+
+bool DrawDeviceCombo(const std::string& label, const std::vector<std::string>& items, int& index, const ImVec2& size) {
+  const std::size_t hidden = label.find("##");
+  const std::string visible = label.substr(0, hidden);
+  if (!visible.empty()) ImGui::TextUnformatted(visible.c_str());
+  const bool inList = index >= 0 && static_cast<std::size_t>(index) < items.size();
+  const char* preview = inList ? items[static_cast<std::size_t>(index)].c_str() : "";
+  bool chosen = false;
+  if (ComboBox(("##" + label).c_str(), preview, size, 0)) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const bool selected = static_cast<int>(i) == index;
+      const std::string itemLabel = items[i] + "##" + label + std::to_string(i);
+      if (ImGui::Selectable(itemLabel.c_str(), selected)) {
+        index = static_cast<int>(i);
+        chosen = true;
+      }
+      NoteItem(itemLabel.c_str());
+      if (selected) ImGui::SetItemDefaultFocus();
+    }
+    ImGui::EndCombo();
+  }
+  return chosen;
+}
+
+}  // namespace tarsel

@@ -1,0 +1,222 @@
+// Saving one photo from the window, with real files in a scratch folder: the
+// "Save" button, the confirmation before a file is replaced, the stepped
+// save under the progress dialog; and the last row's buttons.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/dropped_files.h"
+#include "test_support/fake_desktop.h"
+#include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
+#include "test_support/window_test_engine.h"
+#include "ui/save_dialogs.h"
+
+namespace tarsel {
+namespace {
+namespace fs = std::filesystem;
+
+bool ProgressDialogOpen() {
+  for (const auto& name : test::ScreenHarness::OpenPopups())
+    if (name.find("###progress") != std::string::npos) return true;
+  return false;
+}
+
+bool ConfirmationOpen() {
+  for (const auto& name : test::ScreenHarness::OpenPopups())
+    if (name == "Save confirmation") return true;
+  return false;
+}
+
+class SaveFromWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteTestPhoto(photo, test::TestPhoto(FIF_JPEG, test::PhotoLayout::kRgb, 64, 32));
+    ASSERT_TRUE(engine.LoadImageFile(photo));
+    engine.RefreshView();
+    test::DrawAsFrameLoop(ui);
+  }
+
+  test::ScratchFolder folder{"window-save"};
+  const fs::path photo = folder / "portrait.jpg";
+  const fs::path result = folder / "portrait_retouched.jpg";
+  test::WindowTestEngine engine;
+  test::ScreenHarness ui{engine};
+};
+
+TEST_F(SaveFromWindow, SaveWritesANewFileInStepsUnderTheProgressDialog) {
+  ASSERT_TRUE(ui.Click("Save"));
+  EXPECT_TRUE(engine.saveRequest.confirmed);  // no file to replace: no question
+  int stepFrames = 0;
+  bool progressShown = false;
+  while (engine.saveRequest.confirmed && stepFrames < 60) {
+    ui.Frame();
+    progressShown = progressShown || ProgressDialogOpen();
+    ++stepFrames;
+  }
+  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_TRUE(progressShown);
+  EXPECT_GE(stepFrames, 8);  // four steps, one every third frame
+  EXPECT_TRUE(engine.lastSaveSucceeded);
+  EXPECT_EQ(test::ReadSavedPhoto(result).width, 64);
+  ui.Frames(2);
+  EXPECT_FALSE(ProgressDialogOpen());  // it closes once the save has ended
+  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+}
+
+TEST_F(SaveFromWindow, ReplacingAFileAsksFirstAndOkWritesIt) {
+  test::WriteFile(result, "an older result");
+  ASSERT_TRUE(ui.Click("Save"));
+  // Asked for after the frame, opened in the next, shown from the third on.
+  ui.Frames(3);
+  ASSERT_TRUE(ConfirmationOpen());
+  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_EQ(engine.saveRequest.proposedPath, result);
+
+  ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
+  EXPECT_FALSE(ConfirmationOpen());
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveRequest.confirmed; }, 60));
+  EXPECT_TRUE(engine.lastSaveSucceeded);
+  EXPECT_EQ(test::ReadSavedPhoto(result).format, FIF_JPEG);
+}
+
+TEST_F(SaveFromWindow, CancelInTheConfirmationLeavesTheFileAsItWas) {
+  test::WriteFile(result, "an older result");
+  ASSERT_TRUE(ui.Click("Save"));
+  // Asked for after the frame, opened in the next, shown from the third on.
+  ui.Frames(3);
+  ASSERT_TRUE(ConfirmationOpen());
+  ASSERT_TRUE(ui.Click("Cancel", "Save confirmation"));
+  ui.Frames(12);
+  EXPECT_FALSE(ConfirmationOpen());
+  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_EQ(test::ReadFile(result), "an older result");
+
+  // Asked again, the question comes again.
+  ASSERT_TRUE(ui.Click("Save"));
+  ui.Frames(3);
+  EXPECT_TRUE(ConfirmationOpen());
+  EXPECT_EQ(test::ReadFile(result), "an older result");
+}
+
+// "Save As": the file chosen in the file dialog (a stand-in zenity) is
+// written; one that exists is replaced only after the question.
+TEST_F(SaveFromWindow, SaveAsWritesTheFileChosenInTheDialog) {
+  test::FakeDesktop desktop;
+  const fs::path chosen = folder / "chosen.png";
+  desktop.SetDialogAnswer(chosen.string() + "\n");
+  ASSERT_TRUE(ui.Click("##as"));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return fs::exists(chosen) && !engine.saveRequest.confirmed; }));
+  EXPECT_EQ(test::ReadSavedPhoto(chosen).format, FIF_PNG);  // the chosen name's format
+  EXPECT_FALSE(ConfirmationOpen());
+
+  test::WriteFile(result, "an older result");
+  desktop.SetDialogAnswer(result.string() + "\n");
+  ASSERT_TRUE(ui.Click("##as"));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return ConfirmationOpen() && ui.FindItem("Ok", "Save confirmation"); }));
+  EXPECT_EQ(test::ReadFile(result), "an older result");
+  ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveRequest.confirmed; }));
+  EXPECT_EQ(test::ReadSavedPhoto(result).format, FIF_JPEG);
+}
+
+// A photo dropped while "Are you sure?" is up would take the place of the one
+// the question is about, and "Ok" would write its result under that name.
+TEST_F(SaveFromWindow, APhotoDroppedOnTheConfirmationIsNotOpened) {
+  test::WriteFile(result, "an older result");
+  const fs::path other = folder / "other.png";
+  test::WriteTestPhoto(other, test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, 48, 48));
+  ASSERT_TRUE(ui.Click("Save"));
+  ui.Frames(3);
+  ASSERT_TRUE(ConfirmationOpen());
+  EXPECT_FALSE(engine.saveRequest.confirmationWanted);  // the question is on screen now
+  OnDropFiles(engine, {other});
+  EXPECT_EQ(engine.currentPath.Get(), photo);
+  EXPECT_TRUE(engine.toasts.Snapshot().empty());  // nothing happens, nothing to say
+
+  ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveRequest.confirmed; }, 60));
+  EXPECT_EQ(test::ReadSavedPhoto(result).width, 64);  // the photo asked about, not the dropped one
+  OnDropFiles(engine, {other});  // with the question answered, the drop opens the photo
+  EXPECT_EQ(engine.currentPath.Get(), other);
+}
+
+TEST_F(SaveFromWindow, ModalDialogsHoldBackWhatWouldFreeThePhoto) {
+  EXPECT_FALSE(engine.IsModalDialogOpen());
+  test::WriteFile(result, "an older result");
+  ASSERT_TRUE(ui.Click("Save"));
+  EXPECT_TRUE(engine.IsModalDialogOpen());  // asked for, opening with the next frame
+  ui.Frame();
+  EXPECT_TRUE(engine.IsModalDialogOpen());  // opened, its window still to come
+  ui.Frames(2);
+  ASSERT_TRUE(ui.Click("Cancel", "Save confirmation"));
+  EXPECT_FALSE(engine.IsModalDialogOpen());
+  engine.processingRunning = true;  // the progress dialog is modal too
+  ui.Frames(2);
+  EXPECT_TRUE(engine.IsModalDialogOpen());
+  engine.processingRunning = false;
+  ui.Frames(2);
+  EXPECT_FALSE(engine.IsModalDialogOpen());
+}
+
+TEST(SaveConfirmationText, NamesTheBatchFolderOrOnlyTheFile) {
+  EXPECT_EQ(SaveConfirmationText(false, "/out", "/home/ann/shoot/a_retouched.jpg"),
+            "a_retouched.jpg already exists. Do you want to replace it?");
+  EXPECT_EQ(SaveConfirmationText(true, "/home/ann/shoot/Retouched", "/ignored.jpg"),
+            "/home/ann/shoot/Retouched is the same folder selected for saving. Do you want to replace your images?");
+}
+
+// An engine with a photo's pixels loaded, as the program (`standalone`) or
+// for a host.
+struct PhotoShown {
+  explicit PhotoShown(bool standalone) {
+    engine.standalone = standalone;
+    EXPECT_TRUE(engine.imageHandler.image.Allocate(8, 6, 3));
+    ui.Frame();
+  }
+  PhotoEngine engine;
+  test::ScreenHarness ui{engine};
+};
+
+// The last row for one photo: "Cancel" closes it, "Save" and "Save As" are
+// carried out after the frame.
+TEST(ApplyBar, SaveButtonsLeaveTheirRequests) {
+  PhotoShown shown(true);
+  auto& [engine, ui] = shown;
+  ASSERT_TRUE(ui.Click("Save"));
+  EXPECT_EQ(engine.pendingAction, 1);
+  engine.pendingAction = 0;
+  ASSERT_TRUE(ui.Click("##as"));
+  EXPECT_EQ(engine.pendingAction, 2);
+  ASSERT_TRUE(ui.Click("Cancel"));
+  EXPECT_TRUE(engine.stopRequested);
+  EXPECT_FALSE(ui.FindItem(" Clear List "));  // no batch: no batch controls
+}
+
+// A host's "Apply": at once when the worker is idle, else after it ended.
+TEST(ApplyBar, HostApplyWaitsForTheWorker) {
+  PhotoShown shown(false);
+  auto& [engine, ui] = shown;
+  ASSERT_TRUE(ui.Click("Apply"));
+  EXPECT_EQ(engine.runState, kRunApplyFinished);
+
+  engine.runState = kRunNormal;
+  engine.busyCounter = 1;  // a worker still running
+  ASSERT_TRUE(ui.Click("Apply"));
+  EXPECT_EQ(engine.runState, kRunApplyWhileBusy);
+  ui.Frames(2);
+  bool waitShown = false;
+  for (const auto& name : test::ScreenHarness::OpenPopups()) waitShown = waitShown || name == "ProgressApply";
+  EXPECT_TRUE(waitShown);
+  engine.predictor.processAgain = true;  // a rerun was asked for: it is waited for too
+  engine.busyCounter = 0;
+  ui.Frames(2);
+  EXPECT_EQ(engine.runState, kRunApplyWhileBusy);
+  engine.predictor.processAgain = false;
+  ui.Frame();
+  EXPECT_EQ(engine.runState, kRunApplyFinished);
+}
+
+}  // namespace
+}  // namespace tarsel

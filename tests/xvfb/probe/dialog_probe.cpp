@@ -1,0 +1,169 @@
+// A test helper run under a virtual X server by the window tests: the
+// program's window with one of the dialogs or the batch strip on screen, at
+// its real size, for a frame dump (frame_dump.h) to look at.
+//
+//   tarsel_dialog_probe save-confirmation PHOTO
+//     The photo open and the question before its result replaces a file.
+//   tarsel_dialog_probe progress PHOTO
+//     The photo open and the progress dialog of a running batch.
+//   tarsel_dialog_probe strip PHOTO...
+//     The photos listed as a batch (the first open in the editor, the second
+//     saved, the third not saved) with the strip and the batch controls.
+//     When the run ends it prints what the first thumbnail takes on the GPU
+//     as "thumbnail bytes per pixel <n>".
+//   tarsel_dialog_probe batch-confirmation PHOTO...
+//     The same batch with the question before its results replace files.
+//   tarsel_dialog_probe resolution PHOTO...
+//     The same batch interrupted by a change of the portrait scale.
+//   tarsel_dialog_probe settings
+//     The settings dialog with the inference library's real information.
+#include <SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "engine/photo_creator.h"
+#include "frame_dump.h"
+#include "ui/gl_functions.h"
+
+namespace {
+
+using namespace tarsel;
+
+class DialogEngine : public PhotoCreator {
+ public:
+  DialogEngine(std::string mode, std::vector<std::filesystem::path> photos)
+      : PhotoCreator(true), mode_(std::move(mode)), photos_(std::move(photos)) {}
+
+  // Only the settings show what the inference library reports.
+  bool LoadInferenceLibraries(void* module, void* reserved, int mode) override {
+    return mode_ == "settings" ? PhotoCreator::LoadInferenceLibraries(module, reserved, mode) : true;
+  }
+  bool LoadModels(int mode, bool force) override {
+    return mode_ == "settings" ? PhotoCreator::LoadModels(mode, force) : true;
+  }
+  float DetectFaceSize() override { return 0; }
+  // No network runs: the photo is shown as it is.
+  bool UpdateImage(bool, HostProgressCallback, bool) override {
+    predictor.resultValid = true;
+    predictor.imageDirty = false;
+    predictor.lastPredictionTileCount = predictor.tileCount.load();
+    return true;
+  }
+
+  void DrawMainWindow(int width, int height) override {
+    if (!prepared_) Prepare();
+    // The worker that a shown photo starts would lower the running flag; the
+    // interrupted batch starts none.
+    if (mode_ == "resolution") processingRunning = false;
+    if (mode_ == "progress") {
+      processingRunning = true;
+      progress = 0.4f;
+      SetStatusText("Batching in process: 3/10");
+    }
+    PhotoCreator::DrawMainWindow(width, height);
+    frameDump_.OnFrameBuilt();
+  }
+  bool DrawMenuBar() override {
+    const bool result = PhotoCreator::DrawMenuBar();
+    if (mode_ == "settings" && !settingsOpened_) {
+      settingsOpened_ = true;
+      systemInfoText = BuildSystemInfoText();
+      ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+      ImGui::OpenPopup("##Settings");
+    }
+    return result;
+  }
+  void ProcessPendingActions() override {
+    PhotoCreator::ProcessPendingActions();
+    if (frameDump_.Done() && !quitSent_) {
+      if (mode_ == "strip") PrintThumbnailBytes();
+      processingRunning = false;
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      quitSent_ = SDL_PushEvent(&quit) == 1;
+    }
+  }
+
+ private:
+  // Asks the graphics driver how many bits each sample of the first
+  // thumbnail's texture has.
+  void PrintThumbnailBytes() {
+    const auto entry = batchQueue.EntryAt(0);
+    const Texture* texture = entry ? entry->thumbnail.Peek() : nullptr;
+    using GetLevelParameter = void (*)(GLenum, GLint, GLenum, GLint*);
+    const auto getLevelParameter =
+        reinterpret_cast<GetLevelParameter>(SDL_GL_GetProcAddress("glGetTexLevelParameteriv"));
+    if (texture == nullptr || texture->gpuName == 0 || getLevelParameter == nullptr) return;
+    glBindTexture(GL_TEXTURE_2D, texture->gpuName);
+    GLint bits = 0;
+    for (const GLenum size : {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE}) {
+      GLint sampleBits = 0;
+      getLevelParameter(GL_TEXTURE_2D, 0, size, &sampleBits);
+      bits += sampleBits;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    std::printf("thumbnail bytes per pixel %d\n", bits / 8);
+  }
+
+  void Prepare() {
+    prepared_ = true;
+    if (mode_ == "strip" || mode_ == "batch-confirmation" || mode_ == "resolution") {
+      OpenFileList(photos_);
+      batchQueue.previewThread.join();
+      const BatchEntries entries = batchQueue.Snapshot();
+      if (entries.size() > 2) {
+        entries[1]->state = kEntrySaved;
+        entries[2]->state = kEntryNotSaved;
+      }
+      if (!entries.empty()) {
+        entries[0]->selected = true;
+        OpenImage(entries[0]->path);
+      }
+      if (mode_ == "batch-confirmation") {
+        saveRequest.proposedPath = batchQueue.EnsureOutputFolder();
+        saveRequest.confirmationWanted = true;
+      }
+      if (mode_ == "resolution") {
+        batchQueue.state = kBatchRunning;
+        resolutionChangedRequest = true;
+        progress = 0.6f;
+      }
+      return;
+    }
+    if (!photos_.empty()) OpenImage(photos_.front());
+    if (mode_ == "save-confirmation") {
+      const std::filesystem::path photo = photos_.front();
+      saveRequest.proposedPath = photo.parent_path() / (photo.stem().string() + "_retouched" + photo.extension().string());
+      saveRequest.confirmationWanted = true;
+    }
+  }
+
+  std::string mode_;
+  std::vector<std::filesystem::path> photos_;
+  bool prepared_ = false;
+  bool settingsOpened_ = false;
+  bool quitSent_ = false;
+  tarsel::test::FrameDump frameDump_ = tarsel::test::FrameDump::FromEnvironment();
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const std::vector<std::string> modes{"save-confirmation", "progress", "strip", "batch-confirmation", "resolution",
+                                       "settings"};
+  if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
+    std::fprintf(stderr, "usage: %s %s [PHOTO...]\n", argv[0],
+                 "save-confirmation|progress|strip|batch-confirmation|resolution|settings");
+    return 2;
+  }
+  std::vector<std::filesystem::path> photos(argv + 2, argv + argc);
+  return tarsel::RunApplicationWith(new DialogEngine(mode, std::move(photos)), {"tarsel"},
+                                    tarsel::StandardConsole());
+}
