@@ -48,7 +48,7 @@ class DialogEngine : public test::WindowTestEngine {
 
 // A photo open in the editor, with the save row under it.
 struct PhotoOnScreen {
-  PhotoOnScreen() {
+  explicit PhotoOnScreen(double dpi = 96) : ui(engine, {.dpi = dpi}) {
     test::WriteTestPhoto(photo, test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, 64, 48));
     EXPECT_TRUE(engine.LoadImageFile(photo));
     engine.RefreshView();
@@ -57,7 +57,7 @@ struct PhotoOnScreen {
   test::ScratchFolder folder{"not-happy"};
   const std::filesystem::path photo = folder / "portrait.png";
   DialogEngine engine;
-  test::ScreenHarness ui{engine};
+  test::ScreenHarness ui;
 };
 
 TEST(NotHappyDialog, OpensFromTheSaveRowWithItsLicenceLinkAndCloses) {
@@ -66,16 +66,6 @@ TEST(NotHappyDialog, OpensFromTheSaveRowWithItsLicenceLinkAndCloses) {
   auto& [folder, photo, engine, ui] = screen;
   EXPECT_FALSE(NotHappyDialogOpen());
   ASSERT_TRUE(test::OpenNotHappyDialog(ui));
-
-  // The dialog's fixed width holds its text: the link ends the third line
-  // inside it, right after that line's text.
-  const ImGuiWindow* dialog = test::ScreenHarness::Window(kNotHappyDialog);
-  ASSERT_NE(dialog, nullptr);
-  EXPECT_FLOAT_EQ(dialog->Size.x, 600.0f);
-  const auto link = ui.ItemRect("end-user license agreement.", kNotHappyDialog);
-  ASSERT_TRUE(link);
-  EXPECT_LE(link->Max.x, dialog->Pos.x + dialog->Size.x - 24.0f);
-  EXPECT_GT(link->Min.x, dialog->Pos.x + 300.0f);
 
   ASSERT_TRUE(ui.Click("end-user license agreement.", kNotHappyDialog));
   const auto args = desktop.BrowserArguments(10s);
@@ -87,6 +77,27 @@ TEST(NotHappyDialog, OpensFromTheSaveRowWithItsLicenceLinkAndCloses) {
   EXPECT_FALSE(NotHappyDialogOpen());
   EXPECT_EQ(engine.starts, 0);
   EXPECT_EQ(ui.StackFailures(), 0);
+}
+
+// The dialog's fixed width holds its text at every scale: the link ends the
+// third line inside the dialog's padding, right after that line's text.
+TEST(NotHappyDialog, ItsTextFitsItsWidthAtEveryScale) {
+  for (const double dpi : {96.0, 120.0, 144.0, 192.0}) {
+    PhotoOnScreen screen(dpi);
+    auto& [folder, photo, engine, ui] = screen;
+    ASSERT_TRUE(test::OpenNotHappyDialog(ui)) << dpi;
+    const float s = engine.uiScale;
+    const ImGuiWindow* dialog = test::ScreenHarness::Window(kNotHappyDialog);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FLOAT_EQ(dialog->Size.x, 600 * s) << dpi;
+    const auto link = ui.ItemRect("end-user license agreement.", kNotHappyDialog);
+    const auto send = ui.ItemRect("Send photo", kNotHappyDialog);
+    ASSERT_TRUE(link && send) << dpi;
+    EXPECT_LE(link->Max.x, dialog->Pos.x + dialog->Size.x - 24 * s) << dpi;
+    EXPECT_GT(link->Min.x, dialog->Pos.x + 300 * s) << dpi;
+    EXPECT_NEAR(send->GetCenter().x, dialog->Pos.x + dialog->Size.x / 2, 1.0f) << dpi;
+    EXPECT_LE(send->Max.y, dialog->Pos.y + dialog->Size.y - 24 * s + 0.5f) << dpi;
+  }
 }
 
 TEST(NotHappyDialog, WhileSendingItIsDisabledWithTheSpinnerAndClosesWhenTheUploadEnds) {
