@@ -90,8 +90,8 @@ std::string PhotoEngine::BuildSystemInfoText() {
 void PhotoEngine::DrawSettingsDialog() {
   const float s = uiScale;
   const float formWidth = 520 * s;
-  DrawDialogHeader(TitleFont(fonts), "Settings", IconTexture(*this, kDialogCloseIcon), static_cast<int>(36 * s + formWidth),
-                   [] { ImGui::CloseCurrentPopup(); }, 12 * s);
+  DrawDialogHeader(TitleFont(fonts), "Settings", IconTexture(*this, kDialogCloseIcon),
+                   static_cast<int>(36 * s + formWidth), [] { ImGui::CloseCurrentPopup(); }, 12 * s);
   DrawAboutForm(formWidth, productDescriptor.name, WideToUtf8(versionText), HeadingFont(fonts), SecondFont(fonts));
   ImGui::Dummy(ImVec2(0, ImGui::GetStyle().WindowPadding.y / s));
   // The information may run longer than the window is high: the table then
