@@ -637,7 +637,7 @@ TEST_F(WindowUnderXvfb, DialogsAndTheBatchStripAtTheirRealSize) {
     } else if (mode == "progress") {
       EXPECT_GT(AccentBlueIn(frame, w / 2 - 300, h / 2 - 60, w / 2 + 300, h / 2 + 60), 200) << mode;  // the bar
     } else {
-      // "Ok", blue among the dialog's greys.
+      // "Ok" (or "Send photo"), blue among the dialog's greys.
       EXPECT_GT(AccentBlueIn(frame, w / 2 - 300, 0, w / 2 + 300, h), 60 * 30) << mode;
     }
   }
