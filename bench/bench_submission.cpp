@@ -1,7 +1,8 @@
 // "Send photo" of the "Not happy?" dialog: how long the GUI thread stalls on a
 // 24-megapixel photo (the size check, the 8-bit copy and the thread's start),
-// and how long destroying the engine takes while an upload hangs on a
-// service that never answers.
+// alone and as the frame in which the button is released; a frame of the
+// window with the dialog closed, open and sending; and how long destroying
+// the engine takes while an upload hangs on a service that never answers.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,8 +14,10 @@
 #include "engine/photo_creator.h"
 #include "imagefiles/parallel_rows.h"
 #include "online/submission_photo.h"
+#include "test_support/not_happy_dialog.h"
 #include "test_support/scoped_environment.h"
 #include "test_support/submission_service.h"
+#include "test_support/window_test_engine.h"
 
 namespace tarsel {
 namespace {
@@ -53,6 +56,53 @@ void SendPhotoStall24MP(benchmark::State& state) {
   state.counters["MB_copied"] = kWidth * kHeight * 3 / 1e6;
 }
 BENCHMARK(SendPhotoStall24MP)->ArgName("channels")->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same stall as the user meets it: the frame in which "Send photo" is
+// released, the dialog drawn around the start of the submission.
+void SendPhotoPressFrame24MP(benchmark::State& state) {
+  test::ScopedEnvironment defaultHost;
+  defaultHost.Set("TARSEL_PRODUCT_HOST", std::nullopt);
+  test::WindowTestEngine engine;
+  LoadPhoto(engine, kWidth, kHeight, 3);
+  test::ScreenHarness ui(engine);
+  ui.Frames(3);
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!test::OpenNotHappyDialog(ui)) state.SkipWithError("the dialog did not open");
+    const auto button = ui.ItemRect("Send photo", test::kNotHappyDialog);
+    if (!button) state.SkipWithError("no Send photo");
+    ui.MoveMouse(button->GetCenter());
+    ui.Frame();
+    ui.MouseDown();
+    ui.Frame();
+    ui.MouseUp();
+    state.ResumeTiming();
+    ui.Frame();
+    state.PauseTiming();
+    if (engine.auxiliaryThreads.empty()) state.SkipWithError("the submission did not start");
+    WaitForSubmissionEnd(engine);
+    ui.Frames(2);  // the dialog closes after the upload's end
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(SendPhotoPressFrame24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame of the main window with a photo in the editor and the dialog
+// closed (0), open (1) or sending with the spinner turning (2).
+void NotHappyDialogFrame(benchmark::State& state) {
+  test::WindowTestEngine engine;
+  LoadPhoto(engine, 640, 480, 3);
+  test::ScreenHarness ui(engine);
+  ui.Frames(3);
+  if (state.range(0) >= 1 && !test::OpenNotHappyDialog(ui)) state.SkipWithError("the dialog did not open");
+  // Held up by the benchmark, as an upload would hold it.
+  if (state.range(0) == 2) engine.submissionRunning = true;
+  ui.Frames(3);
+  for (auto _ : state) ui.Frame();
+  if (state.range(0) >= 1 && !test::NotHappyDialogOpen()) state.SkipWithError("the dialog closed");
+  engine.submissionRunning = false;
+}
+BENCHMARK(NotHappyDialogFrame)->ArgName("dialog")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The copy alone, on one thread and on the engine's ten.
 void CopyPhotoForSubmission24MP(benchmark::State& state) {

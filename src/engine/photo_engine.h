@@ -306,8 +306,8 @@ class PhotoEngine : public TGUIWindow {
   virtual bool DrawMenuBar();
   virtual void DrawSaveButtons();
   virtual void DrawBatchControls();
-  // The "Not happy?" button of the last row; its dialog is still to come.
-  virtual void DrawNotHappyButton() {}
+  // The "Not happy?" button of the last row, which opens its dialog.
+  virtual void DrawNotHappyButton();
   // The system information of the settings dialog: lines of name, tab, value.
   virtual std::string BuildSystemInfoText();
   // A modal dialog is open, or asked for and opening with the next frame:
@@ -563,9 +563,13 @@ class PhotoEngine : public TGUIWindow {
   // True when the thread started (submissionRunning is raised until then);
   // false when nothing was started: a submission still runs (no toast), or
   // the photo is missing, too big or the thread cannot start (error toast).
-  bool StartPhotoSubmission();
+  // Virtual so that a test can make the thread's start fail.
+  virtual bool StartPhotoSubmission();
   // Raised while a photo upload runs; only the upload thread lowers it.
   std::atomic<bool> submissionRunning{false};
+  // The "Not happy?" dialog's last look at a submission (GUI thread): one it
+  // started or saw running, whose end closes the dialog.
+  bool notHappySawSubmission = false;
   // Ends a running photo upload at once; raised by the destructor before it
   // joins the auxiliary threads.
   TransferAbort submissionAbort;

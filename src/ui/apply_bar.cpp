@@ -6,6 +6,7 @@
 
 #include "engine/photo_engine.h"
 #include "ui/button_colours.h"
+#include "ui/modal_dialogs.h"
 #include "ui/own_widgets.h"
 #include "ui/texture_ids.h"
 #include "ui/toasts.h"
@@ -14,10 +15,6 @@ namespace tarsel {
 namespace {
 
 constexpr int kSaveAsIcon = 145;
-
-constexpr ImGuiWindowFlags kDialogFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                          ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
-                                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize;
 
 void CentreNextDialog() {
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -38,7 +35,7 @@ void DrawHostButtons(PhotoEngine& engine, float windowWidth, float windowHeight)
   if (engine.showNotHappyButton) engine.DrawNotHappyButton();
 
   CentreNextDialog();
-  if (ImGui::BeginPopupModal("ProgressApply", nullptr, kDialogFlags)) {
+  if (ImGui::BeginPopupModal("ProgressApply", nullptr, kModalDialogFlags)) {
     ImGui::Text("Processing in progress...");
     ImGui::EndPopup();
   }

@@ -12,14 +12,11 @@
 #include "ui/button_colours.h"
 #include "ui/keys.h"
 #include "ui/main_window_layout.h"
+#include "ui/modal_dialogs.h"
 #include "ui/toasts.h"
 
 namespace tarsel {
 namespace {
-
-constexpr ImGuiWindowFlags kDialogFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                          ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
-                                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize;
 
 // Dialogs open centred on the screen.
 void CentreNextDialog(const ImVec2& centre) { ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f)); }
@@ -59,11 +56,12 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
 
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12 * s);
   CentreNextDialog(centre);
-  if (ImGui::BeginPopupModal("Resolution Was Changed", nullptr, kDialogFlags | ImGuiWindowFlags_NoScrollWithMouse)) {
+  if (ImGui::BeginPopupModal("Resolution Was Changed", nullptr,
+                             kModalDialogFlags | ImGuiWindowFlags_NoScrollWithMouse)) {
     DrawResolutionChangedDialog();
   }
   CentreNextDialog(centre);
-  if (ImGui::BeginPopupModal("Save confirmation", nullptr, kDialogFlags)) DrawOverwriteDialog();
+  if (ImGui::BeginPopupModal("Save confirmation", nullptr, kModalDialogFlags)) DrawOverwriteDialog();
   ImGui::PopStyleVar();
 
   ImGui::PushStyleColor(ImGuiCol_PopupBg, Rgba(30, 30, 30, 255));
@@ -71,7 +69,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12 * s);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(24 * s, 24 * s));
   CentreNextDialog(centre);
-  if (ImGui::BeginPopupModal("##Settings", nullptr, kDialogFlags)) DrawSettingsDialog();
+  if (ImGui::BeginPopupModal("##Settings", nullptr, kModalDialogFlags)) DrawSettingsDialog();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(2);
 
@@ -91,7 +89,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
     // position would move the next window the content begins.
     ImGui::SetNextWindowBgAlpha(0.9f);
     CentreNextDialog(centre);
-    if (ImGui::BeginPopupModal(progressName.c_str(), nullptr, kDialogFlags)) {
+    if (ImGui::BeginPopupModal(progressName.c_str(), nullptr, kModalDialogFlags)) {
       DrawProgressDialog();
     } else if (IsBusy()) {
       ImGui::OpenPopup(progressName.c_str());

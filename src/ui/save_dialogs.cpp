@@ -11,6 +11,7 @@
 #include "engine/photo_engine.h"
 #include "ui/button_colours.h"
 #include "ui/dialog_header.h"
+#include "ui/modal_dialogs.h"
 #include "ui/own_widgets.h"
 #include "ui/save_dialogs.h"
 #include "ui/screen_fonts.h"
@@ -19,7 +20,6 @@
 namespace tarsel {
 namespace {
 
-constexpr int kCloseIcon = 148;  // the dialogs' cross
 const ImVec4 kWarningOrange = Rgba(255, 136, 51, 255);
 
 // The status line beside the selector, centred on the row of 28-pixel
@@ -52,7 +52,7 @@ std::string SaveConfirmationText(bool forBatch, const std::filesystem::path& out
 
 void PhotoEngine::DrawOverwriteDialog() {
   const float s = uiScale;
-  DrawDialogHeader(TitleFont(fonts), "Are you sure?", IconTexture(*this, kCloseIcon),
+  DrawDialogHeader(TitleFont(fonts), "Are you sure?", IconTexture(*this, kDialogCloseIcon),
                    static_cast<int>(12 * s * 3 + 520 * s), [] { ImGui::CloseCurrentPopup(); }, 12 * s);
 
   const bool forBatch = BatchState() != kBatchIdle;

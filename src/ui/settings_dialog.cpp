@@ -11,6 +11,7 @@
 #include "engine/photo_engine.h"
 #include "ui/button_colours.h"
 #include "ui/dialog_header.h"
+#include "ui/modal_dialogs.h"
 #include "ui/own_widgets.h"
 #include "ui/screen_fonts.h"
 #include "ui/settings_parts.h"
@@ -20,7 +21,6 @@ namespace tarsel {
 namespace {
 
 constexpr int kSettingsIcon = 141;
-constexpr int kCloseIcon = 148;
 
 const CorvaneLibrary* LibraryAt(const PhotoEngine& engine, std::size_t index) {
   return index < engine.libraries.size() ? engine.libraries[index].get() : nullptr;
@@ -90,8 +90,8 @@ std::string PhotoEngine::BuildSystemInfoText() {
 void PhotoEngine::DrawSettingsDialog() {
   const float s = uiScale;
   const float formWidth = 520 * s;
-  DrawDialogHeader(TitleFont(fonts), "Settings", IconTexture(*this, kCloseIcon), static_cast<int>(36 * s + formWidth),
-                   [] { ImGui::CloseCurrentPopup(); }, 12 * s);
+  DrawDialogHeader(TitleFont(fonts), "Settings", IconTexture(*this, kDialogCloseIcon),
+                   static_cast<int>(36 * s + formWidth), [] { ImGui::CloseCurrentPopup(); }, 12 * s);
   DrawAboutForm(formWidth, productDescriptor.name, WideToUtf8(versionText), HeadingFont(fonts), SecondFont(fonts));
   ImGui::Dummy(ImVec2(0, ImGui::GetStyle().WindowPadding.y / s));
   // The information may run longer than the window is high: the table then

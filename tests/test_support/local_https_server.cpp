@@ -91,6 +91,11 @@ void LocalHttpsServer::Answer(std::string body, bool announceLength) {
   silent_ = false;
 }
 
+void LocalHttpsServer::DelayAnswers(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  answerDelay_ = delay;
+}
+
 void LocalHttpsServer::StaySilent() {
   std::lock_guard lock(mutex_);
   silent_ = true;
@@ -165,12 +170,14 @@ void LocalHttpsServer::HandleConnection(int fd) {
   }
   std::string answerBody;
   bool announce = true, silent = false;
+  std::chrono::milliseconds delay{0};
   {
     std::lock_guard lock(mutex_);
     if (headEnd != std::string::npos) heads_.push_back(head);
     answerBody = body_;
     announce = announceLength_;
     silent = silent_;
+    delay = answerDelay_;
   }
   if (silent) {
     // Held until the client closes or the limit, taking what it sends.
@@ -187,6 +194,7 @@ void LocalHttpsServer::HandleConnection(int fd) {
       std::lock_guard lock(mutex_);
       bodies_.push_back(body);
     }
+    std::this_thread::sleep_for(delay);
     std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
     if (announce) answer += "Content-Length: " + std::to_string(answerBody.size()) + "\r\n";
     answer += "\r\n" + answerBody;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -31,6 +32,9 @@ class LocalHttpsServer {
   // Every later request gets `body` with status 200; `announceLength` false
   // leaves out Content-Length, so only the closed connection ends the body.
   void Answer(std::string body, bool announceLength = true);
+  // Later answers wait `delay` after their request has been read, as a
+  // service busy with the request would.
+  void DelayAnswers(std::chrono::milliseconds delay);
   // Later requests are read and never answered; the connection is held (and
   // whatever the client sends read) until the client gives up.
   void StaySilent();
@@ -60,6 +64,7 @@ class LocalHttpsServer {
   std::string body_;
   bool announceLength_ = true;
   bool silent_ = false;
+  std::chrono::milliseconds answerDelay_{0};
   std::thread thread_;
 };
 

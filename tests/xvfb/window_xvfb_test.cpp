@@ -27,6 +27,7 @@
 #include "platform/settings_store.h"
 #include "test_support/fake_desktop.h"
 #include "test_support/scoped_environment.h"
+#include "test_support/submission_service.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 #include "ui/image_view_math.h"
@@ -213,6 +214,18 @@ class WindowUnderXvfb : public ::testing::Test {
     const ImageViewPlacement view = EditorView(frame);
     return {static_cast<int>(view.childX) + view.shownWidth * (2 * qx + 1) / 4,
             view.top + view.shownHeight * (2 * qy + 1) / 4};
+  }
+
+  // Pixels of the accent blue (10, 122, 255) inside a rectangle.
+  static int AccentBlueIn(const Frame& frame, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, static_cast<int>(frame.height)); ++y) {
+      for (int x = std::max(x0, 0); x < std::min(x1, static_cast<int>(frame.width)); ++x) {
+        const Rgb c = frame.At(x, y);
+        count += std::abs(c.r - 10) <= 3 && std::abs(c.g - 122) <= 3 && std::abs(c.b - 255) <= 3;
+      }
+    }
+    return count;
   }
 
   static void ExpectColour(const Rgb& actual, const Rgb& expected, const std::string& where) {
@@ -601,23 +614,12 @@ TEST_F(WindowUnderXvfb, DialogsAndTheBatchStripAtTheirRealSize) {
     test::WriteTestPhoto(path, test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, i % 2 ? 320 : 480, 320));
     photos.push_back(path.string());
   }
-  // Pixels of the accent blue (10, 122, 255) inside a rectangle.
-  auto blueIn = [](const Frame& frame, int x0, int y0, int x1, int y1) {
-    int count = 0;
-    for (int y = std::max(y0, 0); y < std::min(y1, static_cast<int>(frame.height)); ++y) {
-      for (int x = std::max(x0, 0); x < std::min(x1, static_cast<int>(frame.width)); ++x) {
-        const Rgb c = frame.At(x, y);
-        count += std::abs(c.r - 10) <= 3 && std::abs(c.g - 122) <= 3 && std::abs(c.b - 255) <= 3;
-      }
-    }
-    return count;
-  };
   struct Screen {
     const char* mode;
     bool withPhotos;
   };
   for (const Screen screen : {Screen{"save-confirmation", true}, Screen{"progress", true}, Screen{"strip", true},
-                              Screen{"settings", false}}) {
+                              Screen{"settings", false}, Screen{"not-happy", true}}) {
     const fs::path dump = folder_ / (std::string(screen.mode) + ".png");
     std::vector<std::string> command{dialogProbe.string(), screen.mode};
     if (screen.withPhotos) command.insert(command.end(), photos.begin(), photos.end());
@@ -628,17 +630,44 @@ TEST_F(WindowUnderXvfb, DialogsAndTheBatchStripAtTheirRealSize) {
     if (mode == "strip") {
       // The "##plus" button at the right end of the strip, whose top lies
       // 182 + 60 - 12 pixels above the window's bottom.
-      EXPECT_GT(blueIn(frame, w - 48, h - 230, w - 12, h - 98), 36 * 100) << mode;
-      EXPECT_GT(blueIn(frame, 0, h - 240, 40, h - 90), 200) << mode;  // the open photo's card border
+      EXPECT_GT(AccentBlueIn(frame, w - 48, h - 230, w - 12, h - 98), 36 * 100) << mode;
+      EXPECT_GT(AccentBlueIn(frame, 0, h - 240, 40, h - 90), 200) << mode;  // the open photo's card border
       // Thumbnails are 8-bit textures on the GPU, not float ones (16 bytes).
       EXPECT_NE(Log().find("thumbnail bytes per pixel 4\n"), std::string::npos) << Log();
     } else if (mode == "progress") {
-      EXPECT_GT(blueIn(frame, w / 2 - 300, h / 2 - 60, w / 2 + 300, h / 2 + 60), 200) << mode;  // the bar
+      EXPECT_GT(AccentBlueIn(frame, w / 2 - 300, h / 2 - 60, w / 2 + 300, h / 2 + 60), 200) << mode;  // the bar
     } else {
-      // "Ok", blue among the dialog's greys.
-      EXPECT_GT(blueIn(frame, w / 2 - 300, 0, w / 2 + 300, h), 60 * 30) << mode;
+      // "Ok" (or "Send photo"), blue among the dialog's greys.
+      EXPECT_GT(AccentBlueIn(frame, w / 2 - 300, 0, w / 2 + 300, h), 60 * 30) << mode;
     }
   }
+}
+
+// "Send photo" clicked in the real window (tarsel_dialog_probe): while the
+// upload runs the dialog reads "Sending..." under the turning spinner (a
+// service that never answers); once a slow service has answered, the dialog
+// closes by itself, with nothing but the upload's end to wake the window.
+TEST_F(WindowUnderXvfb, NotHappySendsThePhotoAndClosesByItself) {
+  const fs::path dialogProbe = test::BinaryFolder() / "tarsel_dialog_probe";
+  ASSERT_TRUE(fs::exists(dialogProbe)) << dialogProbe;
+  test::LocalSubmissionService service;
+  const std::vector<std::string> command{dialogProbe.string(), "not-happy-send", photo_.string()};
+
+  service.server.StaySilent();
+  const fs::path dump = folder_ / "not-happy-sending.png";
+  ASSERT_EQ(Run(command, dump, 40), 0) << Log();
+  EXPECT_NE(Log().find("dialog still open\n"), std::string::npos) << Log();
+  EXPECT_EQ(service.server.Requests(), 1);
+  const Frame frame = ReadFrame(dump);
+  const int cx = static_cast<int>(frame.width) / 2, cy = static_cast<int>(frame.height) / 2;
+  EXPECT_GT(AccentBlueIn(frame, cx - 30, cy - 30, cx + 30, cy + 30), 200) << "no spinner";
+
+  service.server.ResetCounts();
+  service.server.DelayAnswers(1500ms);
+  service.server.Answer("ok");
+  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  EXPECT_NE(Log().find("dialog closed after the upload: Thank you!\n"), std::string::npos) << Log();
+  EXPECT_EQ(service.server.Requests(), 1);
 }
 
 TEST(FrameDump, FrameNumbers) {

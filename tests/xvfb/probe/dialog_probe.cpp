@@ -17,12 +17,22 @@
 //     The same batch interrupted by a change of the portrait scale.
 //   tarsel_dialog_probe settings
 //     The settings dialog with the inference library's real information.
+//   tarsel_dialog_probe not-happy PHOTO
+//     The photo open and the "Not happy?" dialog over it.
+//   tarsel_dialog_probe not-happy-send PHOTO
+//     The same, where "Send photo" is clicked through the desktop's events
+//     (the pointer moved onto it, its button pressed) once the dialog shows.
+//     The run ends when the dialog has closed by itself, with "dialog closed
+//     after the upload: <the toast's text>", or 20 s after the click with
+//     "dialog still open".
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +40,82 @@
 #include "engine/photo_creator.h"
 #include "frame_dump.h"
 #include "ui/gl_functions.h"
+#include "ui/item_notes.h"
 
 namespace {
 
 using namespace tarsel;
+
+// Clicks "Send photo" of the "Not happy?" dialog as a user would, and watches
+// the dialog close by itself once the upload has ended.
+class SendPhotoClicker : public ItemObserver {
+ public:
+  void OnItem(ImGuiID, const char* label, const ImRect& rect) override {
+    if (std::string(label) == "Send photo") button_ = rect;
+  }
+
+  // After each frame, while the dialog's engine runs it.
+  void AfterFrame(PhotoEngine& engine) {
+    if (done_) return;
+    // Until the click the probe stands in for the user, whose input draws the
+    // frames; after it only the program itself asks for them.
+    if (step_ <= 3) engine.RequestRedraw();
+    if (!button_) return;
+    const ImVec2 centre = button_->GetCenter();
+    if (step_ == 0) {
+      SDL_WarpMouseInWindow(engine.window, static_cast<int>(centre.x), static_cast<int>(centre.y));
+    } else if (step_ == 3) {
+      // SDL keeps no state for a pushed press: ImGui sees the button down
+      // for one frame and released in the next, a click.
+      SDL_Event press{};
+      press.type = SDL_MOUSEBUTTONDOWN;
+      press.button.windowID = SDL_GetWindowID(engine.window);
+      press.button.button = SDL_BUTTON_LEFT;
+      press.button.state = SDL_PRESSED;
+      press.button.clicks = 1;
+      press.button.x = static_cast<int>(centre.x);
+      press.button.y = static_cast<int>(centre.y);
+      SDL_PushEvent(&press);
+      press.type = SDL_MOUSEBUTTONUP;
+      press.button.state = SDL_RELEASED;
+      SDL_PushEvent(&press);
+      SDL_AddTimer(20000, PushQuit, nullptr);
+    } else if (step_ > 3 && !DialogOnScreen(engine.notHappyLabel)) {
+      const auto toasts = engine.toasts.Snapshot();
+      closedWith_ = toasts.empty() ? std::string("no toast") : toasts.back().text;
+      done_ = true;
+    }
+    ++step_;
+  }
+  bool Done() const { return done_; }
+  void Report() const {
+    if (closedWith_) {
+      std::printf("dialog closed after the upload: %s\n", closedWith_->c_str());
+    } else {
+      std::printf("dialog still open\n");
+    }
+  }
+
+ private:
+  // Open, or still drawn in the frame that closed it.
+  static bool DialogOnScreen(const std::string& name) {
+    for (const ImGuiPopupData& popup : GImGui->OpenPopupStack)
+      if (popup.Window != nullptr && name == popup.Window->Name) return true;
+    const ImGuiWindow* window = ImGui::FindWindowByName(name.c_str());
+    return window != nullptr && window->Active;
+  }
+  static Uint32 PushQuit(Uint32, void*) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    return 0;
+  }
+
+  std::optional<ImRect> button_;
+  int step_ = 0;
+  bool done_ = false;
+  std::optional<std::string> closedWith_;
+};
 
 class DialogEngine : public PhotoCreator {
  public:
@@ -66,8 +148,27 @@ class DialogEngine : public PhotoCreator {
       progress = 0.4f;
       SetStatusText("Batching in process: 3/10");
     }
+    if (mode_ == "not-happy-send" && !clickerSet_) {
+      SetItemObserver(&clicker_);
+      clickerSet_ = true;
+    }
     PhotoCreator::DrawMainWindow(width, height);
+    if (mode_ == "not-happy-send") clicker_.AfterFrame(*this);
     frameDump_.OnFrameBuilt();
+  }
+  // The dialog is asked for once the photo's first processing has ended.
+  void DrawNotHappyButton() override {
+    PhotoCreator::DrawNotHappyButton();
+    if (mode_.rfind("not-happy", 0) == 0 && !notHappyAsked_ && !IsBusy()) {
+      notHappyAsked_ = true;
+      ImGui::OpenPopup(notHappyLabel.c_str());
+      RequestRedraw();  // as the click that opens it would
+    }
+  }
+  int RunWindow(void* module, SDL_Window* host) override {
+    const int runState = PhotoCreator::RunWindow(module, host);
+    if (mode_ == "not-happy-send") clicker_.Report();
+    return runState;
   }
   bool DrawMenuBar() override {
     const bool result = PhotoCreator::DrawMenuBar();
@@ -81,7 +182,7 @@ class DialogEngine : public PhotoCreator {
   }
   void ProcessPendingActions() override {
     PhotoCreator::ProcessPendingActions();
-    if (frameDump_.Done() && !quitSent_) {
+    if ((frameDump_.Done() || clicker_.Done()) && !quitSent_) {
       if (mode_ == "strip") PrintThumbnailBytes();
       processingRunning = false;
       SDL_Event quit{};
@@ -149,6 +250,9 @@ class DialogEngine : public PhotoCreator {
   bool prepared_ = false;
   bool settingsOpened_ = false;
   bool quitSent_ = false;
+  bool notHappyAsked_ = false;
+  bool clickerSet_ = false;
+  SendPhotoClicker clicker_;
   tarsel::test::FrameDump frameDump_ = tarsel::test::FrameDump::FromEnvironment();
 };
 
@@ -156,11 +260,11 @@ class DialogEngine : public PhotoCreator {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  const std::vector<std::string> modes{"save-confirmation", "progress", "strip", "batch-confirmation", "resolution",
-                                       "settings"};
+  const std::vector<std::string> modes{"save-confirmation", "progress", "strip",     "batch-confirmation",
+                                       "resolution",        "settings", "not-happy", "not-happy-send"};
   if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
     std::fprintf(stderr, "usage: %s %s [PHOTO...]\n", argv[0],
-                 "save-confirmation|progress|strip|batch-confirmation|resolution|settings");
+                 "save-confirmation|progress|strip|batch-confirmation|resolution|settings|not-happy|not-happy-send");
     return 2;
   }
   std::vector<std::filesystem::path> photos(argv + 2, argv + argc);
