@@ -35,15 +35,17 @@ bool CopyImageConvertChannels(ImageBuffer& destination, const ImageBuffer& sourc
     return true;
   }
   if (source.channels < 3 || destination.channels < 3) return false;
-  const std::int64_t pixels = source.PixelCount();
-  for (std::int64_t p = 0; p < pixels; ++p) {
-    const float* from = source.data + p * source.channels;
-    float* to = destination.data + p * destination.channels;
-    to[0] = from[0];
-    to[1] = from[1];
-    to[2] = from[2];
-  }
+  CopyColours(source.data, source.channels, destination.data, destination.channels, source.PixelCount());
   return true;
+}
+
+void CopyColours(const float* source, int sourceChannels, float* destination, int destinationChannels,
+                 std::int64_t count) {
+  for (std::int64_t p = 0; p < count; ++p, source += sourceChannels, destination += destinationChannels) {
+    destination[0] = source[0];
+    destination[1] = source[1];
+    destination[2] = source[2];
+  }
 }
 
 namespace {
@@ -53,8 +55,8 @@ bool CanMakeDisplayImage(const ImageBuffer& source, const ImageBuffer& destinati
          destination.channels == 4;
 }
 
-// One display row from the source rows under it: `rows` holds rowCount rows
-// of `width` pixels of `channels` floats.
+}  // namespace
+
 void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t width, int channels, float* out,
                        std::int64_t displayWidth) {
   const bool hasAlpha = channels == 4;
@@ -77,8 +79,6 @@ void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t wi
     out[3] = hasAlpha ? sum[3] / area : 1.0f;
   }
 }
-
-}  // namespace
 
 bool MakeDisplayImage(const ImageBuffer& source, ImageBuffer& destination, int threads) {
   if (!CanMakeDisplayImage(source, destination)) return false;

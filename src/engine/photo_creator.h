@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/photo_engine.h"
+#include "engine/pixel_block_pool.h"
 
 namespace tarsel {
 
@@ -31,6 +32,16 @@ class PhotoCreator : public PhotoEngine {
   std::string GetDescriptorJson() override;
   // The "Hold to view mask" button.
   void DrawExtraViewButtons() override;
+
+ protected:
+  // The memory of the processed view's picture goes with the photo.
+  void OnImageBuffersFreed() override;
+
+ private:
+  // The re-blended result and the processed view's picture from it, written
+  // into the memory of the picture before.
+  bool BlendIntoProcessedView(const std::uint8_t* maskPixels, float strength);
+  PixelBlockPool processedPictureBlocks_;
 };
 
 }  // namespace tarsel

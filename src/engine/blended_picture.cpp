@@ -1,0 +1,52 @@
+#include "engine/blended_picture.h"
+
+#include <vector>
+
+#include "engine/box_average.h"
+#include "engine/display_image.h"
+#include "imagefiles/color_transform.h"
+#include "imagefiles/parallel_rows.h"
+#include "imagefiles/pixel_clamp.h"
+
+namespace tarsel {
+namespace {
+
+bool CanBlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, const ImageBuffer& result,
+                         const ViewPicture& picture) {
+  if (blend.network == nullptr || blend.mask == nullptr || blend.networkChannels < 3) return false;
+  if (!photo.HasPixels() || !result.HasPixels() || picture.rgba == nullptr) return false;
+  if ((photo.channels != 3 && photo.channels != 4) || result.channels != 3) return false;
+  if (photo.width != result.width || photo.height != result.height) return false;
+  return picture.width >= 1 && picture.height >= 1 && picture.width <= photo.width && picture.height <= photo.height;
+}
+
+}  // namespace
+
+bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, ImageBuffer& result,
+                      cmsHTRANSFORM rgbaTransform, const ViewPicture& picture, int threads) {
+  if (!CanBlendIntoPicture(blend, photo, result, picture)) return false;
+  DarkenBlendInputs inputs = blend;
+  // A 3-channel photo is blended straight into the result; the colours of a
+  // 4-channel one are copied there first and blended in place.
+  inputs.base = photo.channels == 3 ? photo.data : result.data;
+  inputs.destination = result.data;
+  const std::int64_t width = photo.width;
+  RunRowSlices(picture.height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
+    std::vector<float> row(static_cast<std::size_t>(picture.width) * 4);
+    for (std::int64_t y = firstRow; y < endRow; ++y) {
+      // The picture is no larger than the photo, so the blocks of photo rows
+      // under its rows neither overlap nor leave a row out.
+      const SourceSpan rows = BoxAverageSpan(y, photo.height, picture.height);
+      const std::int64_t first = rows.begin * width, end = rows.end * width;
+      if (photo.channels != 3) CopyColours(photo.data + first * photo.channels, photo.channels, result.data + first * 3, 3, end - first);
+      BlendDarkenRange(inputs, first, end);
+      AverageDisplayRow(result.data + first * 3, rows.end - rows.begin, width, 3, row.data(), picture.width);
+      RunColorTransformSlice({rgbaTransform, row.data(), row.data(), picture.width});
+      std::uint8_t* out = picture.rgba + y * picture.width * 4;
+      for (std::size_t i = 0; i < row.size(); ++i) out[i] = FloatToByteRounded(row[i], 255.0f);
+    }
+  });
+  return true;
+}
+
+}  // namespace tarsel

@@ -1,0 +1,38 @@
+// The re-blend after a strength change or a mask edit, and the picture it
+// shows, made in one pass over the photo's rows: each thread blends the few
+// photo rows under one row of the picture and averages them while they are
+// still in its cache, so the full-size result is written once and never read
+// back, and the picture is written straight into the texture's memory.
+#pragma once
+
+#include <cstdint>
+
+#include <lcms2.h>
+
+#include "engine/darken_blend.h"
+#include "engine/pixel_job.h"
+#include "imagefiles/image_buffer.h"
+
+namespace tarsel {
+
+// The picture on screen in 8-bit samples: width × height RGBA pixels, rows
+// top-down.
+struct ViewPicture {
+  std::uint8_t* rgba = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+// What StartBlendWorkers writes into the 3-channel `result` from `photo` (3
+// or 4 channels; of 4 the colours are blended) under `blend`'s network
+// output, mask and strength (its base and destination are not used), and the
+// picture that MakeDisplayImage, `rgbaTransform` (float RGBA, may be none)
+// and rounding to 8 bits make from that result. Spread over `threads`
+// threads by rows of the picture. False, with nothing written, when a
+// pointer is missing, the photo and the result differ in size, or the
+// picture is larger than the photo on either side (its rows would share
+// photo rows).
+bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, ImageBuffer& result,
+                      cmsHTRANSFORM rgbaTransform, const ViewPicture& picture, int threads = kPixelJobThreads);
+
+}  // namespace tarsel
