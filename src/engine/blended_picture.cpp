@@ -6,7 +6,7 @@
 #include "engine/display_image.h"
 #include "imagefiles/color_transform.h"
 #include "imagefiles/parallel_rows.h"
-#include "imagefiles/pixel_clamp.h"
+#include "imagefiles/pixel_conversion.h"
 
 namespace tarsel {
 namespace {
@@ -31,6 +31,7 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
   inputs.base = photo.channels == 3 ? photo.data : result.data;
   inputs.destination = result.data;
   const std::int64_t width = photo.width;
+  const std::vector<SourceSpan> columns = BoxAverageSpans(width, picture.width);
   RunRowSlices(picture.height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
     std::vector<float> row(static_cast<std::size_t>(picture.width) * 4);
     for (std::int64_t y = firstRow; y < endRow; ++y) {
@@ -40,10 +41,10 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
       const std::int64_t first = rows.begin * width, end = rows.end * width;
       if (photo.channels != 3) CopyColours(photo.data + first * photo.channels, photo.channels, result.data + first * 3, 3, end - first);
       BlendDarkenRange(inputs, first, end);
-      AverageDisplayRow(result.data + first * 3, rows.end - rows.begin, width, 3, row.data(), picture.width);
+      AverageDisplayRow(result.data + first * 3, rows.end - rows.begin, width, 3, columns.data(), row.data(),
+                        picture.width);
       RunColorTransformSlice({rgbaTransform, row.data(), row.data(), picture.width});
-      std::uint8_t* out = picture.rgba + y * picture.width * 4;
-      for (std::size_t i = 0; i < row.size(); ++i) out[i] = FloatToByteRounded(row[i], 255.0f);
+      FloatsToBytesRounded(row.data(), picture.rgba + y * picture.width * 4, picture.width * 4);
     }
   });
   return true;

@@ -57,11 +57,11 @@ bool CanMakeDisplayImage(const ImageBuffer& source, const ImageBuffer& destinati
 
 }  // namespace
 
-void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t width, int channels, float* out,
-                       std::int64_t displayWidth) {
+void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t width, int channels,
+                       const SourceSpan* columnSpans, float* out, std::int64_t displayWidth) {
   const bool hasAlpha = channels == 4;
   for (std::int64_t column = 0; column < displayWidth; ++column, out += 4) {
-    const SourceSpan columns = BoxAverageSpan(column, width, displayWidth);
+    const SourceSpan columns = columnSpans[column];
     float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (std::int64_t y = 0; y < rowCount; ++y) {
       const float* in = rows + (y * width + columns.begin) * channels;
@@ -83,11 +83,13 @@ void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t wi
 bool MakeDisplayImage(const ImageBuffer& source, ImageBuffer& destination, int threads) {
   if (!CanMakeDisplayImage(source, destination)) return false;
   const std::int64_t width = source.width;
+  const std::vector<SourceSpan> columns = BoxAverageSpans(width, destination.width);
   RunRowSlices(destination.height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
     for (std::int64_t row = firstRow; row < endRow; ++row) {
       const SourceSpan rows = BoxAverageSpan(row, source.height, destination.height);
       AverageDisplayRow(source.data + rows.begin * width * source.channels, rows.end - rows.begin, width,
-                        source.channels, destination.data + row * destination.width * 4, destination.width);
+                        source.channels, columns.data(), destination.data + row * destination.width * 4,
+                        destination.width);
     }
   });
   return true;
@@ -97,6 +99,7 @@ bool MakeConvertedDisplayImage(const ImageBuffer& source, ImageBuffer& destinati
                                int threads) {
   if (!CanMakeDisplayImage(source, destination) || !convert) return false;
   const std::int64_t width = source.width;
+  const std::vector<SourceSpan> columns = BoxAverageSpans(width, destination.width);
   RunRowSlices(destination.height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
     std::vector<float> converted;
     for (std::int64_t row = firstRow; row < endRow; ++row) {
@@ -104,7 +107,7 @@ bool MakeConvertedDisplayImage(const ImageBuffer& source, ImageBuffer& destinati
       const std::int64_t pixels = (rows.end - rows.begin) * width;
       converted.resize(static_cast<std::size_t>(pixels) * 3);
       convert(source.data + rows.begin * width * source.channels, converted.data(), pixels);
-      AverageDisplayRow(converted.data(), rows.end - rows.begin, width, 3,
+      AverageDisplayRow(converted.data(), rows.end - rows.begin, width, 3, columns.data(),
                         destination.data + row * destination.width * 4, destination.width);
     }
   });

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/box_average.h"
 #include "imagefiles/image_buffer.h"
 
 namespace tarsel {
@@ -46,10 +47,11 @@ bool MakeDisplayImage(const ImageBuffer& source, ImageBuffer& destination, int t
 
 // One display row (displayWidth 4-channel pixels at `out`) averaged from the
 // `rowCount` source rows at `rows`, each of `width` pixels of `channels`
-// floats (3 or 4): the box of source columns under each display pixel. Alpha
-// is 1.0 for 3 channels and averaged for 4.
-void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t width, int channels, float* out,
-                       std::int64_t displayWidth);
+// floats (3 or 4): display pixel x averages the source columns
+// columnSpans[x] (BoxAverageSpans of the two widths). Alpha is 1.0 for 3
+// channels and averaged for 4.
+void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t width, int channels,
+                       const SourceSpan* columnSpans, float* out, std::int64_t displayWidth);
 
 // Writes `count` pixels of a source row (the source's channel count each) as
 // R, G, B floats.
