@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/photo_creator.h"
 #include "test_support/screen_harness.h"
+#include "test_support/test_photos.h"
 
 namespace tarsel {
 namespace {
@@ -123,10 +125,19 @@ BENCHMARK(BM_MaskSnapshot24MP)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark
 
 // From a strength change on the GUI thread to the re-blended picture in the
 // processed view's slot (the next frame draws it): the frame's decision
-// starts the worker, which blends 24 megapixels, makes the display image in
-// the monitor's colours and the texture.
+// starts the worker, which blends 24 megapixels and makes the picture in the
+// monitor's colours. Argument 0: a photo in the monitor's colours; 1: an
+// Adobe RGB photo on the sRGB monitor (every display pixel transformed).
 void BM_StrengthChangeToPicture24MP(benchmark::State& state) {
   EditorScene& engine = Scene();
+  const std::vector<std::uint8_t> profile = state.range(0) != 0 ? test::AdobeRgbProfile() : std::vector<std::uint8_t>{};
+  bool failed = false;
+  std::string message;
+  engine.imageHandler.SetupColorManagement(profile.data(), profile.size(), nullptr, failed, message);
+  if (failed || (engine.imageHandler.rgbaTransform != nullptr) != !profile.empty()) {
+    state.SkipWithError("no colour transform");
+    return;
+  }
   engine.maskTool = kMaskToolPan;
   engine.previewMode = false;
   engine.textureUploadsEnabled = true;  // the views are made as in a window
@@ -152,8 +163,9 @@ void BM_StrengthChangeToPicture24MP(benchmark::State& state) {
   }
   engine.startWorkers = false;
   engine.textureUploadsEnabled = false;
+  engine.imageHandler.SetupColorManagement(nullptr, 0, nullptr, failed, message);
 }
-BENCHMARK(BM_StrengthChangeToPicture24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_StrengthChangeToPicture24MP)->ArgName("adobe")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 }  // namespace tarsel

@@ -11,6 +11,10 @@
 namespace tarsel {
 namespace {
 
+// Picture rows per chunk of work: small enough that the chunks even out
+// between threads, large enough that taking one costs nothing.
+constexpr std::int64_t kPictureRowsPerChunk = 4;
+
 bool CanBlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, const ImageBuffer& result,
                          const ViewPicture& picture) {
   if (blend.network == nullptr || blend.mask == nullptr || blend.networkChannels < 3) return false;
@@ -32,7 +36,9 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
   inputs.destination = result.data;
   const std::int64_t width = photo.width;
   const std::vector<SourceSpan> columns = BoxAverageSpans(width, picture.width);
-  RunRowSlices(picture.height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
+  // A few picture rows at a time: the threads that get their cores to
+  // themselves take more of them.
+  RunRowChunks(picture.height, threads, kPictureRowsPerChunk, [&](std::int64_t firstRow, std::int64_t endRow) {
     std::vector<float> row(static_cast<std::size_t>(picture.width) * 4);
     for (std::int64_t y = firstRow; y < endRow; ++y) {
       // The picture is no larger than the photo, so the blocks of photo rows
