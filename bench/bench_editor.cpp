@@ -2,12 +2,14 @@
 // at radius 100 on the GUI thread (the whole frame in the headless harness,
 // and the brush segment alone), the worker's copy of the mask after a stroke
 // and after a fill, and the time from a strength change to its re-blended
-// picture being ready for the screen.
+// picture, and from a brush segment to its mask preview, being ready for the
+// screen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,11 +125,43 @@ void BM_MaskSnapshot24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_MaskSnapshot24MP)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// From a strength change on the GUI thread to the re-blended picture in the
-// processed view's slot (the next frame draws it): the frame's decision
-// starts the worker, which blends 24 megapixels and makes the picture in the
-// monitor's colours. Argument 0: a photo in the monitor's colours; 1: an
-// Adobe RGB photo on the sRGB monitor (every display pixel transformed).
+// Runs `change` on the GUI thread and times it with the frame's decision,
+// which starts the worker, until the worker's new picture is in the processed
+// view's slot (the next frame draws it). Between the changes the picture is
+// settled as the GUI thread settles it for drawing (its memory let go as
+// after an upload).
+void TimeChangeToPicture(benchmark::State& state, EditorScene& engine, const std::function<void()>& change) {
+  engine.textureUploadsEnabled = true;  // the views are made as in a window
+  engine.startWorkers = true;
+  for (auto _ : state) {
+    const Texture* before = engine.processedTexture.Peek();
+    change();
+    engine.Redraw();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (engine.processedTexture.Peek() == before && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (engine.processedTexture.Peek() == before) {
+      state.SkipWithError(engine.PeekPendingError().text.c_str());
+      break;
+    }
+    state.PauseTiming();
+    engine.StopProcessingThread(false);
+    engine.processedTexture.SettleForDrawing(engine.textureReleaseList, [](Texture& texture) {
+      texture.DropPixels();
+      return true;
+    });
+    engine.textureReleaseList.ReleaseAll([](Texture&) {});
+    state.ResumeTiming();
+  }
+  engine.startWorkers = false;
+  engine.textureUploadsEnabled = false;
+}
+
+// A strength change to its re-blended picture: the worker blends 24
+// megapixels and makes the picture in the monitor's colours. Argument 0: a
+// photo in the monitor's colours; 1: an Adobe RGB photo on the sRGB monitor
+// (every display pixel transformed).
 void BM_StrengthChangeToPicture24MP(benchmark::State& state) {
   EditorScene& engine = Scene();
   const std::vector<std::uint8_t> profile = state.range(0) != 0 ? test::AdobeRgbProfile() : std::vector<std::uint8_t>{};
@@ -140,32 +174,29 @@ void BM_StrengthChangeToPicture24MP(benchmark::State& state) {
   }
   engine.maskTool = kMaskToolPan;
   engine.previewMode = false;
-  engine.textureUploadsEnabled = true;  // the views are made as in a window
-  engine.startWorkers = true;
   float strength = 0.3f;
-  for (auto _ : state) {
-    const Texture* before = engine.processedTexture.Peek();
+  TimeChangeToPicture(state, engine, [&] {
     strength = strength > 0.8f ? 0.3f : strength + 0.1f;
     engine.SetEffectStrength(strength);
-    engine.Redraw();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (engine.processedTexture.Peek() == before && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    if (engine.processedTexture.Peek() == before) {
-      state.SkipWithError(engine.PeekPendingError().text.c_str());
-      break;
-    }
-    state.PauseTiming();
-    engine.StopProcessingThread(false);
-    engine.textureReleaseList.ReleaseAll([](Texture&) {});
-    state.ResumeTiming();
-  }
-  engine.startWorkers = false;
-  engine.textureUploadsEnabled = false;
+  });
   engine.imageHandler.SetupColorManagement(nullptr, 0, nullptr, failed, message);
 }
 BENCHMARK(BM_StrengthChangeToPicture24MP)->ArgName("adobe")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// A brush segment (radius 100) to the mask preview that the brush shows.
+void BM_BrushSegmentToPreview24MP(benchmark::State& state) {
+  EditorScene& engine = Scene();
+  engine.maskTool = kMaskToolBrush;
+  engine.brushRadius = 100;
+  int x = 500;
+  engine.PaintMaskStroke(x, 2000, false, false);
+  TimeChangeToPicture(state, engine, [&] {
+    x = x + 100 > 5500 ? 500 : x + 100;
+    engine.PaintMaskStroke(x, 2000, true, false);
+  });
+  engine.maskTool = kMaskToolPan;
+}
+BENCHMARK(BM_BrushSegmentToPreview24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 }  // namespace tarsel

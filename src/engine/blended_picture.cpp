@@ -56,4 +56,15 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
   return true;
 }
 
+bool ConvertToPicture(const ImageBuffer& image, const ViewPicture& picture, int threads) {
+  if (!image.HasPixels() || image.channels != 4 || picture.rgba == nullptr) return false;
+  if (image.width != picture.width || image.height != picture.height) return false;
+  const std::int64_t rowValues = std::int64_t{picture.width} * 4;
+  RunRowChunks(picture.height, threads, kPictureRowsPerChunk, [&](std::int64_t firstRow, std::int64_t endRow) {
+    FloatsToBytesRounded(image.data + firstRow * rowValues, picture.rgba + firstRow * rowValues,
+                         (endRow - firstRow) * rowValues);
+  });
+  return true;
+}
+
 }  // namespace tarsel

@@ -35,4 +35,9 @@ struct ViewPicture {
 bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, ImageBuffer& result,
                       cmsHTRANSFORM rgbaTransform, const ViewPicture& picture, int threads = kPixelJobThreads);
 
+// The 4-channel `image` as the picture of its size, each value rounded to
+// 8 bits, on several threads. False, with nothing written, when the sizes
+// differ or the image is not 4-channel.
+bool ConvertToPicture(const ImageBuffer& image, const ViewPicture& picture, int threads = kPixelJobThreads);
+
 }  // namespace tarsel

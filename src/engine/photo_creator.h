@@ -2,10 +2,14 @@
 // host-visible settings fixed, and the tool's own update step.
 #pragma once
 
+#include <functional>
+
 #include "engine/photo_engine.h"
 #include "engine/pixel_block_pool.h"
 
 namespace tarsel {
+
+struct ViewPicture;
 
 class PhotoCreator : public PhotoEngine {
  public:
@@ -38,9 +42,11 @@ class PhotoCreator : public PhotoEngine {
   void OnImageBuffersFreed() override;
 
  private:
-  // The re-blended result and the processed view's picture from it, written
-  // into the memory of the picture before.
-  bool BlendIntoProcessedView(const std::uint8_t* maskPixels, float strength);
+  // Puts the picture that `draw` writes into the processed view: 8-bit
+  // samples (what the screen shows of floats, at a quarter of their size to
+  // upload) in the memory of the picture before. False when `draw` fails or
+  // no memory is left.
+  bool PutProcessedPicture(const std::function<bool(const ViewPicture&)>& draw);
   PixelBlockPool processedPictureBlocks_;
 };
 

@@ -1,4 +1,5 @@
 // The tool's update step: the photo turned into the retouched result.
+#include <functional>
 #include <utility>
 
 #include "engine/blended_picture.h"
@@ -48,6 +49,7 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
   const float strength = StrengthFraction(effectStrength);
   const int tool = maskTool;
   const bool paintingMask = applyToDisplay && (tool == kMaskToolBrush || tool == kMaskToolEraser);
+  const bool shown = displayWanted && textureUploadsEnabled.load();
   bool composed = false;
   bool pictureMade = false;  // the processed view's picture is in its slot already
   if (previewMode || paintingMask) {
@@ -55,9 +57,16 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     // result stays as it was.
     composed = StartPreviewWorkers(inputImage, displayImage, networkOutput.data, maskPixels, strength,
                                    networkOutput.channels);
-  } else if (applyToDisplay && displayWanted && textureUploadsEnabled.load()) {
+    if (composed && shown) {
+      composed = pictureMade = PutProcessedPicture(
+          [this](const ViewPicture& picture) { return ConvertToPicture(displayImage, picture); });
+    }
+  } else if (applyToDisplay && shown) {
     resultComposed = false;  // until the blend below has filled it
-    composed = resultComposed = pictureMade = BlendIntoProcessedView(maskPixels, strength);
+    const DarkenBlendInputs blend{networkOutput.data, networkOutput.channels, nullptr, nullptr, maskPixels, strength};
+    composed = resultComposed = pictureMade = PutProcessedPicture([&](const ViewPicture& picture) {
+      return BlendIntoPicture(blend, inputImage, resultImage, imageHandler.rgbaTransform, picture);
+    });
   } else {
     // A 3-channel photo is blended straight into the result; of a 4-channel
     // one the colours are taken first.
@@ -88,14 +97,10 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
   return true;
 }
 
-bool PhotoCreator::BlendIntoProcessedView(const std::uint8_t* maskPixels, float strength) {
+bool PhotoCreator::PutProcessedPicture(const std::function<bool(const ViewPicture&)>& draw) {
   const std::size_t bytes = static_cast<std::size_t>(displayWidth) * static_cast<std::size_t>(displayHeight) * 4;
   std::shared_ptr<std::uint8_t[]> block = processedPictureBlocks_.Take(bytes);
-  if (!block) return false;
-  const DarkenBlendInputs blend{networkOutput.data, networkOutput.channels, nullptr, nullptr, maskPixels, strength};
-  if (!BlendIntoPicture(blend, inputImage, resultImage, imageHandler.rgbaTransform,
-                        {block.get(), displayWidth, displayHeight}))
-    return false;
+  if (!block || !draw({block.get(), displayWidth, displayHeight})) return false;
   PutTexture(Texture::TakingBytes(std::move(block), displayWidth, displayHeight), processedTexture);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -131,6 +132,26 @@ TEST(BlendIntoPicture, RefusesWhatItCannotBlendWithoutWriting) {
     EXPECT_TRUE(untouched()) << c.name;
     EXPECT_EQ(scene.result.buffer.data[0], -1.0f) << c.name;
   }
+}
+
+TEST(ConvertToPicture, RoundsEveryValueAndRefusesAnotherSize) {
+  OwnedImage image(5, 3, 4);
+  const float values[] = {0.0f, 1.0f, 0.5f, 0.25f, -0.3f, 1.7f, 0.0019f, 0.002f, std::nanf("")};
+  int n = 0;
+  image.FillBy([&](int, int, int) { return values[n++ % 9]; });
+  std::vector<std::uint8_t> picture(5 * 3 * 4, 7);
+  ASSERT_TRUE(ConvertToPicture(image.buffer, {picture.data(), 5, 3}, 2));
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    EXPECT_EQ(picture[i], FloatToByteRounded(image.buffer.data[i], 255.0f)) << i;
+  }
+  EXPECT_EQ(picture[2], 128);  // 0.5 × 255 = 127.5
+  EXPECT_EQ(picture[5], 255);  // above 1
+  EXPECT_EQ(picture[8], 0);    // NaN
+
+  OwnedImage rgb(5, 3, 3);
+  EXPECT_FALSE(ConvertToPicture(image.buffer, {picture.data(), 5, 2}));
+  EXPECT_FALSE(ConvertToPicture(rgb.buffer, {picture.data(), 5, 3}));
+  EXPECT_FALSE(ConvertToPicture(image.buffer, {nullptr, 5, 3}));
 }
 
 }  // namespace

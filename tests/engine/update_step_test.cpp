@@ -131,6 +131,9 @@ TEST(UpdateImage, MaskPreviewGoesToTheDisplayOnlyWhileLookingAtOrPaintingTheMask
     if (c.preview) {
       EXPECT_EQ(pixel[0], 0.5f) << c.name;
       EXPECT_EQ(pixel[1], 0.25f) << c.name;  // (0.25 + 0.25) × 0.5
+      const Texture* view = engine.processedTexture.Peek();
+      ASSERT_TRUE(view && view->EightBit()) << c.name;
+      EXPECT_EQ(view->Bytes()[1], 64) << c.name;  // 0.25 × 255 = 63.75
       EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, -1.0f)) << c.name << ": the result is left alone";
     } else {
       EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, kBlended)) << c.name;
