@@ -73,7 +73,7 @@ void BM_BlendIntoPicture24MP(benchmark::State& state) {
   std::vector<std::uint8_t> picture(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4);
   const DarkenBlendInputs blend{scene.network.data(), 4, nullptr, nullptr, scene.mask.data(), 0.7f};
   for (auto _ : state) {
-    BlendIntoPicture(blend, scene.photo, scene.result, nullptr, {picture.data(), size.width, size.height},
+    BlendIntoPicture(blend, scene.photo, scene.result, {}, {picture.data(), size.width, size.height},
                      static_cast<int>(state.range(0)));
     benchmark::DoNotOptimize(picture.data());
     benchmark::ClobberMemory();

@@ -27,7 +27,7 @@ bool CanBlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& phot
 }  // namespace
 
 bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, ImageBuffer& result,
-                      cmsHTRANSFORM rgbaTransform, const ViewPicture& picture, int threads) {
+                      const PictureTransform& transform, const ViewPicture& picture, int threads) {
   if (!CanBlendIntoPicture(blend, photo, result, picture)) return false;
   DarkenBlendInputs inputs = blend;
   // A 3-channel photo is blended straight into the result; the colours of a
@@ -49,7 +49,11 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
       BlendDarkenRange(inputs, first, end);
       AverageDisplayRow(result.data + first * 3, rows.end - rows.begin, width, 3, columns.data(), row.data(),
                         picture.width);
-      RunColorTransformSlice({rgbaTransform, row.data(), row.data(), picture.width});
+      if (transform.tables != nullptr) {
+        transform.tables->Apply(row.data(), row.data(), picture.width, 4);
+      } else {
+        RunColorTransformSlice({transform.floats, row.data(), row.data(), picture.width});
+      }
       FloatsToBytesRounded(row.data(), picture.rgba + y * picture.width * 4, picture.width * 4);
     }
   });

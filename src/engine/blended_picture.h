@@ -12,6 +12,7 @@
 #include "engine/darken_blend.h"
 #include "engine/pixel_job.h"
 #include "imagefiles/image_buffer.h"
+#include "imagefiles/matrix_shaper_transform.h"
 
 namespace tarsel {
 
@@ -23,17 +24,26 @@ struct ViewPicture {
   int height = 0;
 };
 
+// The monitor transform of the picture: the float RGBA transform, or the
+// same as tables (faster) when there are some. The blend's colours lie
+// within 0..1, where the two agree to a fraction of an 8-bit level. Both
+// none: the colours are shown as they are.
+struct PictureTransform {
+  cmsHTRANSFORM floats = nullptr;
+  const MatrixShaperTransform* tables = nullptr;
+};
+
 // What StartBlendWorkers writes into the 3-channel `result` from `photo` (3
 // or 4 channels; of 4 the colours are blended) under `blend`'s network
 // output, mask and strength (its base and destination are not used), and the
-// picture that MakeDisplayImage, `rgbaTransform` (float RGBA, may be none)
-// and rounding to 8 bits make from that result. Spread over `threads`
-// threads by rows of the picture. False, with nothing written, when a
-// pointer is missing, the photo and the result differ in size, or the
-// picture is larger than the photo on either side (its rows would share
-// photo rows).
+// picture that MakeDisplayImage, `transform` and rounding to 8 bits make
+// from that result. Spread over `threads` threads by rows of the picture.
+// False, with nothing written, when a pointer is missing, the photo and the
+// result differ in size, or the picture is larger than the photo on either
+// side (its rows would share photo rows).
 bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, ImageBuffer& result,
-                      cmsHTRANSFORM rgbaTransform, const ViewPicture& picture, int threads = kPixelJobThreads);
+                      const PictureTransform& transform, const ViewPicture& picture,
+                      int threads = kPixelJobThreads);
 
 // The 4-channel `image` as the picture of its size, each value rounded to
 // 8 bits, on several threads. False, with nothing written, when the sizes

@@ -65,7 +65,8 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     resultComposed = false;  // until the blend below has filled it
     const DarkenBlendInputs blend{networkOutput.data, networkOutput.channels, nullptr, nullptr, maskPixels, strength};
     composed = resultComposed = pictureMade = PutProcessedPicture([&](const ViewPicture& picture) {
-      return BlendIntoPicture(blend, inputImage, resultImage, imageHandler.rgbaTransform, picture);
+      return BlendIntoPicture(blend, inputImage, resultImage,
+                              {imageHandler.rgbaTransform, imageHandler.tabledTransform.get()}, picture);
     });
   } else {
     // A 3-channel photo is blended straight into the result; of a 4-channel

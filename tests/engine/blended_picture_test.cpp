@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,7 +40,7 @@ struct BlendScene {
 };
 
 // The float RGBA transform the screen uses for an Adobe RGB photo on an sRGB
-// monitor: it changes every colour.
+// monitor (it changes every colour), and the same as tables.
 class AdobeToSrgb {
  public:
   AdobeToSrgb() {
@@ -47,39 +49,49 @@ class AdobeToSrgb {
     cmsHPROFILE monitor = cmsCreate_sRGBProfile();
     transform_ = cmsCreateTransform(photo, TYPE_RGBA_FLT, monitor, TYPE_RGBA_FLT, INTENT_PERCEPTUAL,
                                     cmsFLAGS_COPY_ALPHA);
+    cmsHTRANSFORM rgb = cmsCreateTransform(photo, TYPE_RGB_FLT, monitor, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0);
+    tables_ = MatrixShaperTransform::Make(photo, monitor, rgb);
+    cmsDeleteTransform(rgb);
     cmsCloseProfile(photo);
     cmsCloseProfile(monitor);
   }
   ~AdobeToSrgb() { cmsDeleteTransform(transform_); }
   cmsHTRANSFORM Get() const { return transform_; }
+  const MatrixShaperTransform* Tables() const { return tables_.get(); }
 
  private:
   cmsHTRANSFORM transform_ = nullptr;
+  std::unique_ptr<MatrixShaperTransform> tables_;
 };
 
 // The result and the picture match the blend on its own, followed by the
 // display image, the monitor transform and the rounding the screen does: the
-// same floats in the result, the rounded display floats in the picture.
+// same floats in the result, the rounded display floats in the picture (the
+// monitor transform's tables may round to the next level).
 TEST(BlendIntoPicture, MatchesTheBlendFollowedByTheDisplayImage) {
   const AdobeToSrgb adobe;
+  ASSERT_NE(adobe.Tables(), nullptr);
+  enum class Monitor { kNone, kFloats, kTables };
   const struct {
     const char* name;
     int width, height, channels;
     int pictureWidth, pictureHeight;
-    bool transformed;
+    Monitor monitor;
     int threads;
   } cases[] = {
-      {"halved, one thread", 40, 30, 3, 20, 15, false, 1},
-      {"uneven blocks on more threads than rows", 37, 23, 3, 16, 9, false, 12},
-      {"same size", 19, 11, 3, 19, 11, false, 4},
-      {"one picture row", 9, 7, 3, 4, 1, false, 3},
-      {"RGBA photo", 25, 17, 4, 11, 8, false, 3},
-      {"monitor transform", 33, 21, 3, 15, 10, true, 5},
+      {"halved, one thread", 40, 30, 3, 20, 15, Monitor::kNone, 1},
+      {"uneven blocks on more threads than rows", 37, 23, 3, 16, 9, Monitor::kNone, 12},
+      {"same size", 19, 11, 3, 19, 11, Monitor::kNone, 4},
+      {"one picture row", 9, 7, 3, 4, 1, Monitor::kNone, 3},
+      {"RGBA photo", 25, 17, 4, 11, 8, Monitor::kNone, 3},
+      {"monitor transform", 33, 21, 3, 15, 10, Monitor::kFloats, 5},
+      {"monitor transform as tables", 120, 90, 3, 120, 90, Monitor::kTables, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BlendScene scene(c.width, c.height, c.channels);
-    const cmsHTRANSFORM transform = c.transformed ? adobe.Get() : nullptr;
+    const cmsHTRANSFORM transform = c.monitor != Monitor::kNone ? adobe.Get() : nullptr;
+    const PictureTransform pictureTransform{transform, c.monitor == Monitor::kTables ? adobe.Tables() : nullptr};
 
     // The reference: the result blended on its own, then the display image.
     OwnedImage expectedResult(c.width, c.height, 3), display(c.pictureWidth, c.pictureHeight, 4);
@@ -91,16 +103,26 @@ TEST(BlendIntoPicture, MatchesTheBlendFollowedByTheDisplayImage) {
     ASSERT_TRUE(ColorTransformRgbaParallel(display.buffer, display.buffer, transform));
 
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(c.pictureWidth) * c.pictureHeight * 4, 7);
-    ASSERT_TRUE(BlendIntoPicture(scene.Blend(0.7f), scene.photo.buffer, scene.result.buffer, transform,
+    ASSERT_TRUE(BlendIntoPicture(scene.Blend(0.7f), scene.photo.buffer, scene.result.buffer, pictureTransform,
                                  {picture.data(), c.pictureWidth, c.pictureHeight}, c.threads));
     for (std::int64_t i = 0; i < expectedResult.buffer.ValueCount(); ++i) {
       ASSERT_EQ(scene.result.buffer.data[i], expectedResult.buffer.data[i]) << "result value " << i;
     }
+    int nextLevel = 0;
     for (std::size_t i = 0; i < picture.size(); ++i) {
-      ASSERT_EQ(picture[i], FloatToByteRounded(display.buffer.data[i], 255.0f)) << "picture value " << i;
+      const int expected = FloatToByteRounded(display.buffer.data[i], 255.0f);
+      if (c.monitor == Monitor::kTables && std::abs(picture[i] - expected) == 1) {
+        ++nextLevel;
+      } else {
+        ASSERT_EQ(picture[i], expected) << "picture value " << i;
+      }
     }
-    if (c.transformed) {  // the transform changed what is shown
-      EXPECT_NE(picture[0], FloatToByteRounded(untransformed[0], 255.0f));
+    // Only a float close to halfway between two levels rounds the other way.
+    EXPECT_LE(nextLevel, static_cast<int>(picture.size() / 1000));
+    if (c.monitor != Monitor::kNone) {  // the transform changed what is shown
+      std::size_t changed = 0;
+      for (std::size_t i = 0; i < picture.size(); ++i) changed += picture[i] != FloatToByteRounded(untransformed[i], 255.0f);
+      EXPECT_GT(changed, picture.size() / 4);
     }
   }
 }
@@ -128,7 +150,7 @@ TEST(BlendIntoPicture, RefusesWhatItCannotBlendWithoutWriting) {
   };
   for (const auto& c : cases) {
     scene.result.Fill({-1.0f, -1.0f, -1.0f});
-    EXPECT_FALSE(BlendIntoPicture(c.blend, scene.photo.buffer, *c.result, nullptr, c.picture)) << c.name;
+    EXPECT_FALSE(BlendIntoPicture(c.blend, scene.photo.buffer, *c.result, {}, c.picture)) << c.name;
     EXPECT_TRUE(untouched()) << c.name;
     EXPECT_EQ(scene.result.buffer.data[0], -1.0f) << c.name;
   }
