@@ -57,6 +57,25 @@ EditorScene& Scene() {
   return scene;
 }
 
+// A brush stroke at radius 100 along photo row 2000, 100 photo pixels a
+// segment, back to its start at the right.
+class BrushStroke {
+ public:
+  explicit BrushStroke(EditorScene& engine) : engine_(engine) {
+    engine.maskTool = kMaskToolBrush;
+    engine.brushRadius = 100;
+    engine.PaintMaskStroke(x_, 2000, false, false);
+  }
+  void NextSegment() {
+    x_ = x_ + 100 > 5500 ? 500 : x_ + 100;
+    engine_.PaintMaskStroke(x_, 2000, true, false);
+  }
+
+ private:
+  EditorScene& engine_;
+  int x_ = 500;
+};
+
 // Whole frames of the main window while the brush is dragged across the
 // photo at zoom 1 (each frame ~100 photo pixels on) and zoom 3 (~11).
 void BM_PaintedFrame24MP(benchmark::State& state) {
@@ -88,15 +107,8 @@ BENCHMARK(BM_PaintedFrame24MP)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->U
 // One brush segment of 100 photo pixels at radius 100, lock and marking
 // included: the mask work of a painted frame.
 void BM_BrushSegment24MP(benchmark::State& state) {
-  EditorScene& engine = Scene();
-  engine.maskTool = kMaskToolBrush;
-  engine.brushRadius = 100;
-  int x = 500;
-  engine.PaintMaskStroke(x, 2000, false, false);
-  for (auto _ : state) {
-    x = x + 100 > 5500 ? 500 : x + 100;
-    engine.PaintMaskStroke(x, 2000, true, false);
-  }
+  BrushStroke stroke(Scene());
+  for (auto _ : state) stroke.NextSegment();
 }
 BENCHMARK(BM_BrushSegment24MP)->Unit(benchmark::kMicrosecond);
 
@@ -105,18 +117,15 @@ BENCHMARK(BM_BrushSegment24MP)->Unit(benchmark::kMicrosecond);
 void BM_MaskSnapshot24MP(benchmark::State& state) {
   EditorScene& engine = Scene();
   const bool whole = state.range(0) != 0;
+  BrushStroke stroke(engine);
   engine.maskSnapshot.Take(engine.mask, kWidth);
-  engine.maskTool = kMaskToolBrush;
-  engine.brushRadius = 100;
-  int x = 500;
   for (auto _ : state) {
     state.PauseTiming();
     if (whole) {
       auto lock = engine.maskSnapshot.Lock();
       engine.maskSnapshot.MarkAll();
     } else {
-      x = x + 100 > 5500 ? 500 : x + 100;
-      engine.PaintMaskStroke(x, 2000, true, false);
+      stroke.NextSegment();
     }
     state.ResumeTiming();
     benchmark::DoNotOptimize(engine.maskSnapshot.Take(engine.mask, kWidth));
@@ -186,14 +195,8 @@ BENCHMARK(BM_StrengthChangeToPicture24MP)->ArgName("adobe")->Arg(0)->Arg(1)->Uni
 // A brush segment (radius 100) to the mask preview that the brush shows.
 void BM_BrushSegmentToPreview24MP(benchmark::State& state) {
   EditorScene& engine = Scene();
-  engine.maskTool = kMaskToolBrush;
-  engine.brushRadius = 100;
-  int x = 500;
-  engine.PaintMaskStroke(x, 2000, false, false);
-  TimeChangeToPicture(state, engine, [&] {
-    x = x + 100 > 5500 ? 500 : x + 100;
-    engine.PaintMaskStroke(x, 2000, true, false);
-  });
+  BrushStroke stroke(engine);
+  TimeChangeToPicture(state, engine, [&] { stroke.NextSegment(); });
   engine.maskTool = kMaskToolPan;
 }
 BENCHMARK(BM_BrushSegmentToPreview24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
