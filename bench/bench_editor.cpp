@@ -2,17 +2,21 @@
 // at radius 100 on the GUI thread (the whole frame in the headless harness,
 // and the brush segment alone), the worker's copy of the mask after a stroke
 // and after a fill, and the time from a strength change to its re-blended
-// picture being ready for the screen.
+// picture, and from a brush segment to its mask preview, being ready for the
+// screen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/photo_creator.h"
 #include "test_support/screen_harness.h"
+#include "test_support/test_photos.h"
 
 namespace tarsel {
 namespace {
@@ -53,6 +57,25 @@ EditorScene& Scene() {
   return scene;
 }
 
+// A brush stroke at radius 100 along photo row 2000, 100 photo pixels a
+// segment, back to its start at the right.
+class BrushStroke {
+ public:
+  explicit BrushStroke(EditorScene& engine) : engine_(engine) {
+    engine.maskTool = kMaskToolBrush;
+    engine.brushRadius = 100;
+    engine.PaintMaskStroke(x_, 2000, false, false);
+  }
+  void NextSegment() {
+    x_ = x_ + 100 > 5500 ? 500 : x_ + 100;
+    engine_.PaintMaskStroke(x_, 2000, true, false);
+  }
+
+ private:
+  EditorScene& engine_;
+  int x_ = 500;
+};
+
 // Whole frames of the main window while the brush is dragged across the
 // photo at zoom 1 (each frame ~100 photo pixels on) and zoom 3 (~11).
 void BM_PaintedFrame24MP(benchmark::State& state) {
@@ -84,15 +107,8 @@ BENCHMARK(BM_PaintedFrame24MP)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->U
 // One brush segment of 100 photo pixels at radius 100, lock and marking
 // included: the mask work of a painted frame.
 void BM_BrushSegment24MP(benchmark::State& state) {
-  EditorScene& engine = Scene();
-  engine.maskTool = kMaskToolBrush;
-  engine.brushRadius = 100;
-  int x = 500;
-  engine.PaintMaskStroke(x, 2000, false, false);
-  for (auto _ : state) {
-    x = x + 100 > 5500 ? 500 : x + 100;
-    engine.PaintMaskStroke(x, 2000, true, false);
-  }
+  BrushStroke stroke(Scene());
+  for (auto _ : state) stroke.NextSegment();
 }
 BENCHMARK(BM_BrushSegment24MP)->Unit(benchmark::kMicrosecond);
 
@@ -101,18 +117,15 @@ BENCHMARK(BM_BrushSegment24MP)->Unit(benchmark::kMicrosecond);
 void BM_MaskSnapshot24MP(benchmark::State& state) {
   EditorScene& engine = Scene();
   const bool whole = state.range(0) != 0;
+  BrushStroke stroke(engine);
   engine.maskSnapshot.Take(engine.mask, kWidth);
-  engine.maskTool = kMaskToolBrush;
-  engine.brushRadius = 100;
-  int x = 500;
   for (auto _ : state) {
     state.PauseTiming();
     if (whole) {
       auto lock = engine.maskSnapshot.Lock();
       engine.maskSnapshot.MarkAll();
     } else {
-      x = x + 100 > 5500 ? 500 : x + 100;
-      engine.PaintMaskStroke(x, 2000, true, false);
+      stroke.NextSegment();
     }
     state.ResumeTiming();
     benchmark::DoNotOptimize(engine.maskSnapshot.Take(engine.mask, kWidth));
@@ -121,21 +134,17 @@ void BM_MaskSnapshot24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_MaskSnapshot24MP)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// From a strength change on the GUI thread to the re-blended picture in the
-// processed view's slot (the next frame draws it): the frame's decision
-// starts the worker, which blends 24 megapixels, makes the display image in
-// the monitor's colours and the texture.
-void BM_StrengthChangeToPicture24MP(benchmark::State& state) {
-  EditorScene& engine = Scene();
-  engine.maskTool = kMaskToolPan;
-  engine.previewMode = false;
+// Runs `change` on the GUI thread and times it with the frame's decision,
+// which starts the worker, until the worker's new picture is in the processed
+// view's slot (the next frame draws it). Between the changes the picture is
+// settled as the GUI thread settles it for drawing (its memory let go as
+// after an upload).
+void TimeChangeToPicture(benchmark::State& state, EditorScene& engine, const std::function<void()>& change) {
   engine.textureUploadsEnabled = true;  // the views are made as in a window
   engine.startWorkers = true;
-  float strength = 0.3f;
   for (auto _ : state) {
     const Texture* before = engine.processedTexture.Peek();
-    strength = strength > 0.8f ? 0.3f : strength + 0.1f;
-    engine.SetEffectStrength(strength);
+    change();
     engine.Redraw();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (engine.processedTexture.Peek() == before && std::chrono::steady_clock::now() < deadline) {
@@ -147,13 +156,50 @@ void BM_StrengthChangeToPicture24MP(benchmark::State& state) {
     }
     state.PauseTiming();
     engine.StopProcessingThread(false);
+    engine.processedTexture.SettleForDrawing(engine.textureReleaseList, [](Texture& texture) {
+      texture.DropPixels();
+      return true;
+    });
     engine.textureReleaseList.ReleaseAll([](Texture&) {});
     state.ResumeTiming();
   }
   engine.startWorkers = false;
   engine.textureUploadsEnabled = false;
 }
-BENCHMARK(BM_StrengthChangeToPicture24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// A strength change to its re-blended picture: the worker blends 24
+// megapixels and makes the picture in the monitor's colours. Argument 0: a
+// photo in the monitor's colours; 1: an Adobe RGB photo on the sRGB monitor
+// (every display pixel transformed).
+void BM_StrengthChangeToPicture24MP(benchmark::State& state) {
+  EditorScene& engine = Scene();
+  const std::vector<std::uint8_t> profile = state.range(0) != 0 ? test::AdobeRgbProfile() : std::vector<std::uint8_t>{};
+  bool failed = false;
+  std::string message;
+  engine.imageHandler.SetupColorManagement(profile.data(), profile.size(), nullptr, failed, message);
+  if (failed || (engine.imageHandler.rgbaTransform != nullptr) != !profile.empty()) {
+    state.SkipWithError("no colour transform");
+    return;
+  }
+  engine.maskTool = kMaskToolPan;
+  engine.previewMode = false;
+  float strength = 0.3f;
+  TimeChangeToPicture(state, engine, [&] {
+    strength = strength > 0.8f ? 0.3f : strength + 0.1f;
+    engine.SetEffectStrength(strength);
+  });
+  engine.imageHandler.SetupColorManagement(nullptr, 0, nullptr, failed, message);
+}
+BENCHMARK(BM_StrengthChangeToPicture24MP)->ArgName("adobe")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// A brush segment (radius 100) to the mask preview that the brush shows.
+void BM_BrushSegmentToPreview24MP(benchmark::State& state) {
+  EditorScene& engine = Scene();
+  BrushStroke stroke(engine);
+  TimeChangeToPicture(state, engine, [&] { stroke.NextSegment(); });
+  engine.maskTool = kMaskToolPan;
+}
+BENCHMARK(BM_BrushSegmentToPreview24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 }  // namespace tarsel

@@ -12,7 +12,9 @@
 #include <random>
 #include <vector>
 
+#include "engine/blended_picture.h"
 #include "engine/darken_blend.h"
+#include "engine/display_image.h"
 #include "engine/photo_creator.h"
 #include "imagefiles/image_buffer.h"
 #include "imagefiles/xmp_toolkit.h"
@@ -57,6 +59,23 @@ void BM_DarkenBlend24MP(benchmark::State& state) {
   for (auto _ : state) {
     StartBlendWorkers(scene.network.data(), scene.photo, scene.result, scene.mask.data(), 0.7f, 4);
     benchmark::DoNotOptimize(scene.result.data);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kPixels * kBlendBytesPerPixel);
+}
+
+// The blend of a strength change together with the processed view's 8-bit
+// picture at the display size (3000 × 2000), on as many threads as the
+// argument; rated by the blend's bytes.
+void BM_BlendIntoPicture24MP(benchmark::State& state) {
+  BlendScene& scene = Scene();
+  const DisplaySize size = ComputeDisplaySize(kWidth, kHeight);
+  std::vector<std::uint8_t> picture(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4);
+  const DarkenBlendInputs blend{scene.network.data(), 4, nullptr, nullptr, scene.mask.data(), 0.7f};
+  for (auto _ : state) {
+    BlendIntoPicture(blend, scene.photo, scene.result, {}, {picture.data(), size.width, size.height},
+                     static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(picture.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * kPixels * kBlendBytesPerPixel);
@@ -132,6 +151,7 @@ void BM_UpdateStep24MP(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DarkenBlend24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BlendIntoPicture24MP)->ArgName("threads")->Arg(8)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Memcpy24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_UpdateStep24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

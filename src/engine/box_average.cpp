@@ -15,6 +15,14 @@ SourceSpan BoxAverageSpan(std::int64_t index, std::int64_t sourceSize, std::int6
   return span;
 }
 
+std::vector<SourceSpan> BoxAverageSpans(std::int64_t sourceSize, std::int64_t destinationSize) {
+  std::vector<SourceSpan> spans(static_cast<std::size_t>(destinationSize > 0 ? destinationSize : 0));
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    spans[i] = BoxAverageSpan(static_cast<std::int64_t>(i), sourceSize, destinationSize);
+  }
+  return spans;
+}
+
 void DownscaleRowsByAveraging(const ImageBuffer& source, ImageBuffer& destination, std::int64_t firstRow,
                               std::int64_t endRow) {
   const std::int64_t sourceWidth = source.width;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "imagefiles/image_buffer.h"
 
@@ -19,6 +20,9 @@ struct SourceSpan {
   bool operator==(const SourceSpan&) const = default;
 };
 SourceSpan BoxAverageSpan(std::int64_t index, std::int64_t sourceSize, std::int64_t destinationSize);
+// The blocks of every destination index 0 .. destinationSize − 1, worked out
+// once for all the rows that a picture's columns are averaged in.
+std::vector<SourceSpan> BoxAverageSpans(std::int64_t sourceSize, std::int64_t destinationSize);
 
 // Fills destination rows [firstRow, endRow) of the 3-channel `destination`
 // with the averages of the first three channels of `source` (whose own

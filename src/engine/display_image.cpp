@@ -35,15 +35,17 @@ bool CopyImageConvertChannels(ImageBuffer& destination, const ImageBuffer& sourc
     return true;
   }
   if (source.channels < 3 || destination.channels < 3) return false;
-  const std::int64_t pixels = source.PixelCount();
-  for (std::int64_t p = 0; p < pixels; ++p) {
-    const float* from = source.data + p * source.channels;
-    float* to = destination.data + p * destination.channels;
-    to[0] = from[0];
-    to[1] = from[1];
-    to[2] = from[2];
-  }
+  CopyColours(source.data, source.channels, destination.data, destination.channels, source.PixelCount());
   return true;
+}
+
+void CopyColours(const float* source, int sourceChannels, float* destination, int destinationChannels,
+                 std::int64_t count) {
+  for (std::int64_t p = 0; p < count; ++p, source += sourceChannels, destination += destinationChannels) {
+    destination[0] = source[0];
+    destination[1] = source[1];
+    destination[2] = source[2];
+  }
 }
 
 namespace {
@@ -53,13 +55,13 @@ bool CanMakeDisplayImage(const ImageBuffer& source, const ImageBuffer& destinati
          destination.channels == 4;
 }
 
-// One display row from the source rows under it: `rows` holds rowCount rows
-// of `width` pixels of `channels` floats.
-void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t width, int channels, float* out,
-                       std::int64_t displayWidth) {
+}  // namespace
+
+void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t width, int channels,
+                       const SourceSpan* columnSpans, float* out, std::int64_t displayWidth) {
   const bool hasAlpha = channels == 4;
   for (std::int64_t column = 0; column < displayWidth; ++column, out += 4) {
-    const SourceSpan columns = BoxAverageSpan(column, width, displayWidth);
+    const SourceSpan columns = columnSpans[column];
     float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (std::int64_t y = 0; y < rowCount; ++y) {
       const float* in = rows + (y * width + columns.begin) * channels;
@@ -78,16 +80,16 @@ void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t wi
   }
 }
 
-}  // namespace
-
 bool MakeDisplayImage(const ImageBuffer& source, ImageBuffer& destination, int threads) {
   if (!CanMakeDisplayImage(source, destination)) return false;
   const std::int64_t width = source.width;
+  const std::vector<SourceSpan> columns = BoxAverageSpans(width, destination.width);
   RunRowSlices(destination.height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
     for (std::int64_t row = firstRow; row < endRow; ++row) {
       const SourceSpan rows = BoxAverageSpan(row, source.height, destination.height);
       AverageDisplayRow(source.data + rows.begin * width * source.channels, rows.end - rows.begin, width,
-                        source.channels, destination.data + row * destination.width * 4, destination.width);
+                        source.channels, columns.data(), destination.data + row * destination.width * 4,
+                        destination.width);
     }
   });
   return true;
@@ -97,6 +99,7 @@ bool MakeConvertedDisplayImage(const ImageBuffer& source, ImageBuffer& destinati
                                int threads) {
   if (!CanMakeDisplayImage(source, destination) || !convert) return false;
   const std::int64_t width = source.width;
+  const std::vector<SourceSpan> columns = BoxAverageSpans(width, destination.width);
   RunRowSlices(destination.height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
     std::vector<float> converted;
     for (std::int64_t row = firstRow; row < endRow; ++row) {
@@ -104,7 +107,7 @@ bool MakeConvertedDisplayImage(const ImageBuffer& source, ImageBuffer& destinati
       const std::int64_t pixels = (rows.end - rows.begin) * width;
       converted.resize(static_cast<std::size_t>(pixels) * 3);
       convert(source.data + rows.begin * width * source.channels, converted.data(), pixels);
-      AverageDisplayRow(converted.data(), rows.end - rows.begin, width, 3,
+      AverageDisplayRow(converted.data(), rows.end - rows.begin, width, 3, columns.data(),
                         destination.data + row * destination.width * 4, destination.width);
     }
   });

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/box_average.h"
 #include "imagefiles/image_buffer.h"
 
 namespace tarsel {
@@ -30,6 +31,12 @@ DisplaySize ComputeDisplaySize(int width, int height);
 // sizes or without pixels.
 bool CopyImageConvertChannels(ImageBuffer& destination, const ImageBuffer& source);
 
+// Copies the first three values of `count` pixels from `source` to
+// `destination`, whose pixels have the given channel counts (3 or more); the
+// destination's further values are left alone.
+void CopyColours(const float* source, int sourceChannels, float* destination, int destinationChannels,
+                 std::int64_t count);
+
 // Fills the 4-channel `destination` from the 3- or 4-channel `source`,
 // resampled to the destination's size by averaging the box of source pixels
 // under each destination pixel (every box at least one pixel). Alpha is 1.0
@@ -37,6 +44,14 @@ bool CopyImageConvertChannels(ImageBuffer& destination, const ImageBuffer& sourc
 // Rows are shared among `threads` threads. False, with nothing written, when
 // either image is empty or of the wrong channel count.
 bool MakeDisplayImage(const ImageBuffer& source, ImageBuffer& destination, int threads = 8);
+
+// One display row (displayWidth 4-channel pixels at `out`) averaged from the
+// `rowCount` source rows at `rows`, each of `width` pixels of `channels`
+// floats (3 or 4): display pixel x averages the source columns
+// columnSpans[x] (BoxAverageSpans of the two widths). Alpha is 1.0 for 3
+// channels and averaged for 4.
+void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t width, int channels,
+                       const SourceSpan* columnSpans, float* out, std::int64_t displayWidth);
 
 // Writes `count` pixels of a source row (the source's channel count each) as
 // R, G, B floats.

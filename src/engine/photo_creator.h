@@ -2,9 +2,14 @@
 // host-visible settings fixed, and the tool's own update step.
 #pragma once
 
+#include <functional>
+
 #include "engine/photo_engine.h"
+#include "engine/pixel_block_pool.h"
 
 namespace tarsel {
+
+struct ViewPicture;
 
 class PhotoCreator : public PhotoEngine {
  public:
@@ -31,6 +36,18 @@ class PhotoCreator : public PhotoEngine {
   std::string GetDescriptorJson() override;
   // The "Hold to view mask" button.
   void DrawExtraViewButtons() override;
+
+ protected:
+  // The memory of the processed view's picture goes with the photo.
+  void OnImageBuffersFreed() override;
+
+ private:
+  // Puts the picture that `draw` writes into the processed view: 8-bit
+  // samples (what the screen shows of floats, at a quarter of their size to
+  // upload) in the memory of the picture before. False when `draw` fails or
+  // no memory is left.
+  bool PutProcessedPicture(const std::function<bool(const ViewPicture&)>& draw);
+  PixelBlockPool processedPictureBlocks_;
 };
 
 }  // namespace tarsel

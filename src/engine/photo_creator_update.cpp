@@ -1,6 +1,8 @@
 // The tool's update step: the photo turned into the retouched result.
+#include <functional>
 #include <utility>
 
+#include "engine/blended_picture.h"
 #include "engine/darken_blend.h"
 #include "engine/display_image.h"
 #include "engine/mask_preview.h"
@@ -47,12 +49,25 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
   const float strength = StrengthFraction(effectStrength);
   const int tool = maskTool;
   const bool paintingMask = applyToDisplay && (tool == kMaskToolBrush || tool == kMaskToolEraser);
+  const bool shown = displayWanted && textureUploadsEnabled.load();
   bool composed = false;
+  bool pictureMade = false;  // the processed view's picture is in its slot already
   if (previewMode || paintingMask) {
     // Straight into the display image, without the monitor transform; the
     // result stays as it was.
     composed = StartPreviewWorkers(inputImage, displayImage, networkOutput.data, maskPixels, strength,
                                    networkOutput.channels);
+    if (composed && shown) {
+      composed = pictureMade = PutProcessedPicture(
+          [this](const ViewPicture& picture) { return ConvertToPicture(displayImage, picture); });
+    }
+  } else if (applyToDisplay && shown) {
+    resultComposed = false;  // until the blend below has filled it
+    const DarkenBlendInputs blend{networkOutput.data, networkOutput.channels, nullptr, nullptr, maskPixels, strength};
+    composed = resultComposed = pictureMade = PutProcessedPicture([&](const ViewPicture& picture) {
+      return BlendIntoPicture(blend, inputImage, resultImage,
+                              {imageHandler.rgbaTransform, imageHandler.tabledTransform.get()}, picture);
+    });
   } else {
     // A 3-channel photo is blended straight into the result; of a 4-channel
     // one the colours are taken first.
@@ -72,19 +87,25 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
       photoSpent = true;
     }
     resultComposed = composed;
-    if (composed && applyToDisplay && displayWanted) {
-      composed = MakeDisplayImage(resultImage, displayImage);
-      ColorTransformRgbaParallel(displayImage, displayImage, imageHandler.rgbaTransform);
-    }
   }
   if (!composed) {
     processingRunning = false;
     ReportError(kProcessImageError, "Failed to compose the image");
     return false;
   }
-  UploadImageTexture(displayImage, processedTexture);
+  if (!pictureMade) UploadImageTexture(displayImage, processedTexture);
   processingRunning = false;
   return true;
 }
+
+bool PhotoCreator::PutProcessedPicture(const std::function<bool(const ViewPicture&)>& draw) {
+  const std::size_t bytes = static_cast<std::size_t>(displayWidth) * static_cast<std::size_t>(displayHeight) * 4;
+  std::shared_ptr<std::uint8_t[]> block = processedPictureBlocks_.Take(bytes);
+  if (!block || !draw({block.get(), displayWidth, displayHeight})) return false;
+  PutTexture(Texture::TakingBytes(std::move(block), displayWidth, displayHeight), processedTexture);
+  return true;
+}
+
+void PhotoCreator::OnImageBuffersFreed() { processedPictureBlocks_.Release(); }
 
 }  // namespace tarsel

@@ -666,11 +666,11 @@ class PhotoEngine : public TGUIWindow {
   void ListDevices(CorvaneLibrary& library);
   // Reports an operation that this build of the program does not offer.
   bool ReportUnavailable(const char* operation);
-
- private:
   // Puts a made texture into `slot`; nullptr (no memory) is reported as a
   // texture that could not be made.
   void PutTexture(std::unique_ptr<Texture> texture, TextureSlot& slot);
+
+ private:
   // Save steps (photo_engine_save.cpp).
   void StartSave(std::filesystem::path path, bool stepsOnRequester);
   bool AskToSave(bool saveAs);

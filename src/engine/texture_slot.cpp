@@ -78,6 +78,11 @@ std::unique_ptr<Texture> Texture::FromBytes(const std::uint8_t* rgba, int width,
   return Made(nullptr, std::move(bytes), width, height);
 }
 
+std::unique_ptr<Texture> Texture::TakingBytes(std::shared_ptr<const std::uint8_t[]> rgba, int width, int height) {
+  if (rgba == nullptr || width <= 0 || height <= 0) return nullptr;
+  return Made(nullptr, std::move(rgba), width, height);
+}
+
 void TextureReleaseList::Queue(std::unique_ptr<Texture> texture) {
   if (!texture) return;
   std::lock_guard lock(mutex_);

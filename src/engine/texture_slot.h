@@ -33,6 +33,10 @@ class Texture {
   static std::unique_ptr<Texture> FromPixels8(const float* rgba, int width, int height);
   // A copy of width × height RGBA 8-bit samples, rows top-down.
   static std::unique_ptr<Texture> FromBytes(const std::uint8_t* rgba, int width, int height);
+  // A texture of width × height RGBA 8-bit samples that takes `rgba` as it is
+  // (no copy): the producer has written the picture straight into it and
+  // writes no more. nullptr as for FromBytes.
+  static std::unique_ptr<Texture> TakingBytes(std::shared_ptr<const std::uint8_t[]> rgba, int width, int height);
 
   int Width() const { return width_; }
   int Height() const { return height_; }

@@ -87,6 +87,7 @@ void ImageHandler::SetupColorManagement(const std::uint8_t* profile, std::size_t
     rgbaTransform = cmsCreateTransform(sourceProfile, TYPE_RGBA_FLT, displayProfile, TYPE_RGBA_FLT, INTENT_PERCEPTUAL,
                                        cmsFLAGS_COPY_ALPHA);
     rgb8Transform = MakeEightBitTransform(sourceProfile, displayProfile, rgbTransform);
+    tabledTransform = MatrixShaperTransform::Make(sourceProfile, displayProfile, rgbTransform);
   } catch (const std::exception&) {
     errorFlag = true;
     message = kCmsError;

@@ -12,6 +12,7 @@ void ImageHandler::DeleteTransforms() {
   if (rgbTransform != nullptr) cmsDeleteTransform(rgbTransform);
   if (rgbaTransform != nullptr) cmsDeleteTransform(rgbaTransform);
   DeleteEightBitTransform(rgb8Transform);
+  tabledTransform.reset();
   rgbTransform = rgbaTransform = nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 
 #include "imagefiles/eight_bit_transform.h"
 #include "imagefiles/image_buffer.h"
+#include "imagefiles/matrix_shaper_transform.h"
 #include "imagefiles/photo_metadata.h"
 #include "platform/read_only_file.h"
 
@@ -92,6 +94,9 @@ class ImageHandler {
   cmsHTRANSFORM rgbTransform = nullptr;   // float RGB, photo to monitor
   cmsHTRANSFORM rgbaTransform = nullptr;  // float RGBA, alpha copied
   EightBitTransform rgb8Transform;         // for photos whose samples are 8-bit values
+  // rgbTransform as tables, clipped to 0..1: for the processed view's
+  // picture; none unless both profiles are matrix-shaper profiles.
+  std::unique_ptr<MatrixShaperTransform> tabledTransform;
   int bitsPerPixel = 0;                   // of the decoded file's bitmap
   int appliedOrientation = 1;             // EXIF orientation the loader turned the picture upright by; 1 = none
   int outputOrientation = 1;              // EXIF orientation that outputBitmap's pixels are stored in

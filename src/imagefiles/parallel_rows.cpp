@@ -1,6 +1,7 @@
 #include "imagefiles/parallel_rows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -52,6 +53,21 @@ void RunRowSlices(std::int64_t rows, int threads, const std::function<void(std::
   for (std::size_t i = started; i < slices.size(); ++i) runSlice(slices[i]);
   for (std::thread& worker : workers) worker.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+void RunRowChunks(std::int64_t rows, int threads, std::int64_t chunkRows,
+                  const std::function<void(std::int64_t, std::int64_t)>& job) {
+  if (rows <= 0) return;
+  if (chunkRows < 1) chunkRows = 1;
+  const std::int64_t chunks = (rows + chunkRows - 1) / chunkRows;
+  std::atomic<std::int64_t> next{0};
+  const int takers = static_cast<int>(std::min<std::int64_t>(std::max(threads, 1), chunks));
+  RunRowSlices(takers, takers, [&](std::int64_t, std::int64_t) {
+    for (std::int64_t chunk = next++; chunk < chunks; chunk = next++) {
+      const std::int64_t begin = chunk * chunkRows;
+      job(begin, std::min(rows, begin + chunkRows));
+    }
+  });
 }
 
 }  // namespace tarsel

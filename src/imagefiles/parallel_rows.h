@@ -29,4 +29,13 @@ std::vector<RowSlice> SplitRows(std::int64_t rows, int threads);
 // thrown by a job is passed on to the caller after every slice has ended.
 void RunRowSlices(std::int64_t rows, int threads, const std::function<void(std::int64_t begin, std::int64_t end)>& job);
 
+// As RunRowSlices, but the rows go out in chunks of `chunkRows` (the last one
+// shorter) to up to `threads` threads, each taking the next chunk when it has
+// finished one: a thread that shares its core with another program takes
+// fewer chunks instead of holding up the whole call. Every row runs exactly
+// once, each chunk in one call of `job`; a thread's chunks come in ascending
+// order.
+void RunRowChunks(std::int64_t rows, int threads, std::int64_t chunkRows,
+                  const std::function<void(std::int64_t begin, std::int64_t end)>& job);
+
 }  // namespace tarsel

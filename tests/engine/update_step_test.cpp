@@ -36,6 +36,17 @@ class UpdateEngine : public PhotoCreator {
     }
     return true;
   }
+  // Whether every pixel of the processed view is the 8-bit grey `level`,
+  // opaque.
+  bool ShowsGrey(std::uint8_t level) {
+    const Texture* view = processedTexture.Peek();
+    if (view == nullptr || !view->EightBit() || view->Width() != displayWidth || view->Height() != displayHeight)
+      return false;
+    for (int i = 0; i < view->Width() * view->Height() * 4; ++i) {
+      if (view->Bytes()[i] != (i % 4 == 3 ? 255 : level)) return false;
+    }
+    return true;
+  }
   bool shown = false;
 };
 
@@ -45,6 +56,7 @@ constexpr float kBlended = 0.46875f;
 
 TEST(UpdateImage, PredictsOnceThenOnlyBlends) {
   UpdateEngine engine;
+  engine.textureUploadsEnabled = true;  // as in a window
   ASSERT_TRUE(engine.shown);
   EXPECT_TRUE(engine.processingRunning);  // raised by taking the photo over
   EXPECT_FALSE(engine.resultComposed);    // allocated, not filled
@@ -59,8 +71,9 @@ TEST(UpdateImage, PredictsOnceThenOnlyBlends) {
   ASSERT_TRUE(engine.UpdateImage(true, {}, true));
   EXPECT_EQ(Fake().predictions, 1);  // the stored output is still valid
   EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, 0.4375f));
-  EXPECT_TRUE(UpdateEngine::AllColours(engine.displayImage, 0.4375f));
-  EXPECT_EQ(engine.displayImage.data[3], 1.0f);
+  // Shown as the screen would show the floats: 0.4375 × 255 = 111.56.
+  EXPECT_TRUE(engine.ShowsGrey(112));
+  EXPECT_TRUE(UpdateEngine::AllColours(engine.displayImage, 0.5f));  // still the photo, for the other view
 
   const struct {
     const char* name;
@@ -107,6 +120,7 @@ TEST(UpdateImage, MaskPreviewGoesToTheDisplayOnlyWhileLookingAtOrPaintingTheMask
   };
   for (const auto& c : cases) {
     UpdateEngine engine;
+    engine.textureUploadsEnabled = true;
     std::fill(engine.resultImage.data, engine.resultImage.data + engine.resultImage.ValueCount(), -1.0f);
     engine.previewMode = c.previewMode;
     engine.maskTool = c.tool;
@@ -117,10 +131,15 @@ TEST(UpdateImage, MaskPreviewGoesToTheDisplayOnlyWhileLookingAtOrPaintingTheMask
     if (c.preview) {
       EXPECT_EQ(pixel[0], 0.5f) << c.name;
       EXPECT_EQ(pixel[1], 0.25f) << c.name;  // (0.25 + 0.25) × 0.5
+      const Texture* view = engine.processedTexture.Peek();
+      ASSERT_TRUE(view && view->EightBit()) << c.name;
+      EXPECT_EQ(view->Bytes()[1], 64) << c.name;  // 0.25 × 255 = 63.75
       EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, -1.0f)) << c.name << ": the result is left alone";
     } else {
       EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, kBlended)) << c.name;
-      EXPECT_EQ(pixel[1], c.applyToDisplay ? kBlended : 0.5f) << c.name;
+      EXPECT_EQ(pixel[1], 0.5f) << c.name;  // the photo's picture is left alone
+      // 0.46875 × 255 = 119.53; without the display the view keeps the photo.
+      EXPECT_EQ(engine.ShowsGrey(120), c.applyToDisplay) << c.name;
     }
   }
 }

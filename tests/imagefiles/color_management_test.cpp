@@ -59,6 +59,7 @@ TEST_F(ColorManagement, APhotoAlreadyInTheMonitorsColoursNeedsNoTransform) {
   EXPECT_EQ(handler.rgbTransform, nullptr);
   EXPECT_EQ(handler.rgbaTransform, nullptr);
   EXPECT_EQ(handler.rgb8Transform.transform, nullptr);
+  EXPECT_EQ(handler.tabledTransform, nullptr);
 
   // A photo carrying the very profile of the monitor.
   const auto adobe = AdobeRgbProfile();
@@ -71,6 +72,7 @@ TEST_F(ColorManagement, APhotoAlreadyInTheMonitorsColoursNeedsNoTransform) {
   handler.SetupColorManagement(nullptr, 0, nullptr, errorFlag, message);
   EXPECT_NE(handler.rgbTransform, nullptr);
   EXPECT_NE(handler.rgb8Transform.transform, nullptr);
+  EXPECT_NE(handler.tabledTransform, nullptr);  // both are matrix-shaper profiles
   EXPECT_FALSE(errorFlag);
 }
 

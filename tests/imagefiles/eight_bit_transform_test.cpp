@@ -9,45 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "test_support/test_photos.h"
+#include "test_support/rgb_spaces.h"
 
 namespace tarsel {
 namespace {
 
-// A matrix-and-curve RGB profile with D65 white.
-cmsHPROFILE RgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma) {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-  cmsToneCurve* curves[3] = {curve, curve, curve};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(curve);
-  return profile;
-}
-
-cmsHPROFILE AdobeRgb() {
-  const auto bytes = test::AdobeRgbProfile();
-  return cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
-}
-
-// The profiles a photo and a monitor may have: sRGB's curve has a linear
-// part near black, the others are pure power laws, whose steepness near
-// black the 8-bit tables cannot follow.
-struct Space {
-  std::string name;
-  cmsHPROFILE (*make)();
-};
-const Space kSpaces[] = {
-    {"sRGB", [] { return cmsCreate_sRGBProfile(); }},
-    {"Adobe RGB", AdobeRgb},
-    {"gamma 2.2 monitor", [] { return RgbProfile({{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}}, 2.2); }},
-    {"wide gamut 2.4 monitor", [] { return RgbProfile({{0.68, 0.32, 1}, {0.265, 0.69, 1}, {0.15, 0.06, 1}}, 2.4); }},
-};
+using test::RgbSpace;
+const std::vector<RgbSpace>& kSpaces = test::RgbSpaces();
 
 // A photo's and a monitor's profiles with the float transform and the 8-bit
 // transform between them.
 struct Pair {
-  Pair(const Space& from, const Space& to) : source(from.make()), target(to.make()) {
+  Pair(const RgbSpace& from, const RgbSpace& to) : source(from.make()), target(to.make()) {
     floats = cmsCreateTransform(source, TYPE_RGB_FLT, target, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0);
     transforms.floats = floats;
     transforms.eightBit = MakeEightBitTransform(source, target, floats);
@@ -82,8 +55,8 @@ std::vector<float> EightBitColours() {
 TEST(EightBitTransform, StaysWithinHalfALevelOfTheFloatTransformForEveryProfilePair) {
   const std::vector<float> colours = EightBitColours();
   const auto pixels = static_cast<std::int64_t>(colours.size() / 3);
-  for (const Space& from : kSpaces) {
-    for (const Space& to : kSpaces) {
+  for (const RgbSpace& from : kSpaces) {
+    for (const RgbSpace& to : kSpaces) {
       if (&from == &to) continue;
       SCOPED_TRACE(from.name + " to " + to.name);
       Pair pair(from, to);
@@ -114,7 +87,7 @@ TEST(EightBitTransform, RepeatedColoursOutsideTheGamutComeOutAsTheFloatTransform
   const float primaries[] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f};
   for (int i = 0; i < 3000; ++i) colours.insert(colours.end(), std::begin(primaries), std::end(primaries));
   const auto pixels = static_cast<std::int64_t>(colours.size() / 3);
-  for (const Space* to : {&kSpaces[0], &kSpaces[2], &kSpaces[0]}) {
+  for (const RgbSpace* to : {&kSpaces[0], &kSpaces[2], &kSpaces[0]}) {
     SCOPED_TRACE(to->name);
     Pair pair(kSpaces[3], *to);
     std::vector<float> expected = colours, actual(colours.size());
@@ -155,7 +128,7 @@ TEST(EightBitTransform, OtherSamplesGoThroughTheFloatTransformUnchanged) {
 
 TEST(EightBitTransform, NoneWithoutAFloatTransformToCheckItAgainst) {
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-  cmsHPROFILE adobe = AdobeRgb();
+  cmsHPROFILE adobe = kSpaces[1].make();
   EightBitTransform transform = MakeEightBitTransform(srgb, adobe, nullptr);
   EXPECT_EQ(transform.transform, nullptr);
   DeleteEightBitTransform(transform);  // deleting none is harmless

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -64,6 +65,35 @@ TEST(RunRowSlices, AJobErrorReachesTheCallerAfterAllSlicesEnded) {
                             }),
                std::runtime_error);
   EXPECT_EQ(finished.load(), 7);
+}
+
+TEST(RunRowChunks, EveryRowRunsOnceInChunksOfTheGivenSize) {
+  const struct {
+    std::int64_t rows, chunkRows;
+    int threads;
+  } cases[] = {{1000, 4, 8}, {10, 4, 8}, {3, 8, 4}, {7, 0, 2}, {5, 1, 1}};
+  for (const auto& c : cases) {
+    std::vector<std::atomic<int>> visits(static_cast<std::size_t>(c.rows));
+    std::mutex lock;
+    std::set<std::thread::id> threadIds;
+    std::vector<RowSlice> calls;
+    RunRowChunks(c.rows, c.threads, c.chunkRows, [&](std::int64_t begin, std::int64_t end) {
+      for (std::int64_t r = begin; r < end; ++r) ++visits[static_cast<std::size_t>(r)];
+      std::lock_guard<std::mutex> guard(lock);
+      threadIds.insert(std::this_thread::get_id());
+      calls.push_back({begin, end});
+    });
+    for (auto& v : visits) EXPECT_EQ(v.load(), 1) << c.rows;
+    const std::int64_t chunk = std::max<std::int64_t>(c.chunkRows, 1);
+    for (const RowSlice& call : calls) {
+      EXPECT_EQ(call.begin % chunk, 0) << c.rows;
+      EXPECT_EQ(call.end, std::min(c.rows, call.begin + chunk)) << c.rows;
+    }
+    EXPECT_LE(threadIds.size(), static_cast<std::size_t>(c.threads)) << c.rows;
+  }
+  int calls = 0;
+  RunRowChunks(0, 8, 4, [&](std::int64_t, std::int64_t) { ++calls; });
+  EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // The mask painted on the GUI thread while the processing worker blends with
-// it, and the strength slider's one new blend per change.
+// it, the strength slider's one new blend per change, and the processed
+// view's pictures made on the blend's threads while the GUI thread lets the
+// pictures before go.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <vector>
 
+#include "engine/blended_picture.h"
 #include "engine/darken_blend.h"
 #include "engine/photo_creator.h"
+#include "test_support/test_photos.h"
 
 namespace tarsel {
 namespace {
@@ -50,6 +55,20 @@ class BlendingEngine : public PhotoCreator {
   }
   std::vector<float> Result() const {
     return std::vector<float>(resultImage.data, resultImage.data + resultImage.PixelCount() * 3);
+  }
+
+  // The processed view's picture that the current mask and strength must
+  // give, made on one thread.
+  std::vector<std::uint8_t> ExpectedPicture() {
+    ImageBuffer result;
+    EXPECT_TRUE(result.Allocate(kWidth, kHeight, 3));
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(displayWidth) * displayHeight * 4);
+    const DarkenBlendInputs blend{network_.data(), 4, nullptr, nullptr, mask.data(), StrengthFraction(effectStrength)};
+    EXPECT_TRUE(BlendIntoPicture(blend, inputImage, result,
+                                 {imageHandler.rgbaTransform, imageHandler.tabledTransform.get()},
+                                 {picture.data(), displayWidth, displayHeight}, 1));
+    result.FreeData();
+    return picture;
   }
 
   std::atomic<int> passes{0};
@@ -105,6 +124,39 @@ TEST(MaskPaintingThreads, AStrengthChangeBlendsOnceAndNoChangeNotAtAll) {
   engine.StopProcessingThread(false);
   EXPECT_EQ(engine.passes, 2);
   EXPECT_FLOAT_EQ(engine.effectStrength, 1.0f);
+}
+
+TEST(MaskPaintingThreads, StrengthChangesMakeTheirPicturesWhileTheGuiLetsThePicturesBeforeGo) {
+  BlendingEngine engine;
+  engine.textureUploadsEnabled = true;  // as in a window
+  // An Adobe RGB photo: every picture goes through the monitor transform.
+  const auto adobe = test::AdobeRgbProfile();
+  bool failed = false;
+  std::string message;
+  engine.imageHandler.SetupColorManagement(adobe.data(), adobe.size(), nullptr, failed, message);
+  ASSERT_FALSE(failed);
+  ASSERT_NE(engine.imageHandler.tabledTransform, nullptr);
+  const auto settle = [&] {
+    engine.processedTexture.SettleForDrawing(engine.textureReleaseList, [](Texture& texture) {
+      texture.DropPixels();  // uploaded: its block goes back for the next picture
+      return true;
+    });
+    engine.textureReleaseList.ReleaseAll([](Texture&) {});
+  };
+  for (int i = 0; i < 60; ++i) {
+    engine.SetEffectStrength(0.2f + 0.1f * static_cast<float>(i % 8));
+    engine.Redraw();
+    settle();
+  }
+  engine.StopProcessingThread(false);
+  settle();
+  engine.SetEffectStrength(0.55f);
+  engine.Redraw();
+  engine.StopProcessingThread(false);
+  const Texture* view = engine.processedTexture.Peek();
+  ASSERT_TRUE(view != nullptr && view->Bytes() != nullptr);
+  const std::vector<std::uint8_t> expected = engine.ExpectedPicture();
+  EXPECT_EQ(std::vector<std::uint8_t>(view->Bytes(), view->Bytes() + expected.size()), expected);
 }
 
 }  // namespace
