@@ -302,6 +302,30 @@ TEST_F(SavePreparation, PngGetsProfileAlphaAndXmp) {
         << q;
 }
 
+TEST_F(SavePreparation, GreyPhotosAreSavedAsRgbWithoutAnAddedAlpha) {
+  const struct {
+    const char* source;
+    FREE_IMAGE_FORMAT format;
+    const char* target;
+    int bits;
+  } cases[] = {{"grey.jpg", FIF_JPEG, "grey_out.jpg", 24},
+               {"grey.tif", FIF_TIFF, "grey_out.tif", 24},
+               {"grey.png", FIF_PNG, "grey_out.png", 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const test::SavedPhoto saved = RoundTrip(c.source, TestPhoto(c.format, PhotoLayout::kGrey), c.target);
+    EXPECT_EQ(saved.bitsPerPixel, c.bits);
+    for (int q = 0; q < 4; ++q) {
+      const int grey = test::QuadrantGrey(q % 2 ? 63 : 0, q < 2 ? 0 : 31, 64, 32);
+      EXPECT_NEAR(saved.quadrants[q].r, grey, 2) << q;
+      EXPECT_EQ(saved.quadrants[q].g, saved.quadrants[q].r) << q;
+      EXPECT_EQ(saved.quadrants[q].b, saved.quadrants[q].r) << q;
+      EXPECT_EQ(saved.alphas[q], 255) << q;
+    }
+    handler.ReleaseAll();
+  }
+}
+
 // What a camera and a cataloguing program leave in a photo, written and read
 // back with ExifTool.
 TEST_F(SavePreparation, ExifIptcAndXmpSurviveIntoEveryFormatThatHoldsThem) {
