@@ -17,12 +17,15 @@ void BlendPixels(const DarkenBlendInputs& in, int networkChannels, std::int64_t 
     const float* net = in.network + i * stride;
     float alpha = (static_cast<float>(in.mask[i]) / 255.0f) * in.strength;
     if (stride == 4) alpha = alpha * net[3];
-    const float keep = 1.0f - alpha;
     const float* base = in.base + i * 3;
     float* out = in.destination + i * 3;
     for (int k = 0; k < 3; ++k) {
+      // Moving from the photo by alpha × the darkening, rather than mixing
+      // the two, leaves a pixel the network does not darken at exactly the
+      // photo's value: b × alpha + b × (1 − alpha) can round below b and save
+      // one level darker.
       const float b = base[k];
-      out[k] = ClampToUnit(std::min(b, net[k]) * alpha + b * keep);
+      out[k] = ClampToUnit(b + alpha * (std::min(b, net[k]) - b));
     }
   }
 }

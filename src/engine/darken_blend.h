@@ -20,7 +20,8 @@ struct DarkenBlendInputs {
 
 // Blends the pixels [begin, end), in single precision: alpha = mask / 255 ×
 // strength (× the network's alpha when it has 4 channels); per colour
-// out = min(base, net) × alpha + base × (1 − alpha), clamped to 0..1.
+// out = base + alpha × (min(base, net) − base), clamped to 0..1; a pixel the
+// network does not darken keeps the photo's exact value.
 void BlendDarkenRange(const DarkenBlendInputs& inputs, std::int64_t begin, std::int64_t end);
 
 // Blends every pixel of `destination` (width × height, 3 channels) from the

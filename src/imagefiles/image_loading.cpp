@@ -46,7 +46,16 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   }
 
   // The toolkit opens by path; this path names the very file checked and decoded above.
-  xmp = ReadXmpMetadata(file.PathOfOpenFile());
+  std::string toolkitMessages;
+  xmp = ReadXmpMetadata(file.PathOfOpenFile(), toolkitMessages);
+  if (!toolkitMessages.empty()) {
+    // The photo loaded; its metadata's faults are only told, beside any
+    // colour-management warning already given.
+    if (!errorFlag) message.clear();
+    if (!message.empty()) message += '\n';
+    message += "Metadata of " + shownPath + " partly unreadable: " + toolkitMessages;
+    errorFlag = true;
+  }
   return true;
 }
 

@@ -6,7 +6,10 @@ SaveBitmapKind ChooseSaveBitmapKind(FREE_IMAGE_FORMAT format, int photoBitsPerPi
   switch (format) {
     case FIF_PNG: return SaveBitmapKind::kBgra8;
     case FIF_TIFF:
-      if (photoBitsPerPixel < 16) return SaveBitmapKind::kBgra8;
+      // An 8-bit grey photo stays at 8 bits per channel; like the deeper
+      // kinds it gets an alpha channel only when one is kept, not an opaque
+      // one that the photo never had.
+      if (photoBitsPerPixel < 16) return keepAlpha ? SaveBitmapKind::kBgra8 : SaveBitmapKind::kBgr8;
       return keepAlpha ? SaveBitmapKind::kRgba16 : SaveBitmapKind::kRgb16;
     default: return SaveBitmapKind::kBgr8;
   }

@@ -2,7 +2,9 @@
 
 #include <FreeImage.h>
 
+#include <iostream>
 #include <mutex>
+#include <sstream>
 
 #include "imagefiles/image_library_messages.h"
 
@@ -31,6 +33,36 @@ XmpFilePtr OpenForXmpReading(const std::string& path) {
   return nullptr;
 }
 
+// The toolkit's C interface prints every error it catches (a damaged IPTC
+// block, for one) to std::cerr and offers no handler to take them instead.
+// The program itself never writes to std::cerr, so while one read runs the
+// stream's buffer is swapped for a string; reads take turns to keep the
+// swaps apart.
+class ToolkitMessages {
+ public:
+  ToolkitMessages() : turn_(readLock_), previous_(std::cerr.rdbuf(text_.rdbuf())) {}
+  ~ToolkitMessages() { std::cerr.rdbuf(previous_); }
+  ToolkitMessages(const ToolkitMessages&) = delete;
+  ToolkitMessages& operator=(const ToolkitMessages&) = delete;
+
+  // What was printed, one line per message joined by "; ".
+  std::string Text() const {
+    std::istringstream lines(text_.str());
+    std::string joined, line;
+    while (std::getline(lines, line)) {
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+      joined += (joined.empty() ? "" : "; ") + line;
+    }
+    return joined;
+  }
+
+ private:
+  static inline std::mutex readLock_;
+  std::lock_guard<std::mutex> turn_;
+  std::ostringstream text_;
+  std::streambuf* previous_;
+};
+
 }  // namespace
 
 void InitializeXmpToolkit() {
@@ -50,14 +82,18 @@ void TerminateXmpToolkit() {
   }
 }
 
-XmpPtr ReadXmpMetadata(const std::string& pathUtf8) {
+XmpPtr ReadXmpMetadata(const std::string& pathUtf8, std::string& toolkitMessages) {
   if (!ToolkitRunning()) return nullptr;
+  const ToolkitMessages messages;
   XmpFilePtr file = OpenForXmpReading(pathUtf8);
-  if (file == nullptr) return nullptr;
-  XmpPtr metadata = xmp_new_empty();
-  if (metadata != nullptr) xmp_files_get_xmp(file, metadata);  // false only means the file has no packet
-  xmp_files_close(file, XMP_CLOSE_NOOPTION);
-  xmp_files_free(file);
+  XmpPtr metadata = nullptr;
+  if (file != nullptr) {
+    metadata = xmp_new_empty();
+    if (metadata != nullptr) xmp_files_get_xmp(file, metadata);  // false only means the file has no packet
+    xmp_files_close(file, XMP_CLOSE_NOOPTION);
+    xmp_files_free(file);
+  }
+  toolkitMessages = messages.Text();
   return metadata;
 }
 

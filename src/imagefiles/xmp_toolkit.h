@@ -17,7 +17,9 @@ void TerminateXmpToolkit();
 // The XMP metadata of the file at `pathUtf8`: a metadata object holding the
 // file's packet, empty when the file has none. None (nullptr) when the
 // toolkit is not running or cannot open the file; the caller frees the object
-// with xmp_free.
-XmpPtr ReadXmpMetadata(const std::string& pathUtf8);
+// with xmp_free. What the toolkit had to say about the file (such as a
+// damaged IPTC block) lands in `toolkitMessages` instead of standard error;
+// empty when it said nothing.
+XmpPtr ReadXmpMetadata(const std::string& pathUtf8, std::string& toolkitMessages);
 
 }  // namespace tarsel

@@ -130,24 +130,69 @@ TEST(CommandLineMode, EveryFormatIsSavedAsItCameWithItsMetadata) {
   }
 }
 
-TEST(CommandLineMode, AFailedSaveLeavesTheOriginalPhotoIntact) {
+TEST(CommandLineMode, AFailedSaveLeavesTheFileItWouldReplaceIntact) {
   test::ScratchFolder folder("intact");
-  const fs::path photo = folder / "a.jpg";
+  const fs::path photo = folder / "a.jpg", earlier = folder / "earlier.jpg";
   test::WriteTestPhoto(photo, TestPhoto(FIF_JPEG, PhotoLayout::kRgb, 256, 256));
-  const std::string original = test::ReadFile(photo);
+  fs::copy_file(photo, earlier);
+  const std::string original = test::ReadFile(earlier);
   int exitCode = 0;
   std::string errors;
   {
     test::ScopedFileSizeLimit fullDisk(512);
-    CliRun run({"-input", photo.string(), "-output", photo.string()});
+    CliRun run({"-input", photo.string(), "-output", earlier.string()});
     exitCode = run.exitCode;
     errors = run.err.str();
   }
   EXPECT_EQ(exitCode, kExitPhotoFailed);
-  EXPECT_NE(errors.find("Cannot write " + photo.string() + ": File too large\nImage not saved"), std::string::npos)
+  EXPECT_NE(errors.find("Cannot write " + earlier.string() + ": File too large\nImage not saved"), std::string::npos)
       << errors;
-  EXPECT_EQ(test::ReadFile(photo), original);
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+  EXPECT_EQ(test::ReadFile(earlier), original);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 2);
+}
+
+TEST(CommandLineMode, TheSourcePhotoIsNeverWrittenOver) {
+  test::ScratchFolder folder("source");
+  const fs::path photos = folder / "photos", others = folder / "others";
+  fs::create_directories(photos);
+  fs::create_directories(others);
+  const fs::path photo = photos / "a.png";
+  test::WriteTestPhoto(photo, TestPhoto(FIF_PNG));
+  test::WriteTestPhoto(others / "b.png", TestPhoto(FIF_PNG));
+  fs::create_symlink(photo, folder / "link.png");
+  fs::create_hard_link(photo, folder / "hard.png");
+  const std::string original = test::ReadFile(photo);
+  const fs::path relative = fs::relative(photo, fs::current_path());
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<fs::path> refused;  // the outputs reported as the photo itself
+  } cases[] = {
+      {"the same path", {"-i", photo.string(), "-o", photo.string()}, {photo}},
+      {"by another spelling", {"-i", relative.string(), "-o", (photos / "." / "a.png").string()},
+       {photos / "." / "a.png"}},
+      {"through a symbolic link", {"-i", photo.string(), "-o", (folder / "link.png").string()}, {folder / "link.png"}},
+      {"through a hard link", {"-i", photo.string(), "-o", (folder / "hard.png").string()}, {folder / "hard.png"}},
+      {"into the photo's own folder", {"-i", photo.string(), "-o", photos.string()}, {photos / "a.png"}},
+      // Only the photo that would be replaced is skipped; the run goes on.
+      {"with another photo", {"-i", photos.string(), "-i", others.string(), "-o", (photos.string() + "/")},
+       {photos / "a.png"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(photos / "b.png");
+    CliRun run(c.args);
+    EXPECT_EQ(run.exitCode, kExitPhotoFailed);
+    for (const fs::path& output : c.refused) {
+      EXPECT_NE(run.err.str().find("Saving Image Error: The output " + output.string() + " is the photo itself"),
+                std::string::npos)
+          << run.err.str();
+    }
+    EXPECT_EQ(test::ReadFile(photo), original);
+    EXPECT_EQ(fs::exists(photos / "b.png"), c.name == "with another photo");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 4);  // nothing left beside the photos
 }
 
 }  // namespace

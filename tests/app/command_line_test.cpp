@@ -35,6 +35,7 @@ TEST(CommandLine, OptionsTable) {
       {{"tarsel", "-?", "-d", "50"}, 0, false, true, 1.0f, 0, false, ""},
       {{"tarsel", "-d", "50"}, 0, true, true, 0.5f, 0, false, ""},
       {{"tarsel", "-depth", "abc"}, 0, true, true, 0.0f, 0, false, ""},
+      {{"tarsel", "-d", "37.5"}, 0, true, true, 0.37f, 0, false, ""},
       {{"tarsel", "-d", "250"}, 0, true, true, 1.0f, 0, false, ""},
       {{"tarsel", "-d", "-20"}, 0, true, true, 0.0f, 0, false, ""},
       {{"tarsel", "-h", "2"}, 0, true, true, 1.0f, 2, false, ""},

@@ -8,6 +8,7 @@
 
 #include "engine/pixel_job.h"
 #include "imagefiles/parallel_rows.h"
+#include "imagefiles/pixel_clamp.h"
 #include "test_support/owned_image.h"
 
 namespace tarsel {
@@ -71,9 +72,28 @@ TEST(DarkenBlend, NeverBrightensThePhoto) {
       for (std::uint8_t mask : {0, 1, 128, 255}) {
         for (float strength : {0.0f, 0.3f, 1.0f}) {
           const float out = BlendOne({photo, photo, photo}, {network, network, network, 0.9f}, mask, strength)[0];
-          // Up to the rounding of b × alpha + b × (1 − alpha), a unit in the last place.
+          // Up to a unit in the last place of the arithmetic.
           EXPECT_LE(out, photo + 1e-6f);
           EXPECT_GE(out, std::min(photo, network) - 1e-6f);
+        }
+      }
+    }
+  }
+}
+
+TEST(DarkenBlend, PixelTheNetworkDoesNotDarkenKeepsThePhotosExactValue) {
+  // Every 8-bit level, loaded as level / 255, against a network output as
+  // bright or brighter: at any mask and strength the blended value is the
+  // photo's own, so it saves back as the same level.
+  for (int level = 0; level <= 255; ++level) {
+    const float photo = static_cast<float>(level) / 255.0f;
+    for (float network : {photo, std::min(photo + 0.01f, 1.0f), 1.0f}) {
+      for (std::uint8_t mask : {1, 77, 128, 254, 255}) {
+        for (float strength : {0.01f, 0.3f, 0.55f, 0.7f, 0.99f, 1.0f}) {
+          const std::vector<float> out =
+              BlendOne({photo, photo, photo}, {network, network, network, 0.9f}, mask, strength);
+          ASSERT_EQ(out[0], photo) << "level " << level << ", mask " << int{mask} << ", strength " << strength;
+          ASSERT_EQ(FloatToByteTruncated(out[0], 255.0f), level) << "level " << level;
         }
       }
     }

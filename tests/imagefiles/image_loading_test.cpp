@@ -277,6 +277,26 @@ TEST_F(ImageLoading, XmpPacketIsRead) {
   EXPECT_FALSE(errorFlag);
 }
 
+TEST_F(ImageLoading, DamagedIptcIsAWarningAndNothingReachesStandardError) {
+  // A Photoshop resource segment whose IPTC block lacks the 0x1C that starts
+  // every data set, right after the JPEG's start marker.
+  const std::string iptc = "\x01\x02bogus!";
+  const std::string resource = std::string("8BIM\x04\x04\0\0\0\0\0", 11) + char(iptc.size()) + iptc;
+  const std::string payload = std::string("Photoshop 3.0\0", 14) + resource;
+  const std::string segment = std::string("\xFF\xED\0", 3) + char(payload.size() + 2) + payload;
+  const auto path = Write("damaged-iptc.jpg", TestPhoto{});
+  test::WriteFile(path, test::ReadFile(path).insert(2, segment));
+
+  ::testing::internal::CaptureStderr();
+  const bool loaded = Load(path);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(loaded) << message;
+  EXPECT_TRUE(errorFlag);
+  EXPECT_EQ(message, "Metadata of " + path.string() + " partly unreadable: Not valid IPTC, no leading 0x1C");
+  EXPECT_EQ(printed, "");
+  ExpectQuadrants(64, 32, kJpegTolerance, [](int x, int y) { return std::pair{x, y}; });
+}
+
 TEST_F(ImageLoading, SignatureWinsOverTheExtension) {
   ASSERT_TRUE(Load(Write("really-a-png.jpg", TestPhoto(FIF_PNG)))) << message;
   ExpectQuadrants(64, 32, 0.0f, [](int x, int y) { return std::pair{x, y}; });

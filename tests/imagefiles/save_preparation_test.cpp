@@ -27,7 +27,9 @@ TEST(SaveFormat, BitmapKindAndFlagsByFormat) {
     int flags;
   } cases[] = {
       {FIF_PNG, 48, false, SaveBitmapKind::kBgra8, 0},
+      // An 8-bit grey photo stays at 8 bits per channel, with alpha only when kept.
       {FIF_TIFF, 8, true, SaveBitmapKind::kBgra8, TIFF_LZW},
+      {FIF_TIFF, 8, false, SaveBitmapKind::kBgr8, TIFF_LZW},
       // An 8-bit RGB photo counts 24 bits per pixel: saved with 16 bits per channel.
       {FIF_TIFF, 24, false, SaveBitmapKind::kRgb16, TIFF_LZW},
       {FIF_TIFF, 64, true, SaveBitmapKind::kRgba16, TIFF_LZW},
@@ -135,7 +137,8 @@ TEST_F(SavePreparation, SamplesAreTruncatedAndClampedForEveryBitmapKind) {
     bool keepAlpha;
     int bits;
   } cases[] = {{"a.jpg", 24, false, 24}, {"a.bmp", 24, true, 24},   {"a.png", 24, true, 32},
-               {"a.tif", 8, false, 32},  {"a.tif", 24, false, 48}, {"a.tif", 24, true, 64}};
+               {"a.tif", 8, false, 24},  {"a.tif", 8, true, 32},   {"a.tif", 24, false, 48},
+               {"a.tif", 24, true, 64}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.target) + " " + std::to_string(c.bits));
     handler.bitsPerPixel = c.photoBits;
@@ -299,6 +302,30 @@ TEST_F(SavePreparation, PngGetsProfileAlphaAndXmp) {
         << q;
 }
 
+TEST_F(SavePreparation, GreyPhotosAreSavedAsRgbWithoutAnAddedAlpha) {
+  const struct {
+    const char* source;
+    FREE_IMAGE_FORMAT format;
+    const char* target;
+    int bits;
+  } cases[] = {{"grey.jpg", FIF_JPEG, "grey_out.jpg", 24},
+               {"grey.tif", FIF_TIFF, "grey_out.tif", 24},
+               {"grey.png", FIF_PNG, "grey_out.png", 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const test::SavedPhoto saved = RoundTrip(c.source, TestPhoto(c.format, PhotoLayout::kGrey), c.target);
+    EXPECT_EQ(saved.bitsPerPixel, c.bits);
+    for (int q = 0; q < 4; ++q) {
+      const int grey = test::QuadrantGrey(q % 2 ? 63 : 0, q < 2 ? 0 : 31, 64, 32);
+      EXPECT_NEAR(saved.quadrants[q].r, grey, 2) << q;
+      EXPECT_EQ(saved.quadrants[q].g, saved.quadrants[q].r) << q;
+      EXPECT_EQ(saved.quadrants[q].b, saved.quadrants[q].r) << q;
+      EXPECT_EQ(saved.alphas[q], 255) << q;
+    }
+    handler.ReleaseAll();
+  }
+}
+
 // What a camera and a cataloguing program leave in a photo, written and read
 // back with ExifTool.
 TEST_F(SavePreparation, ExifIptcAndXmpSurviveIntoEveryFormatThatHoldsThem) {
@@ -328,14 +355,18 @@ TEST_F(SavePreparation, ExifIptcAndXmpSurviveIntoEveryFormatThatHoldsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     test::WriteTestPhoto(folder / c.source, c.photo);
-    test::WriteTagsWithExifTool(folder / c.source, tags);
+    // A camera states the size of the picture as it stored it.
+    std::vector<std::string> photoTags = tags;
+    photoTags.push_back("-ExifIFD:ExifImageWidth=" + std::to_string(c.photo.width));
+    photoTags.push_back("-ExifIFD:ExifImageHeight=" + std::to_string(c.photo.height));
+    test::WriteTagsWithExifTool(folder / c.source, photoTags);
     SaveCopy(c.source, c.target);
     handler.ReleaseAll();
     saved.push_back(folder / c.target);
   }
   const auto read = test::ReadTagsWithExifTool(
       saved, {"Make", "Model", "DateTimeOriginal", "Keywords", "XMP-dc:Creator", "Orientation", "ImageWidth",
-              "ImageHeight", "Comment"});
+              "ImageHeight", "ExifImageWidth", "ExifImageHeight", "Comment"});
   ASSERT_EQ(read.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -349,6 +380,8 @@ TEST_F(SavePreparation, ExifIptcAndXmpSurviveIntoEveryFormatThatHoldsThem) {
     EXPECT_EQ(file.value("Orientation", 1), c.orientation);
     EXPECT_EQ(file.value("ImageWidth", 0), c.upright ? c.photo.height : c.photo.width);
     EXPECT_EQ(file.value("ImageHeight", 0), c.upright ? c.photo.width : c.photo.height);
+    EXPECT_EQ(file.value("ExifImageWidth", 0), file.value("ImageWidth", -1));
+    EXPECT_EQ(file.value("ExifImageHeight", 0), file.value("ImageHeight", -1));
   }
   EXPECT_EQ(read[1].value("Comment", ""), "Shot in the studio");  // a JPEG's comment segment
   // A TIFF's thumbnail lies as its picture does.

@@ -295,7 +295,7 @@ std::vector<CorpusPhoto> SavingCorpus() {
   deep.iccProfile = AdobeRgbProfile();
   return {{"portrait.JPG", jpeg, 24},
           {"alpha.png", png, 32},
-          {"grey.tif", grey, 32},
+          {"grey.tif", grey, 24},
           {"deep.tiff", deep, 48},
           {"plain.bmp", TestPhoto(FIF_BMP), 24}};
 }
