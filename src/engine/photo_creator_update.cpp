@@ -83,6 +83,7 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     return false;
   }
   UploadImageTexture(displayImage, processedTexture);
+  progress = 1.0f;
   processingRunning = false;
   return true;
 }

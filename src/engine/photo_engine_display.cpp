@@ -34,6 +34,7 @@ bool PhotoEngine::SetDisplayImage(ImageBuffer& image) {
   faceSizeMeasured = false;
   predictor.resultValid = false;
   processingRunning = true;
+  progress = 0.0f;  // the progress dialog opens for this photo's work, not the last one's
   inputImage = image;  // the header only: the pixels stay the image handler's
   faceInputWidth = faceInputHeight = 256;
 

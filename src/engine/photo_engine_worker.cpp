@@ -91,7 +91,7 @@ bool PhotoEngine::IsBusy() const { return processingRunning || BatchState() == k
 bool ProgressCallback(void* user, float percent) {
   if (user == nullptr) return false;
   PhotoEngine& engine = *static_cast<PhotoEngine*>(user);
-  engine.progress = percent / 100.0f;
+  engine.progress = PredictionProgress(percent);
   // exchange: the request is answered once, and a new one made meanwhile is
   // not lost.
   if (engine.predictor.cancelRequested.exchange(false)) return true;

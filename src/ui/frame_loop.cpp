@@ -95,6 +95,10 @@ bool ModalBackgroundFading() {
   return ratio > 0.0f && ratio < 1.0f;
 }
 
+// Popups open and close a frame late: the frame that closes a dialog still
+// draws it, and one opened by a frame is first drawn by the next.
+int OpenPopupCount() { return ImGui::GetCurrentContext()->OpenPopupStack.Size; }
+
 // Toasts are created and aged on their queue's clock, which a test harness
 // may set: their changes are timed on it too.
 std::optional<std::int64_t> NextToastChange(const PhotoEngine& engine) {
@@ -153,6 +157,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
   EventRouting routing{waker, heldInput, drops};
   int framesOwedToInput = kFramesAfterInput;  // the window's first frames
   bool wasBusy = false;
+  int popupsBefore = 0;  // open after the last frame
   while (true) {
     const auto frameStart = Clock::now();
     if (ProcessEvents(engine, monitors, routing, framesOwedToInput) || platform::TerminationRequestScope::Requested())
@@ -186,7 +191,9 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     FrameNeeds needs;
     needs.redrawRequested = engine.redrawRequests.Take() || newMonitor || rescaled;
     needs.busy = busy || wasBusy;
-    needs.animating = TakeAnimationRequest() || ModalBackgroundFading();
+    const int popups = OpenPopupCount();
+    needs.animating = TakeAnimationRequest() || ModalBackgroundFading() || popups != popupsBefore;
+    popupsBefore = popups;
     needs.inputActive = ImGui::IsAnyMouseDown() || ImGui::GetIO().WantTextInput;
     needs.framesOwedToInput = framesOwedToInput;
     needs.nextToastChangeNs = NextToastChange(engine);

@@ -446,6 +446,18 @@ TEST_F(WindowUnderXvfb, DesktopDpiChangeRescalesAndKeepsThePhotoOnScreen) {
   ExpectColour(frame.At(x, y), {255, 255, 255}, "white quadrant after the change");
 }
 
+// The worker's end is the last thing that happens: the window, waiting for
+// events, must still draw the frames that take the progress dialog away.
+TEST_F(WindowUnderXvfb, TheProgressDialogClosesWhenTheWorkEndsWithoutInput) {
+  const std::vector<std::string> command{
+      "sh", "-c",
+      "\"$0\" run-slow \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && sleep 4; "
+      "\"$0\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
+      probe_.string(), photo_.string()};
+  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  EXPECT_NE(Log().find("progress dialog shown yes, in the last frame no\n"), std::string::npos) << Log();
+}
+
 // The batch threads use the engine: they end with the window, before main
 // takes the engine down, and the list goes with them.
 TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheBatchAndClearsTheList) {
