@@ -185,5 +185,34 @@ TEST(RetouchFromCommandLine, FailuresEndWithTheirExitCodes) {
   EXPECT_FALSE(fs::exists(folder / "a.gif"));
 }
 
+// Runs that were to open the window but cannot end at once, with a reason on
+// standard error (where messages go without a display) and their exit code.
+TEST(OpeningTheWindow, FailuresSayWhyAndEndWithTheirExitCodes) {
+  test::ScratchFolder folder("window");
+  test::WriteTestPhoto(folder / "a.png", TestPhoto(FIF_PNG));
+  struct Case {
+    std::string name;
+    std::string photo;
+    int exitCode;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"no display", (folder / "a.png").string(), kExitUnexpectedError,
+       "Tarsel cannot open its window (video): no display was found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ChildOptions options;
+    options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.captureErrors = true;
+    options.holdInput = true;
+    options.timeout = std::chrono::seconds(60);
+    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    const test::ChildResult run = test::RunChild({(test::BinaryFolder() / "tarsel").string(), c.photo}, options);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+  }
+}
+
 }  // namespace
 }  // namespace tarsel
