@@ -157,7 +157,7 @@ TEST(RetouchFromCommandLine, ARefusalDoesNotWaitForAKeyOnAScriptsInput) {
   const std::pair<std::vector<std::string>, int> cases[] = {
       {{"-h", "9"}, kExitCommandLineRefused},
       {{"-input", (folder / "nowhere").string()}, kExitCommandLineRefused},
-      {{(folder / "nothing.jpg").string()}, kExitOk},  // "Image file not found!"
+      {{(folder / "nothing.jpg").string()}, kExitPhotoFailed},  // "Image file not found!"
   };
   for (const auto& [args, exitCode] : cases) {
     std::vector<std::string> argv{(test::BinaryFolder() / "tarsel").string()};
@@ -190,6 +190,7 @@ TEST(RetouchFromCommandLine, FailuresEndWithTheirExitCodes) {
 TEST(OpeningTheWindow, FailuresSayWhyAndEndWithTheirExitCodes) {
   test::ScratchFolder folder("window");
   test::WriteTestPhoto(folder / "a.png", TestPhoto(FIF_PNG));
+  test::WriteFile(folder / "broken.jpg", "\xff\xd8\xff\xe0 not a whole JPEG");
   struct Case {
     std::string name;
     std::string photo;
@@ -199,6 +200,10 @@ TEST(OpeningTheWindow, FailuresSayWhyAndEndWithTheirExitCodes) {
   const Case cases[] = {
       {"no display", (folder / "a.png").string(), kExitUnexpectedError,
        "Tarsel cannot open its window (video): no display was found"},
+      // The photo is tried before any window; the argument list stays on
+      // standard output.
+      {"unreadable photo", (folder / "broken.jpg").string(), kExitPhotoFailed, "Load Image Error: "},
+      {"missing photo", (folder / "nothing.jpg").string(), kExitPhotoFailed, "Load Image Error: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,6 +216,10 @@ TEST(OpeningTheWindow, FailuresSayWhyAndEndWithTheirExitCodes) {
     const test::ChildResult run = test::RunChild({(test::BinaryFolder() / "tarsel").string(), c.photo}, options);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    if (c.exitCode == kExitPhotoFailed) {
+      EXPECT_NE(run.output.find("Image file not found!\nArguments:\n1 - " + c.photo + "\n"), std::string::npos)
+          << run.output;
+    }
   }
 }
 
