@@ -82,11 +82,10 @@ bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& 
   return close;
 }
 
-// Work under way whose progress the screens show frame by frame, or the file
-// dialog open, whose answer a frame collects.
+// Work under way whose progress the screens show frame by frame. (An open
+// file dialog is not: the window rests until its answer arrives.)
 bool EngineBusy(const PhotoEngine& engine) {
-  return engine.IsBusy() || engine.busyCounter.load() > 0 || engine.saveRequest.confirmed.load() ||
-         engine.fileDialog.IsOpen();
+  return engine.IsBusy() || engine.busyCounter.load() > 0 || engine.saveRequest.confirmed.load();
 }
 
 // A modal dialog's background darkens over several frames after it opens.
@@ -106,7 +105,8 @@ std::optional<std::int64_t> NextToastChange(const PhotoEngine& engine) {
 }
 
 // Waits until the next frame is due: an event, a frame asked for, a toast
-// about to change, or a change that the polls find. True when the window is
+// about to change, a change that the polls find, or the file dialog's answer
+// (which the frame's deferred actions collect). True when the window is
 // to close.
 bool WaitForNextFrame(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& routing, FrameNeeds& needs,
                       int& framesOwedToInput) {
@@ -123,6 +123,8 @@ bool WaitForNextFrame(PhotoEngine& engine, MonitorTracker& monitors, EventRoutin
       return false;
     }
     if (monitors.ApplyDpiChange(engine)) return false;
+    if (engine.fileDialog.HasNews()) return false;
+    needs.fileDialogOpen = engine.fileDialog.IsOpen();
     needs.redrawRequested = engine.redrawRequests.Take();
     needs.busy = EngineBusy(engine);
     needs.nextToastChangeNs = NextToastChange(engine);
@@ -196,6 +198,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     popupsBefore = popups;
     needs.inputActive = ImGui::IsAnyMouseDown() || ImGui::GetIO().WantTextInput;
     needs.framesOwedToInput = framesOwedToInput;
+    needs.fileDialogOpen = engine.fileDialog.IsOpen();
     needs.nextToastChangeNs = NextToastChange(engine);
     wasBusy = busy;
     if (WaitBeforeNextFrameMs(needs, engine.toasts.Now()) > 0) {

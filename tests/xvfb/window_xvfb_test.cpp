@@ -568,6 +568,30 @@ TEST_F(WindowUnderXvfb, BrowseImagesAsksTheDialogForTheWindow) {
   ExpectColour(frame.At(fitted.x + 10, fitted.y + fitted.height - 10), {0, 0, 255}, "blue quadrant");
 }
 
+// While the user chooses in the file dialog the window rests (it drew 60
+// frames a second before, for nothing), and the answer still opens the photo:
+// the window is closed once its title names the photo. (No frame dump: it
+// keeps the frames coming.)
+TEST_F(WindowUnderXvfb, TheWindowRestsWhileTheFileDialogIsOpen) {
+  test::FakeDesktop desktop;
+  desktop.SetDialogAnswer(photo_.string() + "\n");
+  desktop.HoldDialogOpen(true);
+  const std::vector<std::string> command{
+      "sh", "-c", "\"$0\" run-browse & p=$!; \"$0\" close-window 'Lumevo Tarsel v.1.200 photo.png' || kill $p; wait $p",
+      probe_.string()};
+  XvfbRun run(xvfbRun_, command, Environment(std::nullopt), folder_ / "run.log");
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (desktop.DialogStarts() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(desktop.DialogStarts(), 1) << Log();
+  std::this_thread::sleep_for(2s);
+  desktop.HoldDialogOpen(false);
+  ASSERT_EQ(run.Wait(120s), 0) << Log();
+  const std::string log = Log();
+  const std::size_t at = log.find("frames with the file dialog open: ");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_LT(std::stoi(log.substr(at + 34)), 30) << log;
+}
+
 // The screen kit in the real window: toasts of every kind stacked from the top
 // centre above the icons and widgets (tarsel_screen_gallery), at 144 DPI.
 TEST_F(WindowUnderXvfb, ToastsStackFromTheTopCentreOfTheWindow) {

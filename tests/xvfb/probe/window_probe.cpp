@@ -39,7 +39,9 @@
 //   tarsel_window_probe run-browse
 //     The same with the start screen, where the first frame asks for the file
 //     dialog as "Browse images" does; the deferred actions run as the
-//     program's own do.
+//     program's own do. When the window's run ends it prints how many frames
+//     were drawn while the dialog was open, as "frames with the file dialog
+//     open: <n>".
 //
 //   tarsel_window_probe set-profile FILE
 //     Publishes FILE as the monitor's ICC profile on the root window, the way
@@ -123,6 +125,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
     }
     PhotoCreator::DrawMainWindow(width, height);
     progressInLastFrame_ = ProgressDialogDrawn();
+    if (fileDialog.IsOpen()) ++framesWithFileDialog_;
     progressEverShown_ = progressEverShown_ || progressInLastFrame_;
     if (scene_ == Scene::kSlowUpdate && progressInLastFrame_ && ++progressFrames_ == 60) {
       finishUpdate_ = true;
@@ -158,6 +161,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
     std::printf("ui scale %g\nplacement %d,%d\n", static_cast<double>(uiScale), windowSettings.x, windowSettings.y);
     const int threads = static_cast<int>(batchQueue.batchThread.joinable()) + batchQueue.previewThread.joinable();
     std::printf("batch after window: %zu entries, %d threads\n", batchQueue.Size(), threads);
+    std::printf("frames with the file dialog open: %d\n", framesWithFileDialog_);
     std::printf("progress dialog shown %s, in the last frame %s\n", progressEverShown_ ? "yes" : "no",
                 progressInLastFrame_ ? "yes" : "no");
     return runState;
@@ -188,6 +192,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   bool progressEverShown_ = false;
   bool progressInLastFrame_ = false;
   int progressFrames_ = 0;
+  int framesWithFileDialog_ = 0;
   std::atomic<bool> finishUpdate_{false};
   bool deferredActions_ = false;
   tarsel::test::FrameDump frameDump_ = tarsel::test::FrameDump::FromEnvironment();
