@@ -577,8 +577,8 @@ TEST_F(WindowUnderXvfb, TheWindowRestsWhileTheFileDialogIsOpen) {
   desktop.SetDialogAnswer(photo_.string() + "\n");
   desktop.HoldDialogOpen(true);
   const std::vector<std::string> command{
-      "sh", "-c", "\"$0\" run-browse & p=$!; \"$0\" close-window 'Lumevo Tarsel v.1.200 photo.png' || kill $p; wait $p",
-      probe_.string()};
+      "sh", "-c", "\"$0\" run-browse & p=$!; \"$0\" close-window \"$1\" || { kill $p; exit 1; }; wait $p",
+      probe_.string(), "Lumevo Tarsel v.1.200 " + photo_.string()};
   XvfbRun run(xvfbRun_, command, Environment(std::nullopt), folder_ / "run.log");
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (desktop.DialogStarts() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
