@@ -19,6 +19,7 @@
 #include "ui/gl_functions.h"
 #include "ui/gpu_textures.h"
 #include "ui/held_input.h"
+#include "ui/key_taps.h"
 #include "ui/monitor_tracker.h"
 #include "ui/window_events.h"
 
@@ -50,12 +51,14 @@ class FrameWaker {
   Uint32 type_;
 };
 
-// Where the desktop's events go besides the window: the dropped files, and
-// the input held back from ImGui while the file dialog is open.
+// Where the desktop's events go besides the window: the dropped files, the
+// input held back from ImGui while the file dialog is open, and the key
+// releases held back to the next frame.
 struct EventRouting {
   const FrameWaker& waker;
   HeldInput& heldInput;
   DropCollector& drops;
+  KeyTaps& keyTaps;
 };
 
 // One event from the desktop: ImGui (unless the file dialog holds input
@@ -66,7 +69,7 @@ bool HandleEvent(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& ro
   if (routing.waker.IsWake(event)) return false;
   framesOwedToInput = kFramesAfterInput;
   if (routing.drops.Take(engine, event)) return false;
-  if (!routing.heldInput.HoldsBack(event)) ImGui_ImplSDL2_ProcessEvent(&event);
+  if (!routing.heldInput.HoldsBack(event) && !routing.keyTaps.HoldsBack(event)) ImGui_ImplSDL2_ProcessEvent(&event);
   return HandleWindowEvent(engine, event, monitors);
 }
 
@@ -75,6 +78,9 @@ bool HandleEvent(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& ro
 bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& routing, int& framesOwedToInput) {
   bool close = false;
   routing.heldInput.Follow(engine.fileDialog.IsOpen());
+  for (SDL_Event& release : routing.keyTaps.TakeReady()) {
+    if (!routing.heldInput.HoldsBack(release)) ImGui_ImplSDL2_ProcessEvent(&release);
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (HandleEvent(engine, monitors, routing, event, framesOwedToInput)) close = true;
@@ -156,7 +162,8 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
   std::uint8_t frameCounter = 0;  // wraps from 255 to 0, which paces the save steps
   HeldInput heldInput;
   DropCollector drops;
-  EventRouting routing{waker, heldInput, drops};
+  KeyTaps keyTaps;
+  EventRouting routing{waker, heldInput, drops, keyTaps};
   int framesOwedToInput = kFramesAfterInput;  // the window's first frames
   bool wasBusy = false;
   int popupsBefore = 0;  // open after the last frame
@@ -175,6 +182,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     ImGui_ImplSDL2_NewFrame();
     heldInput.MaskBackendInput();
     ImGui::NewFrame();
+    keyTaps.FrameStarted();
     engine.HandleNavigationKeys();
     if (SaveStepDue(engine.saveRequest, frameCounter)) engine.SaveImage(false);
     engine.DrawMainWindow(engine.windowSettings.clientWidth, engine.windowSettings.clientHeight);
