@@ -6,12 +6,13 @@
 namespace tarsel {
 
 bool KeyTaps::HoldsBack(const SDL_Event& event) {
+  // The key fields mean something only in key events.
+  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
   const SDL_Scancode key = event.key.keysym.scancode;
   if (event.type == SDL_KEYDOWN) {
     if (std::find(pressed_.begin(), pressed_.end(), key) == pressed_.end()) pressed_.push_back(key);
     return false;
   }
-  if (event.type != SDL_KEYUP) return false;
   // A release held back already for this key keeps every later event of it
   // in order behind it.
   const bool releaseHeld = std::any_of(held_.begin(), held_.end(),
