@@ -83,8 +83,13 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
   if (!options.argumentsHandled) {
     console.out << "Image file not found!\nArguments:\n";
     for (std::size_t i = 1; i < args.size(); ++i) console.out << i << " - " << args[i] << "\n";
+    console.out.flush();
+    // Why the photo did not open (missing, unreadable, damaged) is the
+    // loader's to tell; a script learns it failed from the exit code.
+    const auto error = engine->TakePendingError();
+    if (!error.text.empty()) MessageBoxUtf8(error.text, error.title);
     console.waitForKey();
-    return kExitOk;
+    return kExitPhotoFailed;
   }
 
   const int exitCode = RunInterface(*engine);

@@ -94,6 +94,7 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     return false;
   }
   if (!pictureMade) UploadImageTexture(displayImage, processedTexture);
+  progress = 1.0f;
   processingRunning = false;
   return true;
 }

@@ -76,6 +76,12 @@ struct WindowSettings {
 // prediction is to abort (cancel requested, stopping, resolution changed).
 bool ProgressCallback(void* user, float percent);
 
+// The progress bar's fill (0..1) at `percent` of the prediction. The
+// prediction is most of an update's work, not all of it: after it the
+// library scales its output back to the photo and the result is blended and
+// shown, so the bar is full only once the update has composed the result.
+constexpr float PredictionProgress(float percent) { return 0.9f * percent / 100.0f; }
+
 class PhotoEngine : public TGUIWindow {
  public:
   PhotoEngine();

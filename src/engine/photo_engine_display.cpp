@@ -32,8 +32,9 @@ bool MakeUnprocessedPicture(PhotoEngine& engine) {
 
 bool PhotoEngine::SetDisplayImage(ImageBuffer& image) {
   faceSizeMeasured = false;
-  predictor.resultValid = false;
+  predictor.Invalidate();
   processingRunning = true;
+  progress = 0.0f;  // the progress dialog opens for this photo's work, not the last one's
   inputImage = image;  // the header only: the pixels stay the image handler's
   faceInputWidth = faceInputHeight = 256;
 
@@ -96,7 +97,7 @@ void PhotoEngine::RefreshView() {
     UploadImageTexture(displayImage, processedTexture);
     UploadImageTexture(displayImage, unprocessedTexture);
   }
-  predictor.resultValid = false;
+  predictor.Invalidate();
 }
 
 void PhotoEngine::UploadImageTexture(const ImageBuffer& image, TextureSlot& slot) {

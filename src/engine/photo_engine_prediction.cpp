@@ -44,6 +44,7 @@ bool PhotoEngine::RunPrediction(int tileSize, int overlap, bool negateTileCount,
   predictor.processAgain = false;
   predictor.imageDirty = false;
   networkOutput = CorvaneImage{};  // the library owns the old output's memory
+  progress = 0.0f;  // not the end of the work before
   if (markRunningOnPredict) processingRunning = true;
 
   CorvaneLibrary* library = libraries.empty() ? nullptr : libraries[0].get();

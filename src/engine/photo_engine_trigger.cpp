@@ -28,7 +28,8 @@ void PhotoEngine::UpdateProcessing() {
     StopProcessingThread(true);
     LoadModels(initMode, true);
   }
-  if (!predictor.processAgain && predictor.resultValid && !PredictionOutdated()) return;
+  const bool changed = predictor.processAgain || PredictionOutdated();
+  if (!changed && (predictor.resultValid || predictor.updateFailed)) return;
   const int batchState = BatchState();
   if (batchState == kBatchStateRunning || batchState == kBatchStateInterrupted || batchState == kBatchStateComplete) {
     return;  // the batch thread owns the processing
@@ -38,7 +39,8 @@ void PhotoEngine::UpdateProcessing() {
   try {
     StartProcessingThread(false);
   } catch (const std::system_error& e) {
-    ReportError("Process Image Error", e.what());  // the next frame tries again
+    ReportError("Process Image Error", e.what());
+    predictor.updateFailed = true;  // tried again after the next change
   }
 }
 

@@ -14,13 +14,14 @@ constexpr int kBatchStateInterrupted = 4;
 // The worker's body. It owns one count of the busy counter and gives it back
 // as its very last touch of the engine, whatever happened.
 void ProcessingThreadMain(PhotoEngine* engine) {
+  bool failed = true;
   try {
     for (;;) {
       engine->predictor.processAgain = false;
-      const bool updated = engine->UpdateImage(true, {}, true);
+      failed = !engine->UpdateImage(true, {}, true);
       engine->processingRunning = false;
       // A new photo or tiling is for a new worker, which predicts afresh.
-      if (!updated || engine->PredictionOutdated()) break;
+      if (failed || engine->PredictionOutdated()) break;
       if (!engine->predictor.processAgain) break;
     }
   } catch (const std::exception& e) {
@@ -30,6 +31,8 @@ void ProcessingThreadMain(PhotoEngine* engine) {
     engine->processingRunning = false;
     engine->ReportError("Process Image Error", "Unknown error while processing the image");
   }
+  // Before the count goes back: the trigger reads it once the worker is done.
+  engine->predictor.updateFailed = failed;
   engine->busyCounter.fetch_sub(1);
   engine->RequestRedraw();  // the window shows the end of the work
 }
@@ -91,7 +94,7 @@ bool PhotoEngine::IsBusy() const { return processingRunning || BatchState() == k
 bool ProgressCallback(void* user, float percent) {
   if (user == nullptr) return false;
   PhotoEngine& engine = *static_cast<PhotoEngine*>(user);
-  engine.progress = percent / 100.0f;
+  engine.progress = PredictionProgress(percent);
   // exchange: the request is answered once, and a new one made meanwhile is
   // not lost.
   if (engine.predictor.cancelRequested.exchange(false)) return true;

@@ -45,6 +45,15 @@ struct LumevoPredictor {
   std::atomic<bool> reloadRequested{false};  // consumed by the processing trigger
   std::atomic<bool> imageDirty{false};       // the network output must be recomputed
   std::atomic<bool> resultValid{false};      // the network output matches the photo
+  // The last update step failed; the processing trigger does not try again
+  // (and report the same error again, frame after frame) until something
+  // changes: an edit, the photo, the models or the tiling.
+  std::atomic<bool> updateFailed{false};
+  // The result is to be made afresh, also after a failed update.
+  void Invalidate() {
+    resultValid = false;
+    updateFailed = false;
+  }
   std::wstring registryFolder;
   std::atomic<std::int32_t> tileCount{-1};
   std::atomic<std::int32_t> lastPredictionTileCount{-1};

@@ -1,6 +1,7 @@
 #include "platform/file_dialog.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -88,6 +89,13 @@ bool FileDialog::Start(const FileDialogRequest& request, std::string& error) {
   save_ = request.save;
   answer_.clear();
   return true;
+}
+
+bool FileDialog::HasNews() const {
+  if (!IsOpen()) return false;
+  if (pipe_ < 0) return true;  // its output is complete: only its end is awaited
+  pollfd output{pipe_, POLLIN, 0};
+  return poll(&output, 1, 0) > 0;  // written, or closed (POLLHUP)
 }
 
 std::optional<FileDialog::Answer> FileDialog::Poll() {

@@ -44,6 +44,9 @@ class FileDialog {
   // has closed, its answer (at most once per dialog). Nothing while it is
   // still open or when none was started.
   std::optional<Answer> Poll();
+  // Without reading or waiting: whether the open dialog has written or
+  // closed its output since the last Poll, so that Poll has news.
+  bool HasNews() const;
 
   // Ends an open dialog and waits for its process; no answer follows.
   void Close();

@@ -72,7 +72,10 @@ void PhotoEngine::DrawBottomBar() {
   ImGui::PopStyleVar();
   ImGui::SetCursorPosX(0);
 
-  ImGui::BeginChild("##middlebar", ImVec2(0, bar), false, 0);
+  // The separator on its last line (while a batch is listed) ends a pixel
+  // below the bar: nothing in it scrolls.
+  ImGui::BeginChild("##middlebar", ImVec2(0, bar), false,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::Dummy(ImVec2(0, 12 * s));
   const float childWidth = ImGui::GetWindowWidth(), childHeight = ImGui::GetWindowHeight();
   const std::string& switchName = stepNames[0];

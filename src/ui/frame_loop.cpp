@@ -19,6 +19,7 @@
 #include "ui/gl_functions.h"
 #include "ui/gpu_textures.h"
 #include "ui/held_input.h"
+#include "ui/key_taps.h"
 #include "ui/monitor_tracker.h"
 #include "ui/window_events.h"
 
@@ -50,12 +51,14 @@ class FrameWaker {
   Uint32 type_;
 };
 
-// Where the desktop's events go besides the window: the dropped files, and
-// the input held back from ImGui while the file dialog is open.
+// Where the desktop's events go besides the window: the dropped files, the
+// input held back from ImGui while the file dialog is open, and the key
+// releases held back to the next frame.
 struct EventRouting {
   const FrameWaker& waker;
   HeldInput& heldInput;
   DropCollector& drops;
+  KeyTaps& keyTaps;
 };
 
 // One event from the desktop: ImGui (unless the file dialog holds input
@@ -66,7 +69,7 @@ bool HandleEvent(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& ro
   if (routing.waker.IsWake(event)) return false;
   framesOwedToInput = kFramesAfterInput;
   if (routing.drops.Take(engine, event)) return false;
-  if (!routing.heldInput.HoldsBack(event)) ImGui_ImplSDL2_ProcessEvent(&event);
+  if (!routing.heldInput.HoldsBack(event) && !routing.keyTaps.HoldsBack(event)) ImGui_ImplSDL2_ProcessEvent(&event);
   return HandleWindowEvent(engine, event, monitors);
 }
 
@@ -75,6 +78,9 @@ bool HandleEvent(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& ro
 bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& routing, int& framesOwedToInput) {
   bool close = false;
   routing.heldInput.Follow(engine.fileDialog.IsOpen());
+  for (SDL_Event& release : routing.keyTaps.TakeReady()) {
+    if (!routing.heldInput.HoldsBack(release)) ImGui_ImplSDL2_ProcessEvent(&release);
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (HandleEvent(engine, monitors, routing, event, framesOwedToInput)) close = true;
@@ -82,11 +88,10 @@ bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& 
   return close;
 }
 
-// Work under way whose progress the screens show frame by frame, or the file
-// dialog open, whose answer a frame collects.
+// Work under way whose progress the screens show frame by frame. (An open
+// file dialog is not: the window rests until its answer arrives.)
 bool EngineBusy(const PhotoEngine& engine) {
-  return engine.IsBusy() || engine.busyCounter.load() > 0 || engine.saveRequest.confirmed.load() ||
-         engine.fileDialog.IsOpen();
+  return engine.IsBusy() || engine.busyCounter.load() > 0 || engine.saveRequest.confirmed.load();
 }
 
 // A modal dialog's background darkens over several frames after it opens.
@@ -95,6 +100,10 @@ bool ModalBackgroundFading() {
   return ratio > 0.0f && ratio < 1.0f;
 }
 
+// Popups open and close a frame late: the frame that closes a dialog still
+// draws it, and one opened by a frame is first drawn by the next.
+int OpenPopupCount() { return ImGui::GetCurrentContext()->OpenPopupStack.Size; }
+
 // Toasts are created and aged on their queue's clock, which a test harness
 // may set: their changes are timed on it too.
 std::optional<std::int64_t> NextToastChange(const PhotoEngine& engine) {
@@ -102,7 +111,8 @@ std::optional<std::int64_t> NextToastChange(const PhotoEngine& engine) {
 }
 
 // Waits until the next frame is due: an event, a frame asked for, a toast
-// about to change, or a change that the polls find. True when the window is
+// about to change, a change that the polls find, or the file dialog's answer
+// (which the frame's deferred actions collect). True when the window is
 // to close.
 bool WaitForNextFrame(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& routing, FrameNeeds& needs,
                       int& framesOwedToInput) {
@@ -119,6 +129,8 @@ bool WaitForNextFrame(PhotoEngine& engine, MonitorTracker& monitors, EventRoutin
       return false;
     }
     if (monitors.ApplyDpiChange(engine)) return false;
+    if (engine.fileDialog.HasNews()) return false;
+    needs.fileDialogOpen = engine.fileDialog.IsOpen();
     needs.redrawRequested = engine.redrawRequests.Take();
     needs.busy = EngineBusy(engine);
     needs.nextToastChangeNs = NextToastChange(engine);
@@ -150,9 +162,11 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
   std::uint8_t frameCounter = 0;  // wraps from 255 to 0, which paces the save steps
   HeldInput heldInput;
   DropCollector drops;
-  EventRouting routing{waker, heldInput, drops};
+  KeyTaps keyTaps;
+  EventRouting routing{waker, heldInput, drops, keyTaps};
   int framesOwedToInput = kFramesAfterInput;  // the window's first frames
   bool wasBusy = false;
+  int popupsBefore = 0;  // open after the last frame
   while (true) {
     const auto frameStart = Clock::now();
     if (ProcessEvents(engine, monitors, routing, framesOwedToInput) || platform::TerminationRequestScope::Requested())
@@ -168,6 +182,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     ImGui_ImplSDL2_NewFrame();
     heldInput.MaskBackendInput();
     ImGui::NewFrame();
+    keyTaps.FrameStarted();
     engine.HandleNavigationKeys();
     if (SaveStepDue(engine.saveRequest, frameCounter)) engine.SaveImage(false);
     engine.DrawMainWindow(engine.windowSettings.clientWidth, engine.windowSettings.clientHeight);
@@ -186,9 +201,12 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     FrameNeeds needs;
     needs.redrawRequested = engine.redrawRequests.Take() || newMonitor || rescaled;
     needs.busy = busy || wasBusy;
-    needs.animating = TakeAnimationRequest() || ModalBackgroundFading();
+    const int popups = OpenPopupCount();
+    needs.animating = TakeAnimationRequest() || ModalBackgroundFading() || popups != popupsBefore;
+    popupsBefore = popups;
     needs.inputActive = ImGui::IsAnyMouseDown() || ImGui::GetIO().WantTextInput;
     needs.framesOwedToInput = framesOwedToInput;
+    needs.fileDialogOpen = engine.fileDialog.IsOpen();
     needs.nextToastChangeNs = NextToastChange(engine);
     wasBusy = busy;
     if (WaitBeforeNextFrameMs(needs, engine.toasts.Now()) > 0) {

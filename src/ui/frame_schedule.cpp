@@ -17,12 +17,13 @@ bool TakeAnimationRequest() { return std::exchange(animationRequested, false); }
 int WaitBeforeNextFrameMs(const FrameNeeds& needs, std::int64_t nowNs) {
   if (needs.redrawRequested || needs.busy || needs.animating || needs.inputActive || needs.framesOwedToInput > 0)
     return 0;
-  if (!needs.nextToastChangeNs) return kFramePollIntervalMs;
+  const int pollMs = needs.fileDialogOpen ? kFileDialogPollIntervalMs : kFramePollIntervalMs;
+  if (!needs.nextToastChangeNs) return pollMs;
   const std::int64_t untilChangeNs = *needs.nextToastChangeNs - nowNs;
   if (untilChangeNs <= 0) return 0;
   // Rounded up, so that the wait never ends just before the change.
   const std::int64_t ms = (untilChangeNs + 999'999) / 1'000'000;
-  return static_cast<int>(std::min<std::int64_t>(ms, kFramePollIntervalMs));
+  return static_cast<int>(std::min<std::int64_t>(ms, pollMs));
 }
 
 std::optional<std::int64_t> NextToastChangeNs(const std::vector<Toast>& toasts, std::int64_t nowNs) {

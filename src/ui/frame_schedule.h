@@ -17,6 +17,9 @@ namespace tarsel {
 
 // The longest wait between two looks at what arrives without an event.
 constexpr int kFramePollIntervalMs = 250;
+// The same while the file dialog is open: its answer arrives through a pipe,
+// not as an event, and the user waits for it.
+constexpr int kFileDialogPollIntervalMs = 50;
 // Frames drawn after each input event: ImGui shows some of an input's
 // effects (a popup opening, a layout that changed) a frame or two later.
 constexpr int kFramesAfterInput = 3;
@@ -31,6 +34,7 @@ struct FrameNeeds {
   bool busy = false;             // work under way or just ended: its progress shows every frame
   bool animating = false;        // something drawn moves by itself (AnimateNextFrame)
   bool inputActive = false;      // a mouse button held or text being typed
+  bool fileDialogOpen = false;   // its answer is looked for between frames
   int framesOwedToInput = 0;     // of kFramesAfterInput, still to draw
   std::optional<std::int64_t> nextToastChangeNs;  // on the steady clock
 };
@@ -44,7 +48,8 @@ bool TakeAnimationRequest();
 
 // Milliseconds to wait for an event before the next frame at `nowNs`: 0 to
 // draw at once, else up to kFramePollIntervalMs (a wait that ends without an
-// event draws nothing unless something then asks for a frame).
+// event draws nothing unless something then asks for a frame); while the
+// file dialog is open, up to kFileDialogPollIntervalMs.
 int WaitBeforeNextFrameMs(const FrameNeeds& needs, std::int64_t nowNs);
 
 // The next time at or after `nowNs` when one of `toasts` changes on screen:

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "app/text_conversion.h"
@@ -39,6 +40,14 @@ void SetWindowIcon(SDL_Window* window) {
   if (icon == nullptr) return;
   SDL_SetWindowIcon(window, icon);
   SDL_FreeSurface(icon);
+}
+
+// SDL falls back on drivers that draw into memory when it finds no display
+// (no DISPLAY or WAYLAND_DISPLAY): a window there is seen by nobody, and the
+// user could neither use nor close it.
+bool DriverShowsWindows(const char* driver) {
+  const std::string name = driver != nullptr ? driver : "";
+  return !name.empty() && name != "offscreen" && name != "dummy";
 }
 
 // Moves the window onto the nearest monitor when it is on none of them (its
@@ -86,6 +95,10 @@ bool WindowSession::Open() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("video");
   videoStarted_ = true;
+  if (!DriverShowsWindows(SDL_GetCurrentVideoDriver())) {
+    SDL_SetError("no display was found (neither DISPLAY nor WAYLAND_DISPLAY names one)");
+    return Fail("video");
+  }
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -101,7 +101,7 @@ void PhotoEngine::DrawProgressDialog() {
         resolutionChangedRequest = true;
         LoadModels(initMode, true);
       } else {
-        predictor.resultValid = false;  // the frame's processing decision runs it again
+        predictor.Invalidate();  // the frame's processing decision runs it again
       }
     }
     ImGui::PopStyleColor();

@@ -46,6 +46,28 @@ void DrawGradientName(const std::string& name, ImFont* font) {
   }
 }
 
+// The names' column: as wide as the longest name of a row that has a value,
+// but never more than a third of the table, so the values keep their room.
+float NameColumnWidth(const TextTable& table, float width) {
+  float widest = 0;
+  for (const auto& cells : table.rows) {
+    if (cells.size() > 1 && !cells[1].empty()) widest = std::max(widest, ImGui::CalcTextSize(cells[0].c_str()).x);
+  }
+  return std::min(widest, width / 3);
+}
+
+// Draws one cell wrapped at the end of its column; a line of one cell (the
+// model's description) wraps at the table's right end instead.
+void DrawCell(const std::vector<std::string>& cells, std::size_t column, float tableRight) {
+  const bool alone = column == 0 && std::all_of(cells.begin() + 1, cells.end(),
+                                                [](const std::string& cell) { return cell.empty(); });
+  const float right = alone ? tableRight : ImGui::GetContentRegionMaxAbs().x;
+  // The wrap position is window-relative: a scrolling table is a window of its own.
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + right - ImGui::GetCursorScreenPos().x);
+  ImGui::TextUnformatted(cells[column].c_str());
+  ImGui::PopTextWrapPos();
+}
+
 }  // namespace
 
 TextTable SplitTextTable(const std::string& text) {
@@ -133,15 +155,28 @@ void DrawTextAsTable(const std::string& text, float width, const std::function<v
   const bool scroll = maxHeight > 0 && natural > maxHeight;
   // As wide as asked: a table that took the room left in the dialog, which
   // sizes itself to what it holds, would widen and narrow it frame by frame.
+  // Long names and values wrap instead of running past the dialog: the
+  // columns share the table's width (the values' columns stretch), and a
+  // line of one cell may use the whole width.
   const ImVec2 size(width, scroll ? maxHeight : 0.0f);
-  if (!ImGui::BeginTable("##DisplayStringAsTable", table.columns, scroll ? ImGuiTableFlags_ScrollY : 0, size, width))
-    return;
+  const ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit | (scroll ? ImGuiTableFlags_ScrollY : 0);
+  if (!ImGui::BeginTable("##DisplayStringAsTable", table.columns, flags, size, width)) return;
+  const float nameWidth = NameColumnWidth(table, width);
+  for (int j = 0; j < table.columns; ++j) {
+    if (j == 0 && table.columns > 1) {
+      ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoClip, nameWidth);
+    } else {
+      // The first values' column (the device chooser's) gets the most room.
+      ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthStretch, j == 1 ? 2.0f : 1.0f);
+    }
+  }
+  const float tableRight = ImGui::GetCurrentTable()->WorkRect.Max.x;
   for (std::size_t i = 0; i < table.rows.size(); ++i) {
     if (beforeRow) beforeRow(static_cast<int>(i));
     ImGui::TableNextRow();
     for (int j = 0; j < table.columns; ++j) {
       ImGui::TableSetColumnIndex(j);
-      ImGui::TextUnformatted(table.rows[i][static_cast<std::size_t>(j)].c_str());
+      DrawCell(table.rows[i], static_cast<std::size_t>(j), tableRight);
     }
   }
   ImGui::EndTable();
@@ -161,7 +196,9 @@ void DrawDeviceSettings(int row, PhotoEngine& engine, float formWidth) {
   ImGui::TableSetColumnIndex(std::min(1, ImGui::TableGetColumnCount() - 1));
 
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, style.FramePadding);  // the combo's list
-  const ImVec2 size(formWidth - static_cast<float>(labelWidth) - 2 * style.FramePadding.x, 28 * s);
+  // Within its column, which ends where the table's next column begins.
+  const float width = formWidth - static_cast<float>(labelWidth) - 2 * style.FramePadding.x;
+  const ImVec2 size(std::min(width, ImGui::GetContentRegionAvail().x), 28 * s);
   const std::vector<std::string> items =
       engine.deviceNames.empty() ? std::vector<std::string>{"No devices"} : engine.deviceNames;
   DrawDeviceCombo("##GPUcombo", items, engine.gpuIndex, size);

@@ -33,7 +33,9 @@ class ScriptedEngine : public PhotoEngine {
   }
   bool LoadImageFile(const std::filesystem::path& path) override {
     Record("LoadImageFile " + path.string());
-    return path == loadablePhoto;
+    if (path == loadablePhoto) return true;
+    ReportError("Load Image Error", "Cannot load image " + path.string());
+    return false;
   }
   bool LoadModels(int, bool) override { return Record("LoadModels"), true; }
   int RunWindow(void*, SDL_Window*) override {
@@ -94,10 +96,12 @@ TEST(Application, FirstPlainArgumentThatLoadsOpensTheWindow) {
                                                  "LoadImageFile b.jpg", "LoadModels", "RunWindow"}));
 }
 
-TEST(Application, NoPhotoOpensListsTheArguments) {
+TEST(Application, NoPhotoOpensListsTheArgumentsSaysWhyAndFails) {
   AppRun run;
-  EXPECT_EQ(run({"tarsel", "-?", "a.jpg"}), kExitOk);
+  EXPECT_EQ(run({"tarsel", "-?", "a.jpg"}), kExitPhotoFailed);
   EXPECT_EQ(run.out.str(), "Image file not found!\nArguments:\n1 - -?\n2 - a.jpg\n");
+  // Every argument's reason, in one message.
+  EXPECT_EQ(run.boxes, (std::vector<std::string>{"Load Image Error|Cannot load image -?\nCannot load image a.jpg"}));
   EXPECT_FALSE(run.destroyed);
 }
 

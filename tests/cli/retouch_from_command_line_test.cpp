@@ -157,7 +157,7 @@ TEST(RetouchFromCommandLine, ARefusalDoesNotWaitForAKeyOnAScriptsInput) {
   const std::pair<std::vector<std::string>, int> cases[] = {
       {{"-h", "9"}, kExitCommandLineRefused},
       {{"-input", (folder / "nowhere").string()}, kExitCommandLineRefused},
-      {{(folder / "nothing.jpg").string()}, kExitOk},  // "Image file not found!"
+      {{(folder / "nothing.jpg").string()}, kExitPhotoFailed},  // "Image file not found!"
   };
   for (const auto& [args, exitCode] : cases) {
     std::vector<std::string> argv{(test::BinaryFolder() / "tarsel").string()};
@@ -183,6 +183,44 @@ TEST(RetouchFromCommandLine, FailuresEndWithTheirExitCodes) {
             kExitPhotoFailed);
   EXPECT_FALSE(fs::exists(folder / "x.png"));
   EXPECT_FALSE(fs::exists(folder / "a.gif"));
+}
+
+// Runs that were to open the window but cannot end at once, with a reason on
+// standard error (where messages go without a display) and their exit code.
+TEST(OpeningTheWindow, FailuresSayWhyAndEndWithTheirExitCodes) {
+  test::ScratchFolder folder("window");
+  test::WriteTestPhoto(folder / "a.png", TestPhoto(FIF_PNG));
+  test::WriteFile(folder / "broken.jpg", "\xff\xd8\xff\xe0 not a whole JPEG");
+  struct Case {
+    std::string name;
+    std::string photo;
+    int exitCode;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"no display", (folder / "a.png").string(), kExitUnexpectedError,
+       "Tarsel cannot open its window (video): no display was found"},
+      // The photo is tried before any window; the argument list stays on
+      // standard output.
+      {"unreadable photo", (folder / "broken.jpg").string(), kExitPhotoFailed, "Load Image Error: "},
+      {"missing photo", (folder / "nothing.jpg").string(), kExitPhotoFailed, "Load Image Error: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ChildOptions options;
+    options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.captureErrors = true;
+    options.holdInput = true;
+    options.timeout = std::chrono::seconds(60);
+    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    const test::ChildResult run = test::RunChild({(test::BinaryFolder() / "tarsel").string(), c.photo}, options);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    if (c.exitCode == kExitPhotoFailed) {
+      EXPECT_NE(run.output.find("Image file not found!\nArguments:\n1 - " + c.photo + "\n"), std::string::npos)
+          << run.output;
+    }
+  }
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(ProgressCallback, StoresProgressAndScalesItForTheHost) {
     heard.push_back(percent);
   };
   for (float percent : {0.0f, 50.0f, 100.0f}) EXPECT_FALSE(ProgressCallback(&engine, percent));
-  EXPECT_FLOAT_EQ(engine.progress, 1.0f);
+  EXPECT_FLOAT_EQ(engine.progress, PredictionProgress(100.0f));
   ASSERT_EQ(heard.size(), 3u);
   EXPECT_FLOAT_EQ(heard[0], 1.0f);
   EXPECT_FLOAT_EQ(heard[1], 50.0f);

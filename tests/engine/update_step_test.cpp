@@ -249,6 +249,30 @@ TEST(UpdateImage, TheHostHearsTheProgress) {
   EXPECT_EQ(heard, (std::vector<float>{1.0f, 99.0f}));
 }
 
+// The bar starts empty for each photo, not full from the work before, and
+// is full only when the result is there, not when the network is done.
+TEST(UpdateImage, TheProgressBarShowsTheWholeUpdate) {
+  UpdateEngine engine;
+  engine.progress = 1.0f;  // as the last photo's work left it
+  ASSERT_TRUE(engine.SetDisplayImage(engine.imageHandler.image));
+  EXPECT_FLOAT_EQ(engine.progress, 0.0f);
+
+  Fake().progressCalls = {0.0f, 50.0f, 100.0f};
+  float afterPrediction = -1;
+  Fake().duringPrediction = [&] { afterPrediction = engine.progress; };
+  ASSERT_TRUE(engine.UpdateImage(true, {}, true));
+  EXPECT_GT(afterPrediction, 0.5f);
+  EXPECT_LT(afterPrediction, 1.0f);
+  EXPECT_FLOAT_EQ(engine.progress, 1.0f);
+
+  engine.progress = 1.0f;
+  engine.predictor.resultValid = false;
+  Fake().progressCalls = {};
+  Fake().duringPrediction = [&] { afterPrediction = engine.progress; };
+  ASSERT_TRUE(engine.UpdateImage(true, {}, true));
+  EXPECT_FLOAT_EQ(afterPrediction, 0.0f);  // a new prediction starts from empty
+}
+
 TEST(AllocateWorkBuffers, MakesAFullMaskAThreeChannelResultAndTheDisplayImage) {
   UpdateEngine engine(4, 40, 30);
   ASSERT_TRUE(engine.shown);

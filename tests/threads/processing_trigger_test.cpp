@@ -81,6 +81,35 @@ TEST(ProcessingTrigger, AnInvalidOrOutdatedResultStartsAWorker) {
   }
 }
 
+// A failing update is not tried again (with its error reported again) in
+// every frame; each kind of change tries once more.
+TEST(ProcessingTrigger, AFailedUpdateWaitsForAChange) {
+  const struct {
+    const char* name;
+    std::function<void(TriggerEngine&)> change;
+  } cases[] = {
+      {"strength or mask edited", [](TriggerEngine& e) { e.viewChanged = true; }},
+      {"models reloaded", [](TriggerEngine& e) { e.predictor.imageDirty = true; }},
+      {"portrait scale changed", [](TriggerEngine& e) { e.predictor.tileCount = 3; }},
+      {"photo shown anew", [](TriggerEngine& e) { e.RefreshView(); }},
+      {"new photo", [](TriggerEngine& e) { ASSERT_TRUE(e.SetDisplayImage(e.imageHandler.image)); }},
+  };
+  for (const auto& c : cases) {
+    TriggerEngine engine;
+    engine.pass = [&engine] {  // a prediction that fails after taking its task
+      engine.predictor.imageDirty = false;
+      engine.predictor.lastPredictionTileCount = engine.predictor.tileCount.load();
+      return false;
+    };
+    for (int frame = 0; frame < 5; ++frame) engine.Frame();
+    EXPECT_EQ(engine.passes, 1) << c.name;
+    c.change(engine);
+    engine.Frame();
+    engine.Frame();
+    EXPECT_EQ(engine.passes, 2) << c.name;
+  }
+}
+
 TEST(ProcessingTrigger, AModelReloadRequestReloadsWithForce) {
   TriggerEngine engine;
   engine.initMode = 3;

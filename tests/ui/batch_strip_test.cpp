@@ -69,6 +69,19 @@ TEST_F(BatchStrip, CardsAreAsWideAsTheirThumbnailsAtTheStripHeight) {
   EXPECT_TRUE(ui.FindItem("##plus"));
 }
 
+TEST_F(BatchStrip, TheBarAboveTheStripHasNoScrollbar) {
+  List(3);
+  engine.RefreshView();
+  ui.Frames(3);
+  const ImGuiWindow* middle = nullptr;
+  for (const ImGuiWindow* window : GImGui->Windows) {
+    if (std::string(window->Name).find("/##middlebar") != std::string::npos) middle = window;
+  }
+  ASSERT_NE(middle, nullptr);
+  EXPECT_TRUE(middle->WasActive);
+  EXPECT_FALSE(middle->ScrollbarY);
+}
+
 TEST_F(BatchStrip, AtAHigherScaleTheCardsGrowWithIt) {
   StripEngine scaled;
   test::ScreenHarness big(scaled, {.dpi = 144});

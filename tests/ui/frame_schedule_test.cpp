@@ -44,6 +44,9 @@ TEST(FrameSchedule, DrawsAtOnceWhileAnythingChangesElseWaitsUpToThePollInterval)
       {"a toast changing in 40.2 ms", with([&](FrameNeeds& n) { n.nextToastChangeNs = now + 40 * kMs + 200'000; }), 41},
       {"a toast changing in an hour", with([&](FrameNeeds& n) { n.nextToastChangeNs = now + 3'600'000 * kMs; }),
        kFramePollIntervalMs},
+      {"the file dialog open", with([](FrameNeeds& n) { n.fileDialogOpen = true; }), kFileDialogPollIntervalMs},
+      {"the file dialog open, a toast changing in 10 ms",
+       with([&](FrameNeeds& n) { n.fileDialogOpen = true, n.nextToastChangeNs = now + 10 * kMs; }), 10},
   };
   for (const Case& c : cases) EXPECT_EQ(WaitBeforeNextFrameMs(c.needs, now), c.expectedMs) << c.name;
 }

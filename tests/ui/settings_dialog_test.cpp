@@ -110,14 +110,19 @@ class SettingsDialog : public ::testing::Test {
   test::ScreenHarness ui{engine};
 };
 
-TEST_F(SettingsDialog, TheSystemInformationIsATableWithTheDeviceChooserFirst) {
-  Open();
-  const ImGuiTable* table = nullptr;
+// The table of the system information in the open dialog.
+const ImGuiTable* InformationTable() {
   for (int i = 0; i < GImGui->Tables.GetMapSize(); ++i) {
     if (const ImGuiTable* t = GImGui->Tables.TryGetMapData(i); t != nullptr && t->OuterWindow != nullptr &&
                                                                 std::string(t->OuterWindow->Name) == "##Settings")
-      table = t;
+      return t;
   }
+  return nullptr;
+}
+
+TEST_F(SettingsDialog, TheSystemInformationIsATableWithTheDeviceChooserFirst) {
+  Open();
+  const ImGuiTable* table = InformationTable();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->ColumnsCount, 3);
   // The dialog keeps its size and place from frame to frame.
@@ -134,6 +139,30 @@ TEST_F(SettingsDialog, TheSystemInformationIsATableWithTheDeviceChooserFirst) {
   EXPECT_EQ(engine.gpuIndex, 1);  // the engine's choice changes at once, the library's at the restart
   EXPECT_EQ(Stored("gpuIndex"), "0");
   EXPECT_EQ(ui.StackFailures(), 0);
+}
+
+// Long device and model texts, as real libraries report them, wrap inside
+// the dialog, short or scrolling, instead of being cut at its edge.
+TEST_F(SettingsDialog, LongInformationWrapsInsideTheDialog) {
+  const std::string longName = "pthread-x86_64-pc-linux-gnu-skylake-avx512, 8 compute units, 22055 MB of memory";
+  for (int lines : {3, 60}) {
+    SCOPED_TRACE(lines);
+    std::string device = "Product: Lumevo Tarsel\nDevice 0: " + longName + ": " + longName + "\n";
+    for (int i = 0; i < lines; ++i) device += "Selected device " + std::to_string(i) + ": 0 " + longName + "\n";
+    SystemInfo info = InfoOf(ColonsToTabs(device), "0");
+    info.modelText = "Model: Tarsel\nFormat: ONNX, IR version 7, opset 13, produced by a converter of some length";
+    engine.infoText = FormatSystemInfo(info);
+    Open();
+    ui.Frames(2);
+    const ImGuiTable* table = InformationTable();
+    ASSERT_NE(table, nullptr);
+    const ImGuiWindow* dialog = test::ScreenHarness::Window("##Settings");
+    EXPECT_LE(table->OuterRect.Max.x, dialog->InnerRect.Max.x);
+    for (int j = 0; j < table->ColumnsCount; ++j) {
+      EXPECT_LE(table->Columns[j].ContentMaxXUnfrozen, table->OuterRect.Max.x + 1) << "column " << j;
+    }
+    ASSERT_TRUE(ui.Click("##CANCELCLOSESettings"));
+  }
 }
 
 TEST_F(SettingsDialog, ManyColumnsOfInformationDoNotEndTheProgram) {

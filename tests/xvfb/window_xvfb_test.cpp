@@ -459,6 +459,18 @@ TEST_F(WindowUnderXvfb, DesktopDpiChangeRescalesAndKeepsThePhotoOnScreen) {
   ExpectColour(frame.At(x, y), {255, 255, 255}, "white quadrant after the change");
 }
 
+// The worker's end is the last thing that happens: the window, waiting for
+// events, must still draw the frames that take the progress dialog away.
+TEST_F(WindowUnderXvfb, TheProgressDialogClosesWhenTheWorkEndsWithoutInput) {
+  const std::vector<std::string> command{
+      "sh", "-c",
+      "\"$0\" run-slow \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && sleep 4; "
+      "\"$0\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
+      probe_.string(), photo_.string()};
+  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  EXPECT_NE(Log().find("progress dialog shown yes, in the last frame no\n"), std::string::npos) << Log();
+}
+
 // The batch threads use the engine: they end with the window, before main
 // takes the engine down, and the list goes with them.
 TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheBatchAndClearsTheList) {
@@ -567,6 +579,30 @@ TEST_F(WindowUnderXvfb, BrowseImagesAsksTheDialogForTheWindow) {
   const Frame frame = ReadFrame(dump);
   const ShownPhoto fitted = EditorPicture(frame);
   ExpectColour(frame.At(fitted.x + 10, fitted.y + fitted.height - 10), {0, 0, 255}, "blue quadrant");
+}
+
+// While the user chooses in the file dialog the window rests (it drew 60
+// frames a second before, for nothing), and the answer still opens the photo:
+// the window is closed once its title names the photo. (No frame dump: it
+// keeps the frames coming.)
+TEST_F(WindowUnderXvfb, TheWindowRestsWhileTheFileDialogIsOpen) {
+  test::FakeDesktop desktop;
+  desktop.SetDialogAnswer(photo_.string() + "\n");
+  desktop.HoldDialogOpen(true);
+  const std::vector<std::string> command{
+      "sh", "-c", "\"$0\" run-browse & p=$!; \"$0\" close-window \"$1\" || { kill $p; exit 1; }; wait $p",
+      probe_.string(), "Lumevo Tarsel v.1.200 " + photo_.string()};
+  XvfbRun run(xvfbRun_, command, Environment(std::nullopt), folder_ / "run.log");
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (desktop.DialogStarts() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(desktop.DialogStarts(), 1) << Log();
+  std::this_thread::sleep_for(2s);
+  desktop.HoldDialogOpen(false);
+  ASSERT_EQ(run.Wait(120s), 0) << Log();
+  const std::string log = Log();
+  const std::size_t at = log.find("frames with the file dialog open: ");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_LT(std::stoi(log.substr(at + 34)), 30) << log;
 }
 
 // The screen kit in the real window: toasts of every kind stacked from the top

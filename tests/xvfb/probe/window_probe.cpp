@@ -16,6 +16,15 @@
 //     tool with a radius of 20 pixels, the zoom at 2 and the mouse moved to
 //     (700, 300) of the window, where the brush ring follows it.
 //
+//   tarsel_window_probe run-slow PHOTO
+//     The same with a running flag that only the worker lowers, as the
+//     program's own does, and an update step that lasts until the progress
+//     dialog has been shown for 60 frames; it then ends while a frame is
+//     being drawn, after the dialog (the moment a quick ending wins the race
+//     with the frame that shows it). When the window's run ends it prints whether the progress dialog was ever shown
+//     and whether the last frame drawn showed it, as "progress dialog shown
+//     <yes|no>, in the last frame <yes|no>".
+//
 //   tarsel_window_probe run-batch PHOTO...
 //     The same with the start screen, where the first frame opens the photos
 //     as a batch and starts it. When the window's run ends, what is left of
@@ -30,7 +39,9 @@
 //   tarsel_window_probe run-browse
 //     The same with the start screen, where the first frame asks for the file
 //     dialog as "Browse images" does; the deferred actions run as the
-//     program's own do.
+//     program's own do. When the window's run ends it prints how many frames
+//     were drawn while the dialog was open, as "frames with the file dialog
+//     open: <n>".
 //
 //   tarsel_window_probe set-profile FILE
 //     Publishes FILE as the monitor's ICC profile on the root window, the way
@@ -50,6 +61,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +73,8 @@
 #include <vector>
 
 #include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/application.h"
 #include "engine/photo_creator.h"
@@ -69,7 +83,14 @@
 namespace {
 
 enum class FirstFrame { kNothing, kOpenBatch, kDrop, kBrowse };
-enum class Scene { kAsOpened, kEditorZoomed };
+enum class Scene { kAsOpened, kEditorZoomed, kSlowUpdate };
+
+// Whether the frame being built draws the progress dialog (and shows it: a
+// window that sizes itself is hidden in its first frame).
+bool ProgressDialogDrawn() {
+  const ImGuiWindow* dialog = ImGui::FindWindowByName("###progress");
+  return dialog != nullptr && dialog->Active && !dialog->Hidden;
+}
 
 class ProbeEngine : public tarsel::PhotoCreator {
  public:
@@ -81,6 +102,15 @@ class ProbeEngine : public tarsel::PhotoCreator {
   // Without the library there is no result: the photo as the views show it
   // stands in for it (and no failure is reported in every frame).
   bool UpdateImage(bool applyToDisplay, tarsel::HostProgressCallback, bool) override {
+    if (scene_ == Scene::kSlowUpdate) {
+      // As a prediction does when it begins, and it stops when cancelled.
+      predictor.imageDirty = false;
+      predictor.lastPredictionTileCount = predictor.tileCount.load();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!finishUpdate_ && !predictor.cancelRequested && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
     if (applyToDisplay) UploadImageTexture(displayImage, processedTexture);
     predictor.resultValid = true;
     return true;
@@ -94,6 +124,16 @@ class ProbeEngine : public tarsel::PhotoCreator {
       mouseMoved_ = true;
     }
     PhotoCreator::DrawMainWindow(width, height);
+    progressInLastFrame_ = ProgressDialogDrawn();
+    if (fileDialog.IsOpen()) ++framesWithFileDialog_;
+    progressEverShown_ = progressEverShown_ || progressInLastFrame_;
+    if (scene_ == Scene::kSlowUpdate && progressInLastFrame_ && ++progressFrames_ == 60) {
+      finishUpdate_ = true;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (busyCounter.load() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
     if (first_ == FirstFrame::kOpenBatch) {
       OpenFileList(batchPhotos_);
       StartBatchThread();
@@ -108,7 +148,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   }
   void ProcessPendingActions() override {
     if (deferredActions_) PhotoCreator::ProcessPendingActions();
-    processingRunning = false;
+    if (scene_ != Scene::kSlowUpdate) processingRunning = false;
     if (frameDump_.Done() && !quitSent_) {
       // Closes the window the way the desktop's close button does.
       SDL_Event quit{};
@@ -121,6 +161,9 @@ class ProbeEngine : public tarsel::PhotoCreator {
     std::printf("ui scale %g\nplacement %d,%d\n", static_cast<double>(uiScale), windowSettings.x, windowSettings.y);
     const int threads = static_cast<int>(batchQueue.batchThread.joinable()) + batchQueue.previewThread.joinable();
     std::printf("batch after window: %zu entries, %d threads\n", batchQueue.Size(), threads);
+    std::printf("frames with the file dialog open: %d\n", framesWithFileDialog_);
+    std::printf("progress dialog shown %s, in the last frame %s\n", progressEverShown_ ? "yes" : "no",
+                progressInLastFrame_ ? "yes" : "no");
     return runState;
   }
 
@@ -146,6 +189,11 @@ class ProbeEngine : public tarsel::PhotoCreator {
   FirstFrame first_;
   Scene scene_;
   bool mouseMoved_ = false;
+  bool progressEverShown_ = false;
+  bool progressInLastFrame_ = false;
+  int progressFrames_ = 0;
+  int framesWithFileDialog_ = 0;
+  std::atomic<bool> finishUpdate_{false};
   bool deferredActions_ = false;
   tarsel::test::FrameDump frameDump_ = tarsel::test::FrameDump::FromEnvironment();
   bool quitSent_ = false;
@@ -256,6 +304,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "run") return Run(argc, argv, Scene::kAsOpened);
   if (mode == "editor") return Run(argc, argv, Scene::kEditorZoomed);
+  if (mode == "run-slow") return Run(argc, argv, Scene::kSlowUpdate);
   if (mode == "run-batch") return RunWithFirstFrame(argc, argv, FirstFrame::kOpenBatch);
   if (mode == "run-drop") return RunWithFirstFrame(argc, argv, FirstFrame::kDrop);
   if (mode == "run-browse") return RunWithFirstFrame(argc, argv, FirstFrame::kBrowse);
@@ -264,7 +313,7 @@ int main(int argc, char** argv) {
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr,
-               "usage: %s run PHOTO... | editor PHOTO | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "usage: %s run PHOTO... | editor PHOTO | run-slow PHOTO | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
                "close-window PREFIX\n",
                argv[0]);
   return 2;
