@@ -274,6 +274,55 @@ TEST(StrengthSlider, HeightValueAndDrag) {
   EXPECT_GE(changes, 1);
 }
 
+// The value's text never lies under the knob, wherever the knob is, and is
+// never cut short: at the scales of common desktops, in a roomy bar and in
+// one too narrow for it (a small window at a high scale), which grows about
+// its place.
+TEST(StrengthSlider, TheValueIsWrittenWholeBesideTheKnob) {
+  for (const double dpi : {96.0, 144.0, 192.0}) {
+    PhotoCreator engine(true);
+    test::ScreenHarness ui(engine, {.dpi = dpi});
+    const float s = engine.uiScale;
+    for (const int width : {static_cast<int>(300 * s), 100}) {
+      for (const float value : {0.0f, 30.0f, 50.0f, 70.0f, 100.0f}) {
+        SCOPED_TRACE(std::to_string(dpi) + " DPI, width " + std::to_string(width) + ", value " + std::to_string(value));
+        std::vector<ImDrawVert> vertices;
+        float left = 0;
+        ui.WidgetFrame([&] {
+          engine.strengthPercent = value;
+          ImGui::SetCursorPosX(200);
+          left = ImGui::GetCursorScreenPos().x;
+          vertices = VerticesOf([&] { engine.DrawOpacitySlider(width); });
+        });
+        const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+        const ImU32 rgb = IM_COL32(255, 255, 255, 0);
+        const ImU32 knobColour = Packed(ImGui::GetStyle().Colors[ImGuiCol_SliderGrab]) & rgb;
+        Bounds knob, text;
+        int glyphVertices = 0;
+        for (const ImDrawVert& v : vertices) {
+          // Glyphs sample the font atlas; shapes its white pixel.
+          const bool glyph = v.uv.x != white.x || v.uv.y != white.y;
+          glyphVertices += glyph;
+          Bounds* b = glyph ? &text : (v.col & rgb) == knobColour ? &knob : nullptr;
+          if (b == nullptr) continue;
+          b->left = std::min(b->left, v.pos.x), b->right = std::max(b->right, v.pos.x);
+        }
+        const std::string shown = "Blend:" + std::to_string(static_cast<int>(value));  // its glyphs, blank aside
+        EXPECT_EQ(glyphVertices, 4 * static_cast<int>(shown.size()));
+        ASSERT_LT(knob.left, knob.right);
+        ASSERT_LT(text.left, text.right);
+        const ImRect frame = *ui.ItemRect("##alpha");
+        EXPECT_TRUE(text.right <= knob.left + 1 || text.left >= knob.right - 1)
+            << "text " << text.left << ".." << text.right << ", knob " << knob.left << ".." << knob.right;
+        EXPECT_GE(text.left, frame.Min.x);
+        EXPECT_LE(text.right, frame.Max.x);
+        EXPECT_GE(frame.GetWidth(), static_cast<float>(width));
+        EXPECT_NEAR(frame.GetCenter().x, left + width / 2.0f, 1.0f);  // grown about its place
+      }
+    }
+  }
+}
+
 TEST(ComboBox, OpensItsListAndTakesTheGivenWidth) {
   PhotoEngine engine;
   test::ScreenHarness ui(engine);
