@@ -344,6 +344,34 @@ TEST(ComboBox, OpensItsListAndTakesTheGivenWidth) {
   EXPECT_TRUE(open);  // stays open until an item is chosen
 }
 
+// A preview longer than the box is not cut mid-text without a sign: it ends
+// in an ellipsis inside the box, and the whole text shows while hovered. A
+// preview that fits has no tooltip.
+TEST(ComboBox, ALongPreviewEndsInAnEllipsisAndShowsWholeWhenHovered) {
+  PhotoEngine engine;
+  test::ScreenHarness ui(engine);
+  const std::string name = "pthread-skylake-avx512-Intel(R) Xeon(R) Processor";
+  ImGui::GetStyle().AntiAliasedLinesUseTex = false;  // the chevron then samples no glyph texels
+  for (const float width : {150.0f, 600.0f}) {
+    SCOPED_TRACE(width);
+    std::vector<ImDrawVert> vertices;
+    ui.WidgetFrame([&] { vertices = VerticesOf([&] { ComboBox("##GPUcombo", name.c_str(), ImVec2(width, 28), 0); }); });
+    const ImRect box = *ui.ItemRect("##GPUcombo");
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    Bounds text;
+    for (const ImDrawVert& v : vertices) {
+      if (v.uv.x != white.x || v.uv.y != white.y) text.right = std::max(text.right, v.pos.x);
+    }
+    const float arrowLeft = box.Max.x - (box.GetHeight() + ImGui::GetStyle().FramePadding.x);
+    EXPECT_LE(text.right, arrowLeft);
+    ui.MoveMouse(box.GetCenter());
+    ui.Frames(2);
+    EXPECT_EQ(test::ScreenHarness::WindowShown("##Tooltip_00"), width < 300);
+    ui.MoveMouse(ImVec2(-100, -100));
+    ui.Frames(2);
+  }
+}
+
 TEST(HoldButton, ShowsTheMaskWhileHeldOrWhileP) {
   PhotoCreator engine(true);
   test::ScreenHarness ui(engine);
