@@ -115,6 +115,9 @@ class PhotoEngine : public TGUIWindow {
   void UpdateMonitorProfile();
   // Sets the main window's title for the current photo (GUI thread only).
   virtual void UpdateWindowTitle();
+  // Once per frame, on the GUI thread: retitles the window when the photo it
+  // named was freed since the last call, whoever freed it.
+  void RetitleWhenPhotoFreed();
   // Loads, binds and initialises one inference-library instance per model
   // name, loads every model but the main one and lists the devices. False
   // (with the reason in the error queue) when the libraries cannot be used.
@@ -376,7 +379,7 @@ class PhotoEngine : public TGUIWindow {
   bool ClearMouseHeldIfHovered();
   // The hidden key sequence that shows the build date; once per frame.
   virtual void CheckHiddenKeys();
-  // Display name, " v.", version and the photo's path.
+  // Display name, " v.", version and the photo's path (none without a photo).
   virtual std::wstring MakeWindowTitle();
   // Keyboard navigation between photos; once per frame.
   virtual void HandleNavigationKeys();
@@ -702,6 +705,7 @@ class PhotoEngine : public TGUIWindow {
   // a stop reached from inside a step (through the update step) cannot lock
   // up the thread; the step then sees the save was cancelled.
   std::recursive_mutex saveLock_;
+  bool photoInTitle_ = false;  // a photo was loaded at the last RetitleWhenPhotoFreed
 };
 
 }  // namespace tarsel

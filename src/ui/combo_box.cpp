@@ -5,6 +5,7 @@
 
 #include "ui/item_notes.h"
 #include "ui/own_widgets.h"
+#include "ui/toasts.h"
 
 namespace tarsel {
 
@@ -60,8 +61,15 @@ bool ComboBox(const char* label, const char* preview, const ImVec2& size, ImGuiC
   drawList->AddPolyline(chevron, 3, ImGui::GetColorU32(ImGuiCol_Text), ImDrawFlags_None, 2.0f);
   ImGui::RenderFrameBorder(frame.Min, frame.Max, style.FrameRounding);
   if (preview != nullptr) {
-    ImGui::RenderTextClipped(ImVec2(frame.Min.x + 3.0f * style.FramePadding.x, frame.Min.y),
-                             ImVec2(arrowLeft, frame.Max.y), preview, nullptr, nullptr, ImVec2(0.0f, 0.5f));
+    // A preview too long for the box (a device's full name) ends in an
+    // ellipsis, and the whole text shows while the pointer rests on it:
+    // never cut off silently mid-word.
+    const ImVec2 textSize = ImGui::CalcTextSize(preview);
+    const ImVec2 textMin(frame.Min.x + 3.0f * style.FramePadding.x, frame.Min.y + (frameHeight - textSize.y) / 2);
+    const float textRight = arrowLeft - style.FramePadding.x;
+    ImGui::RenderTextEllipsis(drawList, textMin, ImVec2(textRight, frame.Max.y), textRight, textRight, preview, nullptr,
+                              &textSize);
+    if (textMin.x + textSize.x > textRight && hovered && !open) ShowTooltip("%s", preview);
   }
   if (labelSize.x > 0.0f) {
     ImGui::RenderText(ImVec2(frame.Max.x + style.ItemInnerSpacing.x, frame.Min.y + style.FramePadding.y), label);

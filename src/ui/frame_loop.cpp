@@ -191,6 +191,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
 
     ++frameCounter;
     engine.ProcessPendingActions();
+    engine.RetitleWhenPhotoFreed();
     const bool newMonitor = monitors.ApplyPendingChange(engine);
     if (newMonitor) RefreshViewsForNewMonitor(engine);
     const bool rescaled = monitors.ApplyDpiChange(engine);

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/photo_engine.h"
@@ -17,24 +18,33 @@ void PhotoEngine::DrawOpacitySlider(int width) {
   const std::string format = name + ": %.0f";
   ImFont* font = fonts.size() >= 2 ? fonts[1] : fonts.empty() ? nullptr : fonts[0];
 
-  ImGui::PushItemWidth(static_cast<float>(width));
+  const float height = static_cast<float>(static_cast<int>(24 * s));
+
   ImGui::SetWindowFontScale(0.8f);
   ImGui::PushStyleVar(ImGuiStyleVar_GrabRounding, 12 * s);
   ImGui::PushStyleColor(ImGuiCol_Button, kAccentBlue);
   ImGui::PushFont(font);
+  // The value is written beside the knob: a bar too narrow for that (a high
+  // UI scale in a small window) grows about its place.
+  char widest[64];
+  ImFormatString(widest, IM_ARRAYSIZE(widest), format.c_str(), static_cast<double>(effectStrengthMaximum));
+  const float fitting = StrengthSliderWidthToFit(ImGui::CalcTextSize(widest).x, height);
+  const float sliderWidth = std::max(static_cast<float>(width), fitting);
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() - (sliderWidth - static_cast<float>(width)) / 2);
+  ImGui::PushItemWidth(sliderWidth);
   const float minimum = 0.0f;
   bool changed = DrawStrengthSlider("##alpha", ImGuiDataType_Float, &strengthPercent, &minimum, &effectStrengthMaximum,
-                                    format.c_str(), 0, static_cast<float>(static_cast<int>(24 * s)));
+                                    format.c_str(), 0, height);
   if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && ImGui::IsItemHovered()) {
     ImGui::ClearActiveID();
     strengthPercent = defaultEffectStrength * 100.0f;
     changed = true;
   }
+  ImGui::PopItemWidth();
   ImGui::PopFont();
   ImGui::PopStyleColor();
   ImGui::PopStyleVar();
   ImGui::SetWindowFontScale(1.0f);
-  ImGui::PopItemWidth();
 
   if (changed && strengthPercent / 100.0f != effectStrength) SetEffectStrength(strengthPercent / 100.0f);
   ClearMouseHeldIfHovered();

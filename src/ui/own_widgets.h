@@ -6,6 +6,7 @@
 #pragma once
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace tarsel {
 
@@ -39,11 +40,17 @@ bool IconButton(ImTextureID texture, const char* label, ImVec2 imageSize, float 
                 const ImVec2& uv1 = ImVec2(1, 1), ImDrawFlags corners = ImDrawFlags_RoundCornersAll);
 
 // A slider whose grab is a disc as high as the frame, with the part left of
-// it filled in the button colour and the value centred; at least
-// `minimumHeight` high, as wide as the item width. Ctrl+click types a value
-// unless `flags` forbid input. True when the value changed.
+// it filled in the button colour and the value centred beside the disc; at
+// least `minimumHeight` high, as wide as the item width. Ctrl+click types a
+// value unless `flags` forbid input. True when the value changed.
 bool DrawStrengthSlider(const char* label, ImGuiDataType dataType, void* value, const void* minimum,
                         const void* maximum, const char* format, ImGuiSliderFlags flags, float minimumHeight);
+// The wider of the two parts of `frame` left and right of a knob centred at
+// `knobCentreX`: where the slider writes its value.
+ImRect KnobFreeSide(const ImRect& frame, float knobCentreX, float knobRadius);
+// The narrowest strength slider `height` high in which a text `textWidth`
+// wide fits beside the knob wherever the knob is.
+float StrengthSliderWidthToFit(float textWidth, float height);
 
 // The opener of a combo box with a drawn chevron, `size.x` wide when that
 // leaves room for the label and arrow (else the item width) and at least

@@ -196,12 +196,21 @@ void DrawDeviceSettings(int row, PhotoEngine& engine, float formWidth) {
   ImGui::TableSetColumnIndex(std::min(1, ImGui::TableGetColumnCount() - 1));
 
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, style.FramePadding);  // the combo's list
-  // Within its column, which ends where the table's next column begins.
+  // The chooser's row holds nothing else: it reaches over the empty cells
+  // to the table's right end, where a device's long name has room, and the
+  // cell's own clipping is widened to match.
+  const ImGuiTable* table = ImGui::GetCurrentTable();
+  const ImRect cellClip = ImGui::GetCurrentWindow()->ClipRect;
+  const float left = ImGui::GetCursorScreenPos().x;
+  const float right = table != nullptr ? std::min(table->WorkRect.Max.x, table->InnerClipRect.Max.x) : cellClip.Max.x;
   const float width = formWidth - static_cast<float>(labelWidth) - 2 * style.FramePadding.x;
-  const ImVec2 size(std::min(width, ImGui::GetContentRegionAvail().x), 28 * s);
+  const ImVec2 size(std::min(width, right - left), 28 * s);
   const std::vector<std::string> items =
       engine.deviceNames.empty() ? std::vector<std::string>{"No devices"} : engine.deviceNames;
+  ImGui::PushClipRect(ImVec2(cellClip.Min.x, cellClip.Min.y), ImVec2(std::max(cellClip.Max.x, right), cellClip.Max.y),
+                      false);
   DrawDeviceCombo("##GPUcombo", items, engine.gpuIndex, size);
+  ImGui::PopClipRect();
   ImGui::PopStyleVar();
   ImGui::Dummy(ImVec2(0, 12 * s));
   ImGui::TableNextRow();

@@ -10,6 +10,19 @@
 
 namespace tarsel {
 
+ImRect KnobFreeSide(const ImRect& frame, float knobCentreX, float knobRadius) {
+  const float leftEnd = knobCentreX - knobRadius;
+  const float rightStart = knobCentreX + knobRadius;
+  if (leftEnd - frame.Min.x >= frame.Max.x - rightStart) return ImRect(frame.Min, ImVec2(leftEnd, frame.Max.y));
+  return ImRect(ImVec2(rightStart, frame.Min.y), frame.Max);
+}
+
+float StrengthSliderWidthToFit(float textWidth, float height) {
+  // With the knob (as wide as the bar is high) in the middle, each side
+  // holds the text and a frame padding on either side of it.
+  return 2 * (textWidth + 2 * ImGui::GetStyle().FramePadding.x) + height;
+}
+
 bool DrawStrengthSlider(const char* label, ImGuiDataType dataType, void* value, const void* minimum,
                         const void* maximum, const char* format, ImGuiSliderFlags flags, float minimumHeight) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -68,15 +81,22 @@ bool DrawStrengthSlider(const char* label, ImGuiDataType dataType, void* value, 
     drawList->AddRectFilled(frame.Min, ImVec2(fillEnd, frame.Max.y), ImGui::GetColorU32(ImGuiCol_Button),
                             style.GrabRounding);
   }
+  // The value is written where the knob is not: centred in the wider part
+  // of the track beside it. Centred in the whole track, it lay under the
+  // knob around the middle of the range.
+  ImRect textBox = frame;
   if (grabWidth > 0.0f) {
-    drawList->AddCircleFilled(grab.GetCenter(), height / 2,
+    const ImVec2 centre = grab.GetCenter();
+    const float radius = height / 2;
+    drawList->AddCircleFilled(centre, radius,
                               ImGui::GetColorU32(g.ActiveId == id ? ImGuiCol_SliderGrabActive : ImGuiCol_SliderGrab),
                               32);
+    textBox = KnobFreeSide(frame, centre.x, radius);
   }
 
   char text[64];
   const char* textEnd = text + ImGui::DataTypeFormatString(text, IM_ARRAYSIZE(text), dataType, value, format);
-  ImGui::RenderTextClipped(frame.Min, frame.Max, text, textEnd, nullptr, ImVec2(0.5f, 0.5f));
+  ImGui::RenderTextClipped(textBox.Min, textBox.Max, text, textEnd, nullptr, ImVec2(0.5f, 0.5f));
   if (labelSize.x > 0.0f) {
     ImGui::RenderText(ImVec2(frame.Max.x + style.ItemInnerSpacing.x, frame.Min.y + style.FramePadding.y), label);
   }

@@ -67,6 +67,23 @@ TEST_F(OpeningPhotos, TheTitleNamesAPhotoWhosePathIsNotAscii) {
   EXPECT_EQ(WideToUtf8(engine.MakeWindowTitle()), " v.1.200 " + path.string());
 }
 
+TEST_F(OpeningPhotos, TheTitleStopsNamingAPhotoOnceItIsClosed) {
+  const auto path = Photo("closed.png");
+  ASSERT_TRUE(engine.LoadImageFile(path));
+  engine.RetitleWhenPhotoFreed();
+  EXPECT_EQ(engine.titlesSet, 0);  // still the photo's title
+  EXPECT_EQ(WideToUtf8(engine.MakeWindowTitle()), " v.1.200 " + path.string());
+
+  engine.stopRequested = true;  // the apply bar's "Cancel"
+  engine.ProcessPendingActions();
+  engine.RetitleWhenPhotoFreed();
+  EXPECT_EQ(engine.titlesSet, 1);
+  EXPECT_EQ(WideToUtf8(engine.MakeWindowTitle()), " v.1.200 ");
+  EXPECT_EQ(engine.currentPath.Get(), path);  // the batch list still compares with it
+  engine.RetitleWhenPhotoFreed();
+  EXPECT_EQ(engine.titlesSet, 1);  // once per close, not every frame
+}
+
 TEST_F(OpeningPhotos, AnEngineThatIsNotStandaloneOpensNothing) {
   engine.standalone = false;
   EXPECT_FALSE(engine.LoadImageFile(Photo("a.jpg")));

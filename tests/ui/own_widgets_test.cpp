@@ -274,6 +274,55 @@ TEST(StrengthSlider, HeightValueAndDrag) {
   EXPECT_GE(changes, 1);
 }
 
+// The value's text never lies under the knob, wherever the knob is, and is
+// never cut short: at the scales of common desktops, in a roomy bar and in
+// one too narrow for it (a small window at a high scale), which grows about
+// its place.
+TEST(StrengthSlider, TheValueIsWrittenWholeBesideTheKnob) {
+  for (const double dpi : {96.0, 144.0, 192.0}) {
+    PhotoCreator engine(true);
+    test::ScreenHarness ui(engine, {.dpi = dpi});
+    const float s = engine.uiScale;
+    for (const int width : {static_cast<int>(300 * s), 100}) {
+      for (const float value : {0.0f, 30.0f, 50.0f, 70.0f, 100.0f}) {
+        SCOPED_TRACE(std::to_string(dpi) + " DPI, width " + std::to_string(width) + ", value " + std::to_string(value));
+        std::vector<ImDrawVert> vertices;
+        float left = 0;
+        ui.WidgetFrame([&] {
+          engine.strengthPercent = value;
+          ImGui::SetCursorPosX(200);
+          left = ImGui::GetCursorScreenPos().x;
+          vertices = VerticesOf([&] { engine.DrawOpacitySlider(width); });
+        });
+        const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+        const ImU32 rgb = IM_COL32(255, 255, 255, 0);
+        const ImU32 knobColour = Packed(ImGui::GetStyle().Colors[ImGuiCol_SliderGrab]) & rgb;
+        Bounds knob, text;
+        int glyphVertices = 0;
+        for (const ImDrawVert& v : vertices) {
+          // Glyphs sample the font atlas; shapes its white pixel.
+          const bool glyph = v.uv.x != white.x || v.uv.y != white.y;
+          glyphVertices += glyph;
+          Bounds* b = glyph ? &text : (v.col & rgb) == knobColour ? &knob : nullptr;
+          if (b == nullptr) continue;
+          b->left = std::min(b->left, v.pos.x), b->right = std::max(b->right, v.pos.x);
+        }
+        const std::string shown = "Blend:" + std::to_string(static_cast<int>(value));  // its glyphs, blank aside
+        EXPECT_EQ(glyphVertices, 4 * static_cast<int>(shown.size()));
+        ASSERT_LT(knob.left, knob.right);
+        ASSERT_LT(text.left, text.right);
+        const ImRect frame = *ui.ItemRect("##alpha");
+        EXPECT_TRUE(text.right <= knob.left + 1 || text.left >= knob.right - 1)
+            << "text " << text.left << ".." << text.right << ", knob " << knob.left << ".." << knob.right;
+        EXPECT_GE(text.left, frame.Min.x);
+        EXPECT_LE(text.right, frame.Max.x);
+        EXPECT_GE(frame.GetWidth(), static_cast<float>(width));
+        EXPECT_NEAR(frame.GetCenter().x, left + width / 2.0f, 1.0f);  // grown about its place
+      }
+    }
+  }
+}
+
 TEST(ComboBox, OpensItsListAndTakesTheGivenWidth) {
   PhotoEngine engine;
   test::ScreenHarness ui(engine);
@@ -293,6 +342,34 @@ TEST(ComboBox, OpensItsListAndTakesTheGivenWidth) {
   EXPECT_TRUE(open);
   ui.Frame();
   EXPECT_TRUE(open);  // stays open until an item is chosen
+}
+
+// A preview longer than the box is not cut mid-text without a sign: it ends
+// in an ellipsis inside the box, and the whole text shows while hovered. A
+// preview that fits has no tooltip.
+TEST(ComboBox, ALongPreviewEndsInAnEllipsisAndShowsWholeWhenHovered) {
+  PhotoEngine engine;
+  test::ScreenHarness ui(engine);
+  const std::string name = "pthread-skylake-avx512-Intel(R) Xeon(R) Processor";
+  ImGui::GetStyle().AntiAliasedLinesUseTex = false;  // the chevron then samples no glyph texels
+  for (const float width : {150.0f, 600.0f}) {
+    SCOPED_TRACE(width);
+    std::vector<ImDrawVert> vertices;
+    ui.WidgetFrame([&] { vertices = VerticesOf([&] { ComboBox("##GPUcombo", name.c_str(), ImVec2(width, 28), 0); }); });
+    const ImRect box = *ui.ItemRect("##GPUcombo");
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    Bounds text;
+    for (const ImDrawVert& v : vertices) {
+      if (v.uv.x != white.x || v.uv.y != white.y) text.right = std::max(text.right, v.pos.x);
+    }
+    const float arrowLeft = box.Max.x - (box.GetHeight() + ImGui::GetStyle().FramePadding.x);
+    EXPECT_LE(text.right, arrowLeft);
+    ui.MoveMouse(box.GetCenter());
+    ui.Frames(2);
+    EXPECT_EQ(test::ScreenHarness::WindowShown("##Tooltip_00"), width < 300);
+    ui.MoveMouse(ImVec2(-100, -100));
+    ui.Frames(2);
+  }
 }
 
 TEST(HoldButton, ShowsTheMaskWhileHeldOrWhileP) {

@@ -141,6 +141,29 @@ TEST_F(SettingsDialog, TheSystemInformationIsATableWithTheDeviceChooserFirst) {
   EXPECT_EQ(ui.StackFailures(), 0);
 }
 
+// A device's long name, as real libraries report them, gets the room of the
+// whole row beside "Device" (its row holds nothing else) and stays inside the
+// table; the list shows every name whole.
+TEST_F(SettingsDialog, TheDeviceChooserUsesTheWholeRowForLongNames) {
+  const std::string longName = "pthread-skylake-avx512-Intel(R) Xeon(R) Processor";
+  engine.deviceNames = {longName, "Second device"};
+  engine.infoText = FormatSystemInfo(InfoOf(ColonsToTabs("Device 0: " + longName + ": 8 compute units"), "0"));
+  Open();
+  const ImGuiTable* table = InformationTable();
+  ASSERT_NE(table, nullptr);
+  ASSERT_GE(table->ColumnsCount, 3);
+  const ImRect chooser = *ui.ItemRect("####GPUcombo");
+  EXPECT_GT(chooser.Max.x, table->Columns[1].MaxX + 1);  // over the empty cell to its right
+  EXPECT_LE(chooser.Max.x, table->WorkRect.Max.x + 1);
+
+  ui.ClickAt(chooser.GetCenter());
+  ui.Frames(2);
+  const auto item = ui.ItemRect(longName + "####GPUcombo0");
+  ASSERT_TRUE(item.has_value());
+  EXPECT_GE(item->GetWidth(), ImGui::CalcTextSize(longName.c_str()).x);
+  EXPECT_EQ(ui.StackFailures(), 0);
+}
+
 // Long device and model texts, as real libraries report them, wrap inside
 // the dialog, short or scrolling, instead of being cut at its edge.
 TEST_F(SettingsDialog, LongInformationWrapsInsideTheDialog) {

@@ -388,9 +388,11 @@ TEST_F(WindowUnderXvfb, AProfilePublishedDuringTheRunIsApplied) {
     SCOPED_TRACE(publish);
     const fs::path dump = folder_ / (publish + ".png");
     const std::vector<std::string> command{
-        "sh", "-c", "\"$0\" run \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && \"$0\" $3 \"$2\"; wait $p",
+        "sh", "-c",
+        "\"$0\" run-profiled \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && \"$0\" $3 \"$2\" || kill $p; wait $p",
         probe_.string(), photo_.string(), profile.string(), publish};
-    ASSERT_EQ(Run(command, dump, 150), 0) << Log();
+    // Frames counted from the profile's arrival, however slow the machine.
+    ASSERT_EQ(Run(command, dump, 10), 0) << Log();
     const Frame frame = ReadFrame(dump);
     ExpectAdobeRgbColours(adobe, [&](int qx, int qy) {
       const auto [x, y] = QuadrantCentre(frame, qx, qy);

@@ -30,11 +30,11 @@ FrameDump FrameDump::FromEnvironment() {
   return dump;
 }
 
-void FrameDump::OnFrameBuilt() {
+void FrameDump::OnFrameBuilt(bool counting) {
   if (!Enabled() || done_) return;
   // The window at rest waits for events: the frames counted must keep coming.
   AnimateNextFrame();
-  if (++frameNumber_ != frame_) return;
+  if (!counting || ++frameNumber_ != frame_) return;
   // The foreground list is drawn after every window.
   ImGui::GetForegroundDrawList()->AddCallback(&FrameDump::ReadBack, this);
 }

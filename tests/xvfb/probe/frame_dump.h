@@ -23,8 +23,9 @@ class FrameDump {
   bool Enabled() const { return !path_.empty(); }
   // Once per frame, while the frame is being built (between ImGui's NewFrame
   // and Render): counts the frame and, when it is the one to dump, asks for
-  // its read-back.
-  void OnFrameBuilt();
+  // its read-back. Frames built while `counting` is false are not counted:
+  // the frame number then counts from the moment a condition holds.
+  void OnFrameBuilt(bool counting = true);
   // True once the frame has been written (or could not be): time to close.
   bool Done() const { return done_; }
 

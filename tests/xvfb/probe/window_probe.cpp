@@ -11,6 +11,11 @@
 //     with is printed as "ui scale <value>" and the window position it stored
 //     as "placement <x>,<y>".
 //
+//   tarsel_window_probe run-profiled PHOTO
+//     The same, with the dumped frame counted from the first frame drawn
+//     after a monitor profile was applied: it shows the photo in the
+//     profile's colours however long the profile takes to arrive.
+//
 //   tarsel_window_probe editor PHOTO
 //     The same with the editor as a user leaves it for a look: the brush
 //     tool with a radius of 20 pixels, the zoom at 2 and the mouse moved to
@@ -83,7 +88,7 @@
 namespace {
 
 enum class FirstFrame { kNothing, kOpenBatch, kDrop, kBrowse };
-enum class Scene { kAsOpened, kEditorZoomed, kSlowUpdate };
+enum class Scene { kAsOpened, kEditorZoomed, kSlowUpdate, kAfterMonitorProfile };
 
 // Whether the frame being built draws the progress dialog (and shows it: a
 // window that sizes itself is hidden in its first frame).
@@ -144,7 +149,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
       deferredActions_ = true;
     }
     first_ = FirstFrame::kNothing;
-    frameDump_.OnFrameBuilt();
+    frameDump_.OnFrameBuilt(scene_ != Scene::kAfterMonitorProfile || !imageHandler.monitorProfilePath.empty());
   }
   void ProcessPendingActions() override {
     if (deferredActions_) PhotoCreator::ProcessPendingActions();
@@ -303,6 +308,7 @@ int CloseWindow(const std::string& prefix) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "run") return Run(argc, argv, Scene::kAsOpened);
+  if (mode == "run-profiled") return Run(argc, argv, Scene::kAfterMonitorProfile);
   if (mode == "editor") return Run(argc, argv, Scene::kEditorZoomed);
   if (mode == "run-slow") return Run(argc, argv, Scene::kSlowUpdate);
   if (mode == "run-batch") return RunWithFirstFrame(argc, argv, FirstFrame::kOpenBatch);
