@@ -121,6 +121,46 @@ TEST_F(SaveFromWindow, SaveAsWritesTheFileChosenInTheDialog) {
   EXPECT_EQ(test::ReadSavedPhoto(result).format, FIF_JPEG);
 }
 
+// The photo's own file, under whatever name the dialog hands back, is never
+// written over: no question whether to replace it, an error toast instead.
+TEST_F(SaveFromWindow, SaveAsRefusesThePhotoItself) {
+  test::FakeDesktop desktop;
+  const std::string original = test::ReadFile(photo);
+  fs::create_symlink(photo, folder / "link.jpg");
+  const fs::path names[] = {photo, folder / "." / "portrait.jpg", folder / "link.jpg"};
+  for (const fs::path& chosen : names) {
+    SCOPED_TRACE(chosen);
+    engine.toasts.Clear();
+    desktop.SetDialogAnswer(chosen.string() + "\n");
+    ASSERT_TRUE(ui.Click("##as"));
+    ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.toasts.Snapshot().empty(); }, 200));
+    ui.Frames(6);
+    EXPECT_FALSE(ConfirmationOpen());
+    EXPECT_FALSE(engine.saveRequest.confirmed);
+    const auto toasts = engine.toasts.Snapshot();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].kind, kToastError);
+    EXPECT_EQ(toasts[0].title, "Saving Image Error");
+    EXPECT_EQ(toasts[0].text, "The output " + chosen.string() + " is the photo itself: it is not written over");
+    EXPECT_EQ(test::ReadFile(photo), original);
+  }
+}
+
+// "Save" offers "<name>_retouched": when that is a link to the photo, it is
+// refused the same way.
+TEST_F(SaveFromWindow, SaveRefusesAResultNameThatIsThePhoto) {
+  const std::string original = test::ReadFile(photo);
+  fs::create_hard_link(photo, result);
+  ASSERT_TRUE(ui.Click("Save"));
+  ui.Frames(6);
+  EXPECT_FALSE(ConfirmationOpen());
+  EXPECT_FALSE(engine.saveRequest.confirmed);
+  const auto toasts = engine.toasts.Snapshot();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0].title, "Saving Image Error");
+  EXPECT_EQ(test::ReadFile(photo), original);
+}
+
 // A photo dropped while "Are you sure?" is up would take the place of the one
 // the question is about, and "Ok" would write its result under that name.
 TEST_F(SaveFromWindow, APhotoDroppedOnTheConfirmationIsNotOpened) {
