@@ -42,7 +42,13 @@ bool PhotoEngine::AskToSave(bool saveAs) {
     ReportError(kSavingImageError, "There is no image to save");
     return false;
   }
-  std::filesystem::path target = photo.parent_path() / RetouchedFileName(photo);
+  // In full: the file dialog would start a bare or relative name in a folder
+  // of its own choosing rather than the photo's. Only the folder is resolved:
+  // a photo that is a link is offered beside the link.
+  std::error_code error;
+  const std::filesystem::path folder =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(photo, error).parent_path(), error);
+  std::filesystem::path target = (error ? photo.parent_path() : folder) / RetouchedFileName(photo);
   if (saveAs) {
     // The user's choice arrives in a later frame, through ContinueSaveAs.
     ChooseSaveAsPath(target);
