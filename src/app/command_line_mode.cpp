@@ -11,8 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSavingImageError = "Saving Image Error";
-
 // Errors the engine queued while working on a photo; without a window they
 // would otherwise never be seen.
 void PrintQueuedErrors(PhotoEngine& engine, Console& console) {
@@ -38,17 +36,6 @@ bool EnsureOutputFolder(const OutputTarget& target, Console& console) {
   }
   if (!target.defaultFolder) console.out << "Output path doesn't exists, creating output path " << target.folder << "\n";
   return true;
-}
-
-// True when `output` is the photo at `input` itself, under any name: the same
-// path, or the same file by a link or a "./" on the way. A result written
-// there would replace the only copy of the photo.
-bool IsThePhotoItself(const fs::path& input, const fs::path& output) {
-  std::error_code error;
-  if (fs::equivalent(input, output, error)) return true;
-  const fs::path a = fs::weakly_canonical(fs::absolute(input, error), error);
-  const fs::path b = fs::weakly_canonical(fs::absolute(output, error), error);
-  return !error && a == b;
 }
 
 }  // namespace
@@ -94,13 +81,6 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
       return kExitPhotoFailed;
     }
     const OutputTarget target = DecideOutputTarget(input, options.outputPath, outputNamesFolder);
-    if (IsThePhotoItself(input, target.file)) {
-      engine.ReportError(kSavingImageError, "The output " + target.file.string() +
-                                                " is the photo itself: it is not written over, the photo is skipped");
-      PrintQueuedErrors(engine, console);
-      exitCode = kExitPhotoFailed;
-      continue;
-    }
     if (!EnsureOutputFolder(target, console)) {
       console.waitForKey();
       return kExitOutputFolderFailed;

@@ -78,7 +78,10 @@ bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem:
   entry.state = kEntryProcessed;
   engine.lastSaveSucceeded = false;  // only this save's outcome may mark the entry saved
   // Taken out of the list while it was processed: its result is not saved.
-  if (engine.batchQueue.Contains(entry)) engine.SaveOutputFile(outputPath, false, false, false, nullptr);
+  // A save refused at once (its file is the photo itself) would be refused
+  // again on a resume: the entry stays not saved.
+  if (engine.batchQueue.Contains(entry) && !engine.SaveOutputFile(outputPath, false, false, false, nullptr))
+    entry.state = kEntryNotSaved;
   FinishSave(engine, entry);
   if (ShouldStopBatch(engine, entry)) return false;
 

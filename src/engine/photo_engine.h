@@ -681,9 +681,13 @@ class PhotoEngine : public TGUIWindow {
 
  private:
   // Save steps (photo_engine_save.cpp).
-  void StartSave(std::filesystem::path path, bool stepsOnRequester);
+  // False, with the error reported, when `path` is the photo's own file.
+  bool StartSave(std::filesystem::path path, bool stepsOnRequester);
   bool AskToSave(bool saveAs);
   bool SaveOrAskToReplace(std::filesystem::path target);
+  // Reports the error and returns true when `target` is the open photo's
+  // own file under any name.
+  bool RefuseToReplaceThePhoto(const std::filesystem::path& target);
   void FailSave(const std::string& text);
   void CloseSave(bool succeeded);
   void StartSaveStep(bool printToConsole);

@@ -5,6 +5,7 @@
 
 #include "engine/photo_engine.h"
 #include "imagefiles/pixel_conversion.h"
+#include "platform/same_file.h"
 
 namespace tarsel {
 namespace {
@@ -24,19 +25,15 @@ bool PhotoEngine::SaveOutputFile(std::filesystem::path path, bool saveAs, bool r
     // The command line: no frame loop will advance this save, so every step
     // runs now. Its "-masked" arrives as `saveAs` and changes nothing: a run
     // without the window has no painted mask to keep.
-    StartSave(std::move(path), true);
+    if (!StartSave(std::move(path), true)) return false;
     while (saveRequest.step != kSaveNone) SaveImage(true);
     return lastSaveSucceeded;
   }
-  if (!path.empty()) {
-    StartSave(std::move(path), true);
-    return true;
-  }
+  if (!path.empty()) return StartSave(std::move(path), true);
   if (saveToDefault || saveAs) return AskToSave(saveAs);
   // The confirmation's "Ok" has put the confirmed file into the request.
   std::lock_guard lock(saveLock_);
-  StartSave(saveRequest.path, false);
-  return true;
+  return StartSave(saveRequest.path, false);
 }
 
 bool PhotoEngine::AskToSave(bool saveAs) {
@@ -45,7 +42,13 @@ bool PhotoEngine::AskToSave(bool saveAs) {
     ReportError(kSavingImageError, "There is no image to save");
     return false;
   }
-  std::filesystem::path target = photo.parent_path() / RetouchedFileName(photo);
+  // In full: the file dialog would start a bare or relative name in a folder
+  // of its own choosing rather than the photo's. Only the folder is resolved:
+  // a photo that is a link is offered beside the link.
+  std::error_code error;
+  const std::filesystem::path folder =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(photo, error).parent_path(), error);
+  std::filesystem::path target = (error ? photo.parent_path() : folder) / RetouchedFileName(photo);
   if (saveAs) {
     // The user's choice arrives in a later frame, through ContinueSaveAs.
     ChooseSaveAsPath(target);
@@ -59,6 +62,9 @@ void PhotoEngine::ContinueSaveAs(const std::filesystem::path& target) {
 }
 
 bool PhotoEngine::SaveOrAskToReplace(std::filesystem::path target) {
+  // Refused before the question: "already exists" would not say that the
+  // file is the photo itself.
+  if (RefuseToReplaceThePhoto(target)) return false;
   std::error_code error;
   if (std::filesystem::exists(target, error) || error) {
     // Replacing a file needs the user's consent; the dialog's "Ok" starts it.
@@ -67,11 +73,19 @@ bool PhotoEngine::SaveOrAskToReplace(std::filesystem::path target) {
     saveRequest.confirmationWanted = true;
     return true;
   }
-  StartSave(std::move(target), false);
+  return StartSave(std::move(target), false);
+}
+
+bool PhotoEngine::RefuseToReplaceThePhoto(const std::filesystem::path& target) {
+  if (!platform::IsSameFile(currentPath.Get(), target)) return false;
+  // The result written there would replace the only copy of the photo.
+  ReportError(kSavingImageError, "The output " + target.string() + " is the photo itself: it is not written over");
+  lastSaveSucceeded = false;
   return true;
 }
 
-void PhotoEngine::StartSave(std::filesystem::path path, bool stepsOnRequester) {
+bool PhotoEngine::StartSave(std::filesystem::path path, bool stepsOnRequester) {
+  if (RefuseToReplaceThePhoto(path)) return false;
   std::lock_guard lock(saveLock_);
   saveRequest.path = std::move(path);
   saveRequest.stepsOnRequester = stepsOnRequester;
@@ -79,6 +93,7 @@ void PhotoEngine::StartSave(std::filesystem::path path, bool stepsOnRequester) {
   processingRunning = true;
   saveRequest.confirmed = true;
   saveRequest.step = kSaveStart;
+  return true;
 }
 
 void PhotoEngine::CancelSave() {

@@ -24,7 +24,7 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
     reason = "Not enough RAM to write " + target.string();
     return false;
   }
-  FreeImage_SetOutputMessage(OnImageLibraryMessage);
+  KeepImageLibraryMessages();
   ClearImageLibraryMessage();
   BYTE* data = nullptr;
   DWORD size = 0;

@@ -4,6 +4,7 @@
 #include "imagefiles/bmp_fallback.h"
 #include "imagefiles/embedded_icc.h"
 #include "imagefiles/image_handler.h"
+#include "imagefiles/image_library_messages.h"
 #include "imagefiles/load_failure.h"
 #include "imagefiles/photo_decoding.h"
 #include "imagefiles/pixel_conversion.h"
@@ -49,12 +50,8 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   std::string toolkitMessages;
   xmp = ReadXmpMetadata(file.PathOfOpenFile(), toolkitMessages);
   if (!toolkitMessages.empty()) {
-    // The photo loaded; its metadata's faults are only told, beside any
-    // colour-management warning already given.
-    if (!errorFlag) message.clear();
-    if (!message.empty()) message += '\n';
-    message += "Metadata of " + shownPath + " partly unreadable: " + toolkitMessages;
-    errorFlag = true;
+    // The photo loaded; its metadata's faults are only told.
+    AddLoadWarning(errorFlag, message, "Metadata of " + shownPath + " partly unreadable: " + toolkitMessages);
   }
   return true;
 }
@@ -72,7 +69,12 @@ ImageHandler::DecodeOutcome ImageHandler::DecodeWithFreeImage(platform::ReadOnly
     case HeaderCheck::kUnreadable: return DecodeOutcome::kNotDecoded;
     case HeaderCheck::kFits: break;
   }
-  sourceBitmap = DecodeBitmap(file, format, flags);
+  std::string decoderMessages;
+  {
+    const ImageLibraryMessageCollector collector;
+    sourceBitmap = DecodeBitmap(file, format, flags);
+    decoderMessages = collector.Text();
+  }
   if (sourceBitmap == nullptr) return DecodeOutcome::kNotDecoded;
 
   const std::int64_t width = FreeImage_GetWidth(sourceBitmap);
@@ -112,6 +114,13 @@ ImageHandler::DecodeOutcome ImageHandler::DecodeWithFreeImage(platform::ReadOnly
     if (!image.ConvertToRgb()) return fail("Could not convert grayscale image when loading!");
   } else if (channels >= 4 && !keepAlpha) {
     if (!image.ConvertToRgb()) return fail("Could not convert image when loading!");
+  }
+  // The JPEG decoder speaks only of damaged data (a file cut short, corrupt
+  // segments) and still gives the picture, what it could not read grey: the
+  // photo opens, and the user is told.
+  if (format == FIF_JPEG && !decoderMessages.empty()) {
+    AddLoadWarning(errorFlag, message,
+                   "The photo " + path.string() + " is damaged, parts of it may be missing: " + decoderMessages);
   }
   return DecodeOutcome::kLoaded;
 }

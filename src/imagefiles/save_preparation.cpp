@@ -76,7 +76,7 @@ bool ImageHandler::PrepareForSaving(std::filesystem::path target, bool keepAlpha
     message = "Image data not allocated\n";
     return false;
   }
-  FreeImage_SetOutputMessage(OnImageLibraryMessage);
+  KeepImageLibraryMessages();
   UnloadOutputBitmap();
 
   saveFormat = FreeImage_GetFIFFromFilename(target.c_str());

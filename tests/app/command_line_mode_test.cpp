@@ -56,6 +56,9 @@ TEST(CommandLineMode, MessagesAndExitCodes) {
   test::WriteTestPhoto(photos / "a.jpg", TestPhoto());
   test::WriteTestPhoto(photos / "b.png", TestPhoto(FIF_PNG));
   test::WriteFile(folder / "junk.jpg", "not a photo");
+  test::WriteTestPhoto(folder / "cut.jpg", TestPhoto(FIF_JPEG, PhotoLayout::kRgb, 256, 128));
+  const std::string whole = test::ReadFile(folder / "cut.jpg");
+  test::WriteFile(folder / "cut.jpg", whole.substr(0, whole.size() / 2));
   const fs::path a = photos / "a.jpg";
 
   struct Case {
@@ -76,6 +79,9 @@ TEST(CommandLineMode, MessagesAndExitCodes) {
       {"photo that does not load", {"-i", (folder / "junk.jpg").string(), "-o", (folder / "out.jpg").string()}, true,
        kExitPhotoFailed, "Error loading the image " + Quoted(folder / "junk.jpg") + "\n",
        "Load Image Error: Cannot load image " + (folder / "junk.jpg").string() + "\n", 0},
+      // Opened and saved as the design asks, but the user learns of the damage.
+      {"photo cut short", {"-i", (folder / "cut.jpg").string(), "-o", (folder / "cut_out.jpg").string()}, true,
+       kExitOk, "", "Load Image Error: The photo " + (folder / "cut.jpg").string() + " is damaged", 0},
       {"output folder that cannot be made", {"-i", a.string(), "-o", (folder / "no" / "deeper/").string()}, true,
        kExitOutputFolderFailed,
        "Error creating output path " + Quoted(folder / "no" / "deeper/") + ": No such file or directory\n", "", 1},
@@ -109,6 +115,7 @@ TEST(CommandLineMode, MessagesAndExitCodes) {
   EXPECT_TRUE(fs::exists(photos / "Retouched" / "b_retouched.png"));
   EXPECT_TRUE(fs::exists(folder / "made" / "a.jpg"));
   EXPECT_TRUE(fs::exists(folder / "made" / "b.png"));
+  EXPECT_TRUE(fs::exists(folder / "cut_out.jpg"));
   EXPECT_FALSE(fs::exists(folder / "a.gif"));
   EXPECT_FALSE(fs::exists(folder / "one.jpg"));
 }

@@ -121,5 +121,26 @@ TEST_F(BatchEndToEnd, APhotoThatCannotBeProcessedIsNotSavedAndStopsTheRun) {
   EXPECT_FALSE(fs::exists(folder / "Retouched" / "tiny.png"));
 }
 
+// A photo listed from the batch's own output folder would have its result
+// written over itself: it is refused, left as it was, and stays not saved.
+TEST_F(BatchEndToEnd, APhotoWhoseResultIsItselfIsNotWrittenOver) {
+  fs::create_directories(folder / "Retouched");
+  ListPhotos({{"a.png", FIF_PNG, kWidth, kHeight}, {"Retouched/b.png", FIF_PNG, kWidth, kHeight}});
+  const fs::path own = folder / "Retouched" / "b.png";
+  const std::string original = test::ReadFile(own);
+  RunBatch();
+
+  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntryNotSaved}));
+  EXPECT_EQ(test::ReadFile(own), original);
+  const auto error = engine.TakePendingError();
+  EXPECT_EQ(error.title, "Saving Image Error");
+  EXPECT_EQ(error.text, "The output " + own.string() + " is the photo itself: it is not written over");
+
+  RunBatch();  // a resume does not try it again
+  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(test::ReadFile(own), original);
+}
+
 }  // namespace
 }  // namespace tarsel

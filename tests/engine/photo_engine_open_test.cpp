@@ -117,6 +117,23 @@ TEST_F(OpeningPhotos, AFailedOpenImageQueuesTheLoadersMessage) {
   EXPECT_EQ(engine.buffersFreed, 1);
 }
 
+// A damaged photo that still decodes is opened; the window warns of it
+// rather than showing an error.
+TEST_F(OpeningPhotos, ADamagedPhotoOpensWithAWarningToast) {
+  const auto cut = Photo("cut.jpg", TestPhoto(FIF_JPEG, PhotoLayout::kRgb, 256, 128));
+  const std::string bytes = test::ReadFile(cut);
+  test::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+  engine.OpenImage(cut);
+  EXPECT_EQ(engine.currentPath.Get(), cut);
+  EXPECT_FALSE(engine.errorPending);  // a batch would go on
+  engine.ShowPendingError();
+  const auto toasts = engine.toasts.Snapshot();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0].kind, kToastWarning);
+  EXPECT_EQ(toasts[0].title, "Load Image Error");
+  EXPECT_EQ(toasts[0].text.rfind("The photo " + cut.string() + " is damaged", 0), 0u) << toasts[0].text;
+}
+
 TEST_F(OpeningPhotos, OnlyTheGuiThreadSetsTheWindowTitle) {
   int fakeWindow = 0;
   engine.window = reinterpret_cast<SDL_Window*>(&fakeWindow);

@@ -341,6 +341,25 @@ TEST_F(ImageLoading, TruncatedPixelDataNeverCrashes) {
   }
 }
 
+// A JPEG cut short opens with its unread part grey, and says it is damaged;
+// the whole file opens without a word.
+TEST_F(ImageLoading, ACutJpegOpensWithAWarning) {
+  const auto whole = Write("whole.jpg", TestPhoto(FIF_JPEG, PhotoLayout::kRgb, 256, 128));
+  const auto cut = folder / "cut.jpg";
+  const std::string bytes = test::ReadFile(whole);
+  test::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+  ASSERT_TRUE(Load(cut));
+  EXPECT_EQ(handler.image.width, 256);
+  EXPECT_TRUE(errorFlag);
+  EXPECT_EQ(message, "The photo " + cut.string() + " is damaged, parts of it may be missing: Premature end of JPEG file");
+
+  handler.ReleaseAll();
+  errorFlag = false;
+  message.clear();
+  ASSERT_TRUE(Load(whole));
+  EXPECT_FALSE(errorFlag) << message;
+}
+
 TEST_F(ImageLoading, HugeHeadersAreRefusedBeforeAnyAllocation) {
   for (auto [format, name] : {std::pair{FIF_JPEG, "huge.jpg"}, {FIF_PNG, "huge.png"}, {FIF_BMP, "huge.bmp"}}) {
     const auto path = Write(name, TestPhoto(format));

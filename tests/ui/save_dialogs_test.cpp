@@ -1,6 +1,7 @@
 // Saving one photo from the window, with real files in a scratch folder: the
 // "Save" button, the confirmation before a file is replaced, the stepped
 // save under the progress dialog; and the last row's buttons.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -119,6 +120,68 @@ TEST_F(SaveFromWindow, SaveAsWritesTheFileChosenInTheDialog) {
   ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveRequest.confirmed; }));
   EXPECT_EQ(test::ReadSavedPhoto(result).format, FIF_JPEG);
+}
+
+// The dialog opens in the photo's folder with the retouched name, also for a
+// photo opened by a path relative to the working folder.
+TEST_F(SaveFromWindow, SaveAsOffersTheResultInThePhotosFolder) {
+  test::FakeDesktop desktop;
+  desktop.SetDialogAnswer("", 1);  // cancelled
+  const fs::path offered = fs::canonical(folder.path()) / result.filename();
+  const fs::path opened[] = {photo, fs::relative(photo, fs::current_path())};
+  for (const fs::path& path : opened) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(engine.LoadImageFile(path));
+    engine.RefreshView();
+    const int starts = desktop.DialogStarts();
+    ASSERT_TRUE(ui.Click("##as"));
+    ASSERT_TRUE(test::FramesUntil(
+        ui, [&] { return desktop.DialogStarts() == starts + 1 && !engine.fileDialog.IsOpen(); }, 200));
+    const auto args = desktop.LastDialogArguments();
+    ASSERT_TRUE(args);
+    EXPECT_THAT(*args, ::testing::Contains("--filename=" + offered.string()));
+  }
+  EXPECT_FALSE(fs::exists(result));  // a cancel writes nothing
+}
+
+// The photo's own file, under whatever name the dialog hands back, is never
+// written over: no question whether to replace it, an error toast instead.
+TEST_F(SaveFromWindow, SaveAsRefusesThePhotoItself) {
+  test::FakeDesktop desktop;
+  const std::string original = test::ReadFile(photo);
+  fs::create_symlink(photo, folder / "link.jpg");
+  const fs::path names[] = {photo, folder / "." / "portrait.jpg", folder / "link.jpg"};
+  for (const fs::path& chosen : names) {
+    SCOPED_TRACE(chosen);
+    engine.toasts.Clear();
+    desktop.SetDialogAnswer(chosen.string() + "\n");
+    ASSERT_TRUE(ui.Click("##as"));
+    ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.toasts.Snapshot().empty(); }, 200));
+    ui.Frames(6);
+    EXPECT_FALSE(ConfirmationOpen());
+    EXPECT_FALSE(engine.saveRequest.confirmed);
+    const auto toasts = engine.toasts.Snapshot();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].kind, kToastError);
+    EXPECT_EQ(toasts[0].title, "Saving Image Error");
+    EXPECT_EQ(toasts[0].text, "The output " + chosen.string() + " is the photo itself: it is not written over");
+    EXPECT_EQ(test::ReadFile(photo), original);
+  }
+}
+
+// "Save" offers "<name>_retouched": when that is a link to the photo, it is
+// refused the same way.
+TEST_F(SaveFromWindow, SaveRefusesAResultNameThatIsThePhoto) {
+  const std::string original = test::ReadFile(photo);
+  fs::create_hard_link(photo, result);
+  ASSERT_TRUE(ui.Click("Save"));
+  ui.Frames(6);
+  EXPECT_FALSE(ConfirmationOpen());
+  EXPECT_FALSE(engine.saveRequest.confirmed);
+  const auto toasts = engine.toasts.Snapshot();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0].title, "Saving Image Error");
+  EXPECT_EQ(test::ReadFile(photo), original);
 }
 
 // A photo dropped while "Are you sure?" is up would take the place of the one

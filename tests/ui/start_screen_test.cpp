@@ -170,12 +170,13 @@ TEST_F(StartScreen, SaveAsChoosesItsFileInTheSameDialog) {
   engine.CancelSave();
 
   // An existing file is not replaced without asking.
-  desktop.SetDialogAnswer(photo.string() + "\n");
+  const fs::path existing = Photo("existing.png");
+  desktop.SetDialogAnswer(existing.string() + "\n");
   ASSERT_TRUE(engine.SaveOutputFile({}, true, false, false, nullptr));
   FramesUntilTheDialogAnswered();
   EXPECT_FALSE(engine.saveRequest.confirmed);
   EXPECT_TRUE(engine.saveRequest.confirmationWanted);
-  EXPECT_EQ(engine.saveRequest.proposedPath, photo);
+  EXPECT_EQ(engine.saveRequest.proposedPath, existing);
   engine.saveRequest.confirmationWanted = false;
 
   // Cancelled: no save.
