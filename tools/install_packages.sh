@@ -19,7 +19,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libssl-dev openssl
-  xvfb xauth x11-utils x11-xserver-utils openbox libvips-tools libimage-exiftool-perl
+  xvfb xauth x11-utils x11-xserver-utils openbox libvips-tools libimage-exiftool-perl xdotool
 )
 
 # --list prints the packages one a line, for the test that checks them against the build.

@@ -104,6 +104,17 @@ bool ModalBackgroundFading() {
 // draws it, and one opened by a frame is first drawn by the next.
 int OpenPopupCount() { return ImGui::GetCurrentContext()->OpenPopupStack.Size; }
 
+// A window that sizes itself to its content (a dialog, a tooltip) is hidden
+// in the frame it appears, while ImGui measures it: the next frame is the
+// first to show it. A dialog that a click opened would otherwise stay unseen
+// until the next input.
+bool WindowAppearedHidden() {
+  for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    if (window->Active && window->Appearing && window->Hidden) return true;
+  }
+  return false;
+}
+
 // Toasts are created and aged on their queue's clock, which a test harness
 // may set: their changes are timed on it too.
 std::optional<std::int64_t> NextToastChange(const PhotoEngine& engine) {
@@ -203,7 +214,8 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     needs.redrawRequested = engine.redrawRequests.Take() || newMonitor || rescaled;
     needs.busy = busy || wasBusy;
     const int popups = OpenPopupCount();
-    needs.animating = TakeAnimationRequest() || ModalBackgroundFading() || popups != popupsBefore;
+    needs.animating =
+        TakeAnimationRequest() || ModalBackgroundFading() || popups != popupsBefore || WindowAppearedHidden();
     popupsBefore = popups;
     needs.inputActive = ImGui::IsAnyMouseDown() || ImGui::GetIO().WantTextInput;
     needs.framesOwedToInput = framesOwedToInput;

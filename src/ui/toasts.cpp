@@ -1,5 +1,7 @@
 #include "ui/toasts.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -115,6 +117,11 @@ void DrawToasts(PhotoEngine& engine, int width) {
 }
 
 void ShowTooltip(const char* format, ...) {
+  // Nothing under a modal dialog answers the mouse. And in the frame a dialog
+  // is first drawn, its window is not yet shown: ImGui cannot place a tooltip
+  // appearing then behind it, and asserts.
+  ImGuiWindow* modal = ImGui::GetTopMostPopupModal();
+  if (modal != nullptr && !ImGui::IsWindowWithinBeginStackOf(ImGui::GetCurrentWindow(), modal)) return;
   const float s = CurrentUiScale();
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(5 * s, 5 * s));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 4 * s);

@@ -425,6 +425,30 @@ TEST(EditorView, CompareButtonHeldByTheMouse) {
   EXPECT_FALSE(editor.engine.compareHeld);
 }
 
+// The frame that first draws the progress dialog may also be the first one
+// with the mouse over a button of the column. ImGui cannot yet put a tooltip
+// appearing then behind the dialog (it asserts), and under a dialog nothing
+// answers the mouse anyway: no tooltip until the dialog closes.
+TEST(EditorView, NoTooltipUnderTheProgressDialog) {
+  for (const char* label : {"##Original", "##zoom", "##brush"}) {
+    SCOPED_TRACE(label);
+    Editor editor;
+    const auto item = editor.ui.FindItem(label);
+    ASSERT_TRUE(item);
+    editor.engine.processingRunning = true;
+    editor.ui.Frame();  // opens the progress dialog, begun from the next frame on
+    ASSERT_EQ(test::ScreenHarness::OpenPopups().size(), 1u);
+    editor.ui.MoveMouse(item->rect.GetCenter());
+    editor.ui.Frames(3);
+    EXPECT_TRUE(test::ScreenHarness::WindowShown(test::ScreenHarness::OpenPopups().at(0)));
+    EXPECT_FALSE(test::ScreenHarness::WindowShown("##Tooltip_00"));
+    editor.engine.processingRunning = false;
+    editor.ui.Frames(3);
+    EXPECT_TRUE(test::ScreenHarness::OpenPopups().empty());
+    EXPECT_TRUE(test::ScreenHarness::WindowShown("##Tooltip_00"));
+  }
+}
+
 TEST(StrengthSlider, ADragChangesTheStrengthAndADoubleClickRestoresFifty) {
   Editor editor;
   EditorEngine& engine = editor.engine;

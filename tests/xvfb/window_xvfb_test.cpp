@@ -473,6 +473,23 @@ TEST_F(WindowUnderXvfb, TheProgressDialogClosesWhenTheWorkEndsWithoutInput) {
   EXPECT_NE(Log().find("progress dialog shown yes, in the last frame no\n"), std::string::npos) << Log();
 }
 
+// A click on the settings gear opens the dialog in the frame of its release;
+// the dialog, sizing itself, is hidden in the frame it is first drawn. The
+// window, at rest after the click, must still draw the frame that shows it.
+TEST_F(WindowUnderXvfb, ADialogOpenedByAClickShowsWithoutFurtherInput) {
+  if (!FindOnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  // The gear's middle at UI scale 1: 30 pixels in, 30 up from the bottom.
+  const std::vector<std::string> command{
+      "sh", "-c",
+      "\"$0\" run-at-rest \"$1\" & p=$!; w=$(\"$0\" wait-window 'Lumevo Tarsel') && "
+      "eval \"$(xdotool getwindowgeometry --shell \"$w\")\" && "
+      "xdotool mousemove --window \"$w\" 30 $((HEIGHT - 30)) && sleep 1 && xdotool click 1 && sleep 2; "
+      "\"$0\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
+      probe_.string(), photo_.string()};
+  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  EXPECT_NE(Log().find("settings dialog shown yes\n"), std::string::npos) << Log();
+}
+
 // The batch threads use the engine: they end with the window, before main
 // takes the engine down, and the list goes with them.
 TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheBatchAndClearsTheList) {

@@ -9,7 +9,8 @@
 //     pass, and a frame is dumped when the environment asks for it
 //     (frame_dump.h). When the window's run ends, the UI scale it ended
 //     with is printed as "ui scale <value>" and the window position it stored
-//     as "placement <x>,<y>".
+//     as "placement <x>,<y>", and whether the settings dialog was ever shown
+//     as "settings dialog shown <yes|no>".
 //
 //   tarsel_window_probe run-profiled PHOTO
 //     The same, with the dumped frame counted from the first frame drawn
@@ -29,6 +30,11 @@
 //     with the frame that shows it). When the window's run ends it prints whether the progress dialog was ever shown
 //     and whether the last frame drawn showed it, as "progress dialog shown
 //     <yes|no>, in the last frame <yes|no>".
+//
+//   tarsel_window_probe run-at-rest PHOTO
+//     The same with an update step that takes the photo's change as a
+//     prediction does, so that the window rests between inputs as the
+//     program's own does (the "run" one draws every frame).
 //
 //   tarsel_window_probe run-batch PHOTO...
 //     The same with the start screen, where the first frame opens the photos
@@ -57,7 +63,8 @@
 //     a colour manager publishes per-output profiles.
 //
 //   tarsel_window_probe wait-window TITLE-PREFIX
-//     Waits (up to 30 seconds) for a window whose title starts with the prefix.
+//     Waits (up to 30 seconds) for a window whose title starts with the prefix
+//     and prints its id.
 //
 //   tarsel_window_probe close-window TITLE-PREFIX
 //     The same, then asks that window to close, as a window manager's close
@@ -88,12 +95,12 @@
 namespace {
 
 enum class FirstFrame { kNothing, kOpenBatch, kDrop, kBrowse };
-enum class Scene { kAsOpened, kEditorZoomed, kSlowUpdate, kAfterMonitorProfile };
+enum class Scene { kAsOpened, kEditorZoomed, kSlowUpdate, kAfterMonitorProfile, kAtRest };
 
-// Whether the frame being built draws the progress dialog (and shows it: a
+// Whether the frame being built draws the dialog `name` (and shows it: a
 // window that sizes itself is hidden in its first frame).
-bool ProgressDialogDrawn() {
-  const ImGuiWindow* dialog = ImGui::FindWindowByName("###progress");
+bool DialogDrawn(const char* name) {
+  const ImGuiWindow* dialog = ImGui::FindWindowByName(name);
   return dialog != nullptr && dialog->Active && !dialog->Hidden;
 }
 
@@ -107,10 +114,13 @@ class ProbeEngine : public tarsel::PhotoCreator {
   // Without the library there is no result: the photo as the views show it
   // stands in for it (and no failure is reported in every frame).
   bool UpdateImage(bool applyToDisplay, tarsel::HostProgressCallback, bool) override {
-    if (scene_ == Scene::kSlowUpdate) {
-      // As a prediction does when it begins, and it stops when cancelled.
+    if (scene_ == Scene::kSlowUpdate || scene_ == Scene::kAtRest) {
+      // As a prediction does when it begins.
       predictor.imageDirty = false;
       predictor.lastPredictionTileCount = predictor.tileCount.load();
+    }
+    if (scene_ == Scene::kSlowUpdate) {
+      // It stops when cancelled.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       while (!finishUpdate_ && !predictor.cancelRequested && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -129,7 +139,8 @@ class ProbeEngine : public tarsel::PhotoCreator {
       mouseMoved_ = true;
     }
     PhotoCreator::DrawMainWindow(width, height);
-    progressInLastFrame_ = ProgressDialogDrawn();
+    progressInLastFrame_ = DialogDrawn("###progress");
+    settingsEverShown_ = settingsEverShown_ || DialogDrawn("##Settings");
     if (fileDialog.IsOpen()) ++framesWithFileDialog_;
     progressEverShown_ = progressEverShown_ || progressInLastFrame_;
     if (scene_ == Scene::kSlowUpdate && progressInLastFrame_ && ++progressFrames_ == 60) {
@@ -169,6 +180,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
     std::printf("frames with the file dialog open: %d\n", framesWithFileDialog_);
     std::printf("progress dialog shown %s, in the last frame %s\n", progressEverShown_ ? "yes" : "no",
                 progressInLastFrame_ ? "yes" : "no");
+    std::printf("settings dialog shown %s\n", settingsEverShown_ ? "yes" : "no");
     return runState;
   }
 
@@ -196,6 +208,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   bool mouseMoved_ = false;
   bool progressEverShown_ = false;
   bool progressInLastFrame_ = false;
+  bool settingsEverShown_ = false;
   int progressFrames_ = 0;
   int framesWithFileDialog_ = 0;
   std::atomic<bool> finishUpdate_{false};
@@ -265,7 +278,12 @@ Window FindWindowTitled(Display* display, Window parent, const std::string& pref
   return found;
 }
 
+// A window may go while the tree is walked: the error about it is no reason
+// to stop looking (the default handler ends the program).
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 Window WaitForWindow(Display* display, const std::string& prefix) {
+  XSetErrorHandler(IgnoreXError);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   Window window = 0;
   while ((window = FindWindowTitled(display, DefaultRootWindow(display), prefix)) == 0) {
@@ -282,7 +300,9 @@ int WaitWindow(const std::string& prefix) {
   if (display == nullptr) return 91;
   const Window window = WaitForWindow(display, prefix);
   XCloseDisplay(display);
-  return window == 0 ? 92 : 0;
+  if (window == 0) return 92;
+  std::printf("%lu\n", window);
+  return 0;
 }
 
 int CloseWindow(const std::string& prefix) {
@@ -311,6 +331,7 @@ int main(int argc, char** argv) {
   if (mode == "run-profiled") return Run(argc, argv, Scene::kAfterMonitorProfile);
   if (mode == "editor") return Run(argc, argv, Scene::kEditorZoomed);
   if (mode == "run-slow") return Run(argc, argv, Scene::kSlowUpdate);
+  if (mode == "run-at-rest") return Run(argc, argv, Scene::kAtRest);
   if (mode == "run-batch") return RunWithFirstFrame(argc, argv, FirstFrame::kOpenBatch);
   if (mode == "run-drop") return RunWithFirstFrame(argc, argv, FirstFrame::kDrop);
   if (mode == "run-browse") return RunWithFirstFrame(argc, argv, FirstFrame::kBrowse);
@@ -319,7 +340,7 @@ int main(int argc, char** argv) {
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr,
-               "usage: %s run PHOTO... | editor PHOTO | run-slow PHOTO | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "usage: %s run PHOTO... | run-profiled PHOTO | editor PHOTO | run-slow PHOTO | run-at-rest PHOTO | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
                "close-window PREFIX\n",
                argv[0]);
   return 2;
