@@ -62,10 +62,15 @@ void DrawCell(const std::vector<std::string>& cells, std::size_t column, float t
   const bool alone = column == 0 && std::all_of(cells.begin() + 1, cells.end(),
                                                 [](const std::string& cell) { return cell.empty(); });
   const float right = alone ? tableRight : ImGui::GetContentRegionMaxAbs().x;
+  // A lone line reaches over the empty cells beside it: its clipping must
+  // reach as far, or the names' column cuts it off at its own edge.
+  const ImRect cellClip = ImGui::GetCurrentWindow()->ClipRect;
+  if (alone) ImGui::PushClipRect(cellClip.Min, ImVec2(std::max(cellClip.Max.x, right), cellClip.Max.y), false);
   // The wrap position is window-relative: a scrolling table is a window of its own.
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + right - ImGui::GetCursorScreenPos().x);
   ImGui::TextUnformatted(cells[column].c_str());
   ImGui::PopTextWrapPos();
+  if (alone) ImGui::PopClipRect();
 }
 
 }  // namespace
