@@ -100,8 +100,10 @@ void DrawBatchThumbnail(PhotoEngine& engine, const BatchEntries& entries, std::s
     engine.batchQueue.pendingRemovalPath = entry.path;
     engine.batchQueue.removalRequested = true;
   }
-  if (open && !deleteClicked && engine.BatchState() != kBatchRunning &&
-      entry.path.native() != engine.currentPath.Get().native()) {
+  // The path of a photo that was closed stays behind (the save and the
+  // removal read it): only a photo still open is not opened again.
+  const bool alreadyOpen = engine.HasImage() && entry.path.native() == engine.currentPath.Get().native();
+  if (open && !deleteClicked && engine.BatchState() != kBatchRunning && !alreadyOpen) {
     entry.selected = true;
     for (const auto& other : entries) {
       if (other.get() != &entry && other->selected && other->path.native() != entry.path.native()) {

@@ -22,6 +22,7 @@ class StripEngine : public PhotoEngine {
   void OpenImage(const fs::path& path) override {
     opened.push_back(path);
     currentPath.Set(path);
+    imageHandler.image.Allocate(1, 1, 3);
   }
   std::vector<fs::path> opened;
 };
@@ -137,6 +138,16 @@ TEST_F(BatchStrip, OpeningAnotherCardMovesTheSelectionAndTheOpenPhotoIsNotReopen
   EXPECT_EQ(engine.opened, (std::vector<fs::path>{"/photos/p0.jpg", "/photos/p2.jpg"}));
   EXPECT_FALSE(engine.batchQueue.EntryAt(0)->selected);
   EXPECT_TRUE(engine.batchQueue.EntryAt(2)->selected);
+}
+
+TEST_F(BatchStrip, ThePhotoClosedByCancelOpensAgainFromItsCard) {
+  List(2);
+  engine.RefreshView();
+  ui.Frame();
+  ui.ClickAt(Card(1).GetCenter());
+  engine.FreeImageBuffers(false);  // as "Cancel" leaves it: the path stays behind
+  ui.ClickAt(Card(1).GetCenter());
+  EXPECT_EQ(engine.opened, (std::vector<fs::path>{"/photos/p1.jpg", "/photos/p1.jpg"}));
 }
 
 TEST_F(BatchStrip, TheDeleteButtonAsksForTheRemovalAndDoesNotOpenTheCard) {
