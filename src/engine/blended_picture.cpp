@@ -45,7 +45,9 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
       // under its rows neither overlap nor leave a row out.
       const SourceSpan rows = BoxAverageSpan(y, photo.height, picture.height);
       const std::int64_t first = rows.begin * width, end = rows.end * width;
-      if (photo.channels != 3) CopyColours(photo.data + first * photo.channels, photo.channels, result.data + first * 3, 3, end - first);
+      if (photo.channels != 3) {
+        CopyColours(photo.data + first * photo.channels, photo.channels, result.data + first * 3, 3, end - first);
+      }
       BlendDarkenRange(inputs, first, end);
       AverageDisplayRow(result.data + first * 3, rows.end - rows.begin, width, 3, columns.data(), row.data(),
                         picture.width);

@@ -10,9 +10,10 @@ bool IsSameFile(const fs::path& a, const fs::path& b) {
   std::error_code error;
   if (fs::equivalent(a, b, error)) return true;
   // A file that does not exist yet is told by its spelled-out place.
-  const fs::path first = fs::weakly_canonical(fs::absolute(a, error), error);
-  const fs::path second = fs::weakly_canonical(fs::absolute(b, error), error);
-  return !error && first == second;
+  std::error_code firstError, secondError;
+  const fs::path first = fs::weakly_canonical(fs::absolute(a, firstError), firstError);
+  const fs::path second = fs::weakly_canonical(fs::absolute(b, secondError), secondError);
+  return !firstError && !secondError && first == second;
 }
 
 }  // namespace tarsel::platform

@@ -56,6 +56,13 @@ float NameColumnWidth(const TextTable& table, float width) {
   return std::min(widest, width / 3);
 }
 
+// Widens the current cell's clipping to `right` (never narrows it), for an
+// item that reaches over the empty cells beside it; PopClipRect ends it.
+void PushCellClipReaching(float right) {
+  const ImRect cell = ImGui::GetCurrentWindow()->ClipRect;
+  ImGui::PushClipRect(cell.Min, ImVec2(std::max(cell.Max.x, right), cell.Max.y), false);
+}
+
 // Draws one cell wrapped at the end of its column; a line of one cell (the
 // model's description) wraps at the table's right end instead.
 void DrawCell(const std::vector<std::string>& cells, std::size_t column, float tableRight) {
@@ -64,8 +71,7 @@ void DrawCell(const std::vector<std::string>& cells, std::size_t column, float t
   const float right = alone ? tableRight : ImGui::GetContentRegionMaxAbs().x;
   // A lone line reaches over the empty cells beside it: its clipping must
   // reach as far, or the names' column cuts it off at its own edge.
-  const ImRect cellClip = ImGui::GetCurrentWindow()->ClipRect;
-  if (alone) ImGui::PushClipRect(cellClip.Min, ImVec2(std::max(cellClip.Max.x, right), cellClip.Max.y), false);
+  if (alone) PushCellClipReaching(right);
   // The wrap position is window-relative: a scrolling table is a window of its own.
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + right - ImGui::GetCursorScreenPos().x);
   ImGui::TextUnformatted(cells[column].c_str());
@@ -205,15 +211,14 @@ void DrawDeviceSettings(int row, PhotoEngine& engine, float formWidth) {
   // to the table's right end, where a device's long name has room, and the
   // cell's own clipping is widened to match.
   const ImGuiTable* table = ImGui::GetCurrentTable();
-  const ImRect cellClip = ImGui::GetCurrentWindow()->ClipRect;
   const float left = ImGui::GetCursorScreenPos().x;
-  const float right = table != nullptr ? std::min(table->WorkRect.Max.x, table->InnerClipRect.Max.x) : cellClip.Max.x;
+  const float right = table != nullptr ? std::min(table->WorkRect.Max.x, table->InnerClipRect.Max.x)
+                                       : ImGui::GetCurrentWindow()->ClipRect.Max.x;
   const float width = formWidth - static_cast<float>(labelWidth) - 2 * style.FramePadding.x;
   const ImVec2 size(std::min(width, right - left), 28 * s);
   const std::vector<std::string> items =
       engine.deviceNames.empty() ? std::vector<std::string>{"No devices"} : engine.deviceNames;
-  ImGui::PushClipRect(ImVec2(cellClip.Min.x, cellClip.Min.y), ImVec2(std::max(cellClip.Max.x, right), cellClip.Max.y),
-                      false);
+  PushCellClipReaching(right);
   DrawDeviceCombo("##GPUcombo", items, engine.gpuIndex, size);
   ImGui::PopClipRect();
   ImGui::PopStyleVar();
