@@ -29,6 +29,7 @@
 #include "engine/save_request.h"
 #include "engine/texture_slot.h"
 #include "engine/toast_queue.h"
+#include "engine/toast_window_slots.h"
 #include "engine/ui_icon_set.h"
 #include "imagefiles/image_handler.h"
 #include "inference/corvane_library.h"
@@ -559,6 +560,8 @@ class PhotoEngine : public TGUIWindow {
   void RequestRedraw() { redrawRequests.Request(); }
   RedrawRequests redrawRequests;
   ToastQueue toasts;
+  // The toast windows' names (GUI thread).
+  ToastWindowSlots toastWindows;
   std::atomic<bool> errorPending{false};
   std::atomic<int> pendingAction{0};
   std::atomic<bool> stopRequested{false};
