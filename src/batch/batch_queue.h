@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -60,6 +61,10 @@ class BatchQueue {
   // entries; an empty list leaves it as it was.
   void Clear();
 
+  // Which list this is: a new number whenever a photo is added to an empty
+  // list, so that a list cleared and filled again counts as a new one.
+  std::uint64_t ListNumber() const;
+
   // The entries as they are now.
   BatchEntries Snapshot() const;
   std::size_t Size() const;
@@ -108,6 +113,7 @@ class BatchQueue {
   TextureReleaseList* const releaseList_;
   mutable std::mutex mutex_;
   BatchEntries entries_;
+  std::uint64_t listNumber_ = 0;
   std::filesystem::path outputFolder_;
   ExtensionMap extensionMap_;
 };

@@ -600,6 +600,8 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Batch list ----
   BatchQueue batchQueue{&textureReleaseList};
+  // The list the batch strip drew last (its ListNumber; GUI thread).
+  std::uint64_t batchListDrawn = 0;
   bool BatchHasEntries() const;
   // A photo is in the editor: one is loaded, or the batch thread, which loads
   // and frees them while it runs, works through its list. The GUI thread asks
