@@ -114,9 +114,7 @@ void PhotoEngine::StartBatchOver() {
 
 void PhotoEngine::CancelBatch() {
   const int state = batchQueue.state;
-  if (state == kBatchIdle) return;
-  if (state != kBatchListed) batchQueue.state = kBatchCancelled;
-  JoinBatchThread(batchQueue.batchThread);
+  if (state != kBatchIdle && state != kBatchListed) batchQueue.state = kBatchCancelled;
 }
 
 void PhotoEngine::RemoveBatchEntryAndRestartPreviews(const std::filesystem::path& path) {

@@ -1,7 +1,9 @@
 // Saving the retouched photo: the request that callers make, and the step
 // machine that produces the output image, converts it for the file format,
 // attaches the metadata and writes the file.
+#include <exception>
 #include <iostream>
+#include <string>
 
 #include "engine/photo_engine.h"
 #include "imagefiles/pixel_conversion.h"
@@ -87,6 +89,7 @@ bool PhotoEngine::RefuseToReplaceThePhoto(const std::filesystem::path& target) {
 bool PhotoEngine::StartSave(std::filesystem::path path, bool stepsOnRequester) {
   if (RefuseToReplaceThePhoto(path)) return false;
   std::lock_guard lock(saveLock_);
+  saveRequest.cancelRequested = false;  // a cancel made before is not this save's
   saveRequest.path = std::move(path);
   saveRequest.stepsOnRequester = stepsOnRequester;
   lastSaveSucceeded = false;
@@ -97,13 +100,39 @@ bool PhotoEngine::StartSave(std::filesystem::path path, bool stepsOnRequester) {
 }
 
 void PhotoEngine::CancelSave() {
-  std::lock_guard lock(saveLock_);
+  // Never waits for a step under way on another thread (an encoder may take
+  // seconds): the step sees the request when it is done and ends the save
+  // then, before anything more is written.
+  saveRequest.cancelRequested = true;
+  std::unique_lock lock(saveLock_, std::try_to_lock);
+  if (lock.owns_lock()) AbandonSave();
+}
+
+void PhotoEngine::AbandonSave() {
+  saveRequest.cancelRequested = false;
   saveRequest.step = kSaveNone;
   saveRequest.confirmed = false;
   // A save stopped between its steps leaves its images behind.
   ReleaseSaveOutput();
   imageHandler.UnloadOutputBitmap();
 }
+
+bool PhotoEngine::SaveStepUnderWay() const { return saveSteps_.Busy(); }
+
+void PhotoEngine::AdvanceSaveOnFrame(std::uint8_t frameCounter) {
+  if (!SaveStepDue(saveRequest, frameCounter)) return;
+  // A step still under way is waited for by frames, not by this thread.
+  saveSteps_.Start([this] {
+    try {
+      SaveImage(false);
+    } catch (const std::exception& error) {
+      std::lock_guard lock(saveLock_);
+      FailSave(std::string("Image not saved - ") + error.what());
+    }
+  });
+}
+
+void PhotoEngine::WaitForSaveStep() { saveSteps_.Wait(); }
 
 void PhotoEngine::ReleaseSaveOutput() {
   std::lock_guard lock(saveLock_);
@@ -117,6 +146,10 @@ void PhotoEngine::ReleaseSaveOutput() {
 
 void PhotoEngine::SaveImage(bool printToConsole) {
   std::lock_guard lock(saveLock_);
+  if (saveRequest.cancelRequested) {
+    AbandonSave();
+    return;
+  }
   switch (saveRequest.step) {
     case kSaveStart: StartSaveStep(printToConsole); break;
     case kSaveOutputReady: ConvertSaveStep(); break;
@@ -124,6 +157,8 @@ void PhotoEngine::SaveImage(bool printToConsole) {
     case kSaveReadyToFinish: WriteSaveStep(); break;
     default: return;  // nothing pending, or written and closed
   }
+  // Cancelled while the step ran: nothing more of this save is done.
+  if (saveRequest.cancelRequested) AbandonSave();
   if (saveRequest.step != kSaveNone) progress = static_cast<float>(saveRequest.step) * 0.25f;
 }
 

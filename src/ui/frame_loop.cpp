@@ -195,7 +195,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     ImGui::NewFrame();
     keyTaps.FrameStarted();
     engine.HandleNavigationKeys();
-    if (SaveStepDue(engine.saveRequest, frameCounter)) engine.SaveImage(false);
+    engine.AdvanceSaveOnFrame(frameCounter);
     engine.DrawMainWindow(engine.windowSettings.clientWidth, engine.windowSettings.clientHeight);
 
     DrawAndPresent(engine);

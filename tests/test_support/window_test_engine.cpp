@@ -18,7 +18,7 @@ bool WindowTestEngine::DrawPortraitScaleIfUsed(int) { return scaleChange.exchang
 void DrawAsFrameLoop(ScreenHarness& ui) {
   ui.Frame([&ui, counter = std::uint8_t{0}]() mutable {
     PhotoEngine& engine = ui.engine();
-    if (SaveStepDue(engine.saveRequest, counter)) engine.SaveImage(false);
+    engine.AdvanceSaveOnFrame(counter);
     engine.DrawMainWindow(ui.options().width, ui.options().height);
     ++counter;
     engine.ProcessPendingActions();
