@@ -671,8 +671,15 @@ class PhotoEngine : public TGUIWindow {
   WindowSettings windowSettings;
   int batchStripHeight = 0, bottomBarHeight = 0;
   void* imguiContext = nullptr;
-  // Every on-screen size is a base size times this (the desktop's DPI / 96).
+  // Every on-screen size is a base size times this: the desktop's scale (its
+  // DPI / 96), unless the window is too small for the layout at that scale
+  // (FittedUiScale).
   float uiScale = 1.0f;
+  float desktopUiScale = 1.0f;
+  // The scale the fonts were made at; text is drawn at uiScale all the same.
+  float fontScale = 1.0f;
+  // The band heights of the batch strip and the bottom bar for uiScale.
+  void UpdateBandHeights();
   std::vector<ImFont*> fonts;
   bool uiResourcesLoaded = false;
   // Textures: the two views of the photo, the icons, and those waiting for
