@@ -83,9 +83,10 @@ void PhotoEngine::StopProcessing() {
   // up the window: a batch or save step under way ends at its next check,
   // or when its encoder is done.
   stopInProgress = true;
+  SetStatusText("");  // whatever was under way is not going on
   if (BatchState() != 0) CancelBatch();
-  runState = kRunNormal;
   FinishStop();
+  runState = kRunNormal;
 }
 
 bool PhotoEngine::FinishStop() {
