@@ -482,6 +482,25 @@ TEST_F(WindowUnderXvfb, TheProgressDialogClosesWhenTheWorkEndsWithoutInput) {
   EXPECT_NE(Log().find("progress dialog shown yes, in the last frame no\n"), std::string::npos) << Log();
 }
 
+// "Save" whose first step takes long (a big photo's output): the progress
+// dialog is on screen while the step works, the window drawing on, and goes
+// once the file is written.
+TEST_F(WindowUnderXvfb, TheProgressDialogIsUpWhileASaveWorks) {
+  const fs::path dump = folder_ / "saving.png";
+  ASSERT_EQ(Run({probe_.string(), "run-slow-save", photo_.string()}, dump, 30), 0) << Log();
+  EXPECT_NE(Log().find("progress dialog shown yes, in the last frame yes\n"), std::string::npos) << Log();
+
+  const std::vector<std::string> command{
+      "sh", "-c",
+      "\"$0\" run-slow-save \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && sleep 5; "
+      "\"$0\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
+      probe_.string(), photo_.string()};
+  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  EXPECT_NE(Log().find("progress dialog shown yes, in the last frame no\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("last save written yes\n"), std::string::npos) << Log();
+  EXPECT_EQ(test::ReadSavedPhoto(folder_ / "photo_retouched.png").width, photoWidth_);
+}
+
 // A click on the settings gear opens the dialog in the frame of its release;
 // the dialog, sizing itself, is hidden in the frame it is first drawn. The
 // window, at rest after the click, must still draw the frame that shows it.
