@@ -1,6 +1,7 @@
 #include "test_support/window_test_engine.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace tarsel::test {
@@ -23,6 +24,12 @@ void DrawAsFrameLoop(ScreenHarness& ui) {
     ++counter;
     engine.ProcessPendingActions();
   });
+}
+
+bool ProgressDialogOpen() {
+  for (const auto& name : ScreenHarness::OpenPopups())
+    if (name.find("###progress") != std::string::npos) return true;
+  return false;
 }
 
 bool FramesUntil(ScreenHarness& ui, const std::function<bool()>& done, int limit) {

@@ -20,12 +20,6 @@ namespace tarsel {
 namespace {
 namespace fs = std::filesystem;
 
-bool ProgressDialogOpen() {
-  for (const auto& name : test::ScreenHarness::OpenPopups())
-    if (name.find("###progress") != std::string::npos) return true;
-  return false;
-}
-
 // A save's output request held at a gate, on whatever thread performs the
 // step. Like the tool's, it runs the update step, which lowers the running
 // flag.
@@ -76,19 +70,19 @@ TEST_F(WindowSaveThreads, TheStepsRunOffTheGuiThreadUnderTheProgressDialog) {
   // The window draws on while the step is held, with the dialog up.
   ui.Frames(5);
   EXPECT_TRUE(engine.held);
-  EXPECT_TRUE(ProgressDialogOpen());
+  EXPECT_TRUE(test::ProgressDialogOpen());
 
   engine.gate.Open();
   bool dialogThroughout = true;
   ASSERT_TRUE(test::FramesUntil(ui, [&] {
-    dialogThroughout = dialogThroughout && (ProgressDialogOpen() || !engine.saveRequest.confirmed);
+    dialogThroughout = dialogThroughout && (test::ProgressDialogOpen() || !engine.saveRequest.confirmed);
     return !engine.saveRequest.confirmed;
   }));
   EXPECT_TRUE(dialogThroughout);
   EXPECT_TRUE(engine.lastSaveSucceeded);
   EXPECT_EQ(test::ReadSavedPhoto(folder / "portrait_retouched.png").width, 64);
   ui.Frames(2);
-  EXPECT_FALSE(ProgressDialogOpen());
+  EXPECT_FALSE(test::ProgressDialogOpen());
   EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
 }
 
@@ -102,14 +96,14 @@ TEST_F(WindowSaveThreads, CancelDuringABatchSaveStepAnswersAtOnceAndFinishesAfte
   ASSERT_TRUE(ui.Click(" Start "));
   ASSERT_TRUE(engine.gate.WaitForArrivals(1));  // the batch thread, inside the first save's step
   ui.Frames(3);
-  ASSERT_TRUE(ProgressDialogOpen());
+  ASSERT_TRUE(test::ProgressDialogOpen());
 
   ASSERT_TRUE(ui.Click("Cancel", "Progress###progress"));
   // The stop was taken while the step is still held: the window did not wait for it.
   EXPECT_TRUE(engine.held);
   EXPECT_TRUE(engine.stopInProgress);
   ui.Frames(3);
-  EXPECT_TRUE(ProgressDialogOpen());  // until the stop is done
+  EXPECT_TRUE(test::ProgressDialogOpen());  // until the stop is done
 
   engine.gate.Open();
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.stopInProgress; }));
@@ -119,7 +113,7 @@ TEST_F(WindowSaveThreads, CancelDuringABatchSaveStepAnswersAtOnceAndFinishesAfte
   EXPECT_FALSE(fs::exists(folder / "Retouched" / "a.png"));  // cancelled before it was written
   for (const auto& entry : engine.batchQueue.Snapshot()) EXPECT_EQ(entry->state, kEntryWaiting) << entry->fileName;
   ui.Frames(2);
-  EXPECT_FALSE(ProgressDialogOpen());
+  EXPECT_FALSE(test::ProgressDialogOpen());
 }
 
 }  // namespace

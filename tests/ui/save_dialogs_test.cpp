@@ -18,12 +18,6 @@ namespace tarsel {
 namespace {
 namespace fs = std::filesystem;
 
-bool ProgressDialogOpen() {
-  for (const auto& name : test::ScreenHarness::OpenPopups())
-    if (name.find("###progress") != std::string::npos) return true;
-  return false;
-}
-
 bool ConfirmationOpen() {
   for (const auto& name : test::ScreenHarness::OpenPopups())
     if (name == "Save confirmation") return true;
@@ -53,7 +47,7 @@ TEST_F(SaveFromWindow, SaveWritesANewFileInStepsUnderTheProgressDialog) {
   bool progressShown = false;
   // The steps run on the save thread: frames go on while each is under way.
   ASSERT_TRUE(test::FramesUntil(ui, [&] {
-    progressShown = progressShown || ProgressDialogOpen();
+    progressShown = progressShown || test::ProgressDialogOpen();
     ++stepFrames;
     return !engine.saveRequest.confirmed;
   }));
@@ -63,7 +57,7 @@ TEST_F(SaveFromWindow, SaveWritesANewFileInStepsUnderTheProgressDialog) {
   EXPECT_TRUE(engine.lastSaveSucceeded);
   EXPECT_EQ(test::ReadSavedPhoto(result).width, 64);
   ui.Frames(2);
-  EXPECT_FALSE(ProgressDialogOpen());  // it closes once the save has ended
+  EXPECT_FALSE(test::ProgressDialogOpen());  // it closes once the save has ended
   EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
 }
 
