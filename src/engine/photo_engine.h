@@ -681,13 +681,14 @@ class PhotoEngine : public TGUIWindow {
 
  private:
   // Save steps (photo_engine_save.cpp).
-  // False, with the error reported, when `path` is the photo's own file.
+  // False, with the error reported, when `path` is refused (see below).
   bool StartSave(std::filesystem::path path, bool stepsOnRequester);
   bool AskToSave(bool saveAs);
   bool SaveOrAskToReplace(std::filesystem::path target);
   // Reports the error and returns true when `target` is the open photo's
-  // own file under any name.
-  bool RefuseToReplaceThePhoto(const std::filesystem::path& target);
+  // own file under any name, or exists as something other than a regular
+  // file (a FIFO, a device, a socket, a folder).
+  bool RefuseUnwritableTarget(const std::filesystem::path& target);
   void FailSave(const std::string& text);
   void CloseSave(bool succeeded);
   void StartSaveStep(bool printToConsole);

@@ -73,6 +73,11 @@ std::optional<mode_t> ReplacementMode(const struct stat* existing, uid_t user, R
   return std::nullopt;
 }
 
+bool NamesNonRegularFile(const std::filesystem::path& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 std::error_code NotARegularFileError() {
   static const ReplacementErrors category;
   return {1, category};
@@ -90,10 +95,7 @@ std::error_code ReplaceFileContents(const std::filesystem::path& target, std::st
                                     ReplacedPermissions permissions) {
   // What the name leads to decides whether it may be replaced at all; what
   // lies at the name itself decides the new file's permissions.
-  struct stat followed {};
-  if (permissions == ReplacedPermissions::kInherit && stat(target.c_str(), &followed) == 0 &&
-      !S_ISREG(followed.st_mode))
-    return NotARegularFileError();
+  if (permissions == ReplacedPermissions::kInherit && NamesNonRegularFile(target)) return NotARegularFileError();
   struct stat existing {};
   const bool exists = lstat(target.c_str(), &existing) == 0;
 

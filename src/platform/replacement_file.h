@@ -30,6 +30,10 @@ enum class ReplacedPermissions {
 // or sticky, and never taken from a link's target or another user's file.
 std::optional<mode_t> ReplacementMode(const struct stat* existing, uid_t user, ReplacedPermissions permissions);
 
+// True when `path` exists, links followed, as something other than a
+// regular file.
+bool NamesNonRegularFile(const std::filesystem::path& path);
+
 // The error of a name that exists, links followed, as something other than a
 // regular file (a folder, a FIFO, a device, a socket): replacing it with a
 // regular file is never what the user meant.
