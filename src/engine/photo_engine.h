@@ -526,7 +526,9 @@ class PhotoEngine : public TGUIWindow {
   std::array<std::string, 4> stepNames{};
   std::vector<std::string> requestedRenderChannels;
   HostProgressCallback hostContext;
-  HostProgressCallback hostProgressCallback;
+  // Set by every update step (on the worker or the batch thread), called by
+  // the prediction's progress and by the window in every frame.
+  GuardedValue<HostProgressCallback> hostProgressCallback;
   std::wstring versionText = L"1.200";
 
   // ---- Inference ----
