@@ -102,11 +102,13 @@ class PhotoEngine : public TGUIWindow {
   // Loads a photo file into the image state and the views and makes it the
   // current photo; a failure is queued under "Load Image Error".
   virtual bool LoadImageFile(const std::filesystem::path& path);
-  // The open dialog's files: one file (with no batch listed) is opened,
-  // several are added to the batch list. True when the files were taken.
+  // The open dialog's files: one file (with no batch listed) is opened as
+  // OpenImage opens it, several are added to the batch list. True when the
+  // files were taken.
   virtual bool OpenFileList(const std::vector<std::filesystem::path>& paths);
   // Frees the current photo, opens `path` and refreshes the view. Refused
-  // (with a toast) while the photo is being saved or sent.
+  // (with a toast) while the photo is being saved or sent, and (with the
+  // reason queued, the photo kept) when `path` cannot be opened.
   virtual void OpenImage(const std::filesystem::path& path);
   // Rebuilds the view textures from the display image.
   virtual void RefreshView();
@@ -393,6 +395,11 @@ class PhotoEngine : public TGUIWindow {
   // in place of the current one: it is being saved or sent; and, silently,
   // while a modal dialog is open over it.
   bool SinglePhotoOpenRefused();
+  // True, with "Load Image Error" queued, when `path` is no photo that the
+  // program can open (missing, a folder, another kind of file, a header that
+  // does not read, a picture too large): checked before the open photo is
+  // let go, which then stays with its mask and strength.
+  bool PhotoFileRefused(const std::filesystem::path& path);
   // Actions the screens asked for during the frame; once per frame, after it
   // was shown.
   virtual void ProcessPendingActions();
