@@ -448,8 +448,10 @@ class PhotoEngine : public TGUIWindow {
   float viewZoom = 1.0f;
   float viewOriginX = 0, viewOriginY = 0;
   int viewImageWidth = 1, viewImageHeight = 1;
-  float zoomTarget = 1.0f;
-  float displayScale = 1.0f;
+  // The zoom target and the photo's display size and scale are read by every
+  // frame while the batch thread, which loads and frees the photos, sets them.
+  std::atomic<float> zoomTarget{1.0f};
+  std::atomic<float> displayScale{1.0f};
   std::atomic<int> maskTool{kMaskToolPan};  // read by the worker
   int brushRadius = 10;
   std::atomic<bool> compareHeld{false};
@@ -496,7 +498,7 @@ class PhotoEngine : public TGUIWindow {
   std::vector<std::uint8_t> mask;
   // The last prediction; its pixels belong to the main library instance.
   CorvaneImage networkOutput{};
-  int displayWidth = 0, displayHeight = 0;
+  std::atomic<int> displayWidth{0}, displayHeight{0};
   int faceInputWidth = 256, faceInputHeight = 256;
   // The photo in the editor; the batch thread changes it while the GUI thread
   // reads it.
