@@ -29,6 +29,7 @@
 #include "engine/save_request.h"
 #include "engine/texture_slot.h"
 #include "engine/toast_queue.h"
+#include "engine/toast_window_slots.h"
 #include "engine/ui_icon_set.h"
 #include "imagefiles/image_handler.h"
 #include "inference/corvane_library.h"
@@ -570,6 +571,8 @@ class PhotoEngine : public TGUIWindow {
   void RequestRedraw() { redrawRequests.Request(); }
   RedrawRequests redrawRequests;
   ToastQueue toasts;
+  // The toast windows' names (GUI thread).
+  ToastWindowSlots toastWindows;
   std::atomic<bool> errorPending{false};
   std::atomic<int> pendingAction{0};
   std::atomic<bool> stopRequested{false};
@@ -608,6 +611,8 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Batch list ----
   BatchQueue batchQueue{&textureReleaseList};
+  // The list the batch strip drew last (its ListNumber; GUI thread).
+  std::uint64_t batchListDrawn = 0;
   bool BatchHasEntries() const;
   // A photo is in the editor: one is loaded, or the batch thread, which loads
   // and frees them while it runs, works through its list. The GUI thread asks
