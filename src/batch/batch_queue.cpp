@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "batch/output_names.h"
+
 namespace tarsel {
 
 BatchQueue::~BatchQueue() { StopThreads(); }
@@ -39,10 +41,11 @@ void BatchQueue::Clear() {
   // was started on disappears, and neither may be joined under the mutex.
   StopThreads();
   std::lock_guard lock(mutex_);
-  if (entries_.empty()) return;
+  const bool listed = !entries_.empty();
   for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) ReleaseThumbnail(**entry);
   entries_.clear();
-  state = kBatchIdle;
+  ForgetResultsWhenEmpty();
+  if (listed) state = kBatchIdle;
 }
 
 BatchEntries BatchQueue::Snapshot() const {
@@ -78,6 +81,7 @@ std::shared_ptr<BatchImage> BatchQueue::RemoveEntry(const std::filesystem::path&
   std::shared_ptr<BatchImage> removed = *found;
   ReleaseThumbnail(*removed);
   RemoveBatchEntry(entries_, path);
+  ForgetResultsWhenEmpty();
   return removed;
 }
 
@@ -92,7 +96,15 @@ void BatchQueue::ReleaseThumbnail(BatchImage& entry) {
 
 bool BatchQueue::RemoveEntry(const BatchImage& entry) {
   std::lock_guard lock(mutex_);
-  return std::erase_if(entries_, [&](const auto& listed) { return listed.get() == &entry; }) > 0;
+  const bool removed = std::erase_if(entries_, [&](const auto& listed) { return listed.get() == &entry; }) > 0;
+  ForgetResultsWhenEmpty();
+  return removed;
+}
+
+void BatchQueue::ForgetResultsWhenEmpty() {
+  if (!entries_.empty()) return;
+  outputFolder_.clear();
+  givenResultNames_.clear();
 }
 
 std::filesystem::path BatchQueue::OutputFolder() const {
@@ -107,8 +119,24 @@ void BatchQueue::SetOutputFolder(std::filesystem::path folder) {
 
 std::filesystem::path BatchQueue::EnsureOutputFolder() {
   std::lock_guard lock(mutex_);
-  if (outputFolder_.empty() && !entries_.empty()) outputFolder_ = DefaultBatchOutputFolder(entries_.front()->path);
+  ChooseOutputFolder();
   return outputFolder_;
+}
+
+void BatchQueue::ChooseOutputFolder() {
+  if (outputFolder_.empty() && !entries_.empty()) outputFolder_ = DefaultBatchOutputFolder(entries_.front()->path);
+}
+
+BatchQueue::NamedResults BatchQueue::NameResults() {
+  std::lock_guard lock(mutex_);
+  ChooseOutputFolder();
+  NamedResults named{entries_, {}, outputFolder_};
+  named.outputs.reserve(entries_.size());
+  for (const auto& entry : entries_) {
+    if (entry->resultName.empty()) entry->resultName = FreeResultName(entry->path, extensionMap_, givenResultNames_);
+    named.outputs.push_back(outputFolder_ / entry->resultName);
+  }
+  return named;
 }
 
 ExtensionMap BatchQueue::GetExtensionMap() const {
