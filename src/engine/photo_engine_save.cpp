@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "engine/photo_engine.h"
+#include "engine/retouch_limits.h"
 #include "imagefiles/pixel_conversion.h"
 #include "platform/replacement_file.h"
 #include "platform/same_file.h"
@@ -144,6 +145,12 @@ void PhotoEngine::StartSaveStep(bool printToConsole) {
   }
   if (!resultImage.HasPixels()) {
     FailSave("Can't save the image - image data missing. Please check that you have enough RAM available");
+    return;
+  }
+  // Said as it is, not as the failed update step and output it would lead to.
+  const ImageBuffer& photo = imageHandler.image;
+  if (photo.HasPixels() && TooSmallToRetouch(photo.width, photo.height)) {
+    FailSave(TooSmallToRetouchText(currentPath.Get().filename().string()));
     return;
   }
   const bool produced = GetOutputImage(imageHandler.output, hostContext);

@@ -198,6 +198,28 @@ TEST(RetouchFromCommandLine, FailuresEndWithTheirExitCodes) {
   EXPECT_FALSE(fs::exists(folder / "a.gif"));
 }
 
+// A photo too small for the network is told in plain words, and the run goes
+// on with the next photo.
+TEST(RetouchFromCommandLine, APhotoTooSmallToRetouchIsToldAndSkipped) {
+  test::ScratchFolder folder("tiny");
+  fs::create_directories(folder / "in");
+  test::WriteTestPhoto(folder / "in" / "a.jpg", TestPhoto());
+  test::WriteTestPhoto(folder / "in" / "tiny.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 3, 4));
+  const fs::path out = folder / "out";
+  test::ChildOptions options;
+  options.captureErrors = true;
+  const test::ChildResult run = test::RunChild(
+      {(test::BinaryFolder() / "tarsel").string(), "-input", (folder / "in").string(), "-o", out.string() + "/"},
+      options);
+  EXPECT_EQ(run.exitCode, kExitPhotoFailed) << run.output;
+  EXPECT_NE(run.output.find("Saving Image Error: The photo tiny.png is too small to retouch (at most 4 × 4 pixels)\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("UpdateImage failed"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::exists(out / "a.jpg"));
+  EXPECT_FALSE(fs::exists(out / "tiny.png"));
+}
+
 // Runs that were to open the window but cannot end at once, with a reason on
 // standard error (where messages go without a display) and their exit code.
 TEST(OpeningTheWindow, FailuresSayWhyAndEndWithTheirExitCodes) {

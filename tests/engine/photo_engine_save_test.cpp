@@ -114,6 +114,16 @@ TEST_F(SavingPhotos, FailuresReportTheirMessagesAndCloseTheSave) {
   }
 }
 
+// Said as it is, not as the output request that could not be met.
+TEST_F(SavingPhotos, APhotoTooSmallToRetouchIsNotSavedAndTheUserLearnsWhy) {
+  ASSERT_TRUE(Open("tiny.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 4, 2)));
+  engine.SaveOutputFile(folder / "tiny_retouched.png", false, false, false, nullptr);
+  RunSteps();
+  ExpectFailure("The photo tiny.png is too small to retouch (at most 4 × 4 pixels)");
+  EXPECT_FALSE(fs::exists(folder / "tiny_retouched.png"));
+  EXPECT_EQ(engine.outputRequests, 0);
+}
+
 TEST_F(SavingPhotos, CancellingLeavesNoPendingStep) {
   engine.SaveOutputFile(folder / "out.jpg", false, false, false, nullptr);
   engine.SaveImage(false);
