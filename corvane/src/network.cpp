@@ -51,6 +51,12 @@ bool Network::Load(const std::uint8_t* bytes, std::size_t size, const cv::ocl::O
   return true;
 }
 
+void Network::MoveToDevice(const cv::ocl::OpenCLExecutionContext& device) {
+  device_ = device;
+  std::lock_guard guard(poolLock_);
+  for (const auto& instance : idle_) instance->net.setPreferableTarget(cv::dnn::DNN_TARGET_OPENCL);
+}
+
 void Network::Release() {
   bytes_.clear();
   summary_ = ModelSummary{};

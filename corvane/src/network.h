@@ -46,6 +46,9 @@ class Network {
   // the model it had, and `error` says why.
   bool Load(const std::uint8_t* bytes, std::size_t size, const cv::ocl::OpenCLExecutionContext* device,
             std::string& error);
+  // Has the loaded network run on `device` from now on (a network loaded
+  // before its device was known). No copy may be borrowed meanwhile.
+  void MoveToDevice(const cv::ocl::OpenCLExecutionContext& device);
   void Release();
   bool IsLoaded() const { return !bytes_.empty(); }
 

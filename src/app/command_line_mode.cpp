@@ -91,6 +91,10 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
     if (!engine.SaveOutputFile(target.file, options.masked, true, false, nullptr)) exitCode = kExitPhotoFailed;
     PrintQueuedErrors(engine, console);
   }
+  // Asked for at the start, in the background; a machine without devices is
+  // told once the photos are done.
+  engine.AwaitDeviceList();
+  PrintQueuedErrors(engine, console);
   return exitCode;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -545,6 +546,11 @@ class PhotoEngine : public TGUIWindow {
   PrerequisiteLibraries prerequisiteLibraries;
   std::vector<std::vector<std::uint8_t>> modelBlobs;
   std::vector<std::string> deviceNames;
+  // Waits for the device list that LoadInferenceLibraries started, then
+  // fills deviceNames, reports a machine without devices and resets a
+  // stored device index that names none of them. Once; later calls return
+  // at once. On the thread that reads deviceNames and gpuIndex next.
+  void AwaitDeviceList();
   int gpuIndex = 0;
   bool useGpu = true;
   int initMode = 0;
@@ -670,8 +676,8 @@ class PhotoEngine : public TGUIWindow {
   void TakeSpareBlocks();
   // Deallocates every model and destroys the library instances in order.
   void ReleaseLibraries();
-  // Lists the devices of `library` and resets a stored device index that
-  // names none of them.
+  // Starts listing the devices of `library` in the background: the list
+  // loads the OpenCL platforms, which the start need not wait for.
   void ListDevices(CorvaneLibrary& library);
   // Reports an operation that this build of the program does not offer.
   bool ReportUnavailable(const char* operation);
@@ -699,6 +705,14 @@ class PhotoEngine : public TGUIWindow {
     ImageBuffer display;
     std::vector<std::uint8_t> mask;
   } spareBlocks_;
+
+  // What the device instance answered, asked for in the background.
+  struct DeviceList {
+    std::int32_t count = 0;
+    std::vector<std::string> names;
+  };
+  std::future<DeviceList> deviceList_;
+  void ApplyDeviceList(const DeviceList& list);
 
   mutable std::mutex errorMutex_;
   std::string errorText_;
