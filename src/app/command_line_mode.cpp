@@ -95,6 +95,7 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
   // told once the photos are done.
   engine.AwaitDeviceList();
   PrintQueuedErrors(engine, console);
+  engine.LeaveBlocksToExit();
   return exitCode;
 }
 

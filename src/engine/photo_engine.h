@@ -477,6 +477,11 @@ class PhotoEngine : public TGUIWindow {
   // the result.
   std::atomic<bool> reuseBlocksBetweenPhotos{false};
   void ReleaseSpareBlocks();
+  // At the end of a run that the process's exit follows (the command line):
+  // the photo-sized blocks are left to the exit, which unmaps all memory at
+  // once, instead of being freed one by one first. The engine's images are
+  // empty afterwards; nothing that writes or closes a file is skipped.
+  void LeaveBlocksToExit();
   // The photo blended with the network output (3 channels in the tool).
   ImageBuffer resultImage;
   // The result was composed for the photo now loaded, not merely allocated

@@ -104,6 +104,10 @@ class ImageHandler {
   bool monitorProfileChanged = false;
   int saveFormat = FIF_UNKNOWN;
   FIBITMAP* outputBitmap = nullptr;
+  // The pixels of the bitmap that PrepareForSaving made (a pixel block of
+  // the program's own, which that bitmap only points to); freed with it by
+  // UnloadOutputBitmap, also when a turn has replaced the bitmap since.
+  void* outputBits = nullptr;
   ImageBuffer output;
   int saveFlags = 0;
   std::filesystem::path path;  // the last path given to LoadFile, also after a failed load
