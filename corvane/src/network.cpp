@@ -1,5 +1,7 @@
 #include "network.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "model_reach.h"
@@ -55,6 +57,13 @@ void Network::MoveToDevice(const cv::ocl::OpenCLExecutionContext& device) {
   device_ = device;
   std::lock_guard guard(poolLock_);
   for (const auto& instance : idle_) instance->net.setPreferableTarget(cv::dnn::DNN_TARGET_OPENCL);
+}
+
+void Network::KeepOneCopy() {
+  std::vector<std::unique_ptr<Instance>> spare;
+  std::lock_guard guard(poolLock_);
+  if (idle_.size() > 1) spare.assign(std::make_move_iterator(idle_.begin() + 1), std::make_move_iterator(idle_.end()));
+  idle_.resize(std::min<std::size_t>(idle_.size(), 1));
 }
 
 void Network::Release() {

@@ -60,6 +60,11 @@ class Network {
   // The channel count that input `index` declares, or 0 when it is left free.
   int InputChannels(std::size_t index) const;
 
+  // Lets go of every idle copy but one, with the memory each set up for its
+  // tiles: the copies that ran tiles side by side are made again by the
+  // next prediction that needs them.
+  void KeepOneCopy();
+
   // A copy of the network that no other thread is using. Throws cv::Exception
   // when a new copy cannot be made.
   Lease Borrow();

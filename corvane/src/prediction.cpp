@@ -257,6 +257,8 @@ bool PredictByTiles(Network& network, const InterleavedPixels& photo, const Tile
   if (run.StopRequested()) return false;
 
   if (scale.Reduced()) {
+    // The copies' working memory goes before the photo-sized result comes.
+    network.KeepOneCopy();
     if (!ReserveImage(photo.width, photo.height, outputChannels, memory, error)) return false;
     BringBack(photo, picture, feedChannels, memory.reducedOutput, memory.image.get());
   }
