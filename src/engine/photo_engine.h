@@ -30,6 +30,7 @@
 #include "engine/save_request.h"
 #include "engine/texture_slot.h"
 #include "engine/toast_queue.h"
+#include "engine/toast_window_slots.h"
 #include "engine/ui_icon_set.h"
 #include "imagefiles/image_handler.h"
 #include "inference/corvane_library.h"
@@ -103,11 +104,13 @@ class PhotoEngine : public TGUIWindow {
   // Loads a photo file into the image state and the views and makes it the
   // current photo; a failure is queued under "Load Image Error".
   virtual bool LoadImageFile(const std::filesystem::path& path);
-  // The open dialog's files: one file (with no batch listed) is opened,
-  // several are added to the batch list. True when the files were taken.
+  // The open dialog's files: one file (with no batch listed) is opened as
+  // OpenImage opens it, several are added to the batch list. True when the
+  // files were taken.
   virtual bool OpenFileList(const std::vector<std::filesystem::path>& paths);
   // Frees the current photo, opens `path` and refreshes the view. Refused
-  // (with a toast) while the photo is being saved or sent.
+  // (with a toast) while the photo is being saved or sent, and (with the
+  // reason queued, the photo kept) when `path` cannot be opened.
   virtual void OpenImage(const std::filesystem::path& path);
   // Rebuilds the view textures from the display image.
   virtual void RefreshView();
@@ -394,6 +397,11 @@ class PhotoEngine : public TGUIWindow {
   // in place of the current one: it is being saved or sent; and, silently,
   // while a modal dialog is open over it.
   bool SinglePhotoOpenRefused();
+  // True, with "Load Image Error" queued, when `path` is no photo that the
+  // program can open (missing, a folder, another kind of file, a header that
+  // does not read, a picture too large): checked before the open photo is
+  // let go, which then stays with its mask and strength.
+  bool PhotoFileRefused(const std::filesystem::path& path);
   // Actions the screens asked for during the frame; once per frame, after it
   // was shown.
   virtual void ProcessPendingActions();
@@ -442,8 +450,10 @@ class PhotoEngine : public TGUIWindow {
   float viewZoom = 1.0f;
   float viewOriginX = 0, viewOriginY = 0;
   int viewImageWidth = 1, viewImageHeight = 1;
-  float zoomTarget = 1.0f;
-  float displayScale = 1.0f;
+  // The zoom target and the photo's display size and scale are read by every
+  // frame while the batch thread, which loads and frees the photos, sets them.
+  std::atomic<float> zoomTarget{1.0f};
+  std::atomic<float> displayScale{1.0f};
   std::atomic<int> maskTool{kMaskToolPan};  // read by the worker
   int brushRadius = 10;
   std::atomic<bool> compareHeld{false};
@@ -495,7 +505,7 @@ class PhotoEngine : public TGUIWindow {
   std::vector<std::uint8_t> mask;
   // The last prediction; its pixels belong to the main library instance.
   CorvaneImage networkOutput{};
-  int displayWidth = 0, displayHeight = 0;
+  std::atomic<int> displayWidth{0}, displayHeight{0};
   int faceInputWidth = 256, faceInputHeight = 256;
   // The photo in the editor; the batch thread changes it while the GUI thread
   // reads it.
@@ -532,7 +542,9 @@ class PhotoEngine : public TGUIWindow {
   std::array<std::string, 4> stepNames{};
   std::vector<std::string> requestedRenderChannels;
   HostProgressCallback hostContext;
-  HostProgressCallback hostProgressCallback;
+  // Set by every update step (on the worker or the batch thread), called by
+  // the prediction's progress and by the window in every frame.
+  GuardedValue<HostProgressCallback> hostProgressCallback;
   std::wstring versionText = L"1.200";
 
   // ---- Inference ----
@@ -570,6 +582,8 @@ class PhotoEngine : public TGUIWindow {
   void RequestRedraw() { redrawRequests.Request(); }
   RedrawRequests redrawRequests;
   ToastQueue toasts;
+  // The toast windows' names (GUI thread).
+  ToastWindowSlots toastWindows;
   std::atomic<bool> errorPending{false};
   std::atomic<int> pendingAction{0};
   std::atomic<bool> stopRequested{false};
@@ -608,6 +622,8 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Batch list ----
   BatchQueue batchQueue{&textureReleaseList};
+  // The list the batch strip drew last (its ListNumber; GUI thread).
+  std::uint64_t batchListDrawn = 0;
   bool BatchHasEntries() const;
   // A photo is in the editor: one is loaded, or the batch thread, which loads
   // and frees them while it runs, works through its list. The GUI thread asks
@@ -692,13 +708,14 @@ class PhotoEngine : public TGUIWindow {
 
  private:
   // Save steps (photo_engine_save.cpp).
-  // False, with the error reported, when `path` is the photo's own file.
+  // False, with the error reported, when `path` is refused (see below).
   bool StartSave(std::filesystem::path path, bool stepsOnRequester);
   bool AskToSave(bool saveAs);
   bool SaveOrAskToReplace(std::filesystem::path target);
   // Reports the error and returns true when `target` is the open photo's
-  // own file under any name.
-  bool RefuseToReplaceThePhoto(const std::filesystem::path& target);
+  // own file under any name, or exists as something other than a regular
+  // file (a FIFO, a device, a socket, a folder).
+  bool RefuseUnwritableTarget(const std::filesystem::path& target);
   void FailSave(const std::string& text);
   void CloseSave(bool succeeded);
   void StartSaveStep(bool printToConsole);
