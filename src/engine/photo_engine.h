@@ -492,6 +492,15 @@ class PhotoEngine : public TGUIWindow {
   // once, instead of being freed one by one first. The engine's images are
   // empty afterwards; nothing that writes or closes a file is skipped.
   void LeaveBlocksToExit();
+  // The command line's folder run sets it: a save's last step, encoding and
+  // writing the file, goes on on a thread of its own, and the next photo is
+  // loaded meanwhile. The save then counts as done; FinishFileWrite tells
+  // whether the file was written.
+  bool writeFilesInBackground = false;
+  // Waits for the file write started in the background and reports what it
+  // tells as the save's own step would. False when the file was not written;
+  // true when no write was waiting.
+  bool FinishFileWrite();
   // The photo blended with the network output (3 channels in the tool).
   ImageBuffer resultImage;
   // The result was composed for the photo now loaded, not merely allocated
@@ -721,6 +730,16 @@ class PhotoEngine : public TGUIWindow {
   void StartSaveStep(bool printToConsole);
   void ConvertSaveStep();
   void WriteSaveStep();
+  // WriteSaveStep's way with writeFilesInBackground.
+  void WriteInBackground();
+  struct BackgroundWrite {
+    OutputFileWrite write;
+    std::thread thread;
+    bool written = false;
+    std::string warning;
+    std::string reason;
+  };
+  std::unique_ptr<BackgroundWrite> backgroundWrite_;
 
   // The last photo's work-image blocks, kept for the next photo.
   struct SpareBlocks {

@@ -20,6 +20,7 @@
 #include "imagefiles/eight_bit_transform.h"
 #include "imagefiles/image_buffer.h"
 #include "imagefiles/matrix_shaper_transform.h"
+#include "imagefiles/output_file_write.h"
 #include "imagefiles/photo_metadata.h"
 #include "platform/read_only_file.h"
 
@@ -60,6 +61,11 @@ class ImageHandler {
   bool WriteOutputFile(const std::filesystem::path& target, std::string& warning, std::string& reason);
   // Unloads `outputBitmap` (after it was written, or when a save stops).
   void UnloadOutputBitmap();
+  // Hands the finished `outputBitmap` (after FinishSaving) with everything
+  // its file needs over to a write of its own, which may run on another
+  // thread; the handler keeps no bitmap and no metadata, so its photo is not
+  // saved again.
+  OutputFileWrite TakeOutputWrite(const std::filesystem::path& target);
 
   // Frees the ICC copy, the profiles, the transforms, the source bitmap, the
   // output and the image, and the metadata. The save state, the path and
