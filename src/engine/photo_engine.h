@@ -687,10 +687,12 @@ class PhotoEngine : public TGUIWindow {
   // " Start over ": every entry waits again, then OnStartBatch.
   void StartBatchOver();
   // Stops a batch that is not merely listed: the batch state becomes
-  // cancelled (unless it is idle or listed). The batch thread ends at its
-  // next check; it is joined by whoever needs it gone (FinishStop, the next
-  // start).
+  // cancelled (unless it is idle or listed) and the batch thread is joined.
   void CancelBatch();
+  // CancelBatch without the join: the batch thread ends at its next check
+  // (or when the save step under way is done), and whoever needs it gone
+  // joins it (FinishStop, the next start).
+  void EndBatchRun();
   // Removes the entry of `path` from the list: the previews are stopped
   // first, the editor's photo is freed when it is that entry's, and the
   // previews start again over the rest.

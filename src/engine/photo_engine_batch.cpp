@@ -111,6 +111,12 @@ void PhotoEngine::StartBatchOver() {
 }
 
 void PhotoEngine::CancelBatch() {
+  if (BatchState() == kBatchIdle) return;
+  EndBatchRun();
+  JoinBatchThread(batchQueue.batchThread);
+}
+
+void PhotoEngine::EndBatchRun() {
   const int state = batchQueue.state;
   if (state != kBatchIdle && state != kBatchListed) batchQueue.state = kBatchCancelled;
 }

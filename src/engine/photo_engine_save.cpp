@@ -132,15 +132,20 @@ bool PhotoEngine::SaveStepUnderWay() const { return saveSteps_.Busy(); }
 
 void PhotoEngine::AdvanceSaveOnFrame(std::uint8_t frameCounter) {
   if (!SaveStepDue(saveRequest, frameCounter)) return;
-  // A step still under way is waited for by frames, not by this thread.
-  saveSteps_.Start([this] {
+  auto step = [this] {
     try {
       SaveImage(false);
     } catch (const std::exception& error) {
       std::lock_guard lock(saveLock_);
       FailSave(std::string("Image not saved - ") + error.what());
     }
-  });
+  };
+  // A step still under way is waited for by frames, not by this thread.
+  try {
+    saveSteps_.Start(step);
+  } catch (const std::system_error&) {
+    step();  // no thread to spare: the step is performed here
+  }
 }
 
 void PhotoEngine::WaitForSaveStep() { saveSteps_.Wait(); }

@@ -84,7 +84,7 @@ void PhotoEngine::StopProcessing() {
   // or when its encoder is done.
   stopInProgress = true;
   SetStatusText("");  // whatever was under way is not going on
-  if (BatchState() != 0) CancelBatch();
+  EndBatchRun();
   FinishStop();
   runState = kRunNormal;
 }
