@@ -10,6 +10,7 @@
 #include "app/message_box.h"
 #include "app/registry.h"
 #include "engine/photo_creator.h"
+#include "platform/termination_signals.h"
 
 namespace tarsel {
 
@@ -66,6 +67,9 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
   if (ParseCommandLine(args, options, console) == 1) return kExitCommandLineRefused;
 
   if (!options.interfaceMode) {
+    // Stopped by a signal, the run leaves no half-written file behind and
+    // ends as the shell expects of a process that the signal ended.
+    const platform::TerminationEndsRunScope terminationEndsRun;
     const int exitCode = RunCommandLineMode(*engine, options, console);
     if (exitCode == kExitOk || exitCode == kExitPhotoFailed) engine->DestroyAndDelete(1);
     return exitCode;

@@ -24,6 +24,7 @@ void BatchQueue::AddFile(std::filesystem::path path) {
   const bool listed = std::any_of(entries_.begin(), entries_.end(),
                                   [&](const auto& entry) { return entry->path.native() == path.native(); });
   if (listed) return;
+  if (entries_.empty()) ++listNumber_;
   entries_.push_back(std::make_shared<BatchImage>(std::move(path)));
   int complete = kBatchComplete;
   state.compare_exchange_strong(complete, kBatchInterrupted);
@@ -50,6 +51,11 @@ void BatchQueue::Clear() {
 BatchEntries BatchQueue::Snapshot() const {
   std::lock_guard lock(mutex_);
   return entries_;
+}
+
+std::uint64_t BatchQueue::ListNumber() const {
+  std::lock_guard lock(mutex_);
+  return listNumber_;
 }
 
 std::size_t BatchQueue::Size() const {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -66,6 +67,10 @@ class BatchQueue {
   // The batch state becomes idle when there were entries; an empty list
   // leaves it as it was.
   void Clear();
+
+  // Which list this is: a new number whenever a photo is added to an empty
+  // list, so that a list cleared and filled again counts as a new one.
+  std::uint64_t ListNumber() const;
 
   // The entries as they are now.
   BatchEntries Snapshot() const;
@@ -134,6 +139,7 @@ class BatchQueue {
   TextureReleaseList* const releaseList_;
   mutable std::mutex mutex_;
   BatchEntries entries_;
+  std::uint64_t listNumber_ = 0;
   std::filesystem::path outputFolder_;
   ExtensionMap extensionMap_;
   std::set<std::string> givenResultNames_;  // case-folded, as FreeResultName compares them

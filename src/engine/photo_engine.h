@@ -29,6 +29,7 @@
 #include "engine/save_request.h"
 #include "engine/texture_slot.h"
 #include "engine/toast_queue.h"
+#include "engine/toast_window_slots.h"
 #include "engine/ui_icon_set.h"
 #include "imagefiles/image_handler.h"
 #include "inference/corvane_library.h"
@@ -570,6 +571,8 @@ class PhotoEngine : public TGUIWindow {
   void RequestRedraw() { redrawRequests.Request(); }
   RedrawRequests redrawRequests;
   ToastQueue toasts;
+  // The toast windows' names (GUI thread).
+  ToastWindowSlots toastWindows;
   std::atomic<bool> errorPending{false};
   std::atomic<int> pendingAction{0};
   std::atomic<bool> stopRequested{false};
@@ -608,6 +611,8 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Batch list ----
   BatchQueue batchQueue{&textureReleaseList};
+  // The list the batch strip drew last (its ListNumber; GUI thread).
+  std::uint64_t batchListDrawn = 0;
   bool BatchHasEntries() const;
   // A photo is in the editor: one is loaded, or the batch thread, which loads
   // and frees them while it runs, works through its list. The GUI thread asks
@@ -692,13 +697,14 @@ class PhotoEngine : public TGUIWindow {
 
  private:
   // Save steps (photo_engine_save.cpp).
-  // False, with the error reported, when `path` is the photo's own file.
+  // False, with the error reported, when `path` is refused (see below).
   bool StartSave(std::filesystem::path path, bool stepsOnRequester);
   bool AskToSave(bool saveAs);
   bool SaveOrAskToReplace(std::filesystem::path target);
   // Reports the error and returns true when `target` is the open photo's
-  // own file under any name.
-  bool RefuseToReplaceThePhoto(const std::filesystem::path& target);
+  // own file under any name, or exists as something other than a regular
+  // file (a FIFO, a device, a socket, a folder).
+  bool RefuseUnwritableTarget(const std::filesystem::path& target);
   void FailSave(const std::string& text);
   void CloseSave(bool succeeded);
   void StartSaveStep(bool printToConsole);

@@ -6,6 +6,7 @@
 #include "engine/photo_engine.h"
 #include "engine/retouch_limits.h"
 #include "imagefiles/pixel_conversion.h"
+#include "platform/replacement_file.h"
 #include "platform/same_file.h"
 
 namespace tarsel {
@@ -64,8 +65,8 @@ void PhotoEngine::ContinueSaveAs(const std::filesystem::path& target) {
 
 bool PhotoEngine::SaveOrAskToReplace(std::filesystem::path target) {
   // Refused before the question: "already exists" would not say that the
-  // file is the photo itself.
-  if (RefuseToReplaceThePhoto(target)) return false;
+  // file is the photo itself, or no file at all.
+  if (RefuseUnwritableTarget(target)) return false;
   std::error_code error;
   if (std::filesystem::exists(target, error) || error) {
     // Replacing a file needs the user's consent; the dialog's "Ok" starts it.
@@ -77,16 +78,24 @@ bool PhotoEngine::SaveOrAskToReplace(std::filesystem::path target) {
   return StartSave(std::move(target), false);
 }
 
-bool PhotoEngine::RefuseToReplaceThePhoto(const std::filesystem::path& target) {
-  if (!platform::IsSameFile(currentPath.Get(), target)) return false;
-  // The result written there would replace the only copy of the photo.
-  ReportError(kSavingImageError, "The output " + target.string() + " is the photo itself: it is not written over");
+bool PhotoEngine::RefuseUnwritableTarget(const std::filesystem::path& target) {
+  std::string reason;
+  if (platform::IsSameFile(currentPath.Get(), target)) {
+    // The result written there would replace the only copy of the photo.
+    reason = "The output " + target.string() + " is the photo itself: it is not written over";
+  } else if (platform::NamesNonRegularFile(target)) {
+    // A FIFO, a device or a folder: a file in its place is not what was meant.
+    reason = "The output " + target.string() + " is not a regular file";
+  } else {
+    return false;
+  }
+  ReportError(kSavingImageError, reason);
   lastSaveSucceeded = false;
   return true;
 }
 
 bool PhotoEngine::StartSave(std::filesystem::path path, bool stepsOnRequester) {
-  if (RefuseToReplaceThePhoto(path)) return false;
+  if (RefuseUnwritableTarget(path)) return false;
   std::lock_guard lock(saveLock_);
   saveRequest.path = std::move(path);
   saveRequest.stepsOnRequester = stepsOnRequester;

@@ -9,11 +9,11 @@
 #include "imagefiles/pixel_conversion.h"
 #include "imagefiles/save_format.h"
 #include "imagefiles/save_thumbnail.h"
+#include "imagefiles/thread_budget.h"
 
 namespace tarsel {
 namespace {
 
-constexpr int kConversionThreads = 8;
 constexpr int kThumbnailSize = 100;
 
 // FreeImage keeps the bottom row first: scan line i holds output row
@@ -57,7 +57,7 @@ void FillRows(const ImageBuffer& output, FIBITMAP* bitmap, SaveBitmapKind kind, 
 FIBITMAP* BuildSaveBitmap(const ImageBuffer& output, SaveBitmapKind kind, bool keepAlpha) {
   FIBITMAP* bitmap = FreeImage_AllocateT(ImageTypeOf(kind), output.width, output.height, BitsPerPixelOf(kind));
   if (bitmap == nullptr) return nullptr;
-  RunRowSlices(output.height, kConversionThreads,
+  RunRowSlices(output.height, ProcessorThreads(),
                [&](std::int64_t begin, std::int64_t end) { FillRows(output, bitmap, kind, keepAlpha, begin, end); });
   return bitmap;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -216,6 +217,27 @@ TEST_F(SavingPhotos, SaveAsksBeforeReplacingAFile) {
   RunSteps();
   EXPECT_TRUE(engine.lastSaveSucceeded);
   EXPECT_EQ(test::ReadSavedPhoto(proposed).format, FIF_JPEG);
+}
+
+// A FIFO, a device or a folder named as the output is refused before the
+// question and before any step: nothing takes its place.
+TEST_F(SavingPhotos, AnOutputThatIsNoRegularFileIsRefusedBeforeAnything) {
+  ASSERT_EQ(mkfifo((folder / "fifo.jpg").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", folder / "null.jpg");
+  fs::create_directory(folder / "folder.jpg");
+  for (const char* name : {"fifo.jpg", "null.jpg", "folder.jpg"}) {
+    SCOPED_TRACE(name);
+    const fs::path target = folder / name;
+    engine.ContinueSaveAs(target);  // "Save As" with that name chosen
+    EXPECT_FALSE(engine.saveRequest.confirmationWanted);
+    EXPECT_FALSE(engine.saveRequest.confirmed);
+    EXPECT_EQ(engine.TakePendingError().text, "The output " + target.string() + " is not a regular file");
+    EXPECT_FALSE(engine.SaveOutputFile(target, false, true, false, nullptr));  // the command line's way
+    EXPECT_EQ(engine.TakePendingError().text, "The output " + target.string() + " is not a regular file");
+  }
+  EXPECT_TRUE(fs::is_fifo(folder / "fifo.jpg"));
+  EXPECT_TRUE(fs::is_symlink(folder / "null.jpg"));
+  EXPECT_TRUE(fs::is_directory(folder / "folder.jpg"));
 }
 
 }  // namespace
