@@ -64,7 +64,12 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
   }
 
   CommandLineOptions options;
-  if (ParseCommandLine(args, options, console) == 1) return kExitCommandLineRefused;
+  if (ParseCommandLine(args, options, console) == 1) {
+    // Ending with the engine still there, the run does not leave the device
+    // listing to the process's exit.
+    engine->AwaitDeviceList();
+    return kExitCommandLineRefused;
+  }
 
   if (!options.interfaceMode) {
     // Stopped by a signal, the run leaves no half-written file behind and
@@ -90,6 +95,7 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
     console.out.flush();
     // Why the photo did not open (missing, unreadable, damaged) is the
     // loader's to tell; a script learns it failed from the exit code.
+    engine->AwaitDeviceList();
     const auto error = engine->TakePendingError();
     if (!error.text.empty()) MessageBoxUtf8(error.text, error.title);
     console.waitForKey();

@@ -77,16 +77,22 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
     return kExitInferenceUnavailable;
   }
   int exitCode = kExitOk;
+  // In a folder run each photo is loaded while the file of the one before is
+  // encoded and written.
+  engine.writeFilesInBackground = options.inputFiles.size() > 1;
   for (const fs::path& input : options.inputFiles) {
-    if (!engine.LoadImageFile(input)) {
+    const bool loaded = engine.LoadImageFile(input);
+    if (!engine.FinishFileWrite()) exitCode = kExitPhotoFailed;
+    if (!loaded) {
       PrintError(console, kCommandLineError, "Error loading the image " + QuotedPath(input));
       PrintQueuedErrors(engine, console);
       return kExitPhotoFailed;
     }
+    PrintQueuedErrors(engine, console);
     const OutputTarget target = DecideOutputTarget(input, options.outputPath, outputNamesFolder);
     if (!EnsureOutputFolder(target, console)) {
       console.waitForKey();
-      return kExitOutputFolderFailed;
+      return kExitOutputFolderFailed;  // the photo before was written: its file was finished above
     }
     engine.SetPortraitScaleMode(options.resolutionClass);
     engine.SetEffectStrength(options.effectDepth);
@@ -94,6 +100,12 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
     if (!engine.SaveOutputFile(target.file, options.masked, true, false, nullptr)) exitCode = kExitPhotoFailed;
     PrintQueuedErrors(engine, console);
   }
+  if (!engine.FinishFileWrite()) exitCode = kExitPhotoFailed;
+  // Asked for at the start, in the background; a machine without devices is
+  // told once the photos are done.
+  engine.AwaitDeviceList();
+  PrintQueuedErrors(engine, console);
+  engine.LeaveBlocksToExit();
   return exitCode;
 }
 

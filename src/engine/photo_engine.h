@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -486,6 +487,20 @@ class PhotoEngine : public TGUIWindow {
   // the result.
   std::atomic<bool> reuseBlocksBetweenPhotos{false};
   void ReleaseSpareBlocks();
+  // At the end of a run that the process's exit follows (the command line):
+  // the photo-sized blocks are left to the exit, which unmaps all memory at
+  // once, instead of being freed one by one first. The engine's images are
+  // empty afterwards; nothing that writes or closes a file is skipped.
+  void LeaveBlocksToExit();
+  // The command line's folder run sets it: a save's last step, encoding and
+  // writing the file, goes on on a thread of its own, and the next photo is
+  // loaded meanwhile. The save then counts as done; FinishFileWrite tells
+  // whether the file was written.
+  bool writeFilesInBackground = false;
+  // Waits for the file write started in the background and reports what it
+  // tells as the save's own step would. False when the file was not written;
+  // true when no write was waiting.
+  bool FinishFileWrite();
   // The photo blended with the network output (3 channels in the tool).
   ImageBuffer resultImage;
   // The result was composed for the photo now loaded, not merely allocated
@@ -557,6 +572,11 @@ class PhotoEngine : public TGUIWindow {
   PrerequisiteLibraries prerequisiteLibraries;
   std::vector<std::vector<std::uint8_t>> modelBlobs;
   std::vector<std::string> deviceNames;
+  // Waits for the device list that LoadInferenceLibraries started, then
+  // fills deviceNames, reports a machine without devices and resets a
+  // stored device index that names none of them. Once; later calls return
+  // at once. On the thread that reads deviceNames and gpuIndex next.
+  void AwaitDeviceList();
   int gpuIndex = 0;
   bool useGpu = true;
   int initMode = 0;
@@ -686,8 +706,8 @@ class PhotoEngine : public TGUIWindow {
   void TakeSpareBlocks();
   // Deallocates every model and destroys the library instances in order.
   void ReleaseLibraries();
-  // Lists the devices of `library` and resets a stored device index that
-  // names none of them.
+  // Starts listing the devices of `library` in the background: the list
+  // loads the OpenCL platforms, which the start need not wait for.
   void ListDevices(CorvaneLibrary& library);
   // Reports an operation that this build of the program does not offer.
   bool ReportUnavailable(const char* operation);
@@ -710,12 +730,30 @@ class PhotoEngine : public TGUIWindow {
   void StartSaveStep(bool printToConsole);
   void ConvertSaveStep();
   void WriteSaveStep();
+  // WriteSaveStep's way with writeFilesInBackground.
+  void WriteInBackground();
+  struct BackgroundWrite {
+    OutputFileWrite write;
+    std::thread thread;
+    bool written = false;
+    std::string warning;
+    std::string reason;
+  };
+  std::unique_ptr<BackgroundWrite> backgroundWrite_;
 
   // The last photo's work-image blocks, kept for the next photo.
   struct SpareBlocks {
     ImageBuffer display;
     std::vector<std::uint8_t> mask;
   } spareBlocks_;
+
+  // What the device instance answered, asked for in the background.
+  struct DeviceList {
+    std::int32_t count = 0;
+    std::vector<std::string> names;
+  };
+  std::future<DeviceList> deviceList_;
+  void ApplyDeviceList(const DeviceList& list);
 
   mutable std::mutex errorMutex_;
   std::string errorText_;

@@ -2,6 +2,7 @@
 // machine that produces the output image, converts it for the file format,
 // attaches the metadata and writes the file.
 #include <iostream>
+#include <system_error>
 
 #include "engine/photo_engine.h"
 #include "engine/retouch_limits.h"
@@ -184,6 +185,10 @@ void PhotoEngine::ConvertSaveStep() {
 
 void PhotoEngine::WriteSaveStep() {
   ReleaseSaveOutput();  // the bitmap holds the pixels now
+  if (writeFilesInBackground) {
+    WriteInBackground();
+    return;
+  }
   std::string message, reason;
   const bool written =
       imageHandler.FinishSaving(message) && imageHandler.WriteOutputFile(saveRequest.path, message, reason);
@@ -199,6 +204,42 @@ void PhotoEngine::WriteSaveStep() {
   saveRequest.step = kSaveWritten;
   progress = 1.0f;
   CloseSave(true);
+}
+
+void PhotoEngine::WriteInBackground() {
+  FinishFileWrite();  // one at a time; the command line has taken the last one's outcome already
+  std::string message;
+  if (!imageHandler.FinishSaving(message)) {
+    ReportError(kSavingImageError, message);
+    FailSave("Image not saved");
+    return;
+  }
+  auto job = std::make_unique<BackgroundWrite>();
+  job->write = imageHandler.TakeOutputWrite(saveRequest.path);
+  try {
+    job->thread = std::thread([pending = job.get()] {
+      pending->written = pending->write.Run(pending->warning, pending->reason);
+    });
+  } catch (const std::system_error&) {
+    job->written = job->write.Run(job->warning, job->reason);  // no thread to spare: written now
+  }
+  backgroundWrite_ = std::move(job);
+  saveRequest.step = kSaveWritten;
+  progress = 1.0f;
+  CloseSave(true);
+}
+
+bool PhotoEngine::FinishFileWrite() {
+  if (!backgroundWrite_) return true;
+  const std::unique_ptr<BackgroundWrite> job = std::move(backgroundWrite_);
+  if (job->thread.joinable()) job->thread.join();
+  // As the save's own step reports them.
+  if (!job->warning.empty()) ReportMessage(kSavingImageError, job->warning, !job->written);
+  if (!job->written) {
+    if (!job->reason.empty()) ReportError(kSavingImageError, job->reason);
+    ReportError(kSavingImageError, "Image not saved");
+  }
+  return job->written;
 }
 
 void PhotoEngine::FailSave(const std::string& text) {

@@ -16,6 +16,7 @@ TEST(RealLibrary, TheToolStartsWithBothModelsAndListsTheOpenClDevice) {
   PhotoCreator engine(true);
   ASSERT_TRUE(engine.Init(3));
   ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.PeekPendingError().text;
+  engine.AwaitDeviceList();  // listed in the background, as the window waits for it
   EXPECT_TRUE(boxes.shown().empty()) << ::testing::PrintToString(boxes.Texts());
   EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
   EXPECT_TRUE(engine.toasts.Snapshot().empty());
