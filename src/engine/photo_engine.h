@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "batch/batch_queue.h"
+#include "engine/background_task.h"
 #include "corvane_api.h"
 #include "engine/editor_state.h"
 #include "engine/guarded_value.h"
@@ -138,7 +139,17 @@ class PhotoEngine : public TGUIWindow {
   virtual void OnImageBuffersFreed() {}
   // Stops processing and the batch (the deferred actions' stop request):
   // cancels and joins the worker, ends the pending save and frees the photo.
+  // What must wait for a batch or save step still under way on another
+  // thread is left to FinishStop, and the window goes on meanwhile.
   virtual void StopProcessing();
+  // The end of a stop: once no batch thread and no save step works on the
+  // photo any more, joins them and the worker and frees the photo. True when
+  // no stop is left to finish. GUI thread; once per frame while a stop is in
+  // progress (the deferred actions).
+  bool FinishStop();
+  // A stop waits for FinishStop: predictions abort, no worker starts, and
+  // the progress dialog stays up.
+  std::atomic<bool> stopInProgress{false};
   virtual void SetStepButtonVisible(bool visible) { stepButtonVisible = visible; }
   // The one place where the strength is limited to 0..1 and, when it
   // changed, the result is asked to be blended again (the screens and
@@ -214,7 +225,7 @@ class PhotoEngine : public TGUIWindow {
     (void)layer, (void)firstChannelOne;
     return false;
   }
-  // Processing running or a batch running.
+  // Processing, a batch, a save or a stop under way.
   virtual bool IsBusy() const;
   // Starts the processing worker unless a photo is missing or a worker is
   // still counted; the finished previous worker is joined first.
@@ -237,8 +248,19 @@ class PhotoEngine : public TGUIWindow {
   virtual bool OnImageBuffersReady() { return true; }
 
   // Ends a pending save without writing (a stop, an interrupted batch); any
-  // thread. Never interleaves with a step of the save.
+  // thread. Never interleaves with a step of the save, and never waits for
+  // one under way on another thread: that step ends the save when it is
+  // done, and nothing is written after it.
   void CancelSave();
+  // The frame loop's part of a save: every third frame while a confirmed
+  // save is pending (SaveStepDue), its next step is started on the save
+  // thread, unless the last one is still under way. The window goes on
+  // drawing meanwhile.
+  void AdvanceSaveOnFrame(std::uint8_t frameCounter);
+  // A step started by AdvanceSaveOnFrame has not ended.
+  bool SaveStepUnderWay() const;
+  // Waits until no such step is under way (the window's end).
+  void WaitForSaveStep();
   // Empties the save's output: frees it, or only forgets it when it shares
   // the result's pixels.
   void ReleaseSaveOutput();
@@ -667,6 +689,10 @@ class PhotoEngine : public TGUIWindow {
   // Stops a batch that is not merely listed: the batch state becomes
   // cancelled (unless it is idle or listed) and the batch thread is joined.
   void CancelBatch();
+  // CancelBatch without the join: the batch thread ends at its next check
+  // (or when the save step under way is done), and whoever needs it gone
+  // joins it (FinishStop, the next start).
+  void EndBatchRun();
   // Removes the entry of `path` from the list: the previews are stopped
   // first, the editor's photo is freed when it is that entry's, and the
   // previews start again over the rest.
@@ -678,8 +704,15 @@ class PhotoEngine : public TGUIWindow {
   WindowSettings windowSettings;
   int batchStripHeight = 0, bottomBarHeight = 0;
   void* imguiContext = nullptr;
-  // Every on-screen size is a base size times this (the desktop's DPI / 96).
+  // Every on-screen size is a base size times this: the desktop's scale (its
+  // DPI / 96), unless the window is too small for the layout at that scale
+  // (FittedUiScale).
   float uiScale = 1.0f;
+  float desktopUiScale = 1.0f;
+  // The scale the fonts were made at; text is drawn at uiScale all the same.
+  float fontScale = 1.0f;
+  // The band heights of the batch strip and the bottom bar for uiScale.
+  void UpdateBandHeights();
   std::vector<ImFont*> fonts;
   bool uiResourcesLoaded = false;
   // Textures: the two views of the photo, the icons, and those waiting for
@@ -727,6 +760,8 @@ class PhotoEngine : public TGUIWindow {
   bool RefuseUnwritableTarget(const std::filesystem::path& target);
   void FailSave(const std::string& text);
   void CloseSave(bool succeeded);
+  // CancelSave's work, under the save lock.
+  void AbandonSave();
   void StartSaveStep(bool printToConsole);
   void ConvertSaveStep();
   void WriteSaveStep();
@@ -764,6 +799,8 @@ class PhotoEngine : public TGUIWindow {
   // a stop reached from inside a step (through the update step) cannot lock
   // up the thread; the step then sees the save was cancelled.
   std::recursive_mutex saveLock_;
+  // The thread that performs the window's save steps.
+  BackgroundTask saveSteps_;
   bool photoInTitle_ = false;  // a photo was loaded at the last RetitleWhenPhotoFreed
 };
 

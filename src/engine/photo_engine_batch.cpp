@@ -111,10 +111,14 @@ void PhotoEngine::StartBatchOver() {
 }
 
 void PhotoEngine::CancelBatch() {
-  const int state = batchQueue.state;
-  if (state == kBatchIdle) return;
-  if (state != kBatchListed) batchQueue.state = kBatchCancelled;
+  if (BatchState() == kBatchIdle) return;
+  EndBatchRun();
   JoinBatchThread(batchQueue.batchThread);
+}
+
+void PhotoEngine::EndBatchRun() {
+  const int state = batchQueue.state;
+  if (state != kBatchIdle && state != kBatchListed) batchQueue.state = kBatchCancelled;
 }
 
 void PhotoEngine::RemoveBatchEntryAndRestartPreviews(const std::filesystem::path& path) {

@@ -77,14 +77,16 @@ void PhotoEngine::UpdateMonitorProfile() {
   UploadImageTexture(displayImage, unprocessedTexture);
 }
 
+void PhotoEngine::UpdateBandHeights() {
+  const float s = uiScale;
+  batchStripHeight = static_cast<int>(20.0f * s + 132.0f * s + 12.0f * s * 2.5f);
+  bottomBarHeight = static_cast<int>(36.0f * s + 12.0f * s * 2.0f);
+}
+
 void PhotoEngine::RefreshView() {
   // The bands belong to the GUI thread, which draws with them and owns the UI
   // scale; the batch thread refreshes only the views.
-  if (std::this_thread::get_id() == guiThreadId) {
-    const float s = uiScale;
-    batchStripHeight = static_cast<int>(20.0f * s + 132.0f * s + 12.0f * s * 2.5f);
-    bottomBarHeight = static_cast<int>(36.0f * s + 12.0f * s * 2.0f);
-  }
+  if (std::this_thread::get_id() == guiThreadId) UpdateBandHeights();
   if (!inputImage.HasPixels()) return;
   StopProcessingThread(false);
   // Until the worker has a result, the processed view shows the photo itself:

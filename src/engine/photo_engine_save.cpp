@@ -1,7 +1,9 @@
 // Saving the retouched photo: the request that callers make, and the step
 // machine that produces the output image, converts it for the file format,
 // attaches the metadata and writes the file.
+#include <exception>
 #include <iostream>
+#include <string>
 #include <system_error>
 
 #include "engine/photo_engine.h"
@@ -98,6 +100,7 @@ bool PhotoEngine::RefuseUnwritableTarget(const std::filesystem::path& target) {
 bool PhotoEngine::StartSave(std::filesystem::path path, bool stepsOnRequester) {
   if (RefuseUnwritableTarget(path)) return false;
   std::lock_guard lock(saveLock_);
+  saveRequest.cancelRequested = false;  // a cancel made before is not this save's
   saveRequest.path = std::move(path);
   saveRequest.stepsOnRequester = stepsOnRequester;
   lastSaveSucceeded = false;
@@ -108,13 +111,44 @@ bool PhotoEngine::StartSave(std::filesystem::path path, bool stepsOnRequester) {
 }
 
 void PhotoEngine::CancelSave() {
-  std::lock_guard lock(saveLock_);
+  // Never waits for a step under way on another thread (an encoder may take
+  // seconds): the step sees the request when it is done and ends the save
+  // then, before anything more is written.
+  saveRequest.cancelRequested = true;
+  std::unique_lock lock(saveLock_, std::try_to_lock);
+  if (lock.owns_lock()) AbandonSave();
+}
+
+void PhotoEngine::AbandonSave() {
+  saveRequest.cancelRequested = false;
   saveRequest.step = kSaveNone;
   saveRequest.confirmed = false;
   // A save stopped between its steps leaves its images behind.
   ReleaseSaveOutput();
   imageHandler.UnloadOutputBitmap();
 }
+
+bool PhotoEngine::SaveStepUnderWay() const { return saveSteps_.Busy(); }
+
+void PhotoEngine::AdvanceSaveOnFrame(std::uint8_t frameCounter) {
+  if (!SaveStepDue(saveRequest, frameCounter)) return;
+  auto step = [this] {
+    try {
+      SaveImage(false);
+    } catch (const std::exception& error) {
+      std::lock_guard lock(saveLock_);
+      FailSave(std::string("Image not saved - ") + error.what());
+    }
+  };
+  // A step still under way is waited for by frames, not by this thread.
+  try {
+    saveSteps_.Start(step);
+  } catch (const std::system_error&) {
+    step();  // no thread to spare: the step is performed here
+  }
+}
+
+void PhotoEngine::WaitForSaveStep() { saveSteps_.Wait(); }
 
 void PhotoEngine::ReleaseSaveOutput() {
   std::lock_guard lock(saveLock_);
@@ -128,6 +162,10 @@ void PhotoEngine::ReleaseSaveOutput() {
 
 void PhotoEngine::SaveImage(bool printToConsole) {
   std::lock_guard lock(saveLock_);
+  if (saveRequest.cancelRequested) {
+    AbandonSave();
+    return;
+  }
   switch (saveRequest.step) {
     case kSaveStart: StartSaveStep(printToConsole); break;
     case kSaveOutputReady: ConvertSaveStep(); break;
@@ -135,6 +173,8 @@ void PhotoEngine::SaveImage(bool printToConsole) {
     case kSaveReadyToFinish: WriteSaveStep(); break;
     default: return;  // nothing pending, or written and closed
   }
+  // Cancelled while the step ran: nothing more of this save is done.
+  if (saveRequest.cancelRequested) AbandonSave();
   if (saveRequest.step != kSaveNone) progress = static_cast<float>(saveRequest.step) * 0.25f;
 }
 

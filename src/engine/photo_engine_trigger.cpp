@@ -30,6 +30,9 @@ void PhotoEngine::UpdateProcessing() {
   }
   const bool changed = predictor.processAgain || PredictionOutdated();
   if (!changed && (predictor.resultValid || predictor.updateFailed)) return;
+  // A save composes and converts the result on its own thread, and a stop
+  // frees the photo: an edit meanwhile waits for them.
+  if (saveRequest.confirmed || stopInProgress) return;
   const int batchState = BatchState();
   if (batchState == kBatchStateRunning || batchState == kBatchStateInterrupted || batchState == kBatchStateComplete) {
     return;  // the batch thread owns the processing

@@ -79,17 +79,36 @@ void PhotoEngine::StopProcessing() {
     runState = kRunStopped;
     return;
   }
-  if (BatchState() != 0) CancelBatch();
-  StopProcessingThread(true);
+  // The rest waits for the threads that work on the photo, without holding
+  // up the window: a batch or save step under way ends at its next check,
+  // or when its encoder is done.
+  stopInProgress = true;
+  SetStatusText("");  // whatever was under way is not going on
+  EndBatchRun();
+  FinishStop();
   runState = kRunNormal;
+}
+
+bool PhotoEngine::FinishStop() {
+  if (!stopInProgress) return true;
+  if (batchQueue.batchThreadActive.load(std::memory_order_acquire) || SaveStepUnderWay()) return false;
+  JoinBatchThread(batchQueue.batchThread);
+  StopProcessingThread(true);
   FreeImageBuffers(false);
+  stopInProgress = false;
+  RequestRedraw();  // the window shows the end of the stop
+  return true;
 }
 
 bool PhotoEngine::PredictionOutdated() const {
   return predictor.imageDirty || predictor.tileCount != predictor.lastPredictionTileCount;
 }
 
-bool PhotoEngine::IsBusy() const { return processingRunning || BatchState() == kBatchStateRunning; }
+bool PhotoEngine::IsBusy() const {
+  // The update step that a save runs lowers the running flag; the save is
+  // still under way, so is a stop.
+  return processingRunning || BatchState() == kBatchStateRunning || saveRequest.confirmed || stopInProgress;
+}
 
 bool ProgressCallback(void* user, float percent) {
   if (user == nullptr) return false;
@@ -101,7 +120,7 @@ bool ProgressCallback(void* user, float percent) {
   if (const HostProgressCallback host = engine.hostProgressCallback.Get()) host(&engine, percent * 0.98f + 1.0f);
   const int runState = engine.runState;
   const bool running = runState == kRunNormal || runState == kRunApplyFinished || runState == kRunApplyWhileBusy;
-  return !running || engine.BatchState() == kBatchStateInterrupted;
+  return !running || engine.BatchState() == kBatchStateInterrupted || engine.stopInProgress;
 }
 
 }  // namespace tarsel

@@ -31,10 +31,13 @@ struct SaveRequest {
   // thread, which has nothing else to do meanwhile): no frame waits on the
   // encoder, and no step waits for a frame.
   std::atomic<bool> stepsOnRequester{false};
+  // A cancel that came while a step was under way on another thread: the
+  // step ends the save when it is done, instead of the canceller waiting.
+  std::atomic<bool> cancelRequested{false};
 };
 
 // Whether the frame with counter `frameCounter` (which wraps from 255 to 0)
-// performs the next step of `request`: every third frame while confirmed,
+// starts the next step of `request`: every third frame while confirmed,
 // unless the requester performs the steps.
 inline bool SaveStepDue(const SaveRequest& request, std::uint8_t frameCounter) {
   return request.confirmed.load() && !request.stepsOnRequester.load() && frameCounter % 3 == 0;

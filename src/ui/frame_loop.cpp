@@ -21,6 +21,7 @@
 #include "ui/held_input.h"
 #include "ui/key_taps.h"
 #include "ui/monitor_tracker.h"
+#include "ui/ui_scale.h"
 #include "ui/window_events.h"
 
 namespace tarsel {
@@ -183,6 +184,8 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     if (ProcessEvents(engine, monitors, routing, framesOwedToInput) || platform::TerminationRequestScope::Requested())
       break;
     if (!RunStateKeepsWindowOpen(engine.runState.load())) break;
+    // A window resized since the last frame may need another scale.
+    FitUiScaleToWindow(engine);
     engine.redrawRequests.Take();  // this frame serves what was asked so far
 
     // Textures replaced during the last frame were drawn by it for the last time.
@@ -195,7 +198,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     ImGui::NewFrame();
     keyTaps.FrameStarted();
     engine.HandleNavigationKeys();
-    if (SaveStepDue(engine.saveRequest, frameCounter)) engine.SaveImage(false);
+    engine.AdvanceSaveOnFrame(frameCounter);
     engine.DrawMainWindow(engine.windowSettings.clientWidth, engine.windowSettings.clientHeight);
 
     DrawAndPresent(engine);

@@ -40,11 +40,9 @@ bool MonitorTracker::ApplyCurrentProfile(PhotoEngine& engine) {
 
 bool MonitorTracker::ApplyDpiChange(PhotoEngine& engine) {
   if (!source_.TakeResourceChange()) return false;
-  // Taken as it comes, below 1 too; the fonts keep the sizes they started with.
-  const float scale = static_cast<float>(platform::ReadDesktopDpi() / platform::kStandardDpi);
-  if (scale == engine.uiScale) return false;
-  ApplyUiScale(engine, scale);
-  return true;
+  // Taken as it comes, below 1 too, as far as the window leaves room for it.
+  engine.desktopUiScale = static_cast<float>(platform::ReadDesktopDpi() / platform::kStandardDpi);
+  return FitUiScaleToWindow(engine);
 }
 
 void RefreshViewsForNewMonitor(PhotoEngine& engine) {

@@ -203,8 +203,9 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
     WriteWindowPlacement(folder, windowSettings);
     if (runState == kRunNormal) runState = kRunStopped;
     // Every thread that makes textures ends before the last release: the
-    // worker, then both batch threads with the list (its thumbnails go to the
+    // save step under way, the worker, then both batch threads with the list (its thumbnails go to the
     // release list). Nothing of the batch outlives the window.
+    WaitForSaveStep();
     StopProcessingThread(false);
     try {
       batchQueue.Clear();

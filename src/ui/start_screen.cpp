@@ -8,6 +8,7 @@
 #include "engine/photo_engine.h"
 #include "online/service_hosts.h"
 #include "platform/desktop_links.h"
+#include "ui/item_notes.h"
 #include "ui/own_widgets.h"
 #include "ui/texture_ids.h"
 
@@ -85,9 +86,11 @@ void DrawBatchPrompt(PhotoEngine& engine, const ImVec2& centre) {
   ImGui::SetCursorPos(ImVec2(centre.x - prompt.x / 2, middle - prompt.y / 2));
   const float top = ImGui::GetCursorPosY();
   ImGui::TextUnformatted("Choose a photo to adjust the settings or");
+  NoteItem("##batch prompt");
 
   ImGui::SetCursorPos(ImVec2(centre.x - 30 * s, top - 60 * s - gap));
   DrawIcon(engine, kBatchIcon, 60 * s);
+  NoteItem("##batch icon");
 
   ImGui::SetCursorPos(ImVec2(centre.x - 160 * s, top + ImGui::GetFontSize() + gap));
   ImGui::PushStyleColor(ImGuiCol_Text, kWhite);

@@ -111,10 +111,11 @@ void PhotoEngine::LoadUiResourcesAtDpi(double dpi) {
   ApplyColorTheme();
   for (const int id : UiIconSet::kResourceIds) LoadTextureResource(id, *iconTextures.SlotFor(id));
   // The fonts follow the desktop's DPI even below 96; the UI scale does not.
-  const float scale = static_cast<float>(dpi / platform::kStandardDpi);
-  LoadFonts(scale);
-  AddIconFont(scale);
-  ApplyUiScale(*this, InitialUiScale(dpi));
+  fontScale = static_cast<float>(dpi / platform::kStandardDpi);
+  LoadFonts(fontScale);
+  AddIconFont(fontScale);
+  desktopUiScale = InitialUiScale(dpi);
+  ApplyUiScale(*this, FittedUiScale(desktopUiScale, windowSettings.clientWidth, windowSettings.clientHeight));
 }
 
 }  // namespace tarsel

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/photo_engine.h"
 #include "platform/display_dpi.h"
@@ -34,13 +35,32 @@ bool ApplyUiScale(PhotoEngine& engine, float scale) {
   style.ScaleAllSizes(scale);
   std::copy(std::begin(colors), std::end(colors), style.Colors);
   // The scale is the program's own value: the SDL back end rewrites the
-  // framebuffer scale of ImGui's IO record every frame.
-  ImGui::GetIO().FontGlobalScale = 1.0f;
+  // framebuffer scale of ImGui's IO record every frame. The fonts keep the
+  // size they were made at, but a scale made smaller than the desktop's for
+  // a small window draws the text smaller too, so that it keeps its place in
+  // the layout.
+  ImGui::GetIO().FontGlobalScale = engine.fontScale > scale ? scale / engine.fontScale : 1.0f;
   engine.uiScale = scale;
   currentUiScale = scale;
+  engine.UpdateBandHeights();
   return true;
 }
 
 float InitialUiScale(double dpi) { return std::max(static_cast<float>(dpi / platform::kStandardDpi), 1.0f); }
+
+float FittedUiScale(float desktopScale, int clientWidth, int clientHeight) {
+  const float fit = std::min(static_cast<float>(clientWidth) / kLayoutWidth,
+                             static_cast<float>(clientHeight) / kLayoutHeight);
+  if (desktopScale <= std::max(fit, 1.0f)) return desktopScale;
+  return std::max(std::floor(fit * 4.0f) / 4.0f, 1.0f);
+}
+
+bool FitUiScaleToWindow(PhotoEngine& engine) {
+  const WindowSettings& window = engine.windowSettings;
+  const float scale = FittedUiScale(engine.desktopUiScale, window.clientWidth, window.clientHeight);
+  if (scale == engine.uiScale) return false;
+  ApplyUiScale(engine, scale);
+  return true;
+}
 
 }  // namespace tarsel

@@ -17,4 +17,19 @@ float CurrentUiScale();
 // The UI scale at window start for a desktop of `dpi`: never below 1.
 float InitialUiScale(double dpi);
 
+// The layout's own size at UI scale 1: the smallest window, in which
+// everything fits at 96 DPI.
+constexpr int kLayoutWidth = 1280;
+constexpr int kLayoutHeight = 720;
+
+// The UI scale for a desktop that asks for `desktopScale` and a client area
+// of width × height: the desktop's, unless the layout would not fit the
+// window at it; then the largest quarter step at which it does, never below
+// 1 (the window is never smaller than the layout at 1).
+float FittedUiScale(float desktopScale, int clientWidth, int clientHeight);
+
+// Applies FittedUiScale for the engine's desktop scale and client size when
+// it differs from the scale in use; true when it did. Between frames.
+bool FitUiScaleToWindow(PhotoEngine& engine);
+
 }  // namespace tarsel

@@ -1,6 +1,7 @@
 #include "test_support/window_test_engine.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace tarsel::test {
@@ -18,11 +19,17 @@ bool WindowTestEngine::DrawPortraitScaleIfUsed(int) { return scaleChange.exchang
 void DrawAsFrameLoop(ScreenHarness& ui) {
   ui.Frame([&ui, counter = std::uint8_t{0}]() mutable {
     PhotoEngine& engine = ui.engine();
-    if (SaveStepDue(engine.saveRequest, counter)) engine.SaveImage(false);
+    engine.AdvanceSaveOnFrame(counter);
     engine.DrawMainWindow(ui.options().width, ui.options().height);
     ++counter;
     engine.ProcessPendingActions();
   });
+}
+
+bool ProgressDialogOpen() {
+  for (const auto& name : ScreenHarness::OpenPopups())
+    if (name.find("###progress") != std::string::npos) return true;
+  return false;
 }
 
 bool FramesUntil(ScreenHarness& ui, const std::function<bool()>& done, int limit) {

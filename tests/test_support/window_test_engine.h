@@ -33,6 +33,9 @@ class WindowTestEngine : public PhotoCopyEngine {
 // deferred actions after it.
 void DrawAsFrameLoop(ScreenHarness& ui);
 
+// Whether the progress dialog is open now.
+bool ProgressDialogOpen();
+
 // Frames until `done` holds or `limit` frames have passed; whether it held.
 bool FramesUntil(ScreenHarness& ui, const std::function<bool()>& done, int limit = 3000);
 

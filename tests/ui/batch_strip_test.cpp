@@ -85,7 +85,7 @@ TEST_F(BatchStrip, TheBarAboveTheStripHasNoScrollbar) {
 
 TEST_F(BatchStrip, AtAHigherScaleTheCardsGrowWithIt) {
   StripEngine scaled;
-  test::ScreenHarness big(scaled, {.dpi = 144});
+  test::ScreenHarness big(scaled, {.dpi = 144, .width = 1920, .height = 1080});  // room for the scale
   const std::vector<float> pixels(300 * 200 * 4, 0.5f);
   scaled.AddBatchFile("/photos/wide.jpg");
   BatchImage& entry = *scaled.batchQueue.EntryAt(0);

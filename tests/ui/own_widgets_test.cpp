@@ -253,7 +253,7 @@ TEST(RoundedImage, SizeHoverAndBorder) {
 
 TEST(StrengthSlider, HeightValueAndDrag) {
   PhotoEngine engine;
-  test::ScreenHarness ui(engine, {.dpi = 144});
+  test::ScreenHarness ui(engine, {.dpi = 144, .width = 1920, .height = 1080});
   const float s = engine.uiScale;
   float percent = 50;
   int changes = 0;

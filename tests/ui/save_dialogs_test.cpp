@@ -18,12 +18,6 @@ namespace tarsel {
 namespace {
 namespace fs = std::filesystem;
 
-bool ProgressDialogOpen() {
-  for (const auto& name : test::ScreenHarness::OpenPopups())
-    if (name.find("###progress") != std::string::npos) return true;
-  return false;
-}
-
 bool ConfirmationOpen() {
   for (const auto& name : test::ScreenHarness::OpenPopups())
     if (name == "Save confirmation") return true;
@@ -51,18 +45,19 @@ TEST_F(SaveFromWindow, SaveWritesANewFileInStepsUnderTheProgressDialog) {
   EXPECT_TRUE(engine.saveRequest.confirmed);  // no file to replace: no question
   int stepFrames = 0;
   bool progressShown = false;
-  while (engine.saveRequest.confirmed && stepFrames < 60) {
-    ui.Frame();
-    progressShown = progressShown || ProgressDialogOpen();
+  // The steps run on the save thread: frames go on while each is under way.
+  ASSERT_TRUE(test::FramesUntil(ui, [&] {
+    progressShown = progressShown || test::ProgressDialogOpen();
     ++stepFrames;
-  }
+    return !engine.saveRequest.confirmed;
+  }));
   EXPECT_FALSE(engine.saveRequest.confirmed);
   EXPECT_TRUE(progressShown);
   EXPECT_GE(stepFrames, 8);  // four steps, one every third frame
   EXPECT_TRUE(engine.lastSaveSucceeded);
   EXPECT_EQ(test::ReadSavedPhoto(result).width, 64);
   ui.Frames(2);
-  EXPECT_FALSE(ProgressDialogOpen());  // it closes once the save has ended
+  EXPECT_FALSE(test::ProgressDialogOpen());  // it closes once the save has ended
   EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
 }
 
@@ -199,9 +194,10 @@ TEST_F(SaveFromWindow, APhotoDroppedOnTheConfirmationIsNotOpened) {
   EXPECT_TRUE(engine.toasts.Snapshot().empty());  // nothing happens, nothing to say
 
   ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
-  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveRequest.confirmed; }, 60));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveRequest.confirmed; }));
   EXPECT_EQ(test::ReadSavedPhoto(result).width, 64);  // the photo asked about, not the dropped one
-  OnDropFiles(engine, {other});  // with the question answered, the drop opens the photo
+  ui.Frames(2);  // the progress dialog closes
+  OnDropFiles(engine, {other});  // with the question answered and saved, the drop opens the photo
   EXPECT_EQ(engine.currentPath.Get(), other);
 }
 

@@ -241,7 +241,7 @@ TEST(StartScreenLayout, TheGapShrinksInALowWindow) {
     ui.Frame();
     const auto button = ui.ItemRect(" Start Processing ");
     ASSERT_TRUE(button) << height;
-    const float middle = (static_cast<float>(height) - 60 - 18 - 24) / 2;
+    const float middle = (static_cast<float>(height) - static_cast<float>(engine.batchStripHeight) - 60 - 18 - 24) / 2;
     const float gap = middle >= 108 ? 24 : ImGui::GetStyle().ItemSpacing.y;
     const float textHeight = ImGui::CalcTextSize("Choose a photo to adjust the settings or ").y;
     EXPECT_FLOAT_EQ(button->Min.y, middle - textHeight / 2 + ImGui::GetFontSize() + gap) << height;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -19,15 +20,25 @@ namespace fs = std::filesystem;
 
 constexpr ImWchar kGearGlyph = 0xF013;  // one of the icon font's glyphs
 
+// The fonts are made at the desktop's DPI; the UI scale follows it as far
+// as the window has room for the layout (1280 × 720 at scale 1), and text is
+// drawn no larger than the UI scale has it.
 TEST(UiResources, FontSizesAndScaleFollowTheDpi) {
   struct Case {
     double dpi;
+    int width, height;
     float text, heading, uiScale;
   };
-  const Case cases[] = {{96, 18, 32, 1.0f}, {144, 27, 48, 1.5f}, {72, 13.5f, 24, 1.0f}};
+  const Case cases[] = {{96, 1280, 720, 18, 32, 1.0f},      {144, 1920, 1080, 27, 48, 1.5f},
+                        {72, 1280, 720, 13.5f, 24, 1.0f},   {144, 1280, 720, 27, 48, 1.0f},
+                        {192, 1280, 720, 36, 64, 1.0f},     {192, 1700, 1000, 36, 64, 1.25f},
+                        {192, 2560, 1440, 36, 64, 2.0f}};
   for (const Case& c : cases) {
     PhotoEngine engine;
-    test::ScreenHarness ui(engine, {.dpi = c.dpi});
+    test::ScreenHarness ui(engine, {.dpi = c.dpi, .width = c.width, .height = c.height});
+    SCOPED_TRACE(std::to_string(c.dpi) + " dpi, " + std::to_string(c.width) + " × " + std::to_string(c.height));
+    EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale * engine.fonts[0]->FontSize,
+                    std::min(engine.fonts[0]->FontSize, 18 * engine.uiScale));
     ASSERT_EQ(engine.fonts.size(), 3u) << c.dpi;
     EXPECT_FLOAT_EQ(engine.fonts[0]->FontSize, c.text) << c.dpi;
     EXPECT_FLOAT_EQ(engine.fonts[1]->FontSize, c.text) << c.dpi;
@@ -38,7 +49,7 @@ TEST(UiResources, FontSizesAndScaleFollowTheDpi) {
     const ImFontGlyph* gear = engine.fonts[2]->FindGlyphNoFallback(kGearGlyph);
     ASSERT_NE(gear, nullptr) << c.dpi;
     EXPECT_EQ(engine.fonts[0]->FindGlyphNoFallback(kGearGlyph), nullptr);
-    EXPECT_NEAR(gear->Y1 - gear->Y0, 18 * c.dpi / 96, 3) << c.dpi;
+    EXPECT_NEAR(gear->Y1 - gear->Y0, 18 * c.dpi / 96, std::max(3.0, 2 * c.dpi / 96)) << c.dpi;
   }
 }
 

@@ -171,6 +171,14 @@ class WindowUnderXvfb : public ::testing::Test {
 
   std::string Log() const { return test::ReadFile(folder_ / "run.log"); }
 
+  // The size the next run's window opens at (its inside).
+  void SetWindowSize(int width, int height) const {
+    test::ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", (folder_ / "config").string());
+    ASSERT_FALSE(platform::WriteSettingsValue("Lumevo Tarsel", "width", std::to_string(width)));
+    ASSERT_FALSE(platform::WriteSettingsValue("Lumevo Tarsel", "height", std::to_string(height)));
+  }
+
   // Runs `command` under xvfb-run until it ends by itself; its exit code.
   std::optional<int> Run(const std::vector<std::string>& command, const std::optional<fs::path>& dump,
                          int dumpFrame = 12) {
@@ -447,6 +455,7 @@ TEST_F(WindowUnderXvfb, WithoutOpenGlTheWindowSaysWhatIsMissing) {
 TEST_F(WindowUnderXvfb, DesktopDpiChangeRescalesAndKeepsThePhotoOnScreen) {
   const auto xrdb = FindOnPath("xrdb");
   if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
+  SetWindowSize(1920, 1080);  // room for the layout at 1.5
   const fs::path dump = folder_ / "frame.png";
   // Frame 400 (about seven seconds in) leaves a loaded machine time to publish
   // the change after the window appears.
@@ -471,6 +480,25 @@ TEST_F(WindowUnderXvfb, TheProgressDialogClosesWhenTheWorkEndsWithoutInput) {
       probe_.string(), photo_.string()};
   ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
   EXPECT_NE(Log().find("progress dialog shown yes, in the last frame no\n"), std::string::npos) << Log();
+}
+
+// "Save" whose first step takes long (a big photo's output): the progress
+// dialog is on screen while the step works, the window drawing on, and goes
+// once the file is written.
+TEST_F(WindowUnderXvfb, TheProgressDialogIsUpWhileASaveWorks) {
+  const fs::path dump = folder_ / "saving.png";
+  ASSERT_EQ(Run({probe_.string(), "run-slow-save", photo_.string()}, dump, 30), 0) << Log();
+  EXPECT_NE(Log().find("progress dialog shown yes, in the last frame yes\n"), std::string::npos) << Log();
+
+  const std::vector<std::string> command{
+      "sh", "-c",
+      "\"$0\" run-slow-save \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && sleep 5; "
+      "\"$0\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
+      probe_.string(), photo_.string()};
+  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  EXPECT_NE(Log().find("progress dialog shown yes, in the last frame no\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("last save written yes\n"), std::string::npos) << Log();
+  EXPECT_EQ(test::ReadSavedPhoto(folder_ / "photo_retouched.png").width, photoWidth_);
 }
 
 // A click on the settings gear opens the dialog in the frame of its release;
@@ -522,21 +550,31 @@ TEST_F(WindowUnderXvfb, SigtermEndsTheRunLikeClosingTheWindow) {
   EXPECT_TRUE(Setting("x").has_value());
 }
 
-// The start screen at 96 and 144 DPI: the dashed drop zone over the client
-// area, the blue "Browse images" under the middle, the window's grey
-// around.
-TEST_F(WindowUnderXvfb, StartScreenAtBothScales) {
+// The start screen at 96, 144 and 192 DPI: the dashed drop zone over the
+// client area, the blue "Browse images" under the middle, the window's grey
+// around. At 144 DPI the window has room for the desktop's scale; at 192 the
+// smallest window has not, and the scale stops where the layout fits.
+TEST_F(WindowUnderXvfb, StartScreenAtEachScale) {
   const auto xrdb = FindOnPath("xrdb");
   if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
-  for (const int dpi : {96, 144}) {
-    const std::string at = " at " + std::to_string(dpi);
-    const float s = static_cast<float>(dpi) / 96;
-    const fs::path dump = folder_ / ("start" + std::to_string(dpi) + ".png");
+  struct Case {
+    int dpi, width, height;
+    float s;
+    const char* printed;
+  };
+  for (const Case c : {Case{96, 1280, 720, 1.0f, "ui scale 1\n"}, Case{144, 1920, 1080, 1.5f, "ui scale 1.5\n"},
+                       Case{192, 1280, 720, 1.0f, "ui scale 1\n"}}) {
+    const std::string at = " at " + std::to_string(c.dpi);
+    const float s = c.s;
+    SetWindowSize(c.width, c.height);
+    const fs::path dump = folder_ / ("start" + std::to_string(c.dpi) + ".png");
     const std::vector<std::string> command{"sh", "-c", "echo \"Xft.dpi: $0\" | \"$1\" -merge && exec \"$2\" \"$3\"",
-                                           std::to_string(dpi), xrdb->string(), probe_.string(), "run"};
+                                           std::to_string(c.dpi), xrdb->string(), probe_.string(), "run"};
     ASSERT_EQ(Run(command, dump), 0) << Log();
+    EXPECT_NE(Log().find(c.printed), std::string::npos) << Log();
     const Frame frame = ReadFrame(dump);
-    ASSERT_GE(frame.width, 1280u) << dpi;
+    ASSERT_EQ(frame.width, static_cast<unsigned>(c.width)) << c.dpi;
+    ASSERT_EQ(frame.height, static_cast<unsigned>(c.height)) << c.dpi;
     const int cx = static_cast<int>(frame.width) / 2, cy = static_cast<int>(frame.height) / 2;
     ExpectColour(frame.At(cx, cy), {30, 30, 30}, "middle" + at);
     ExpectColour(frame.At(0, cy), {65, 65, 65}, "border" + at);
@@ -706,12 +744,7 @@ TEST_F(WindowUnderXvfb, ToastsStackFromTheTopCentreOfTheWindow) {
   const auto xrdb = FindOnPath("xrdb");
   if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
   const fs::path gallery = test::BinaryFolder() / "tarsel_screen_gallery";
-  {
-    test::ScopedEnvironment environment;
-    environment.Set("XDG_CONFIG_HOME", (folder_ / "config").string());
-    ASSERT_FALSE(platform::WriteSettingsValue("Lumevo Tarsel", "width", "1800"));
-    ASSERT_FALSE(platform::WriteSettingsValue("Lumevo Tarsel", "height", "1100"));
-  }
+  SetWindowSize(1920, 1100);  // room for the layout at 1.5
   const fs::path dump = folder_ / "gallery.png";
   const std::vector<std::string> command{"sh", "-c", "echo \"Xft.dpi: 144\" | \"$0\" -merge && exec \"$1\"",
                                          xrdb->string(), gallery.string()};

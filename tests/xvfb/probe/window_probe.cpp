@@ -31,6 +31,14 @@
 //     and whether the last frame drawn showed it, as "progress dialog shown
 //     <yes|no>, in the last frame <yes|no>".
 //
+//   tarsel_window_probe run-slow-save PHOTO
+//     The same, where the first frame with the photo asks for "Save", and
+//     the save's output request lasts until the progress dialog has been
+//     shown for 60 frames (or the window closes). The dumped frame is counted
+//     from the frame that starts the save. When the window's run ends it
+//     prints what "run-slow" prints and whether the save wrote its file, as
+//     "last save written <yes|no>".
+//
 //   tarsel_window_probe run-at-rest PHOTO
 //     The same with an update step that takes the photo's change as a
 //     prediction does, so that the window rests between inputs as the
@@ -96,7 +104,7 @@
 namespace {
 
 enum class FirstFrame { kNothing, kOpenBatch, kDrop, kBrowse };
-enum class Scene { kAsOpened, kEditorZoomed, kSlowUpdate, kAfterMonitorProfile, kAtRest };
+enum class Scene { kAsOpened, kEditorZoomed, kSlowUpdate, kSlowSave, kAfterMonitorProfile, kAtRest };
 
 // Whether the frame being built draws the dialog `name` (and shows it: a
 // window that sizes itself is hidden in its first frame).
@@ -131,6 +139,18 @@ class ProbeEngine : public tarsel::PhotoCreator {
     predictor.resultValid = true;
     return true;
   }
+  // The save's output request, on whatever thread performs the step: slow
+  // in the slow-save scene; the photo's result is its work images as they are.
+  bool GetOutputImage(tarsel::ImageBuffer& output, tarsel::HostProgressCallback progressCallback) override {
+    if (scene_ == Scene::kSlowSave) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!finishUpdate_ && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      resultComposed = true;
+    }
+    return PhotoCreator::GetOutputImage(output, std::move(progressCallback));
+  }
   void DrawMainWindow(int width, int height) override {
     if (scene_ == Scene::kEditorZoomed && imageHandler.image.HasPixels()) {
       maskTool = tarsel::kMaskToolBrush;
@@ -139,11 +159,16 @@ class ProbeEngine : public tarsel::PhotoCreator {
       if (!mouseMoved_) SDL_WarpMouseInWindow(window, 700, 300);
       mouseMoved_ = true;
     }
+    if (scene_ == Scene::kSlowSave && !saveAsked_ && imageHandler.image.HasPixels()) {
+      pendingAction = 1;  // "Save"
+      deferredActions_ = saveAsked_ = true;
+    }
     PhotoCreator::DrawMainWindow(width, height);
     progressInLastFrame_ = DialogDrawn("###progress");
     settingsEverShown_ = settingsEverShown_ || DialogDrawn("##Settings");
     if (fileDialog.IsOpen()) ++framesWithFileDialog_;
     progressEverShown_ = progressEverShown_ || progressInLastFrame_;
+    if (scene_ == Scene::kSlowSave && progressInLastFrame_ && ++progressFrames_ == 60) finishUpdate_ = true;
     if (scene_ == Scene::kSlowUpdate && progressInLastFrame_ && ++progressFrames_ == 60) {
       finishUpdate_ = true;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -161,12 +186,17 @@ class ProbeEngine : public tarsel::PhotoCreator {
       deferredActions_ = true;
     }
     first_ = FirstFrame::kNothing;
-    frameDump_.OnFrameBuilt(scene_ != Scene::kAfterMonitorProfile || !imageHandler.monitorProfilePath.empty());
+    saveStarted_ = saveStarted_ || saveRequest.confirmed;
+    const bool counting = scene_ == Scene::kAfterMonitorProfile ? !imageHandler.monitorProfilePath.empty()
+                          : scene_ == Scene::kSlowSave          ? saveStarted_
+                                                                : true;
+    frameDump_.OnFrameBuilt(counting);
   }
   void ProcessPendingActions() override {
     if (deferredActions_) PhotoCreator::ProcessPendingActions();
     if (scene_ != Scene::kSlowUpdate) processingRunning = false;
     if (frameDump_.Done() && !quitSent_) {
+      finishUpdate_ = true;  // nothing waits for a save step that is no longer watched
       // Closes the window the way the desktop's close button does.
       SDL_Event quit{};
       quit.type = SDL_QUIT;
@@ -182,6 +212,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
     std::printf("progress dialog shown %s, in the last frame %s\n", progressEverShown_ ? "yes" : "no",
                 progressInLastFrame_ ? "yes" : "no");
     std::printf("settings dialog shown %s\n", settingsEverShown_ ? "yes" : "no");
+    std::printf("last save written %s\n", lastSaveSucceeded ? "yes" : "no");
     return runState;
   }
 
@@ -197,6 +228,8 @@ class ProbeEngine : public tarsel::PhotoCreator {
   int framesWithFileDialog_ = 0;
   std::atomic<bool> finishUpdate_{false};
   bool deferredActions_ = false;
+  bool saveAsked_ = false;
+  bool saveStarted_ = false;
   tarsel::test::FrameDump frameDump_ = tarsel::test::FrameDump::FromEnvironment();
   bool quitSent_ = false;
 };
@@ -316,6 +349,7 @@ int main(int argc, char** argv) {
   if (mode == "editor") return Run(argc, argv, Scene::kEditorZoomed);
   if (mode == "run-slow") return Run(argc, argv, Scene::kSlowUpdate);
   if (mode == "run-at-rest") return Run(argc, argv, Scene::kAtRest);
+  if (mode == "run-slow-save") return Run(argc, argv, Scene::kSlowSave);
   if (mode == "run-batch") return RunWithFirstFrame(argc, argv, FirstFrame::kOpenBatch);
   if (mode == "run-drop") return RunWithFirstFrame(argc, argv, FirstFrame::kDrop);
   if (mode == "run-browse") return RunWithFirstFrame(argc, argv, FirstFrame::kBrowse);
@@ -324,7 +358,7 @@ int main(int argc, char** argv) {
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr,
-               "usage: %s run PHOTO... | run-profiled PHOTO | editor PHOTO | run-slow PHOTO | run-at-rest PHOTO | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "usage: %s run PHOTO... | run-profiled PHOTO | editor PHOTO | run-slow PHOTO | run-slow-save PHOTO | run-at-rest PHOTO | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
                "close-window PREFIX\n",
                argv[0]);
   return 2;

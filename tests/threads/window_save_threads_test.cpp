@@ -1,0 +1,120 @@
+// The window's saves never hold up its frames: the steps of a save from the
+// window run off the GUI thread under a progress dialog that stays up for
+// the whole save, and a Cancel while the batch thread is inside a save step
+// (an encoder may take seconds) is answered at once, the rest of the stop
+// following when the step is done.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support/gate.h"
+#include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
+#include "test_support/window_test_engine.h"
+
+namespace tarsel {
+namespace {
+namespace fs = std::filesystem;
+
+// A save's output request held at a gate, on whatever thread performs the
+// step. Like the tool's, it runs the update step, which lowers the running
+// flag.
+class HeldSaveEngine : public test::WindowTestEngine {
+ public:
+  bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback) override {
+    stepThread = std::this_thread::get_id();
+    processingRunning = false;
+    held = true;
+    gate.ArriveAndWait();
+    held = false;
+    return WindowTestEngine::GetOutputImage(output, std::move(progressCallback));
+  }
+
+  test::Gate gate;
+  std::atomic<bool> held{false};
+  std::thread::id stepThread;
+};
+
+class WindowSaveThreads : public ::testing::Test {
+ protected:
+  void SetUp() override { engine.RefreshView(); }
+  void TearDown() override {
+    engine.gate.Open();
+    engine.WaitForSaveStep();
+    engine.batchQueue.Clear();
+  }
+  fs::path Photo(const std::string& name) {
+    const fs::path path = folder / name;
+    test::WriteTestPhoto(path, test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, 64, 32));
+    return path;
+  }
+
+  test::ScratchFolder folder{"window-save-threads"};
+  HeldSaveEngine engine;
+  test::ScreenHarness ui{engine};
+};
+
+TEST_F(WindowSaveThreads, TheStepsRunOffTheGuiThreadUnderTheProgressDialog) {
+  const fs::path photo = Photo("portrait.png");
+  ASSERT_TRUE(engine.LoadImageFile(photo));
+  engine.RefreshView();
+  engine.processingRunning = false;  // as the worker leaves it after its pass
+  test::DrawAsFrameLoop(ui);
+  ASSERT_TRUE(ui.Click("Save"));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return engine.held.load(); }));
+  EXPECT_NE(engine.stepThread, std::this_thread::get_id());
+  // The window draws on while the step is held, with the dialog up.
+  ui.Frames(5);
+  EXPECT_TRUE(engine.held);
+  EXPECT_TRUE(test::ProgressDialogOpen());
+
+  engine.gate.Open();
+  bool dialogThroughout = true;
+  ASSERT_TRUE(test::FramesUntil(ui, [&] {
+    dialogThroughout = dialogThroughout && (test::ProgressDialogOpen() || !engine.saveRequest.confirmed);
+    return !engine.saveRequest.confirmed;
+  }));
+  EXPECT_TRUE(dialogThroughout);
+  EXPECT_TRUE(engine.lastSaveSucceeded);
+  EXPECT_EQ(test::ReadSavedPhoto(folder / "portrait_retouched.png").width, 64);
+  ui.Frames(2);
+  EXPECT_FALSE(test::ProgressDialogOpen());
+  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+}
+
+TEST_F(WindowSaveThreads, CancelDuringABatchSaveStepAnswersAtOnceAndFinishesAfterTheStep) {
+  const std::vector<fs::path> photos{Photo("a.png"), Photo("b.png")};
+  ASSERT_TRUE(engine.OpenFileList(photos));
+  engine.batchQueue.previewThread.join();
+  test::DrawAsFrameLoop(ui);
+  ui.ClickAt(ui.ItemRect("##image_rounded0")->GetCenter());
+  ui.Frame();
+  ASSERT_TRUE(ui.Click(" Start "));
+  ASSERT_TRUE(engine.gate.WaitForArrivals(1));  // the batch thread, inside the first save's step
+  ui.Frames(3);
+  ASSERT_TRUE(test::ProgressDialogOpen());
+
+  ASSERT_TRUE(ui.Click("Cancel", "Progress###progress"));
+  // The stop was taken while the step is still held: the window did not wait for it.
+  EXPECT_TRUE(engine.held);
+  EXPECT_TRUE(engine.stopInProgress);
+  ui.Frames(3);
+  EXPECT_TRUE(test::ProgressDialogOpen());  // until the stop is done
+
+  engine.gate.Open();
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.stopInProgress; }));
+  EXPECT_EQ(engine.BatchState(), kBatchCancelled);
+  EXPECT_FALSE(engine.batchQueue.batchThread.joinable());
+  EXPECT_FALSE(engine.HasImage());
+  EXPECT_FALSE(fs::exists(folder / "Retouched" / "a.png"));  // cancelled before it was written
+  for (const auto& entry : engine.batchQueue.Snapshot()) EXPECT_EQ(entry->state, kEntryWaiting) << entry->fileName;
+  ui.Frames(2);
+  EXPECT_FALSE(test::ProgressDialogOpen());
+}
+
+}  // namespace
+}  // namespace tarsel
