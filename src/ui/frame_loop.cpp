@@ -21,6 +21,7 @@
 #include "ui/held_input.h"
 #include "ui/key_taps.h"
 #include "ui/monitor_tracker.h"
+#include "ui/pointer_from_events.h"
 #include "ui/ui_scale.h"
 #include "ui/window_events.h"
 
@@ -60,6 +61,7 @@ struct EventRouting {
   HeldInput& heldInput;
   DropCollector& drops;
   KeyTaps& keyTaps;
+  PointerFromEvents& pointer;
 };
 
 // One event from the desktop: ImGui (unless the file dialog holds input
@@ -69,6 +71,7 @@ bool HandleEvent(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& ro
                  int& framesOwedToInput) {
   if (routing.waker.IsWake(event)) return false;
   framesOwedToInput = kFramesAfterInput;
+  routing.pointer.Follow(event);
   if (routing.drops.Take(engine, event)) return false;
   if (!routing.heldInput.HoldsBack(event) && !routing.keyTaps.HoldsBack(event)) PassEventToImGui(event);
   return HandleWindowEvent(engine, event, monitors);
@@ -175,7 +178,8 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
   HeldInput heldInput;
   DropCollector drops;
   KeyTaps keyTaps;
-  EventRouting routing{waker, heldInput, drops, keyTaps};
+  PointerFromEvents pointer(SDL_GetWindowID(engine.window));
+  EventRouting routing{waker, heldInput, drops, keyTaps, pointer};
   int framesOwedToInput = kFramesAfterInput;  // the window's first frames
   bool wasBusy = false;
   int popupsBefore = 0;  // open after the last frame
@@ -194,6 +198,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    pointer.ApplyTo(ImGui::GetIO());
     heldInput.MaskBackendInput();
     ImGui::NewFrame();
     keyTaps.FrameStarted();

@@ -44,6 +44,11 @@
 //     prediction does, so that the window rests between inputs as the
 //     program's own does (the "run" one draws every frame).
 //
+//   tarsel_window_probe run-to-paint PHOTO
+//     The same as "run-at-rest"; when the window's run ends it prints which
+//     photo columns the mask was changed in (its bytes below full effect),
+//     as "mask changed in columns <first>..<last>", or "mask unchanged".
+//
 //   tarsel_window_probe run-batch PHOTO...
 //     The same with the start screen, where the first frame opens the photos
 //     as a batch and starts it. When the window's run ends, what is left of
@@ -104,7 +109,7 @@
 namespace {
 
 enum class FirstFrame { kNothing, kOpenBatch, kDrop, kBrowse };
-enum class Scene { kAsOpened, kEditorZoomed, kSlowUpdate, kSlowSave, kAfterMonitorProfile, kAtRest };
+enum class Scene { kAsOpened, kEditorZoomed, kSlowUpdate, kSlowSave, kAfterMonitorProfile, kAtRest, kToPaint };
 
 // Whether the frame being built draws the dialog `name` (and shows it: a
 // window that sizes itself is hidden in its first frame).
@@ -123,7 +128,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   // Without the library there is no result: the photo as the views show it
   // stands in for it (and no failure is reported in every frame).
   bool UpdateImage(bool applyToDisplay, tarsel::HostProgressCallback, bool) override {
-    if (scene_ == Scene::kSlowUpdate || scene_ == Scene::kAtRest) {
+    if (scene_ == Scene::kSlowUpdate || scene_ == Scene::kAtRest || scene_ == Scene::kToPaint) {
       // As a prediction does when it begins.
       predictor.imageDirty = false;
       predictor.lastPredictionTileCount = predictor.tileCount.load();
@@ -213,10 +218,27 @@ class ProbeEngine : public tarsel::PhotoCreator {
                 progressInLastFrame_ ? "yes" : "no");
     std::printf("settings dialog shown %s\n", settingsEverShown_ ? "yes" : "no");
     std::printf("last save written %s\n", lastSaveSucceeded ? "yes" : "no");
+    if (scene_ == Scene::kToPaint) PrintMaskChange();
     return runState;
   }
 
  private:
+  void PrintMaskChange() const {
+    const int width = inputImage.width;
+    int first = -1, last = -1;
+    for (std::size_t i = 0; width > 0 && i < mask.size(); ++i) {
+      if (mask[i] == 255) continue;
+      const int column = static_cast<int>(i % static_cast<std::size_t>(width));
+      if (first < 0 || column < first) first = column;
+      if (column > last) last = column;
+    }
+    if (first < 0) {
+      std::printf("mask unchanged\n");
+    } else {
+      std::printf("mask changed in columns %d..%d\n", first, last);
+    }
+  }
+
   std::vector<std::filesystem::path> batchPhotos_;
   FirstFrame first_;
   Scene scene_;
@@ -349,6 +371,7 @@ int main(int argc, char** argv) {
   if (mode == "editor") return Run(argc, argv, Scene::kEditorZoomed);
   if (mode == "run-slow") return Run(argc, argv, Scene::kSlowUpdate);
   if (mode == "run-at-rest") return Run(argc, argv, Scene::kAtRest);
+  if (mode == "run-to-paint") return Run(argc, argv, Scene::kToPaint);
   if (mode == "run-slow-save") return Run(argc, argv, Scene::kSlowSave);
   if (mode == "run-batch") return RunWithFirstFrame(argc, argv, FirstFrame::kOpenBatch);
   if (mode == "run-drop") return RunWithFirstFrame(argc, argv, FirstFrame::kDrop);
@@ -358,7 +381,7 @@ int main(int argc, char** argv) {
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr,
-               "usage: %s run PHOTO... | run-profiled PHOTO | editor PHOTO | run-slow PHOTO | run-slow-save PHOTO | run-at-rest PHOTO | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "usage: %s run PHOTO... | run-profiled PHOTO | editor PHOTO | run-slow PHOTO | run-slow-save PHOTO | run-at-rest PHOTO | run-to-paint PHOTO | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
                "close-window PREFIX\n",
                argv[0]);
   return 2;
