@@ -182,7 +182,8 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
   EventRouting routing{waker, heldInput, drops, keyTaps, pointer};
   int framesOwedToInput = kFramesAfterInput;  // the window's first frames
   bool wasBusy = false;
-  int popupsBefore = 0;  // open after the last frame
+  bool drawnOnRequest = false;  // the frame being drawn shows a change asked for
+  int popupsBefore = 0;         // open after the last frame
   while (true) {
     const auto frameStart = Clock::now();
     if (ProcessEvents(engine, monitors, routing, framesOwedToInput) || platform::TerminationRequestScope::Requested())
@@ -190,7 +191,8 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     if (!RunStateKeepsWindowOpen(engine.runState.load())) break;
     // A window resized since the last frame may need another scale.
     FitUiScaleToWindow(engine);
-    engine.redrawRequests.Take();  // this frame serves what was asked so far
+    // This frame serves what was asked so far (also what woke the wait).
+    if (engine.redrawRequests.Take()) drawnOnRequest = true;
 
     // Textures replaced during the last frame were drawn by it for the last time.
     engine.textureReleaseList.ReleaseAll(ReleaseGpuTexture);
@@ -229,11 +231,14 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     needs.framesOwedToInput = framesOwedToInput;
     needs.fileDialogOpen = engine.fileDialog.IsOpen();
     needs.nextToastChangeNs = NextToastChange(engine);
+    needs.settling = drawnOnRequest;
     wasBusy = busy;
     if (WaitBeforeNextFrameMs(needs, engine.toasts.Now()) > 0) {
       if (WaitForNextFrame(engine, monitors, routing, needs, framesOwedToInput)) break;
+      drawnOnRequest = needs.redrawRequested;
       continue;
     }
+    drawnOnRequest = needs.redrawRequested || needs.animating;
     const auto pause = PauseAfterFrame(Clock::now() - frameStart, RefreshRate(engine.window));
     if (pause.count() > 0) std::this_thread::sleep_for(pause);
   }

@@ -551,6 +551,25 @@ TEST_F(WindowUnderXvfb, AStrokeDraggedWithTheMousePaintsAllTheWay) {
   EXPECT_GT(last - first, static_cast<int>(350 * perPixel)) << log;
 }
 
+// The window rests once the thumbnails of a listed batch are in, on a frame
+// that shows the cards as they are laid out: ImGui sizes the strip's
+// scrollbar from the frame before, whose row still held "Loading..." labels
+// and cards set lower beside them.
+TEST_F(WindowUnderXvfb, AListedBatchRestsOnItsCardsLaidOut) {
+  std::vector<std::string> command{"sh", "-c", "", probe_.string()};
+  std::string photos;
+  for (int i = 0; i < 6; ++i) {
+    const fs::path photo = folder_ / ("card" + std::to_string(i) + ".png");
+    test::WriteTestPhoto(photo, test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, 160 + 40 * i, 320));
+    photos += " '" + photo.string() + "'";
+  }
+  command[2] = "\"$0\" run-list" + photos +
+               " & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && sleep 3; "
+               "\"$0\" close-window 'Lumevo Tarsel' || kill $p; wait $p";
+  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  EXPECT_NE(Log().find("strip scrollbar in the last frame no\n"), std::string::npos) << Log();
+}
+
 // The batch threads use the engine: they end with the window, before main
 // takes the engine down, and the list goes with them.
 TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheBatchAndClearsTheList) {

@@ -55,6 +55,13 @@
 //     the batch is printed as "batch after window: <entries> entries, <n>
 //     threads".
 //
+//   tarsel_window_probe run-list PHOTO...
+//     The same with the start screen, where the first frame lists the
+//     photos as a batch, as a file dialog's answer does, and the window
+//     rests once their thumbnails are in. When the window's run ends it
+//     prints whether the last frame drawn showed a vertical scrollbar beside
+//     the cards, as "strip scrollbar in the last frame <yes|no>".
+//
 //   tarsel_window_probe run-drop PHOTO...
 //     The same with the start screen, where the first frame drops the photos
 //     on the window: SDL's drop events are pushed into its event queue as the
@@ -108,8 +115,17 @@
 
 namespace {
 
-enum class FirstFrame { kNothing, kOpenBatch, kDrop, kBrowse };
+enum class FirstFrame { kNothing, kOpenBatch, kList, kDrop, kBrowse };
 enum class Scene { kAsOpened, kEditorZoomed, kSlowUpdate, kSlowSave, kAfterMonitorProfile, kAtRest, kToPaint };
+
+// Whether the batch strip drawn in the frame being built shows a vertical
+// scrollbar (the cards' row is never higher than the strip).
+bool StripScrollbarDrawn() {
+  for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    if (window->Active && std::strstr(window->Name, "/##showbatchimages") != nullptr) return window->ScrollbarY;
+  }
+  return false;
+}
 
 // Whether the frame being built draws the dialog `name` (and shows it: a
 // window that sizes itself is hidden in its first frame).
@@ -170,6 +186,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
     }
     PhotoCreator::DrawMainWindow(width, height);
     progressInLastFrame_ = DialogDrawn("###progress");
+    stripScrollbarInLastFrame_ = StripScrollbarDrawn();
     settingsEverShown_ = settingsEverShown_ || DialogDrawn("##Settings");
     if (fileDialog.IsOpen()) ++framesWithFileDialog_;
     progressEverShown_ = progressEverShown_ || progressInLastFrame_;
@@ -184,6 +201,8 @@ class ProbeEngine : public tarsel::PhotoCreator {
     if (first_ == FirstFrame::kOpenBatch) {
       OpenFileList(batchPhotos_);
       StartBatchThread();
+    } else if (first_ == FirstFrame::kList) {
+      OpenFileList(batchPhotos_);
     } else if (first_ == FirstFrame::kDrop) {
       tarsel::test::PushDrop(window, batchPhotos_);
     } else if (first_ == FirstFrame::kBrowse) {
@@ -218,6 +237,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
                 progressInLastFrame_ ? "yes" : "no");
     std::printf("settings dialog shown %s\n", settingsEverShown_ ? "yes" : "no");
     std::printf("last save written %s\n", lastSaveSucceeded ? "yes" : "no");
+    std::printf("strip scrollbar in the last frame %s\n", stripScrollbarInLastFrame_ ? "yes" : "no");
     if (scene_ == Scene::kToPaint) PrintMaskChange();
     return runState;
   }
@@ -246,6 +266,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   bool progressEverShown_ = false;
   bool progressInLastFrame_ = false;
   bool settingsEverShown_ = false;
+  bool stripScrollbarInLastFrame_ = false;
   int progressFrames_ = 0;
   int framesWithFileDialog_ = 0;
   std::atomic<bool> finishUpdate_{false};
@@ -375,13 +396,14 @@ int main(int argc, char** argv) {
   if (mode == "run-slow-save") return Run(argc, argv, Scene::kSlowSave);
   if (mode == "run-batch") return RunWithFirstFrame(argc, argv, FirstFrame::kOpenBatch);
   if (mode == "run-drop") return RunWithFirstFrame(argc, argv, FirstFrame::kDrop);
+  if (mode == "run-list") return RunWithFirstFrame(argc, argv, FirstFrame::kList);
   if (mode == "run-browse") return RunWithFirstFrame(argc, argv, FirstFrame::kBrowse);
   if (mode == "set-profile" && argc == 3) return PublishMonitorProfile(argv[2], false) ? 0 : 90;
   if (mode == "set-output-profile" && argc == 3) return PublishMonitorProfile(argv[2], true) ? 0 : 90;
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr,
-               "usage: %s run PHOTO... | run-profiled PHOTO | editor PHOTO | run-slow PHOTO | run-slow-save PHOTO | run-at-rest PHOTO | run-to-paint PHOTO | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "usage: %s run PHOTO... | run-profiled PHOTO | editor PHOTO | run-slow PHOTO | run-slow-save PHOTO | run-at-rest PHOTO | run-to-paint PHOTO | run-batch PHOTO... | run-list PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
                "close-window PREFIX\n",
                argv[0]);
   return 2;
