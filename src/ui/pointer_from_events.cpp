@@ -5,15 +5,11 @@ namespace tarsel {
 void PointerFromEvents::Follow(const SDL_Event& event) {
   switch (event.type) {
     case SDL_MOUSEMOTION:
-      if (event.motion.windowID != windowId_) return;
-      position_ = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
-      known_ = true;
+      TakePosition(event.motion.windowID, event.motion.x, event.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (event.button.windowID != windowId_) return;
-      position_ = ImVec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
-      known_ = true;
+      TakePosition(event.button.windowID, event.button.x, event.button.y);
       break;
     case SDL_WINDOWEVENT:
       if (event.window.windowID != windowId_) return;
@@ -23,6 +19,12 @@ void PointerFromEvents::Follow(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+void PointerFromEvents::TakePosition(Uint32 windowId, Sint32 x, Sint32 y) {
+  if (windowId != windowId_) return;
+  position_ = ImVec2(static_cast<float>(x), static_cast<float>(y));
+  known_ = true;
 }
 
 void PointerFromEvents::ApplyTo(ImGuiIO& io) const {

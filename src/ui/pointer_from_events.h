@@ -23,6 +23,8 @@ class PointerFromEvents {
   void ApplyTo(ImGuiIO& io) const;
 
  private:
+  void TakePosition(Uint32 windowId, Sint32 x, Sint32 y);
+
   Uint32 windowId_;
   bool known_ = false;
   bool inside_ = false;
