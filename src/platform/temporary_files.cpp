@@ -95,8 +95,9 @@ int PendingTemporaryFile::Create(const std::filesystem::path& path, int flags, m
 void RemovePendingTemporaryFiles() {
   removing.store(true);
   // Only other threads can be making a file (this one holds signals while
-  // it makes one), and a file takes a moment to make.
-  while (filesBeingMade.load() != 0) poll(nullptr, 0, 1);
+  // it makes one), and a file takes a moment to make; a file system that
+  // hangs is waited for a second at most, so that the run still ends.
+  for (int waitedMs = 0; filesBeingMade.load() != 0 && waitedMs < 1000; ++waitedMs) poll(nullptr, 0, 1);
   for (Slot& slot : slots) {
     int expected = kArmed;
     if (slot.state.compare_exchange_strong(expected, kTakenBySignal, std::memory_order_acquire)) unlink(slot.path);
