@@ -28,7 +28,8 @@ tarsel=${TARSEL_BENCH_TARSEL:-$build/bin/tarsel}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config TMPDIR=$work
+# The OpenCL platform keeps a cache of its own; it goes into the scratch folder too.
+export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache TMPDIR=$work
 mkdir -p "$work/photos" "$work/out" "$XDG_CONFIG_HOME"
 # 3:2 photos of about the megapixels asked for.
 for mp in $sizes; do
