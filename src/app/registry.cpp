@@ -37,11 +37,12 @@ std::size_t Utf16Length(const std::string& text) {
 }
 
 // Says which file or folder could not be written and why: the store makes
-// the folder as part of the write, so whether it exists now tells which
-// step failed.
+// the folder as part of the write, so whether it is there now tells which
+// step failed (a folder there that takes no new file is not a missing one).
 void ReportWriteError(const std::string& folder, const std::error_code& error) {
   const std::filesystem::path file = platform::SettingsFilePath(folder);
-  if (file.empty() || !platform::SettingsKeyExists(folder)) {
+  std::error_code unknown;
+  if (file.empty() || !std::filesystem::is_directory(file.parent_path(), unknown)) {
     ReportError("Cannot create the settings folder " + (file.empty() ? folder : file.parent_path().string()) + ": " +
                 error.message());
   } else {

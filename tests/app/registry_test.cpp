@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "platform/settings_store.h"
+#include "test_support/other_user.h"
 #include "test_support/scoped_environment.h"
 #include "test_support/test_environment.h"
 
@@ -214,6 +217,27 @@ TEST_F(Registry, FailuresGoToTheErrorLoggerOnly) {
   EXPECT_EQ(loggedErrors, std::vector<std::string>{"Cannot write the settings file " +
                                                     (config_ / kFolder / "settings.json").string() +
                                                     ": Is a directory"});
+}
+
+// A settings folder that the user may not write into (made by root, say): the
+// folder is there, the file is what cannot be written, and the message says so.
+TEST_F(Registry, AFolderThatCannotBeWrittenIntoIsNotCalledMissing) {
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "needs root to act as another user";
+  const test::SharedFolder shared;
+  const fs::path config = shared / "config";
+  fs::create_directories(config / kFolder);
+  const std::string expected =
+      "Cannot write the settings file " + (config / kFolder / "settings.json").string() + ": Permission denied";
+  EXPECT_EQ(test::RunAsUser(test::kOtherUser,
+                            [&] {
+                              setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+                              loggedErrors.clear();
+                              const bool written = WriteRegistryString(kFolder, "v", "x");
+                              for (const std::string& line : loggedErrors) std::fprintf(stderr, "%s\n", line.c_str());
+                              return !written && loggedErrors == std::vector<std::string>{expected} ? 0 : 1;
+                            }),
+            0)
+      << "expected only: " << expected;
 }
 
 TEST(RegistryErrorLogger, DefaultWritesTheMessageAsALineOnStandardError) {
