@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/text_conversion.h"
+#include "platform/first_time_met.h"
 #include "platform/settings_store.h"
 
 namespace tarsel {
@@ -39,8 +40,12 @@ std::size_t Utf16Length(const std::string& text) {
 // Says which file or folder could not be written and why: the store makes
 // the folder as part of the write, so whether it is there now tells which
 // step failed (a folder there that takes no new file is not a missing one).
+// A start writes many values back; one line per file and reason is enough,
+// and the store's own line about the same file and reason (it could not be
+// read) already says it.
 void ReportWriteError(const std::string& folder, const std::error_code& error) {
   const std::filesystem::path file = platform::SettingsFilePath(folder);
+  if (!platform::FirstTimeMet(file.empty() ? folder : file.string(), error)) return;
   std::error_code unknown;
   if (file.empty() || !std::filesystem::is_directory(file.parent_path(), unknown)) {
     ReportError("Cannot create the settings folder " + (file.empty() ? folder : file.parent_path().string()) + ": " +

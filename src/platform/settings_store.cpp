@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/first_time_met.h"
 #include "platform/folders.h"
 #include "platform/private_file.h"
 #include "platform/whole_file_io.h"
@@ -25,6 +26,12 @@ std::error_code LastError() { return {errno, std::generic_category()}; }
 void Complain(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
+}
+
+// A problem that stays (a folder that takes no file, a path that cannot be
+// looked at) meets every reader and writer of the file: one line says it.
+void ComplainOnce(const fs::path& file, const std::error_code& reason, const std::string& line) {
+  if (FirstTimeMet(file.string(), reason)) Complain(line + ": " + reason.message());
 }
 
 // What tells one state of a file from another without reading it: a
@@ -178,7 +185,7 @@ std::error_code SetAside(const fs::path& file) {
   const std::string aside = file.string() + ".corrupt";
   if (rename(file.c_str(), aside.c_str()) != 0) {
     const std::error_code error = LastError();
-    Complain("Cannot set aside damaged settings file " + file.string() + ": " + error.message());
+    ComplainOnce(file, error, "Cannot set aside damaged settings file " + file.string());
     return error;
   }
   Complain("Settings file " + file.string() + " is damaged; set aside as " + aside + ", defaults apply");
@@ -196,7 +203,7 @@ LoadedFile LoadForReading(const fs::path& file) {
   if (loaded.state == FileState::kDamaged) {
     KeyLock lock(file);
     if (lock.error()) {
-      Complain("Settings file " + file.string() + " is damaged and cannot be locked: " + lock.error().message());
+      ComplainOnce(file, lock.error(), "Settings file " + file.string() + " is damaged and cannot be locked");
       cache.Store(file, loaded);
       return {};
     }
@@ -208,7 +215,7 @@ LoadedFile LoadForReading(const fs::path& file) {
     }
   }
   if (loaded.state == FileState::kUnreadable)
-    Complain("Cannot read settings file " + file.string() + ": " + loaded.error.message());
+    ComplainOnce(file, loaded.error, "Cannot read settings file " + file.string());
   cache.Store(file, loaded);
   return loaded;
 }

@@ -15,8 +15,8 @@
 // error says so, and the key reads as missing, so defaults apply and the next
 // start finds no file. A folder or a file that cannot be opened is never set
 // aside or overwritten: the key reads as empty. Problems that are not
-// reported to the caller go to standard error, one line each. Any thread may
-// call these functions.
+// reported to the caller go to standard error, one line per file and reason
+// in a run of the program. Any thread may call these functions.
 #pragma once
 
 #include <filesystem>
