@@ -64,18 +64,14 @@ bool WriteValue(const std::string& folder, const std::string& name, const std::s
 
 std::string ReadString(const std::string& folder, const std::string& name, const std::string& defaultValue,
                        bool createIfMissing, bool writeBackIfEmpty, std::size_t readLimit) {
-  auto values = platform::ReadSettingsKey(folder);
-  if (!values) {
-    if (!createIfMissing) return defaultValue;
-    // A new folder holds no value yet: storing the default below creates it.
-    values.emplace();
-  }
-  const auto found = values->find(Normalised(name));
-  if (found == values->end() || Utf16Length(found->second) > readLimit) {
+  const auto stored = platform::ReadSettingsValue(folder, Normalised(name));
+  // Storing the default below creates a missing folder.
+  if (!stored && !createIfMissing && !platform::SettingsKeyExists(folder)) return defaultValue;
+  if (!stored || Utf16Length(*stored) > readLimit) {
     WriteValue(folder, name, defaultValue);
     return defaultValue;
   }
-  const std::string text = Normalised(found->second);
+  const std::string text = Normalised(*stored);
   if (writeBackIfEmpty && text.empty() && !defaultValue.empty()) {
     WriteValue(folder, name, defaultValue);
     return defaultValue;

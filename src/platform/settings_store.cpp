@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/first_time_met.h"
@@ -53,9 +54,13 @@ Fingerprint FingerprintOf(const struct stat& status) {
 
 enum class FileState { kMissing, kLoaded, kDamaged, kUnreadable };
 
+// Values are shared with the cache, never copied for a reader: a start reads
+// many values, and a file may hold tens of thousands.
+using SharedValues = std::shared_ptr<const SettingsValues>;
+
 struct LoadedFile {
   FileState state = FileState::kMissing;
-  SettingsValues values;
+  SharedValues values;                     // kLoaded only
   std::error_code error;                   // kUnreadable only
   std::optional<Fingerprint> fingerprint;  // of what was looked at, when known
   bool fromMemory = false;                 // the same file as last time: nothing was read
@@ -145,7 +150,7 @@ LoadedFile LoadFile(const fs::path& file, const std::optional<LoadedFile>& known
   if (!values) return Damaged(status);
   LoadedFile loaded;
   loaded.state = FileState::kLoaded;
-  loaded.values = std::move(*values);
+  loaded.values = std::make_shared<const SettingsValues>(std::move(*values));
   loaded.fingerprint = FingerprintOf(status);
   return loaded;
 }
@@ -238,15 +243,17 @@ std::error_code UpdateKey(const std::string& key, const std::function<bool(Setti
     if ((error = SetAside(file))) return error;
     loaded = {};
   }
-  const bool changed = change(loaded.values);
+  SettingsValues values = loaded.values ? *loaded.values : SettingsValues{};
+  const bool changed = change(values);
   if (!changed && loaded.state == FileState::kLoaded) return {};
   // Never a file that the next start would refuse to read.
-  const auto text = FormatSettingsText(loaded.values, kMaxSettingsFileBytes);
+  const auto text = FormatSettingsText(values, kMaxSettingsFileBytes);
   if (!text) return std::make_error_code(std::errc::file_too_large);
   if ((error = WritePrivateFile(file, *text))) return error;
   // Written through: the next reader is served what was just written.
   struct stat status {};
   loaded.state = FileState::kLoaded;
+  loaded.values = std::make_shared<const SettingsValues>(std::move(values));
   loaded.fingerprint.reset();
   if (stat(file.c_str(), &status) == 0) loaded.fingerprint = FingerprintOf(status);
   cache.Store(file, loaded);
@@ -261,22 +268,33 @@ fs::path SettingsFilePath(const std::string& key) {
   return GetConfigFolder() / *folder / "settings.json";
 }
 
-std::optional<SettingsValues> ReadSettingsKey(const std::string& key) {
+namespace {
+
+// The values of `key`; none when the key does not exist.
+SharedValues KeyValues(const std::string& key) {
   const fs::path file = SettingsFilePath(key);
-  if (file.empty()) return std::nullopt;
+  if (file.empty()) return nullptr;
   LoadedFile loaded = LoadForReading(file);
   switch (loaded.state) {
-    case FileState::kLoaded: return std::move(loaded.values);
+    case FileState::kLoaded: return loaded.values;
     // The key is there, its values are not to be had: callers use defaults.
-    case FileState::kUnreadable: return SettingsValues{};
-    default: return std::nullopt;
+    case FileState::kUnreadable: return std::make_shared<const SettingsValues>();
+    default: return nullptr;
   }
 }
 
-bool SettingsKeyExists(const std::string& key) { return ReadSettingsKey(key).has_value(); }
+}  // namespace
+
+std::optional<SettingsValues> ReadSettingsKey(const std::string& key) {
+  const SharedValues values = KeyValues(key);
+  if (!values) return std::nullopt;
+  return *values;
+}
+
+bool SettingsKeyExists(const std::string& key) { return KeyValues(key) != nullptr; }
 
 std::optional<std::string> ReadSettingsValue(const std::string& key, const std::string& name) {
-  const auto values = ReadSettingsKey(key);
+  const SharedValues values = KeyValues(key);
   if (!values) return std::nullopt;
   const auto found = values->find(name);
   if (found == values->end()) return std::nullopt;
