@@ -78,7 +78,7 @@ TEST(CommandLineMode, MessagesAndExitCodes) {
        "", 1},
       {"photo that does not load", {"-i", (folder / "junk.jpg").string(), "-o", (folder / "out.jpg").string()}, true,
        kExitPhotoFailed, "Error loading the image " + Quoted(folder / "junk.jpg") + "\n",
-       "Load Image Error: Cannot load image " + (folder / "junk.jpg").string() + "\n", 0},
+       "Load Image Error: " + (folder / "junk.jpg").string() + " is not a JPEG, PNG, TIFF or BMP photo\n", 0},
       // Opened and saved as the design asks, but the user learns of the damage.
       {"photo cut short", {"-i", (folder / "cut.jpg").string(), "-o", (folder / "cut_out.jpg").string()}, true,
        kExitOk, "", "Load Image Error: The photo " + (folder / "cut.jpg").string() + " is damaged", 0},

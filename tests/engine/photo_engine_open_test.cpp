@@ -112,7 +112,7 @@ TEST_F(OpeningPhotos, AFailedOpenImageQueuesTheLoadersMessage) {
   EXPECT_TRUE(engine.errorPending);
   const auto error = engine.TakePendingError();
   EXPECT_EQ(error.title, "Load Image Error");
-  EXPECT_EQ(error.text, "Unknown format for file " + junk.string());
+  EXPECT_EQ(error.text, junk.string() + " is not a JPEG, PNG, TIFF or BMP photo");
   EXPECT_EQ(engine.viewsRefreshed, 1);  // refreshed in every case
   EXPECT_EQ(engine.buffersFreed, 1);
 }
@@ -178,7 +178,7 @@ TEST_F(OpeningPhotos, OpenFileListReportsASingleFileThatFails) {
   EXPECT_FALSE(engine.OpenFileList({junk}));
   const auto error = engine.TakePendingError();
   EXPECT_EQ(error.title, "Load Image Error");
-  EXPECT_EQ(error.text, "Cannot load image " + junk.string());
+  EXPECT_EQ(error.text, junk.string() + " is not a JPEG, PNG, TIFF or BMP photo");
   EXPECT_EQ(engine.viewsRefreshed, 0);
 }
 
