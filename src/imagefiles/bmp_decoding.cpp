@@ -21,7 +21,8 @@ struct Bgr {
   std::uint8_t b = 0, g = 0, r = 0;
 };
 
-// One channel of a masked pixel, scaled to 8 bits.
+// One channel of a masked pixel, scaled to 8 bits (truncated, as 16-bit
+// pixels have always been widened).
 struct MaskedChannel {
   std::uint32_t mask = 0;
   int shift = 0;
@@ -34,7 +35,7 @@ struct MaskedChannel {
   }
   std::uint8_t operator()(std::uint32_t pixel) const {
     if (maximum == 0) return 0;
-    return static_cast<std::uint8_t>((std::uint64_t{(pixel & mask) >> shift} * 255 + maximum / 2) / maximum);
+    return static_cast<std::uint8_t>(std::uint64_t{(pixel & mask) >> shift} * 255 / maximum);
   }
 };
 

@@ -175,6 +175,14 @@ PhotoMetadata ReadPhotoMetadata(const std::string& path, std::string& problems) 
       metadata.iccProfile_.assign(profile->pData_, profile->pData_ + profile->size_);
     }
     metadata.xmpPacket_ = image->xmpPacket();
+    // A TIFF holds its packet in a tag of its directory, which the library
+    // decodes without keeping the packet itself.
+    const auto tag = families->exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+    if (metadata.xmpPacket_.empty() && tag != families->exif.end()) {
+      std::string packet(static_cast<std::size_t>(tag->size()), '\0');
+      tag->copy(reinterpret_cast<Exiv2::byte*>(packet.data()), Exiv2::littleEndian);
+      metadata.xmpPacket_ = std::move(packet);
+    }
     metadata.families_ = std::move(families);
   } catch (const std::exception& e) {
     // Damaged beyond what the library reads past: the photo has none.

@@ -512,10 +512,11 @@ DecodedPhoto DecodeTiff(platform::ReadOnlyFile& file) {
     const auto* bytes = static_cast<const std::uint8_t*>(profile);
     photo.iccProfile.assign(bytes, bytes + profileSize);
   }
-  float resolutionX = 0, resolutionY = 0;
+  // A TIFF that states no resolution has always been taken as 300 dpi.
+  float resolutionX = 300, resolutionY = 300;
   std::uint16_t unit = RESUNIT_INCH;
-  const bool resolution = TIFFGetField(reading.tiff, TIFFTAG_XRESOLUTION, &resolutionX) &&
-                          TIFFGetField(reading.tiff, TIFFTAG_YRESOLUTION, &resolutionY);
+  TIFFGetField(reading.tiff, TIFFTAG_XRESOLUTION, &resolutionX);
+  TIFFGetField(reading.tiff, TIFFTAG_YRESOLUTION, &resolutionY);
   TIFFGetFieldDefaulted(reading.tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
   reading.error.clear();
 
@@ -537,7 +538,7 @@ DecodedPhoto DecodeTiff(platform::ReadOnlyFile& file) {
     }
     if (picture.AnyMissing()) photo.damage = reading.error.empty() ? "parts of its picture data lie beyond the end of the file" : reading.error;
   }
-  if (resolution && unit != RESUNIT_NONE)
+  if (unit != RESUNIT_NONE)
     SetBitmapResolution(photo.bitmap.get(), resolutionX, resolutionY,
                         unit == RESUNIT_CENTIMETER ? ResolutionUnit::kCentimetre : ResolutionUnit::kInch);
   return photo;

@@ -258,14 +258,18 @@ TEST_F(ImageLoading, NonPhotoPixelTypesAreRefused) {
 }
 
 TEST_F(ImageLoading, XmpPacketIsRead) {
-  TestPhoto photo;
-  photo.xmpPacket = test::XmpPacketWithCreatorTool("Tarsel test corpus");
-  ASSERT_TRUE(Load(Write("tagged.jpg", photo))) << message;
-  ASSERT_NE(handler.xmp, nullptr);
-  XmpStringPtr value = xmp_string_new();
-  ASSERT_TRUE(xmp_get_property(handler.xmp, "http://ns.adobe.com/xap/1.0/", "CreatorTool", value, nullptr));
-  EXPECT_STREQ(xmp_string_cstr(value), "Tarsel test corpus");
-  xmp_string_free(value);
+  for (auto [format, name] : {std::pair{FIF_JPEG, "tagged.jpg"}, {FIF_PNG, "tagged.png"}, {FIF_TIFF, "tagged.tif"}}) {
+    SCOPED_TRACE(name);
+    TestPhoto photo(format);
+    photo.xmpPacket = test::XmpPacketWithCreatorTool("Tarsel test corpus");
+    ASSERT_TRUE(Load(Write(name, photo))) << message;
+    ASSERT_NE(handler.xmp, nullptr);
+    XmpStringPtr value = xmp_string_new();
+    EXPECT_TRUE(xmp_get_property(handler.xmp, "http://ns.adobe.com/xap/1.0/", "CreatorTool", value, nullptr));
+    EXPECT_STREQ(xmp_string_cstr(value), "Tarsel test corpus");
+    xmp_string_free(value);
+    handler.ReleaseAll();
+  }
 
   // Without a packet: an empty metadata object, no error.
   handler.ReleaseAll();
