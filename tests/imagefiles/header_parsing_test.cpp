@@ -41,6 +41,7 @@ TEST(ParseBmpHeader, AcceptsOnlyUnpaddedUncompressedRows) {
       {-4, -2, 24, 24, false},  // negative sizes multiply to a positive count
       {4, -2, 24, 24, false},
       {0x10000, 0x10000, 32, 0, false},  // the 32-bit size wraps to 0
+      {1977811584, 1270186636, 32, 0, false},  // the bytes of the pixels overflow 64 bits
   };
   for (const Case& c : cases) {
     const auto header = BmpHeader(c.width, c.height, c.bits, c.imageSize);

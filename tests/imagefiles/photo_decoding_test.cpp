@@ -81,67 +81,6 @@ DecodedPhoto Decode(const std::filesystem::path& path, PhotoKind kind) {
   return DecodePhoto(kind, file);
 }
 
-// A TIFF written with libtiff: `tag` values set, then the picture's rows
-// (strips, or tiles of 16 × 16) from the gradient of `sample`.
-void WriteTiff(const std::filesystem::path& path, int width, int height, int samples, int bits, int photometric,
-               const std::function<void(TIFF*)>& tags, bool tiled, bool separate) {
-  TIFF* tiff = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(tiff, nullptr);
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-  if (tags) tags(tiff);
-  const int planes = separate ? samples : 1;
-  const int perPixel = separate ? 1 : samples;
-  auto value = [&](int x, int y, int s) { return static_cast<std::uint32_t>(x * 37 + y * 101 + s * 59); };
-  auto fill = [&](std::vector<std::uint8_t>& buffer, int x0, int y0, int w, int h, int plane) {
-    const std::size_t rowBytes = (static_cast<std::size_t>(w) * perPixel * bits + 7) / 8;
-    std::fill(buffer.begin(), buffer.end(), 0);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        for (int k = 0; k < perPixel; ++k) {
-          const int s = separate ? plane : k;
-          const std::uint32_t v = value(x0 + x, y0 + y, s);
-          const std::size_t bit = (static_cast<std::size_t>(x) * perPixel + k) * bits;
-          std::uint8_t* row = buffer.data() + y * rowBytes;
-          if (bits < 8) {
-            row[bit / 8] |= static_cast<std::uint8_t>((v & ((1u << bits) - 1)) << (8 - bits - bit % 8));
-          } else if (bits == 8) {
-            row[bit / 8] = static_cast<std::uint8_t>(v);
-          } else {
-            const auto v16 = static_cast<std::uint16_t>(v * 97);
-            std::memcpy(row + bit / 8, &v16, 2);
-          }
-        }
-      }
-    }
-  };
-  if (tiled) {
-    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
-    TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
-    std::vector<std::uint8_t> tile(static_cast<std::size_t>(TIFFTileSize(tiff)));
-    for (int plane = 0; plane < planes; ++plane)
-      for (int y = 0; y < height; y += 16)
-        for (int x = 0; x < width; x += 16) {
-          fill(tile, x, y, 16, 16, plane);
-          TIFFWriteTile(tiff, tile.data(), x, y, 0, static_cast<std::uint16_t>(plane));
-        }
-  } else {
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 5);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tiff)));
-    for (int plane = 0; plane < planes; ++plane)
-      for (int y = 0; y < height; ++y) {
-        fill(row, 0, y, width, 1, plane);
-        TIFFWriteScanline(tiff, row.data(), y, static_cast<std::uint16_t>(plane));
-      }
-  }
-  TIFFClose(tiff);
-}
-
 TEST(PhotoDecoding, DecodersMakeWhatTheImageLibraryMadeOfWellFormedFiles) {
   test::ScratchFolder folder("decoding");
   struct Case {
@@ -175,10 +114,10 @@ TEST(PhotoDecoding, DecodersMakeWhatTheImageLibraryMadeOfWellFormedFiles) {
       return bitmap;
     };
   };
-  auto tiff = [](int samples, int bits, int photometric, bool tiled, bool separate,
-                 std::function<void(TIFF*)> tags = nullptr) {
+  auto tiff = [](int samples, int bits, int photometric, bool tiled, bool separate) {
     return [=](const std::filesystem::path& path) {
-      WriteTiff(path, 37, 21, samples, bits, photometric, tags, tiled, separate);
+      test::WriteLibTiff(path, {.samples = samples, .bits = bits, .photometric = photometric, .tiled = tiled,
+                                .separate = separate});
     };
   };
   auto bmp = [](BmpSpec spec) {
@@ -278,13 +217,14 @@ TEST(PhotoDecoding, TiffStripsAndTilesOfEveryArrangementGiveTheWrittenSamples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto path = folder / "layout.tif";
-    const bool alpha = c.samples == 4;
-    WriteTiff(path, kWidth, kHeight, c.samples, c.bits, c.photometric,
-              [alpha](TIFF* tiff) {
-                const std::uint16_t kinds[] = {EXTRASAMPLE_UNASSALPHA};
-                if (alpha) TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, kinds);
-              },
-              c.tiled, c.separate);
+    test::WriteLibTiff(path, {.width = kWidth,
+                              .height = kHeight,
+                              .samples = c.samples,
+                              .bits = c.bits,
+                              .photometric = c.photometric,
+                              .tiled = c.tiled,
+                              .separate = c.separate,
+                              .alpha = c.samples == 4});
     const DecodedPhoto decoded = Decode(path, PhotoKind::kTiff);
     ASSERT_NE(decoded.bitmap, nullptr) << decoded.failure;
     EXPECT_EQ(decoded.damage, "");
@@ -295,7 +235,7 @@ TEST(PhotoDecoding, TiffStripsAndTilesOfEveryArrangementGiveTheWrittenSamples) {
       for (int x = 0; x < kWidth; ++x) {
         const BYTE* pixel = row + x * bytesPerPixel;
         for (int s = 0; s < c.samples; ++s) {
-          const std::uint32_t written = static_cast<std::uint32_t>(x * 37 + y * 101 + s * 59);
+          const std::uint32_t written = test::LibTiffSample(x, y, s);
           std::uint32_t expected = 0, got = 0;
           if (c.bits == 16) {
             expected = static_cast<std::uint16_t>(written * 97);

@@ -2,8 +2,11 @@
 
 #include <FreeImage.h>
 #include <lcms2.h>
+#include <tiffio.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace tarsel::test {
@@ -117,6 +120,74 @@ std::string TiffBuilder::Build() const {
   file += Le(0, 4) + values;
   for (const std::string& block : blocks_) file += block;
   return file;
+}
+
+std::uint32_t LibTiffSample(int x, int y, int s) { return static_cast<std::uint32_t>(x * 37 + y * 101 + s * 59); }
+
+void WriteLibTiff(const std::filesystem::path& path, const LibTiffLayout& layout) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  if (tiff == nullptr) throw std::runtime_error("cannot write " + path.string());
+  const int bits = layout.bits, samples = layout.samples;
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, layout.width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, layout.height);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, bits == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.photometric);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
+  if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR)
+    TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  if (layout.alpha) {
+    const std::uint16_t kinds[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, kinds);
+  }
+  const int planes = layout.separate ? samples : 1;
+  const int perPixel = layout.separate ? 1 : samples;
+  auto fill = [&](std::vector<std::uint8_t>& buffer, int x0, int y0, int w, int h, int plane) {
+    const std::size_t rowBytes = (static_cast<std::size_t>(w) * perPixel * bits + 7) / 8;
+    std::fill(buffer.begin(), buffer.end(), 0);
+    for (int y = 0; y < h; ++y) {
+      std::uint8_t* row = buffer.data() + y * rowBytes;
+      for (int x = 0; x < w; ++x) {
+        for (int k = 0; k < perPixel; ++k) {
+          const std::uint32_t v = LibTiffSample(x0 + x, y0 + y, layout.separate ? plane : k);
+          const std::size_t bit = (static_cast<std::size_t>(x) * perPixel + k) * bits;
+          if (bits < 8) {
+            row[bit / 8] |= static_cast<std::uint8_t>((v & ((1u << bits) - 1)) << (8 - bits - bit % 8));
+          } else if (bits == 8) {
+            row[bit / 8] = static_cast<std::uint8_t>(v);
+          } else if (bits == 16) {
+            const auto v16 = static_cast<std::uint16_t>(v * 97);
+            std::memcpy(row + bit / 8, &v16, 2);
+          } else {
+            const float f = static_cast<float>(v) / 1000.0f;
+            std::memcpy(row + bit / 8, &f, 4);
+          }
+        }
+      }
+    }
+  };
+  if (layout.tiled) {
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+    std::vector<std::uint8_t> tile(static_cast<std::size_t>(TIFFTileSize(tiff)));
+    for (int plane = 0; plane < planes; ++plane)
+      for (int y = 0; y < layout.height; y += 16)
+        for (int x = 0; x < layout.width; x += 16) {
+          fill(tile, x, y, 16, 16, plane);
+          TIFFWriteTile(tiff, tile.data(), x, y, 0, static_cast<std::uint16_t>(plane));
+        }
+  } else {
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.rowsPerStrip);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tiff)));
+    for (int plane = 0; plane < planes; ++plane)
+      for (int y = 0; y < layout.height; ++y) {
+        fill(row, 0, y, layout.width, 1, plane);
+        TIFFWriteScanline(tiff, row.data(), y, static_cast<std::uint16_t>(plane));
+      }
+  }
+  TIFFClose(tiff);
 }
 
 TiffBuilder PlainTiff(int width, int height, int samples, int rowsPerStrip) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,24 @@ class TiffBuilder {
   bool tiles_ = false;
   std::map<std::size_t, std::uint32_t> movedBlocks_;
 };
+
+// A TIFF as libtiff writes it, LZW-compressed unless said otherwise.
+struct LibTiffLayout {
+  int width = 37;
+  int height = 21;
+  int samples = 3;
+  int bits = 8;             // 1, 2, 4, 8 or 16, or 32 for floats
+  int photometric = 2;      // RGB
+  bool tiled = false;       // tiles of 16 × 16, else strips of `rowsPerStrip`
+  bool separate = false;    // samples in planes
+  bool alpha = false;       // the fourth sample is alpha
+  int compression = 5;      // LZW
+  int rowsPerStrip = 5;
+};
+// Sample `s` of pixel (x, y) as written: its low bits for fewer than 8
+// bits, × 97 in 16 bits, / 1000 as a float.
+std::uint32_t LibTiffSample(int x, int y, int s);
+void WriteLibTiff(const std::filesystem::path& path, const LibTiffLayout& layout);
 
 // An uncompressed 8-bit TIFF of `samples` per pixel (1 grey, 3 RGB), its rows
 // in strips of `rowsPerStrip`, with a gradient for a picture.
