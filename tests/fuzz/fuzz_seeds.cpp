@@ -103,23 +103,15 @@ std::string XmpSegment() {
 }
 
 std::string RunLengths4Bmp() {
-  BmpSpec spec;
-  spec.width = 12;
-  spec.height = 6;
-  spec.bits = 4;
-  spec.compression = 2;
+  BmpSpec spec = BmpSpec::Of(12, 6, 4, 2);
   for (int i = 0; i < 16; ++i) spec.palette += std::string{static_cast<char>(i * 16), static_cast<char>(i * 8), 40, 0};
   spec.pixels = std::string("\x06\x12\x00\x04\x34\x56\x00\x00\x0C\x78\x00\x02\x03\x02\x04\x9A\x00\x00\x0C\xBC\x00\x01", 22);
   return BmpFile(spec);
 }
 
 std::string AlphaV5Bmp() {
-  BmpSpec spec;
+  BmpSpec spec = BmpSpec::Of(10, 6, 32, 3);
   spec.headerSize = 124;
-  spec.width = 10;
-  spec.height = 6;
-  spec.bits = 32;
-  spec.compression = 3;
   spec.pixels = BmpRows(spec, 6);
   std::string bytes = BmpFile(spec);
   const std::string masks = std::string("\0\0\xFF\0", 4) + std::string("\0\xFF\0\0", 4) + std::string("\xFF\0\0\0", 4) +
@@ -138,16 +130,10 @@ std::vector<FuzzSeed> FuzzSeeds(const std::filesystem::path& scratch) {
   taggedTiff.xmpPacket = XmpPacketWithCreatorTool("seed");
   TestPhoto taggedPng(FIF_PNG, PhotoLayout::kRgba, kWidth, kHeight);
   taggedPng.xmpPacket = XmpPacketWithCreatorTool("seed");
-  BmpSpec core;
+  BmpSpec core = BmpSpec::Of(9, 5, 24);
   core.headerSize = 12;
-  core.width = 9;
-  core.height = 5;
   core.pixels = BmpRows(core, 5);
-  BmpSpec masks565;
-  masks565.width = 9;
-  masks565.height = 5;
-  masks565.bits = 16;
-  masks565.compression = 3;
+  BmpSpec masks565 = BmpSpec::Of(9, 5, 16, 3);
   masks565.masks = std::string("\x00\xF8\0\0\xE0\x07\0\0\x1F\0\0\0", 12);
   masks565.pixels = BmpRows(masks565, 5);
 

@@ -61,9 +61,7 @@ std::string DifferenceOf(FIBITMAP* made, FIBITMAP* expected) {
 
 // A BMP's description, filled in steps.
 struct Spec : BmpSpec {
-  Spec(std::int32_t w, std::int32_t h, std::uint16_t b, std::uint32_t c = 0) {
-    width = w, height = h, bits = b, compression = c;
-  }
+  Spec(std::int32_t w, std::int32_t h, std::uint16_t b, std::uint32_t c = 0) : BmpSpec(BmpSpec::Of(w, h, b, c)) {}
   Spec& Palette(const std::string& p) { return palette = p, *this; }
   Spec& Masks(const std::string& m) { return masks = m, *this; }
   Spec& Pixels(const std::string& p) { return pixels = p, *this; }

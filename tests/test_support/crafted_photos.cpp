@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "test_support/test_photos.h"
+
 namespace tarsel::test {
 namespace {
 
@@ -20,16 +22,12 @@ std::string Le(std::uint32_t value, int size) {
   PutLe(bytes, 0, value, size);
   return bytes;
 }
-std::string Be32(std::uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-          static_cast<char>(value)};
-}
-std::uint32_t ReadBe32(const std::string& bytes, std::size_t at) {
+std::uint32_t ReadBigEndian32(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
   for (int i = 0; i < 4; ++i) value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
   return value;
 }
-void PutBe32(std::string& bytes, std::size_t at, std::uint32_t value) {
+void PutBigEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
 }
 
@@ -239,10 +237,25 @@ std::string BmpFile(const BmpSpec& spec) {
          body + spec.pixels;
 }
 
+std::string BigEndian32(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+          static_cast<char>(value)};
+}
+
+std::string ZlibCompressed(const std::string& bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::string zipped(size, '\0');
+  if (compress(reinterpret_cast<Bytef*>(zipped.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+               bytes.size()) != Z_OK)
+    throw std::runtime_error("cannot compress");
+  zipped.resize(size);
+  return zipped;
+}
+
 std::string PngChunk(const std::string& type, const std::string& data) {
   const std::string typed = type + data;
   const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size()));
-  return Be32(static_cast<std::uint32_t>(data.size())) + typed + Be32(crc);
+  return BigEndian32(static_cast<std::uint32_t>(data.size())) + typed + BigEndian32(crc);
 }
 
 std::string PngFile(int width, int height, int colourType, const std::string& chunks) {
@@ -252,13 +265,8 @@ std::string PngFile(int width, int height, int colourType, const std::string& ch
     rows += '\0';
     for (int x = 0; x < width * channels; ++x) rows += static_cast<char>((x * 11 + y * 7) & 0xFF);
   }
-  uLongf size = compressBound(static_cast<uLong>(rows.size()));
-  std::string zipped(size, '\0');
-  if (compress(reinterpret_cast<Bytef*>(zipped.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
-               rows.size()) != Z_OK)
-    throw std::runtime_error("cannot compress PNG rows");
-  zipped.resize(size);
-  const std::string header = Be32(static_cast<std::uint32_t>(width)) + Be32(static_cast<std::uint32_t>(height)) +
+  const std::string zipped = ZlibCompressed(rows);
+  const std::string header = BigEndian32(static_cast<std::uint32_t>(width)) + BigEndian32(static_cast<std::uint32_t>(height)) +
                              static_cast<char>(8) + static_cast<char>(colourType) + std::string(3, '\0');
   return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + chunks + PngChunk("IDAT", zipped) +
          PngChunk("IEND", "");
@@ -323,28 +331,23 @@ std::string ExtendedXmpSegments(const std::string& extendedPacket) {
   const std::string signature("http://ns.adobe.com/xmp/extension/\0", 35);
   constexpr std::size_t kPart = 65000;
   for (std::size_t offset = 0; offset < extendedPacket.size(); offset += kPart) {
-    segments += JpegSegment(0xE1, signature + guid + Be32(static_cast<std::uint32_t>(extendedPacket.size())) +
-                                      Be32(static_cast<std::uint32_t>(offset)) + extendedPacket.substr(offset, kPart));
+    segments += JpegSegment(0xE1, signature + guid + BigEndian32(static_cast<std::uint32_t>(extendedPacket.size())) +
+                                      BigEndian32(static_cast<std::uint32_t>(offset)) + extendedPacket.substr(offset, kPart));
   }
   return segments;
 }
 
 std::string SrgbProfileBytes() {
-  cmsHPROFILE profile = cmsCreate_sRGBProfile();
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::string bytes(size, '\0');
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
+  const std::vector<std::uint8_t> profile = SrgbProfile();
+  return {profile.begin(), profile.end()};
 }
 
 std::string ProfileWithTagOutside() {
   std::string bytes = SrgbProfileBytes();
-  const std::uint32_t tags = ReadBe32(bytes, 128);
+  const std::uint32_t tags = ReadBigEndian32(bytes, 128);
   for (std::uint32_t i = 0; i < tags; ++i) {
     const std::size_t entry = 132 + 12 * i;
-    if (bytes.compare(entry, 4, "rTRC") == 0) PutBe32(bytes, entry + 4, static_cast<std::uint32_t>(bytes.size()) + 64);
+    if (bytes.compare(entry, 4, "rTRC") == 0) PutBigEndian32(bytes, entry + 4, static_cast<std::uint32_t>(bytes.size()) + 64);
   }
   return bytes;
 }
@@ -364,8 +367,8 @@ std::string IconFile() {
 
 std::string LayeredDocumentFile() {
   auto be16 = [](unsigned v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v)}; };
-  return std::string("8BPS", 4) + be16(1) + std::string(6, '\0') + be16(3) + Be32(2) + Be32(2) + be16(8) + be16(3) +
-         Be32(0) + Be32(0) + Be32(0) + be16(0) + std::string(3 * 2 * 2, '\x40');
+  return std::string("8BPS", 4) + be16(1) + std::string(6, '\0') + be16(3) + BigEndian32(2) + BigEndian32(2) + be16(8) + be16(3) +
+         BigEndian32(0) + BigEndian32(0) + BigEndian32(0) + be16(0) + std::string(3 * 2 * 2, '\x40');
 }
 
 std::string PixmapFile() {

@@ -64,6 +64,13 @@ void WriteLibTiff(const std::filesystem::path& path, const LibTiffLayout& layout
 TiffBuilder PlainTiff(int width, int height, int samples, int rowsPerStrip);
 
 struct BmpSpec {
+  // A picture of `width` × `height` of `bits` and `compression`, the rest as below.
+  static BmpSpec Of(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression = 0) {
+    BmpSpec spec;
+    spec.width = width, spec.height = height, spec.bits = bits, spec.compression = compression;
+    return spec;
+  }
+
   int headerSize = 40;
   std::int32_t width = 8;
   std::int32_t height = 4;
@@ -77,6 +84,10 @@ struct BmpSpec {
 std::string BmpFile(const BmpSpec& spec);
 // Rows of `spec.width` pixels of `spec.bits`, padded to 4 bytes, a pattern.
 std::string BmpRows(const BmpSpec& spec, int rows);
+
+std::string BigEndian32(std::uint32_t value);
+// `bytes` compressed with zlib, as PNG chunks hold data.
+std::string ZlibCompressed(const std::string& bytes);
 
 std::string PngChunk(const std::string& type, const std::string& data);
 // An 8-bit PNG of `colourType` (0 grey, 2 RGB, 6 RGBA) with `chunks` between

@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <stdexcept>
 
 #include "test_support/crafted_photos.h"
 
@@ -12,23 +11,8 @@ namespace {
 constexpr int kDeepXmp = 16000;
 constexpr const char* kNotAPhoto = "{path} is not a JPEG, PNG, TIFF or BMP photo";
 
-std::string Zipped(const std::string& bytes) {
-  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-  std::string zipped(size, '\0');
-  if (compress(reinterpret_cast<Bytef*>(zipped.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-               bytes.size()) != Z_OK)
-    throw std::runtime_error("cannot compress");
-  zipped.resize(size);
-  return zipped;
-}
-
-std::string Be32(std::uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-          static_cast<char>(value)};
-}
-
 std::string IccpChunk(const std::string& profile) {
-  return PngChunk("iCCP", std::string("photo\0\0", 7) + Zipped(profile));
+  return PngChunk("iCCP", std::string("photo\0\0", 7) + ZlibCompressed(profile));
 }
 
 std::string IccSegment(const std::string& profile) {
@@ -82,7 +66,7 @@ std::string PngBomb(int width, int height) {
     } while (zip.avail_out == 0);
   }
   deflateEnd(&zip);
-  const std::string header = Be32(static_cast<std::uint32_t>(width)) + Be32(static_cast<std::uint32_t>(height)) +
+  const std::string header = BigEndian32(static_cast<std::uint32_t>(width)) + BigEndian32(static_cast<std::uint32_t>(height)) +
                              std::string("\x10\x06\0\0\0", 5);
   return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", zipped) +
          PngChunk("IEND", "");
