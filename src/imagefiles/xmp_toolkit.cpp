@@ -22,8 +22,8 @@ bool ToolkitRunning() {
   return toolkitStarted;
 }
 
-// The toolkit's C interface prints every error it catches (a damaged IPTC
-// block, for one) to std::cerr and offers no handler to take them instead.
+// The toolkit's C interface prints every error it catches (a malformed
+// packet, for one) to std::cerr and offers no handler to take them instead.
 // The program itself never writes to std::cerr, so while one read runs the
 // stream's buffer is swapped for a string; reads take turns to keep the
 // swaps apart.
