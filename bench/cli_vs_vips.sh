@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The command-line mode on a 24-megapixel JPEG beside `vips copy` (decode and
-# encode only) of the same file, run alternately, one photo per process: wall
-# and processor seconds, their ratios, and the peak resident memory of each
-# process per photo pixel. A folder of the same photos in one tarsel process
-# follows (start-up shared), then the program's own stage breakdown
-# (bench_command_line: decode, colour, portrait scale, network, blend,
-# encode and metadata, with the network's share).
+# The command-line mode beside `vips copy … [Q=100]` (decode and encode only,
+# at the quality the program saves JPEGs with) of the same photo-like JPEG,
+# run alternately, one photo per process, at 1, 6, 24 and 96 megapixels:
+# median wall and processor seconds and their ratios, the peak resident
+# memory per photo pixel and the minor page faults of each. Then the
+# 24-megapixel photo on one processor (taskset) against all of them, a folder
+# of four such photos in one process, and the program's own stage breakdown
+# (bench_command_line). The first table is the README's performance table.
 #
-#   bench/cli_vs_vips.sh [rounds, default 5]
+#   bench/cli_vs_vips.sh [rounds, default 5] [sizes in megapixels, default "1 6 24 96"]
 #
 # Builds a Release tarsel and the benchmark in build-bench/
 # (TARSEL_BENCH_BUILD overrides); TARSEL_BENCH_TARSEL runs another executable
@@ -16,11 +17,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/photo_like_jpeg.sh
 rounds=${1:-5}
+sizes=${2:-"1 6 24 96"}
 build=${TARSEL_BENCH_BUILD:-build-bench}
-width=6000
-height=4000
 
 command -v vips >/dev/null || { echo "vips is missing: run tools/install_packages.sh" >&2; exit 1; }
+command -v taskset >/dev/null || { echo "taskset is missing: run tools/install_packages.sh" >&2; exit 1; }
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j4 --target tarsel corvanecl bench_command_line >/dev/null
 tarsel=${TARSEL_BENCH_TARSEL:-$build/bin/tarsel}
@@ -29,44 +30,77 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config TMPDIR=$work
 mkdir -p "$work/photos" "$work/out" "$XDG_CONFIG_HOME"
-make_photo_like_jpeg "$work/photos/photo1.jpg" "$width" "$height"
-for i in 2 3 4; do cp "$work/photos/photo1.jpg" "$work/photos/photo$i.jpg"; done
+# 3:2 photos of about the megapixels asked for.
+for mp in $sizes; do
+  width=$(/usr/bin/python3 -c "import math; print(round(math.sqrt($mp * 1e6 * 1.5)))")
+  height=$(( width * 2 / 3 ))
+  make_photo_like_jpeg "$work/photos/mp$mp.jpg" "$width" "$height"
+done
 
-# Runs each command of a round in turn, `rounds` times, and reports per command
-# the median wall and processor seconds and the largest peak resident size
-# (wait4 gives each child's own figures).
-/usr/bin/python3 - "$rounds" "$width" "$height" "$tarsel" "$work" <<'EOF'
+echo "machine: $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg) before the runs"
+/usr/bin/python3 - "$rounds" "$tarsel" "$work" $sizes <<'EOF'
 import os, statistics, subprocess, sys, time
-rounds, width, height, tarsel, work = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
-photo = f"{work}/photos/photo1.jpg"
-commands = {
-    "vips copy": ["vips", "copy", photo, f"{work}/out/vips.jpg[Q=95]"],
-    "tarsel -input": [tarsel, "-input", photo, "-output", f"{work}/out/"],
-}
-figures = {name: [] for name in commands}
-for _ in range(rounds):
-    for name, command in commands.items():
-        start = time.monotonic()
-        child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(child.pid, 0)
-        wall = time.monotonic() - start
-        if status != 0:
-            sys.exit(f"{name} failed: {child.stderr.read().decode()}")
-        figures[name].append((wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024))
-pixels = width * height
-print(f"photo: {width}x{height} JPEG ({os.path.getsize(photo) / 1e6:.1f} MB), {rounds} alternating rounds")
-for name, runs in figures.items():
-    print(f"{name:14s} {statistics.median(r[0] for r in runs):6.2f} s wall  "
-          f"{statistics.median(r[1] for r in runs):6.2f} s processor  "
-          f"peak {max(r[2] for r in runs) / pixels:6.1f} B/px")
-median = lambda name, i: statistics.median(r[i] for r in figures[name])
-print(f"ratio          {median('tarsel -input', 0) / median('vips copy', 0):6.1f} wall  "
-      f"{median('tarsel -input', 1) / median('vips copy', 1):6.1f} processor")
+rounds, tarsel, work, sizes = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4:]
+
+def run(command):
+    """Wall and processor seconds, peak resident bytes and minor faults of one process."""
+    start = time.monotonic()
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.monotonic() - start
+    if status != 0:
+        sys.exit(f"{command[0]} failed: {child.stderr.read().decode()}")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024, usage.ru_minflt
+
+def pixels_of(photo):
+    width, height = subprocess.check_output(["vipsheader", "-f", "width", photo]), \
+        subprocess.check_output(["vipsheader", "-f", "height", photo])
+    return int(width) * int(height)
+
+def alternate(commands):
+    """Each command of the dictionary in turn, `rounds` times; the figures per command."""
+    figures = {name: [] for name in commands}
+    for _ in range(rounds):
+        for name, command in commands.items():
+            figures[name].append(run(command))
+    return figures
+
+median = lambda runs, i: statistics.median(r[i] for r in runs)
+print(f"{rounds} alternating rounds per size; medians; peak and faults of the median run's kind\n")
+print("| photo | tarsel wall | vips wall | wall ratio | tarsel CPU | vips CPU | CPU ratio "
+      "| tarsel peak | vips peak | tarsel faults | vips faults |")
+print("|---|---|---|---|---|---|---|---|---|---|---|")
+for mp in sizes:
+    photo = f"{work}/photos/mp{mp}.jpg"
+    pixels = pixels_of(photo)
+    figures = alternate({
+        "tarsel": [tarsel, "-input", photo, "-output", f"{work}/out/"],
+        "vips": ["vips", "copy", photo, f"{work}/out/vips.jpg[Q=100]"],
+    })
+    t, v = figures["tarsel"], figures["vips"]
+    print(f"| {pixels / 1e6:.0f} MP | {median(t, 0):.2f} s | {median(v, 0):.2f} s | "
+          f"{median(t, 0) / median(v, 0):.2f}× | {median(t, 1):.2f} s | {median(v, 1):.2f} s | "
+          f"{median(t, 1) / median(v, 1):.2f}× | {max(r[2] for r in t) / pixels:.1f} B/px | "
+          f"{max(r[2] for r in v) / pixels:.1f} B/px | {median(t, 3):,.0f} | {median(v, 3):,.0f} |")
+
+if "24" in sizes:
+    photo = f"{work}/photos/mp24.jpg"
+    figures = alternate({
+        "one": ["taskset", "-c", "0", tarsel, "-input", photo, "-output", f"{work}/out/"],
+        "all": [tarsel, "-input", photo, "-output", f"{work}/out/"],
+    })
+    one, every = median(figures["one"], 0), median(figures["all"], 0)
+    print(f"\n24 MP on one processor: {one:.2f} s wall; on all {os.cpu_count()}: {every:.2f} s "
+          f"({one / every:.2f}× one processor)")
 EOF
 
-start=$EPOCHREALTIME
-"$tarsel" -input "$work/photos" -output "$work/folder/" >"$work/folder.log" 2>&1 || { cat "$work/folder.log" >&2; exit 1; }
-awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "folder of 4:   %6.2f s per photo in one process\n", (e - s) / 4 }'
+if [[ " $sizes " == *" 24 "* ]]; then
+  mkdir -p "$work/folder"
+  for i in 1 2 3 4; do cp "$work/photos/mp24.jpg" "$work/folder/photo$i.jpg"; done
+  start=$EPOCHREALTIME
+  "$tarsel" -input "$work/folder" -output "$work/folder-out/" >"$work/folder.log" 2>&1 || { cat "$work/folder.log" >&2; exit 1; }
+  awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "folder of four 24 MP photos: %.2f s per photo in one process\n", (e - s) / 4 }'
+fi
 
 echo
 "$build/bin/bench_command_line" --benchmark_out="$work/stages.json" --benchmark_out_format=json >/dev/null 2>&1

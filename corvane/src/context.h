@@ -59,10 +59,23 @@ struct ModelDescription {
 struct CorvaneContextData {
   // Fixed when the context is made.
   std::string instanceName;
-  int deviceIndex = -1;  // into corvane::OpenClDevices(); -1 when there is none
-  // The chosen device's OpenCV execution context when the network runs through
-  // OpenCL, else none (OpenCV's own code on the processor).
-  std::optional<cv::ocl::OpenCLExecutionContext> device;
+  std::int32_t requestedDevice = 0;  // the index createContext was given
+
+  // The device that runs the network. Listing the devices loads the OpenCL
+  // platforms (a driver may bring a whole compiler with it), so the choice
+  // is made when first needed, by a prediction or an information text, while
+  // the list is made in the background from the context's creation on.
+  struct DeviceChoice {
+    int index = -1;  // into corvane::OpenClDevices(); -1 when there is none
+    // The device's OpenCV execution context when the network runs through
+    // OpenCL, else none (OpenCV's own code on the processor).
+    std::optional<cv::ocl::OpenCLExecutionContext> device;
+  };
+  // The choice, made on the first call (which waits for the device list);
+  // the same afterwards. Any thread, any lock.
+  const DeviceChoice& Device();
+  // Whether Device() has made its choice.
+  bool DeviceChosen() const { return deviceChosen_.load(); }
 
   std::mutex work;
   std::atomic<std::thread::id> worker{};  // the thread that holds `work`
@@ -75,4 +88,9 @@ struct CorvaneContextData {
   std::string settingsFolder;
   int requestedGpuIndex = 0;
   corvane::ModelDescription model;
+
+ private:
+  std::once_flag choosing_;
+  std::atomic<bool> deviceChosen_{false};
+  DeviceChoice choice_;
 };

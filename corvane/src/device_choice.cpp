@@ -1,5 +1,7 @@
 #include "device_choice.h"
 
+#include "context.h"
+
 #define CL_TARGET_OPENCL_VERSION 120
 #include <CL/cl.h>
 
@@ -43,3 +45,17 @@ std::optional<cv::ocl::OpenCLExecutionContext> ExecutionContextFor(const OpenClD
 }
 
 }  // namespace corvane
+
+const CorvaneContextData::DeviceChoice& CorvaneContextData::Device() {
+  std::call_once(choosing_, [this] {
+    const auto& devices = corvane::OpenClDevices();
+    if (!devices.empty()) {
+      // A stale index falls back to the first device; the caller resets its own setting.
+      const bool known = requestedDevice >= 0 && static_cast<std::size_t>(requestedDevice) < devices.size();
+      choice_.index = known ? requestedDevice : 0;
+      choice_.device = corvane::ExecutionContextFor(devices[static_cast<std::size_t>(choice_.index)]);
+    }
+    deviceChosen_ = true;
+  });
+  return choice_;
+}

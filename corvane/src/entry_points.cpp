@@ -93,6 +93,17 @@ Result OnTexts(CorvaneContext ctx, Result failure, Body&& body) noexcept {
   }
 }
 
+// The device list and the context's choice, waited for before the text lock
+// is taken: meanwhile the work of the context (a model's load) goes on.
+void WaitForDeviceChoice(CorvaneContext ctx) noexcept {
+  if (ctx == nullptr) return;
+  try {
+    ctx->Device();
+  } catch (...) {
+    // The texts' own call tries again and reports it.
+  }
+}
+
 // A failure with its reason kept as the error text.
 template <typename Result>
 Result Fail(std::string& error, std::string reason, Result failure) {
@@ -104,20 +115,31 @@ InterleavedPixels FloatPixels(const float* pixels, std::int32_t width, std::int3
   return InterleavedPixels{pixels, nullptr, width, height, channels};
 }
 
-// The tiled prediction behind the three tiled entry points; null on failure.
-const float* RunTiled(CorvaneContextData& context, const InterleavedPixels& photo, std::int32_t tileSize,
-                      std::int32_t tileStep, std::int32_t tileCount, CorvaneProgressCallback progress, void* user,
-                      CorvaneImage& result, std::string& error) {
-  PredictByTiles(context.network, photo, TileArguments{tileSize, tileStep, tileCount}, ProgressReport{progress, user},
-                 context.results, result, error);
-  return result.data;
-}
-
 // Tells the texts what model the network now holds.
 void DescribeModel(CorvaneContextData& context) {
   ModelDescription model = Describe(context.network);
   std::lock_guard guard(context.texts);
   context.model = std::move(model);
+}
+
+// The network of the context on its chosen device, before it runs. Under the
+// work lock.
+Network& OnDevice(CorvaneContextData& context) {
+  const auto& choice = context.Device();
+  if (choice.device && context.network.IsLoaded() && !context.network.onOpenCl()) {
+    context.network.MoveToDevice(*choice.device);
+    DescribeModel(context);
+  }
+  return context.network;
+}
+
+// The tiled prediction behind the three tiled entry points; null on failure.
+const float* RunTiled(CorvaneContextData& context, const InterleavedPixels& photo, std::int32_t tileSize,
+                      std::int32_t tileStep, std::int32_t tileCount, CorvaneProgressCallback progress, void* user,
+                      CorvaneImage& result, std::string& error) {
+  PredictByTiles(OnDevice(context), photo, TileArguments{tileSize, tileStep, tileCount}, ProgressReport{progress, user},
+                 context.results, result, error);
+  return result.data;
 }
 
 }  // namespace
@@ -139,13 +161,8 @@ CORVANE_EXPORT CorvaneContext createContext(std::int32_t deviceIndex, const char
     }
     auto context = std::make_unique<CorvaneContextData>();
     context->instanceName = instanceName;
-    const auto& devices = OpenClDevices();
-    if (!devices.empty()) {
-      // A stale index falls back to the first device; the caller resets its own setting.
-      const bool known = deviceIndex >= 0 && static_cast<std::size_t>(deviceIndex) < devices.size();
-      context->deviceIndex = known ? deviceIndex : 0;
-      context->device = ExecutionContextFor(devices[context->deviceIndex]);
-    }
+    context->requestedDevice = deviceIndex;
+    StartListingOpenClDevices();  // the device is chosen when first needed
     return context.release();
   } catch (...) {
     SetCreateError("Context creation failed: " + DescribeException());
@@ -153,7 +170,16 @@ CORVANE_EXPORT CorvaneContext createContext(std::int32_t deviceIndex, const char
   }
 }
 
-CORVANE_EXPORT void deleteContext(CorvaneContext ctx) noexcept { delete ctx; }
+CORVANE_EXPORT void deleteContext(CorvaneContext ctx) noexcept {
+  // The device list is awaited, so that no listing thread is left running in
+  // a library that its caller may unload next.
+  try {
+    OpenClDevices();
+  } catch (...) {
+    // Deleting the context is all that is asked.
+  }
+  delete ctx;
+}
 
 CORVANE_EXPORT float getCorvaneVersion(CorvaneContext ctx, const void*, const void*, std::int32_t) noexcept {
   return OnTexts(ctx, kInterfaceVersion, [](CorvaneContextData&) { return kInterfaceVersion; });
@@ -172,8 +198,10 @@ CORVANE_EXPORT bool initializeCorvane(CorvaneContext ctx, const char* settingsFo
 CORVANE_EXPORT bool loadModel(CorvaneContext ctx, const std::uint8_t* modelBytes, std::uint32_t byteCount,
                               const char*, const char*) noexcept {
   return OnWork(ctx, false, [&](CorvaneContextData& context, std::string& error) {
-    const bool loaded =
-        context.network.Load(modelBytes, byteCount, context.device ? &*context.device : nullptr, error);
+    // Before the device is chosen the network is made for the processor and
+    // moves to the device, if it is one, at its first run (OnDevice).
+    const auto* device = context.DeviceChosen() && context.Device().device ? &*context.Device().device : nullptr;
+    const bool loaded = context.network.Load(modelBytes, byteCount, device, error);
     if (loaded) DescribeModel(context);
     return loaded;
   });
@@ -237,7 +265,7 @@ CORVANE_EXPORT const std::uint8_t* predictByTiles(CorvaneContext ctx, const std:
 CORVANE_EXPORT const float* predictFloat(CorvaneContext ctx, const float* pixels, std::int32_t width,
                                          std::int32_t height, std::int32_t channels, bool /*reserved*/) noexcept {
   return OnWork(ctx, static_cast<const float*>(nullptr), [&](CorvaneContextData& context, std::string& error) {
-    return PredictWhole(context.network, {FloatPixels(pixels, width, height, channels)}, context.results, error);
+    return PredictWhole(OnDevice(context), {FloatPixels(pixels, width, height, channels)}, context.results, error);
   });
 }
 
@@ -246,7 +274,7 @@ CORVANE_EXPORT const float* predict2InputsFloat(CorvaneContext ctx, const float*
                                                 std::int32_t width2, std::int32_t height2,
                                                 std::int32_t channels2) noexcept {
   return OnWork(ctx, static_cast<const float*>(nullptr), [&](CorvaneContextData& context, std::string& error) {
-    return PredictWhole(context.network,
+    return PredictWhole(OnDevice(context),
                         {FloatPixels(pixels1, width1, height1, channels1),
                          FloatPixels(pixels2, width2, height2, channels2)},
                         context.results, error);
@@ -259,7 +287,7 @@ CORVANE_EXPORT const float* predict3InputsFloat(CorvaneContext ctx, const float*
                                                 const float* pixels3, std::int32_t width3, std::int32_t height3,
                                                 std::int32_t channels3) noexcept {
   return OnWork(ctx, static_cast<const float*>(nullptr), [&](CorvaneContextData& context, std::string& error) {
-    return PredictWhole(context.network,
+    return PredictWhole(OnDevice(context),
                         {FloatPixels(pixels1, width1, height1, channels1),
                          FloatPixels(pixels2, width2, height2, channels2),
                          FloatPixels(pixels3, width3, height3, channels3)},
@@ -288,6 +316,7 @@ CORVANE_EXPORT void getErrorText(CorvaneContext ctx, char* buffer, std::int32_t 
 
 CORVANE_EXPORT void getNNEngineInformation(CorvaneContext ctx, const char* productName, char* text,
                                            std::int32_t* deviceCount) noexcept {
+  WaitForDeviceChoice(ctx);
   OnTexts(ctx, 0, [&](CorvaneContextData& context) {
     const auto& devices = OpenClDevices();
     if (deviceCount != nullptr) *deviceCount = static_cast<std::int32_t>(devices.size());
@@ -300,6 +329,7 @@ CORVANE_EXPORT void getNNEngineInformation(CorvaneContext ctx, const char* produ
 }
 
 CORVANE_EXPORT const char* getDeviceNameByIndex(CorvaneContext ctx, std::int32_t index) noexcept {
+  WaitForDeviceChoice(ctx);
   return OnTexts(ctx, static_cast<const char*>(nullptr), [&](CorvaneContextData&) -> const char* {
     const auto& devices = OpenClDevices();
     if (index < 0 || static_cast<std::size_t>(index) >= devices.size()) return nullptr;

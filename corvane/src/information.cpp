@@ -24,26 +24,27 @@ std::string TensorDescription(const TensorSummary& tensor) {
 
 }  // namespace
 
-std::string EngineInformation(std::string_view productName, const CorvaneContextData& context,
+std::string EngineInformation(std::string_view productName, CorvaneContextData& context,
                               const std::vector<OpenClDevice>& devices) {
+  const CorvaneContextData::DeviceChoice& choice = context.Device();
   std::string text;
   if (!productName.empty()) AddLine(text, "Product", productName);
   char version[16];
   std::snprintf(version, sizeof version, "%.1f", double(kInterfaceVersion));
   AddLine(text, "Library", std::string("Corvane ") + version);
   AddLine(text, "Engine", std::string("OpenCV ") + CV_VERSION + " DNN");
-  AddLine(text, "Target", context.device ? "OpenCL" : "CPU");
+  AddLine(text, "Target", choice.device ? "OpenCL" : "CPU");
   AddLine(text, "Threads", std::to_string(cv::getNumThreads()));
   AddLine(text, "Devices", std::to_string(devices.size()));
   for (std::size_t i = 0; i < devices.size(); ++i) {
     AddLine(text, "Device " + std::to_string(i), DeviceDescription(devices[i]));
   }
   AddLine(text, "Selected device",
-          context.deviceIndex >= 0 ? std::to_string(context.deviceIndex) + " " + devices[context.deviceIndex].name
+          choice.index >= 0 ? std::to_string(choice.index) + " " + devices[static_cast<std::size_t>(choice.index)].name
                                    : "none");
   // As OpenCV tells it after the last run, not as the library chose it.
   const std::string inUse = context.network.DeviceInUse();
-  AddLine(text, "Device in use", !inUse.empty() ? inUse : context.device ? "not yet run" : "the processor");
+  AddLine(text, "Device in use", !inUse.empty() ? inUse : choice.device ? "not yet run" : "the processor");
   if (context.initialized) {
     AddLine(text, "Requested device", std::to_string(context.requestedGpuIndex));
     AddLine(text, "Settings folder", context.settingsFolder);

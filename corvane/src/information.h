@@ -14,7 +14,7 @@ inline constexpr float kInterfaceVersion = 1.2f;
 
 // The engine, the OpenCL devices, the device chosen for `context` and the one
 // its network last ran on. The caller holds the context's text lock.
-std::string EngineInformation(std::string_view productName, const CorvaneContextData& context,
+std::string EngineInformation(std::string_view productName, CorvaneContextData& context,
                               const std::vector<OpenClDevice>& devices);
 
 // What the texts tell of the model loaded in `network`.

@@ -1,5 +1,7 @@
 #include "network.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "model_reach.h"
@@ -49,6 +51,19 @@ bool Network::Load(const std::uint8_t* bytes, std::size_t size, const cv::ocl::O
   idle_.push_back(std::move(first));
   deviceInUse_.clear();
   return true;
+}
+
+void Network::MoveToDevice(const cv::ocl::OpenCLExecutionContext& device) {
+  device_ = device;
+  std::lock_guard guard(poolLock_);
+  for (const auto& instance : idle_) instance->net.setPreferableTarget(cv::dnn::DNN_TARGET_OPENCL);
+}
+
+void Network::KeepOneCopy() {
+  std::vector<std::unique_ptr<Instance>> spare;
+  std::lock_guard guard(poolLock_);
+  if (idle_.size() > 1) spare.assign(std::make_move_iterator(idle_.begin() + 1), std::make_move_iterator(idle_.end()));
+  idle_.resize(std::min<std::size_t>(idle_.size(), 1));
 }
 
 void Network::Release() {

@@ -46,6 +46,9 @@ class Network {
   // the model it had, and `error` says why.
   bool Load(const std::uint8_t* bytes, std::size_t size, const cv::ocl::OpenCLExecutionContext* device,
             std::string& error);
+  // Has the loaded network run on `device` from now on (a network loaded
+  // before its device was known). No copy may be borrowed meanwhile.
+  void MoveToDevice(const cv::ocl::OpenCLExecutionContext& device);
   void Release();
   bool IsLoaded() const { return !bytes_.empty(); }
 
@@ -56,6 +59,11 @@ class Network {
   int reach() const { return reach_; }
   // The channel count that input `index` declares, or 0 when it is left free.
   int InputChannels(std::size_t index) const;
+
+  // Lets go of every idle copy but one, with the memory each set up for its
+  // tiles: the copies that ran tiles side by side are made again by the
+  // next prediction that needs them.
+  void KeepOneCopy();
 
   // A copy of the network that no other thread is using. Throws cv::Exception
   // when a new copy cannot be made.

@@ -3,6 +3,10 @@
 #define CL_TARGET_OPENCL_VERSION 120
 #include <CL/cl.h>
 
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 namespace corvane {
 
 namespace {
@@ -58,11 +62,44 @@ std::vector<OpenClDevice> ListDevices() {
   return devices;
 }
 
+// The list and the thread that makes it. The thread is joined by the first
+// caller that needs the list; every context's deletion needs it, so none
+// runs when the library is unloaded. At the process's end a thread that
+// nobody waited for is left to the exit: joining it from the exit handlers
+// could wait on the loader that it is inside of.
+class Listing {
+ public:
+  static Listing& Shared() {
+    static Listing listing;
+    return listing;
+  }
+  ~Listing() {
+    if (thread_.joinable()) thread_.detach();
+  }
+  const std::vector<OpenClDevice>& Devices() {
+    std::call_once(joined_, [this] {
+      if (thread_.joinable()) thread_.join();
+    });
+    return devices_;
+  }
+
+ private:
+  Listing() {
+    try {
+      thread_ = std::thread([this] { devices_ = ListDevices(); });
+    } catch (const std::system_error&) {
+      devices_ = ListDevices();  // no thread to spare: listed now
+    }
+  }
+  std::vector<OpenClDevice> devices_;
+  std::thread thread_;
+  std::once_flag joined_;
+};
+
 }  // namespace
 
-const std::vector<OpenClDevice>& OpenClDevices() {
-  static const std::vector<OpenClDevice> devices = ListDevices();
-  return devices;
-}
+void StartListingOpenClDevices() { Listing::Shared(); }
+
+const std::vector<OpenClDevice>& OpenClDevices() { return Listing::Shared().Devices(); }
 
 }  // namespace corvane

@@ -22,8 +22,13 @@ struct OpenClDevice {
 
 // Every device of every platform, in platform order, listed once per process
 // (the loader reads its vendor files only once anyway). Empty when there is no
-// OpenCL platform at all. Thread-safe; the list and its texts live as long as
-// the library.
+// OpenCL platform at all. Waits for the list when it is being made. Thread-safe;
+// the list and its texts live as long as the library.
 const std::vector<OpenClDevice>& OpenClDevices();
+
+// Starts making that list on a thread of its own, when it is not begun yet:
+// loading the platforms takes tens of milliseconds, which the caller spends
+// on other work until it needs the list.
+void StartListingOpenClDevices();
 
 }  // namespace corvane

@@ -222,7 +222,9 @@ bool PredictByTiles(Network& network, const InterleavedPixels& photo, const Tile
     if (run.Failed(error)) return false;
     outputChannels = output.size[1];
     run.SetOutputChannels(outputChannels);
-    if (!ReserveImage(photo.width, photo.height, outputChannels, memory, error)) return false;
+    // At a reduced scale the photo-sized result is needed only by the
+    // bring-back: it is made then, not while the tiles run.
+    if (!scale.Reduced() && !ReserveImage(photo.width, photo.height, outputChannels, memory, error)) return false;
     if (scale.Reduced()) {
       memory.reducedOutput.create(static_cast<int>(layout.height), static_cast<int>(layout.width),
                                   CV_32FC(outputChannels));
@@ -254,7 +256,12 @@ bool PredictByTiles(Network& network, const InterleavedPixels& photo, const Tile
   run.Finish();
   if (run.StopRequested()) return false;
 
-  if (scale.Reduced()) BringBack(photo, picture, feedChannels, memory.reducedOutput, memory.image.get());
+  if (scale.Reduced()) {
+    // The copies' working memory goes before the photo-sized result comes.
+    network.KeepOneCopy();
+    if (!ReserveImage(photo.width, photo.height, outputChannels, memory, error)) return false;
+    BringBack(photo, picture, feedChannels, memory.reducedOutput, memory.image.get());
+  }
   result = CorvaneImage{static_cast<std::int32_t>(photo.width), static_cast<std::int32_t>(photo.height),
                         outputChannels, memory.image.get()};
   return true;

@@ -46,12 +46,15 @@ std::vector<Taps> TapsAlong(std::int64_t full, std::int64_t reduced) {
 // The bilinear sums over the changed reduced pixels are separable: each row
 // of the photo first combines its two reduced rows (a short row at the reduced
 // width), then every photo pixel combines two columns of that.
-template <typename Pixel>
+// kColour and kOutput, when not 0, are the colour and output channel counts
+// known when compiling (the retouching network's 3 and 4), which lets the
+// compiler unroll the per-pixel loops of this full-resolution pass.
+template <typename Pixel, int kColour, int kOutput>
 void BringBackRows(const Pixel* photoPixels, const InterleavedPixels& photo, const Pixel* reducedPixels,
                    const InterleavedPixels& reduced, int photoChannels, const cv::Mat& output, float* result) {
-  const int outputChannels = output.channels();
+  const int outputChannels = kOutput != 0 ? kOutput : output.channels();
   // Output channels that stand for the photo's own, when the network returns the photo.
-  const int colour = outputChannels >= photoChannels ? photoChannels : 0;
+  const int colour = kColour != 0 ? kColour : (outputChannels >= photoChannels ? photoChannels : 0);
   const std::vector<Taps> columns = TapsAlong(photo.width, reduced.width);
   const std::vector<Taps> rows = TapsAlong(photo.height, reduced.height);
   const std::size_t reducedWidth = static_cast<std::size_t>(reduced.width);
@@ -143,10 +146,13 @@ InterleavedPixels PixelsOf(const cv::Mat& reduced) {
 
 void BringBack(const InterleavedPixels& photo, const InterleavedPixels& reduced, int photoChannels,
                const cv::Mat& output, float* result) {
+  const bool retouching = photoChannels == 3 && output.channels() == 4;
   if (photo.floats != nullptr) {
-    BringBackRows(photo.floats, photo, reduced.floats, reduced, photoChannels, output, result);
+    if (retouching) BringBackRows<float, 3, 4>(photo.floats, photo, reduced.floats, reduced, 3, output, result);
+    else BringBackRows<float, 0, 0>(photo.floats, photo, reduced.floats, reduced, photoChannels, output, result);
   } else {
-    BringBackRows(photo.bytes, photo, reduced.bytes, reduced, photoChannels, output, result);
+    if (retouching) BringBackRows<std::uint8_t, 3, 4>(photo.bytes, photo, reduced.bytes, reduced, 3, output, result);
+    else BringBackRows<std::uint8_t, 0, 0>(photo.bytes, photo, reduced.bytes, reduced, photoChannels, output, result);
   }
 }
 

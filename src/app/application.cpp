@@ -10,6 +10,7 @@
 #include "app/message_box.h"
 #include "app/registry.h"
 #include "engine/photo_creator.h"
+#include "platform/termination_signals.h"
 
 namespace tarsel {
 
@@ -63,9 +64,17 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
   }
 
   CommandLineOptions options;
-  if (ParseCommandLine(args, options, console) == 1) return kExitCommandLineRefused;
+  if (ParseCommandLine(args, options, console) == 1) {
+    // Ending with the engine still there, the run does not leave the device
+    // listing to the process's exit.
+    engine->AwaitDeviceList();
+    return kExitCommandLineRefused;
+  }
 
   if (!options.interfaceMode) {
+    // Stopped by a signal, the run leaves no half-written file behind and
+    // ends as the shell expects of a process that the signal ended.
+    const platform::TerminationEndsRunScope terminationEndsRun;
     const int exitCode = RunCommandLineMode(*engine, options, console);
     if (exitCode == kExitOk || exitCode == kExitPhotoFailed) engine->DestroyAndDelete(1);
     return exitCode;
@@ -86,6 +95,7 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
     console.out.flush();
     // Why the photo did not open (missing, unreadable, damaged) is the
     // loader's to tell; a script learns it failed from the exit code.
+    engine->AwaitDeviceList();
     const auto error = engine->TakePendingError();
     if (!error.text.empty()) MessageBoxUtf8(error.text, error.title);
     console.waitForKey();

@@ -13,7 +13,10 @@ namespace tarsel {
 class PhotoEngine;
 
 // Runs the program over `args` (args[0] is the program path) with a newly
-// created tool engine; returns the process exit code.
+// created tool engine; returns the process exit code. During a command-line
+// run SIGTERM, SIGINT and SIGHUP remove the temporary file of a save under
+// way and end the process with 128 + the signal's number; the window closes
+// on them as when its close button is pressed.
 int RunApplication(const std::vector<std::string>& args);
 
 // The same with a given engine (tests pass their own). The engine is deleted

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/path_functions.h"
+#include "imagefiles/photo_probe.h"
 
 namespace tarsel {
 namespace fs = std::filesystem;
@@ -45,32 +46,44 @@ bool CollectFolder(const fs::path& folder, CommandLineOptions& options) {
   return true;
 }
 
+// Ends parsing with the refusal's message on standard error, once a person
+// at a terminal has read it.
+int Refuse(Console& console, const char* title, const std::string& message) {
+  PrintError(console, title, message);
+  console.waitForKey();
+  return 1;
+}
+
+// A photo named on its own is checked before anything is written: the run
+// must not start on a file it cannot take, and must say why.
+int CollectFile(CommandLineOptions& options, Console& console) {
+  const PhotoProbe probe = ProbePhotoFile(options.inputPath);
+  if (!probe.ok) return Refuse(console, kLoadImageError, probe.message);
+  // The result is written in the format its extension names, so the input's
+  // own extension must name one of them.
+  const std::string extension = LowerCaseExtension(options.inputPath);
+  if (!IsAcceptedImageExtension(extension))
+    return Refuse(console, kLoadImageError,
+                  options.inputPath.string() + ": the extension " + options.inputPath.extension().string() +
+                      " is not one of .jpg, .jpeg, .png, .bmp, .tif, .tiff");
+  options.inputFiles.push_back(options.inputPath);
+  return 0;
+}
+
 // "-input": a photo, a folder, or a folder pattern "*.ext".
 int CollectInput(const std::string& value, CommandLineOptions& options, Console& console) {
   options.inputPath = value;
   const fs::path fileName = options.inputPath.filename();
   const bool isPattern = fileName.stem() == "*";
-  if (fileName.has_extension() && !isPattern) {
-    if (IsAcceptedImageExtension(LowerCaseExtension(options.inputPath))) {
-      options.inputFiles.push_back(options.inputPath);
-    }
-    return 0;
-  }
+  if (fileName.has_extension() && !isPattern) return CollectFile(options, console);
   if (isPattern) {
     options.extensionFilter = LowerCaseExtension(options.inputPath);
     options.inputPath = options.inputPath.parent_path();
     options.extensionFilterActive = true;
   }
-  if (!CollectFolder(options.inputPath, options)) {
-    console.out << "Folder " << options.inputPath << " doesn't exist\n";
-    console.waitForKey();
-    return 1;
-  }
-  if (options.inputFiles.empty()) {
-    console.out << "No files found in the folder\n";
-    console.waitForKey();
-    return 1;
-  }
+  if (!CollectFolder(options.inputPath, options))
+    return Refuse(console, kCommandLineError, "Folder " + QuotedPath(options.inputPath) + " doesn't exist");
+  if (options.inputFiles.empty()) return Refuse(console, kCommandLineError, "No files found in the folder");
   return 0;
 }
 
@@ -97,7 +110,8 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLineOptions& o
     if (is("-input", "-i")) {
       options.argumentsHandled = true;
       options.interfaceMode = false;
-      if (hasValue && CollectInput(args[++i], options, console) != 0) return 1;
+      if (!hasValue) return Refuse(console, kCommandLineError, "Missing input value");
+      if (CollectInput(args[++i], options, console) != 0) return 1;
     } else if (is("-output", "-o")) {
       options.argumentsHandled = true;
       if (hasValue) options.outputPath = args[++i];
@@ -111,17 +125,10 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLineOptions& o
       if (hasValue) options.effectDepth = static_cast<float>(std::clamp(LeadingInteger(args[++i]), 0L, 100L)) / 100.0f;
     } else if (is("-highresolution", "-h")) {
       options.argumentsHandled = true;
-      if (!hasValue) {
-        console.out << "Missing resolution value\n";
-        console.waitForKey();
-        return 1;
-      }
+      if (!hasValue) return Refuse(console, kCommandLineError, "Missing resolution value");
       const std::string& value = args[++i];
-      if (value.empty() || value[0] < '0' || value[0] > '3') {
-        console.out << "Invalid resolution value: " << value << "\n";
-        console.waitForKey();
-        return 1;
-      }
+      if (value.empty() || value[0] < '0' || value[0] > '3')
+        return Refuse(console, kCommandLineError, "Invalid resolution value: " + value);
       options.resolutionClass = value[0] - '0';
     }
   }

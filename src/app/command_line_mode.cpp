@@ -16,7 +16,7 @@ namespace {
 void PrintQueuedErrors(PhotoEngine& engine, Console& console) {
   const auto error = engine.TakePendingError();
   if (error.text.empty()) return;
-  *console.err << (error.title.empty() ? "Error" : error.title) << ": " << error.text << std::endl;
+  PrintError(console, error.title.empty() ? "Error" : error.title, error.text);
 }
 
 // Makes the output folder when it is missing. False when it cannot be made.
@@ -25,13 +25,15 @@ bool EnsureOutputFolder(const OutputTarget& target, Console& console) {
   std::error_code error;
   const bool exists = fs::exists(target.folder, error);
   if (error) {
-    console.out << "Error creating output path " << target.folder << ": " << error.message() << "\n";
+    PrintError(console, kCommandLineError,
+               "Error creating output path " + QuotedPath(target.folder) + ": " + error.message());
     return false;
   }
   if (exists) return true;
   const bool created = fs::create_directory(target.folder, error);
   if (!created || error) {
-    console.out << "Error creating output path " << target.folder << (error ? ": " + error.message() : "") << "\n";
+    PrintError(console, kCommandLineError,
+               "Error creating output path " + QuotedPath(target.folder) + (error ? ": " + error.message() : ""));
     return false;
   }
   if (!target.defaultFolder) console.out << "Output path doesn't exists, creating output path " << target.folder << "\n";
@@ -61,12 +63,13 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
   std::error_code ignored;
   const bool outputNamesFolder = !options.outputPath.empty() && fs::is_directory(options.outputPath, ignored);
   if (options.inputFiles.size() > 1 && options.outputPath.has_filename() && !outputNamesFolder) {
-    console.out << "Output path " << options.outputPath << " names one file, but there are "
-                << options.inputFiles.size() << " input photos: name a folder instead\n";
+    PrintError(console, kCommandLineError,
+               "Output path " + QuotedPath(options.outputPath) + " names one file, but there are " +
+                   std::to_string(options.inputFiles.size()) + " input photos: name a folder instead");
     console.waitForKey();
     return kExitCommandLineRefused;
   }
-  if (options.outputPath.empty()) console.out << "Output path is missing\n";
+  if (options.outputPath.empty()) PrintError(console, kCommandLineWarning, "Output path is missing");
   engine.displayWanted = false;  // nothing is shown: no display image, no monitor colours
   const BlockReuseScope reuse(engine);
   if (!options.inputFiles.empty() && !engine.LoadModels(3, false)) {
@@ -74,16 +77,22 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
     return kExitInferenceUnavailable;
   }
   int exitCode = kExitOk;
+  // In a folder run each photo is loaded while the file of the one before is
+  // encoded and written.
+  engine.writeFilesInBackground = options.inputFiles.size() > 1;
   for (const fs::path& input : options.inputFiles) {
-    if (!engine.LoadImageFile(input)) {
-      console.out << "Error loading the image " << input << "\n";
+    const bool loaded = engine.LoadImageFile(input);
+    if (!engine.FinishFileWrite()) exitCode = kExitPhotoFailed;
+    if (!loaded) {
+      PrintError(console, kCommandLineError, "Error loading the image " + QuotedPath(input));
       PrintQueuedErrors(engine, console);
       return kExitPhotoFailed;
     }
+    PrintQueuedErrors(engine, console);
     const OutputTarget target = DecideOutputTarget(input, options.outputPath, outputNamesFolder);
     if (!EnsureOutputFolder(target, console)) {
       console.waitForKey();
-      return kExitOutputFolderFailed;
+      return kExitOutputFolderFailed;  // the photo before was written: its file was finished above
     }
     engine.SetPortraitScaleMode(options.resolutionClass);
     engine.SetEffectStrength(options.effectDepth);
@@ -91,6 +100,12 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
     if (!engine.SaveOutputFile(target.file, options.masked, true, false, nullptr)) exitCode = kExitPhotoFailed;
     PrintQueuedErrors(engine, console);
   }
+  if (!engine.FinishFileWrite()) exitCode = kExitPhotoFailed;
+  // Asked for at the start, in the background; a machine without devices is
+  // told once the photos are done.
+  engine.AwaitDeviceList();
+  PrintQueuedErrors(engine, console);
+  engine.LeaveBlocksToExit();
   return exitCode;
 }
 

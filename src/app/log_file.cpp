@@ -1,10 +1,9 @@
 #include "app/log_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/folders.h"
+#include "platform/private_file.h"
 #include "platform/read_only_file.h"
 #include "platform/whole_file_io.h"
 
@@ -17,17 +16,13 @@ std::string FormatLogLine(const std::tm& localTime, const std::string& message) 
 }
 
 void AppendLogLine(const std::string& fileName, const std::string& message) {
-  const std::string path = platform::GetTempFolder() + fileName;
   // The temporary folder may be shared with other users: a link planted under
   // the log's name is refused, and a FIFO must not block the program.
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  const int fd = platform::OpenPrivateFileForAppending(platform::GetTempFolder() + fileName);
   if (fd < 0) return;
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local)) platform::WriteAllToFile(fd, FormatLogLine(local, message));
-  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local)) platform::WriteAllToFile(fd, FormatLogLine(local, message));
   close(fd);
 }
 

@@ -36,19 +36,23 @@ std::size_t Utf16Length(const std::string& text) {
   return wide.size() + std::count_if(wide.begin(), wide.end(), [](wchar_t c) { return c > 0xFFFF; });
 }
 
-void ReportCreateError(const std::error_code& error) {
-  ReportError("Failed to create folder in registry, error " + std::to_string(error.value()));
+// Says which file or folder could not be written and why: the store makes
+// the folder as part of the write, so whether it exists now tells which
+// step failed.
+void ReportWriteError(const std::string& folder, const std::error_code& error) {
+  const std::filesystem::path file = platform::SettingsFilePath(folder);
+  if (file.empty() || !platform::SettingsKeyExists(folder)) {
+    ReportError("Cannot create the settings folder " + (file.empty() ? folder : file.parent_path().string()) + ": " +
+                error.message());
+  } else {
+    ReportError("Cannot write the settings file " + file.string() + ": " + error.message());
+  }
 }
 
 bool WriteValue(const std::string& folder, const std::string& name, const std::string& text) {
   const std::error_code error = platform::WriteSettingsValue(folder, Normalised(name), Normalised(text));
   if (!error) return true;
-  // The store creates the folder as part of the write; which step failed
-  // shows in whether the folder exists now.
-  if (!platform::SettingsKeyExists(folder))
-    ReportCreateError(error);
-  else
-    ReportError("Failed to save credentials to registry");
+  ReportWriteError(folder, error);
   return false;
 }
 

@@ -43,6 +43,10 @@ class BatchImage {
   std::atomic<bool> loadFailed{false};  // its file could not be loaded for the thumbnail
   std::atomic<int> state{kEntryWaiting};
   std::atomic<bool> selected{false};  // the photo that was opened from the strip
+  // The file name of its result in the batch's output folder: given by the
+  // batch list (under its mutex) before the first run that saves it, and
+  // kept, so that no later run hands it to another photo.
+  std::string resultName;
 };
 
 using BatchEntries = std::vector<std::shared_ptr<BatchImage>>;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "batch/output_names.h"
+
 namespace tarsel {
 
 BatchQueue::~BatchQueue() { StopThreads(); }
@@ -22,6 +24,7 @@ void BatchQueue::AddFile(std::filesystem::path path) {
   const bool listed = std::any_of(entries_.begin(), entries_.end(),
                                   [&](const auto& entry) { return entry->path.native() == path.native(); });
   if (listed) return;
+  if (entries_.empty()) ++listNumber_;
   entries_.push_back(std::make_shared<BatchImage>(std::move(path)));
   int complete = kBatchComplete;
   state.compare_exchange_strong(complete, kBatchInterrupted);
@@ -38,15 +41,21 @@ void BatchQueue::Clear() {
   // was started on disappears, and neither may be joined under the mutex.
   StopThreads();
   std::lock_guard lock(mutex_);
-  if (entries_.empty()) return;
+  const bool listed = !entries_.empty();
   for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) ReleaseThumbnail(**entry);
   entries_.clear();
-  state = kBatchIdle;
+  ForgetResultsWhenEmpty();
+  if (listed) state = kBatchIdle;
 }
 
 BatchEntries BatchQueue::Snapshot() const {
   std::lock_guard lock(mutex_);
   return entries_;
+}
+
+std::uint64_t BatchQueue::ListNumber() const {
+  std::lock_guard lock(mutex_);
+  return listNumber_;
 }
 
 std::size_t BatchQueue::Size() const {
@@ -72,6 +81,7 @@ std::shared_ptr<BatchImage> BatchQueue::RemoveEntry(const std::filesystem::path&
   std::shared_ptr<BatchImage> removed = *found;
   ReleaseThumbnail(*removed);
   RemoveBatchEntry(entries_, path);
+  ForgetResultsWhenEmpty();
   return removed;
 }
 
@@ -86,7 +96,15 @@ void BatchQueue::ReleaseThumbnail(BatchImage& entry) {
 
 bool BatchQueue::RemoveEntry(const BatchImage& entry) {
   std::lock_guard lock(mutex_);
-  return std::erase_if(entries_, [&](const auto& listed) { return listed.get() == &entry; }) > 0;
+  const bool removed = std::erase_if(entries_, [&](const auto& listed) { return listed.get() == &entry; }) > 0;
+  ForgetResultsWhenEmpty();
+  return removed;
+}
+
+void BatchQueue::ForgetResultsWhenEmpty() {
+  if (!entries_.empty()) return;
+  outputFolder_.clear();
+  givenResultNames_.clear();
 }
 
 std::filesystem::path BatchQueue::OutputFolder() const {
@@ -101,8 +119,24 @@ void BatchQueue::SetOutputFolder(std::filesystem::path folder) {
 
 std::filesystem::path BatchQueue::EnsureOutputFolder() {
   std::lock_guard lock(mutex_);
-  if (outputFolder_.empty() && !entries_.empty()) outputFolder_ = DefaultBatchOutputFolder(entries_.front()->path);
+  ChooseOutputFolder();
   return outputFolder_;
+}
+
+void BatchQueue::ChooseOutputFolder() {
+  if (outputFolder_.empty() && !entries_.empty()) outputFolder_ = DefaultBatchOutputFolder(entries_.front()->path);
+}
+
+BatchQueue::NamedResults BatchQueue::NameResults() {
+  std::lock_guard lock(mutex_);
+  ChooseOutputFolder();
+  NamedResults named{entries_, {}, outputFolder_};
+  named.outputs.reserve(entries_.size());
+  for (const auto& entry : entries_) {
+    if (entry->resultName.empty()) entry->resultName = FreeResultName(entry->path, extensionMap_, givenResultNames_);
+    named.outputs.push_back(outputFolder_ / entry->resultName);
+  }
+  return named;
 }
 
 ExtensionMap BatchQueue::GetExtensionMap() const {

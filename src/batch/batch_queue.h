@@ -3,20 +3,27 @@
 // output folder and the extension map that name the results, and the
 // requests the strip leaves for the next frame.
 //
-// The mutex guards the list itself, the output folder and the extension map.
-// Nobody keeps a reference into the list: readers take a snapshot of the
-// shared entries under the mutex and work on that. No thread is joined while
-// the mutex is held.
+// The mutex guards the list itself, the output folder, the extension map and
+// the result names. Nobody keeps a reference into the list: readers take a
+// snapshot of the shared entries under the mutex and work on that. No thread
+// is joined while the mutex is held.
+//
+// The output folder and the result names belong to one list: they are chosen
+// for it and forgotten when it is emptied, so that the next list's results go
+// beside its own photos.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "batch/batch_image.h"
 
@@ -56,9 +63,14 @@ class BatchQueue {
 
   // Ends a running batch at its next check and joins the batch thread, stops
   // and joins the batch-preview thread, hands every thumbnail to the release
-  // list and empties the list. The batch state becomes idle when there were
-  // entries; an empty list leaves it as it was.
+  // list and empties the list, forgetting its output folder and result names.
+  // The batch state becomes idle when there were entries; an empty list
+  // leaves it as it was.
   void Clear();
+
+  // Which list this is: a new number whenever a photo is added to an empty
+  // list, so that a list cleared and filled again counts as a new one.
+  std::uint64_t ListNumber() const;
 
   // The entries as they are now.
   BatchEntries Snapshot() const;
@@ -71,7 +83,8 @@ class BatchQueue {
 
   // Takes every entry with exactly this path out of the list and hands back
   // the first of them (none when the path is not listed), its thumbnail
-  // already handed to the release list.
+  // already handed to the release list. The last entry out takes the list's
+  // output folder and result names with it.
   std::shared_ptr<BatchImage> RemoveEntry(const std::filesystem::path& path);
   // Takes `entry` itself out of the list; false when it was not listed.
   bool RemoveEntry(const BatchImage& entry);
@@ -81,6 +94,18 @@ class BatchQueue {
   // The output folder, chosen first when none was: the "Retouched" folder
   // beside the first listed photo. Empty only while the list is empty.
   std::filesystem::path EnsureOutputFolder();
+
+  // The entries as they are now with the file each one's result goes to
+  // (entry i's is outputs[i]) in the output folder (EnsureOutputFolder). An
+  // entry without a result name is given the first that no entry of this
+  // list was ever given (an entry removed since included: its result may be
+  // saved there); a name once given stays the entry's.
+  struct NamedResults {
+    BatchEntries entries;
+    std::vector<std::filesystem::path> outputs;
+    std::filesystem::path folder;
+  };
+  NamedResults NameResults();
 
   ExtensionMap GetExtensionMap() const;
   void SetExtensionMap(ExtensionMap map);
@@ -104,12 +129,20 @@ class BatchQueue {
 
   // Hands the entry's thumbnail over for release; called under the mutex.
   void ReleaseThumbnail(BatchImage& entry);
+  // The choices made for the list go when its last entry does; called under
+  // the mutex.
+  void ForgetResultsWhenEmpty();
+  // The "Retouched" folder beside the first photo, unless a folder was
+  // chosen already; called under the mutex.
+  void ChooseOutputFolder();
 
   TextureReleaseList* const releaseList_;
   mutable std::mutex mutex_;
   BatchEntries entries_;
+  std::uint64_t listNumber_ = 0;
   std::filesystem::path outputFolder_;
   ExtensionMap extensionMap_;
+  std::set<std::string> givenResultNames_;  // case-folded, as FreeResultName compares them
 };
 
 // Joins `thread` when it holds one. From that thread itself it throws

@@ -9,6 +9,7 @@
 #include "batch/output_names.h"
 #include "engine/block_reuse_scope.h"
 #include "engine/photo_engine.h"
+#include "engine/retouch_limits.h"
 
 namespace tarsel {
 namespace {
@@ -47,14 +48,6 @@ bool RunGoesOn(const PhotoEngine& engine) {
   return engine.batchQueue.state == kBatchRunning && (runState == kRunNormal || runState == kRunApplyFinished);
 }
 
-// Why a photo whose update step failed without a word was not saved.
-std::string NotProcessedText(const PhotoEngine& engine, const BatchImage& entry) {
-  const ImageBuffer& photo = engine.inputImage;
-  if (photo.width <= 4 && photo.height <= 4)
-    return entry.fileName + " was not saved: a photo of at most 4 × 4 pixels cannot be retouched";
-  return entry.fileName + " was not saved: the network gave no result for it";
-}
-
 // One waiting entry: load, process, save. False when the run must stop here.
 bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem::path& outputPath) {
   const std::filesystem::path photo = entry.path;
@@ -63,10 +56,13 @@ bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem:
   const bool loaded = engine.LoadImageFile(photo);  // a failure has queued its message; the stop test sees it
   engine.RefreshView();
   if (loaded && !engine.UpdateImage(false, nullptr, true) && RunGoesOn(engine)) {
-    // The photo itself could not be processed: it will not be saved, and the
-    // run stops with the reason, which the step may not have given.
-    entry.state = kEntryNotSaved;
-    if (!engine.errorPending) engine.ReportError("Process Image Error", NotProcessedText(engine, entry));
+    // The run stops here with the reason, which the step may not have given.
+    // A photo too small for the network can never be processed: it is not
+    // saved, and a resume passes it by. Any other failure may pass (memory,
+    // the library): the entry waits again, and a resume retries it.
+    if (TooSmallToRetouch(engine.inputImage.width, engine.inputImage.height)) entry.state = kEntryNotSaved;
+    if (!engine.errorPending)
+      engine.ReportError("Process Image Error", entry.fileName + " was not processed: the network gave no result for it");
   }
   if (ShouldStopBatch(engine, entry)) return false;
   if (engine.batchQueue.state != kBatchRunning) {
@@ -126,20 +122,17 @@ bool ShouldStopBatch(PhotoEngine& engine, BatchImage& entry) {
 
 void RunBatch(PhotoEngine& engine) {
   BatchQueue& queue = engine.batchQueue;
-  queue.state = kBatchRunning;
   const BlockReuseScope reuse(engine);
 
-  const BatchEntries entries = queue.Snapshot();
-  const std::filesystem::path folder = queue.EnsureOutputFolder();
-  const auto outputs = AssignOutputPaths(entries, folder, queue.GetExtensionMap());
-
-  if (entries.empty() || MakeBatchOutputFolder(engine, folder)) {
+  const BatchQueue::NamedResults named = queue.NameResults();
+  const BatchEntries& entries = named.entries;
+  if (entries.empty() || MakeBatchOutputFolder(engine, named.folder)) {
     for (std::size_t i = 0; i < entries.size() && queue.state == kBatchRunning; ++i) {
       engine.SetStatusText(BatchStatusText(i, entries.size()));
       BatchImage& entry = *entries[i];
       // An entry removed from the list since the start is not processed.
       if (entry.state != kEntryWaiting || !queue.Contains(entry)) continue;
-      if (!ProcessEntry(engine, entry, outputs[i])) break;
+      if (!ProcessEntry(engine, entry, named.outputs[i])) break;
     }
   }
 

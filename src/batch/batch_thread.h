@@ -21,9 +21,10 @@ inline constexpr std::chrono::milliseconds kSaveWaitInterval{50};
 // reported and the batch left interrupted instead of ending the program.
 void RunBatchThread(PhotoEngine& engine);
 
-// The thread's body over `engine`'s batch list. Processes the entries listed
-// when it starts that are still waiting; entries added meanwhile wait for the
-// next run.
+// The thread's body over `engine`'s batch list, which its starter has marked
+// running: a cancel, clear or change that came before the thread got going
+// ends the run at once. Processes the entries listed when it starts that are
+// still waiting; entries added meanwhile wait for the next run.
 void RunBatch(PhotoEngine& engine);
 
 // Whether the run must stop at `entry`: the batch is no longer running, or an

@@ -36,28 +36,21 @@ std::string NumberedName(const std::string& name, int number) {
 
 }  // namespace
 
+std::string FreeResultName(const std::filesystem::path& photo, const ExtensionMap& map, std::set<std::string>& given) {
+  const std::string name = ReplaceExtensionByMap(FileNameFromPath(photo.native()), map);
+  std::string chosen = name;
+  for (int number = 2; !given.insert(FoldCase(chosen)).second; ++number) chosen = NumberedName(name, number);
+  return chosen;
+}
+
 std::vector<std::filesystem::path> AssignOutputPaths(const std::vector<std::filesystem::path>& photos,
                                                      const std::filesystem::path& outputFolder,
                                                      const ExtensionMap& map) {
-  std::set<std::string> taken;  // case-folded
+  std::set<std::string> given;  // case-folded
   std::vector<std::filesystem::path> outputs;
   outputs.reserve(photos.size());
-  for (const auto& photo : photos) {
-    const std::string name = ReplaceExtensionByMap(FileNameFromPath(photo.native()), map);
-    std::string chosen = name;
-    for (int number = 2; !taken.insert(FoldCase(chosen)).second; ++number) chosen = NumberedName(name, number);
-    outputs.push_back(outputFolder / chosen);
-  }
+  for (const auto& photo : photos) outputs.push_back(outputFolder / FreeResultName(photo, map, given));
   return outputs;
-}
-
-std::vector<std::filesystem::path> AssignOutputPaths(const BatchEntries& entries,
-                                                     const std::filesystem::path& outputFolder,
-                                                     const ExtensionMap& map) {
-  std::vector<std::filesystem::path> photos;
-  photos.reserve(entries.size());
-  for (const auto& entry : entries) photos.push_back(entry->path);
-  return AssignOutputPaths(photos, outputFolder, map);
 }
 
 std::vector<std::filesystem::path> ExistingResults(const BatchEntries& entries,

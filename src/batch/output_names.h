@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,22 +19,19 @@ namespace tarsel {
 // unchanged.
 std::string ReplaceExtensionByMap(const std::string& name, const ExtensionMap& map);
 
-// The result files of `photos`, in order: each photo's file name mapped by
-// ReplaceExtensionByMap inside `outputFolder`. When a name (compared
-// case-folded, since the folder may live on a file system that ignores case)
-// was already given to an earlier photo, " (2)", " (3)", ... goes before the
-// extension until the name is free.
+// The name of `photo`'s result: its file name mapped by ReplaceExtensionByMap.
+// When that name (compared case-folded, since the folder may live on a file
+// system that ignores case) is among `given`, " (2)", " (3)", ... goes before
+// the extension until the name is free. The name chosen joins `given`.
+std::string FreeResultName(const std::filesystem::path& photo, const ExtensionMap& map, std::set<std::string>& given);
+
+// The result files of `photos`, in order, inside `outputFolder`: each one's
+// FreeResultName among the names given to the photos before it.
 std::vector<std::filesystem::path> AssignOutputPaths(const std::vector<std::filesystem::path>& photos,
                                                      const std::filesystem::path& outputFolder,
                                                      const ExtensionMap& map);
 
-// AssignOutputPaths over the photos of `entries`, in list order: the files a
-// run over this list writes (entry i's result is element i).
-std::vector<std::filesystem::path> AssignOutputPaths(const BatchEntries& entries,
-                                                     const std::filesystem::path& outputFolder,
-                                                     const ExtensionMap& map);
-
-// The results in `outputs` (AssignOutputPaths of `entries`) that a run would
+// The results in `outputs` (entry i's is outputs[i]) that a run would
 // write over: those of the waiting entries that exist already. A file whose
 // presence cannot be told counts as existing, so that the user is asked.
 std::vector<std::filesystem::path> ExistingResults(const BatchEntries& entries,

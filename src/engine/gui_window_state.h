@@ -3,6 +3,8 @@
 // touch them.
 #pragma once
 
+#include <atomic>
+
 struct SDL_Window;
 
 namespace tarsel {
@@ -11,7 +13,9 @@ struct TGUIWindow {
   SDL_Window* window = nullptr;
   SDL_Window* hostWindow = nullptr;  // owner window supplied by a host; none when standalone
   void* glContext = nullptr;         // the window's OpenGL context, created with the window
-  float faceSize = -1.0f;            // measured portrait scale of the current photo; -1 = not measured
+  // Measured portrait scale of the current photo; -1 = not measured. The
+  // batch thread measures it while the window shows it.
+  std::atomic<float> faceSize{-1.0f};
   int faceSizeEnabled = -1;          // the "faceSize" setting as last read; -1 = not read yet
   bool iconVariantFlags = false;     // alternative icon sets (unused by this tool)
   int tileBase = 80;                 // base tile size for the tile count

@@ -38,7 +38,7 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     ReportError(kProcessImageError, "Not enough RAM");
     return false;
   }
-  hostProgressCallback = std::move(progressCallback);
+  hostProgressCallback.Set(std::move(progressCallback));
 
   if (!predictor.resultValid || PredictionOutdated() || !NetworkOutputFits(networkOutput, inputImage)) {
     if (!RunPrediction(kPredictionTileSize, kPredictionOverlap, false, nullptr)) return false;
@@ -48,27 +48,31 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
   const std::uint8_t* maskPixels = maskSnapshot.Take(mask, inputImage.width);
   const float strength = StrengthFraction(effectStrength);
   const int tool = maskTool;
-  const bool paintingMask = applyToDisplay && (tool == kMaskToolBrush || tool == kMaskToolEraser);
+  // The mask preview is only ever a picture on screen: a step for a save, the
+  // batch or a host blends the result whatever the screen shows meanwhile.
+  const bool previewShown =
+      applyToDisplay && (previewMode || tool == kMaskToolBrush || tool == kMaskToolEraser);
   const bool shown = displayWanted && textureUploadsEnabled.load();
   bool composed = false;
-  bool pictureMade = false;  // the processed view's picture is in its slot already
-  if (previewMode || paintingMask) {
+  if (previewShown) {
     // Straight into the display image, without the monitor transform; the
     // result stays as it was.
     composed = StartPreviewWorkers(inputImage, displayImage, networkOutput.data, maskPixels, strength,
                                    networkOutput.channels);
     if (composed && shown) {
-      composed = pictureMade = PutProcessedPicture(
+      composed = PutProcessedPicture(
           [this](const ViewPicture& picture) { return ConvertToPicture(displayImage, picture); });
     }
   } else if (applyToDisplay && shown) {
     resultComposed = false;  // until the blend below has filled it
     const DarkenBlendInputs blend{networkOutput.data, networkOutput.channels, nullptr, nullptr, maskPixels, strength};
-    composed = resultComposed = pictureMade = PutProcessedPicture([&](const ViewPicture& picture) {
+    composed = resultComposed = PutProcessedPicture([&](const ViewPicture& picture) {
       return BlendIntoPicture(blend, inputImage, resultImage,
                               {imageHandler.rgbaTransform, imageHandler.tabledTransform.get()}, picture);
     });
   } else {
+    // No picture is made, and the view stays as it was: the display image
+    // holds the unprocessed photo or the last mask preview, not this result.
     // A 3-channel photo is blended straight into the result; of a 4-channel
     // one the colours are taken first.
     const bool straight = inputImage.channels == 3;
@@ -93,7 +97,6 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     ReportError(kProcessImageError, "Failed to compose the image");
     return false;
   }
-  if (!pictureMade) UploadImageTexture(displayImage, processedTexture);
   progress = 1.0f;
   processingRunning = false;
   return true;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -29,6 +30,7 @@
 #include "engine/save_request.h"
 #include "engine/texture_slot.h"
 #include "engine/toast_queue.h"
+#include "engine/toast_window_slots.h"
 #include "engine/ui_icon_set.h"
 #include "imagefiles/image_handler.h"
 #include "inference/corvane_library.h"
@@ -102,11 +104,13 @@ class PhotoEngine : public TGUIWindow {
   // Loads a photo file into the image state and the views and makes it the
   // current photo; a failure is queued under "Load Image Error".
   virtual bool LoadImageFile(const std::filesystem::path& path);
-  // The open dialog's files: one file (with no batch listed) is opened,
-  // several are added to the batch list. True when the files were taken.
+  // The open dialog's files: one file (with no batch listed) is opened as
+  // OpenImage opens it, several are added to the batch list. True when the
+  // files were taken.
   virtual bool OpenFileList(const std::vector<std::filesystem::path>& paths);
   // Frees the current photo, opens `path` and refreshes the view. Refused
-  // (with a toast) while the photo is being saved or sent.
+  // (with a toast) while the photo is being saved or sent, and (with the
+  // reason queued, the photo kept) when `path` cannot be opened.
   virtual void OpenImage(const std::filesystem::path& path);
   // Rebuilds the view textures from the display image.
   virtual void RefreshView();
@@ -393,6 +397,11 @@ class PhotoEngine : public TGUIWindow {
   // in place of the current one: it is being saved or sent; and, silently,
   // while a modal dialog is open over it.
   bool SinglePhotoOpenRefused();
+  // True, with "Load Image Error" queued, when `path` is no photo that the
+  // program can open (missing, a folder, another kind of file, a header that
+  // does not read, a picture too large): checked before the open photo is
+  // let go, which then stays with its mask and strength.
+  bool PhotoFileRefused(const std::filesystem::path& path);
   // Actions the screens asked for during the frame; once per frame, after it
   // was shown.
   virtual void ProcessPendingActions();
@@ -441,8 +450,10 @@ class PhotoEngine : public TGUIWindow {
   float viewZoom = 1.0f;
   float viewOriginX = 0, viewOriginY = 0;
   int viewImageWidth = 1, viewImageHeight = 1;
-  float zoomTarget = 1.0f;
-  float displayScale = 1.0f;
+  // The zoom target and the photo's display size and scale are read by every
+  // frame while the batch thread, which loads and frees the photos, sets them.
+  std::atomic<float> zoomTarget{1.0f};
+  std::atomic<float> displayScale{1.0f};
   std::atomic<int> maskTool{kMaskToolPan};  // read by the worker
   int brushRadius = 10;
   std::atomic<bool> compareHeld{false};
@@ -476,6 +487,20 @@ class PhotoEngine : public TGUIWindow {
   // the result.
   std::atomic<bool> reuseBlocksBetweenPhotos{false};
   void ReleaseSpareBlocks();
+  // At the end of a run that the process's exit follows (the command line):
+  // the photo-sized blocks are left to the exit, which unmaps all memory at
+  // once, instead of being freed one by one first. The engine's images are
+  // empty afterwards; nothing that writes or closes a file is skipped.
+  void LeaveBlocksToExit();
+  // The command line's folder run sets it: a save's last step, encoding and
+  // writing the file, goes on on a thread of its own, and the next photo is
+  // loaded meanwhile. The save then counts as done; FinishFileWrite tells
+  // whether the file was written.
+  bool writeFilesInBackground = false;
+  // Waits for the file write started in the background and reports what it
+  // tells as the save's own step would. False when the file was not written;
+  // true when no write was waiting.
+  bool FinishFileWrite();
   // The photo blended with the network output (3 channels in the tool).
   ImageBuffer resultImage;
   // The result was composed for the photo now loaded, not merely allocated
@@ -489,7 +514,7 @@ class PhotoEngine : public TGUIWindow {
   std::vector<std::uint8_t> mask;
   // The last prediction; its pixels belong to the main library instance.
   CorvaneImage networkOutput{};
-  int displayWidth = 0, displayHeight = 0;
+  std::atomic<int> displayWidth{0}, displayHeight{0};
   int faceInputWidth = 256, faceInputHeight = 256;
   // The photo in the editor; the batch thread changes it while the GUI thread
   // reads it.
@@ -526,7 +551,9 @@ class PhotoEngine : public TGUIWindow {
   std::array<std::string, 4> stepNames{};
   std::vector<std::string> requestedRenderChannels;
   HostProgressCallback hostContext;
-  HostProgressCallback hostProgressCallback;
+  // Set by every update step (on the worker or the batch thread), called by
+  // the prediction's progress and by the window in every frame.
+  GuardedValue<HostProgressCallback> hostProgressCallback;
   std::wstring versionText = L"1.200";
 
   // ---- Inference ----
@@ -545,6 +572,11 @@ class PhotoEngine : public TGUIWindow {
   PrerequisiteLibraries prerequisiteLibraries;
   std::vector<std::vector<std::uint8_t>> modelBlobs;
   std::vector<std::string> deviceNames;
+  // Waits for the device list that LoadInferenceLibraries started, then
+  // fills deviceNames, reports a machine without devices and resets a
+  // stored device index that names none of them. Once; later calls return
+  // at once. On the thread that reads deviceNames and gpuIndex next.
+  void AwaitDeviceList();
   int gpuIndex = 0;
   bool useGpu = true;
   int initMode = 0;
@@ -559,6 +591,8 @@ class PhotoEngine : public TGUIWindow {
   void RequestRedraw() { redrawRequests.Request(); }
   RedrawRequests redrawRequests;
   ToastQueue toasts;
+  // The toast windows' names (GUI thread).
+  ToastWindowSlots toastWindows;
   std::atomic<bool> errorPending{false};
   std::atomic<int> pendingAction{0};
   std::atomic<bool> stopRequested{false};
@@ -597,6 +631,8 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Batch list ----
   BatchQueue batchQueue{&textureReleaseList};
+  // The list the batch strip drew last (its ListNumber; GUI thread).
+  std::uint64_t batchListDrawn = 0;
   bool BatchHasEntries() const;
   // A photo is in the editor: one is loaded, or the batch thread, which loads
   // and frees them while it runs, works through its list. The GUI thread asks
@@ -670,8 +706,8 @@ class PhotoEngine : public TGUIWindow {
   void TakeSpareBlocks();
   // Deallocates every model and destroys the library instances in order.
   void ReleaseLibraries();
-  // Lists the devices of `library` and resets a stored device index that
-  // names none of them.
+  // Starts listing the devices of `library` in the background: the list
+  // loads the OpenCL platforms, which the start need not wait for.
   void ListDevices(CorvaneLibrary& library);
   // Reports an operation that this build of the program does not offer.
   bool ReportUnavailable(const char* operation);
@@ -681,24 +717,43 @@ class PhotoEngine : public TGUIWindow {
 
  private:
   // Save steps (photo_engine_save.cpp).
-  // False, with the error reported, when `path` is the photo's own file.
+  // False, with the error reported, when `path` is refused (see below).
   bool StartSave(std::filesystem::path path, bool stepsOnRequester);
   bool AskToSave(bool saveAs);
   bool SaveOrAskToReplace(std::filesystem::path target);
   // Reports the error and returns true when `target` is the open photo's
-  // own file under any name.
-  bool RefuseToReplaceThePhoto(const std::filesystem::path& target);
+  // own file under any name, or exists as something other than a regular
+  // file (a FIFO, a device, a socket, a folder).
+  bool RefuseUnwritableTarget(const std::filesystem::path& target);
   void FailSave(const std::string& text);
   void CloseSave(bool succeeded);
   void StartSaveStep(bool printToConsole);
   void ConvertSaveStep();
   void WriteSaveStep();
+  // WriteSaveStep's way with writeFilesInBackground.
+  void WriteInBackground();
+  struct BackgroundWrite {
+    OutputFileWrite write;
+    std::thread thread;
+    bool written = false;
+    std::string warning;
+    std::string reason;
+  };
+  std::unique_ptr<BackgroundWrite> backgroundWrite_;
 
   // The last photo's work-image blocks, kept for the next photo.
   struct SpareBlocks {
     ImageBuffer display;
     std::vector<std::uint8_t> mask;
   } spareBlocks_;
+
+  // What the device instance answered, asked for in the background.
+  struct DeviceList {
+    std::int32_t count = 0;
+    std::vector<std::string> names;
+  };
+  std::future<DeviceList> deviceList_;
+  void ApplyDeviceList(const DeviceList& list);
 
   mutable std::mutex errorMutex_;
   std::string errorText_;

@@ -91,14 +91,12 @@ bool PhotoEngine::StartBatchOrReport() {
 
 void PhotoEngine::OnStartBatch() {
   if (BatchState() == kBatchRunning || batchQueue.Empty()) return;
-  const std::filesystem::path folder = batchQueue.EnsureOutputFolder();
-  if (!MakeBatchOutputFolder(*this, folder)) return;
-  const BatchEntries entries = batchQueue.Snapshot();
-  const auto outputs = AssignOutputPaths(entries, folder, batchQueue.GetExtensionMap());
-  if (!ExistingResults(entries, outputs).empty()) {
+  const BatchQueue::NamedResults named = batchQueue.NameResults();
+  if (!MakeBatchOutputFolder(*this, named.folder)) return;
+  if (!ExistingResults(named.entries, named.outputs).empty()) {
     // The confirmation's "Ok" starts the batch (StartBatchOrReport).
     std::lock_guard lock(saveLock_);
-    saveRequest.proposedPath = folder;
+    saveRequest.proposedPath = named.folder;
     saveRequest.confirmationWanted = true;
     return;
   }

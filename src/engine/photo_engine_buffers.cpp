@@ -7,6 +7,7 @@
 
 #include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
+#include "imagefiles/pixel_memory.h"
 
 namespace tarsel {
 namespace {
@@ -92,6 +93,19 @@ void PhotoEngine::ReleaseSpareBlocks() {
   imageHandler.nextImageBlock.FreeData();
   spareBlocks_.display.FreeData();
   FreeMask(spareBlocks_.mask);
+}
+
+void PhotoEngine::LeaveBlocksToExit() {
+  StopProcessingThread(false);
+  ReleaseSaveOutput();  // before the result it may share goes
+  for (ImageBuffer* image : {&imageHandler.image, &imageHandler.nextImageBlock, &resultImage, &displayImage,
+                             &spareBlocks_.display}) {
+    LeavePixelBlockToExit(image->data);
+    *image = ImageBuffer();
+  }
+  inputImage = ImageBuffer();  // its pixels were the image handler's
+  resultComposed = false;
+  photoSpent = false;
 }
 
 void PhotoEngine::ReleaseLibraryImages() {

@@ -11,15 +11,16 @@ namespace tarsel {
 namespace {
 
 // The unprocessed picture: the photo in the monitor's colours, box-filtered
-// to the display size, always opaque. Each thread transforms only the few
-// photo rows under the display row it makes, so no full-size copy of the
-// photo in the monitor's colours is ever held.
+// to the display size. Each thread transforms only the few photo rows under
+// the display row it makes, so no full-size copy of the photo in the
+// monitor's colours is ever held. A photo already in the monitor's colours
+// is shown as it is, its transparency included; a converted one is opaque,
+// since only its colours go through the monitor's transform.
 bool MakeUnprocessedPicture(PhotoEngine& engine) {
   const ImageHandler& handler = engine.imageHandler;
   const RgbTransforms transforms{handler.rgbTransform, handler.rgb8Transform};
   const int channels = engine.inputImage.channels;
-  // Already in the monitor's colours, without alpha: nothing to convert.
-  if (transforms.floats == nullptr && transforms.eightBit.transform == nullptr && channels == 3)
+  if (transforms.floats == nullptr && transforms.eightBit.transform == nullptr)
     return MakeDisplayImage(engine.inputImage, engine.displayImage);
   std::lock_guard lock(engine.imageLock);
   return MakeConvertedDisplayImage(engine.inputImage, engine.displayImage,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/photo_engine.h"
+#include "imagefiles/photo_probe.h"
 #include "platform/desktop_links.h"
 
 namespace tarsel {
@@ -58,6 +59,11 @@ void PhotoEngine::CollectFileDialogAnswer() {
     return;
   }
   if (answer->outcome != Outcome::kChosen) return;
+  // Told in the words of a refused open, as a toast like the dialog's own
+  // failures: a batch running meanwhile goes on.
+  for (const std::string& path : answer->missing) {
+    ShowToast(kErrorToastMs, kToastError, ProbePhotoFile(path).message, "Load Image Error");
+  }
   if (saving) {
     ContinueSaveAs(answer->paths.empty() ? std::filesystem::path() : std::filesystem::path(answer->paths.front()));
     return;

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "engine/photo_engine.h"
+#include "imagefiles/photo_probe.h"
 
 namespace tarsel {
 namespace {
@@ -33,7 +34,7 @@ bool PhotoEngine::LoadImageFile(const std::filesystem::path& path) {
 }
 
 void PhotoEngine::OpenImage(const std::filesystem::path& path) {
-  if (SinglePhotoOpenRefused()) return;
+  if (SinglePhotoOpenRefused() || PhotoFileRefused(path)) return;
   FreeImageBuffers(false);
   LoadImageFile(path);  // a failure is already queued under its title
   RefreshView();
@@ -41,13 +42,22 @@ void PhotoEngine::OpenImage(const std::filesystem::path& path) {
 
 bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>& paths) {
   if (!BatchHasEntries() && paths.size() <= 1) {
-    if (paths.empty() || SinglePhotoOpenRefused()) return false;
+    if (paths.empty() || SinglePhotoOpenRefused() || PhotoFileRefused(paths.front())) return false;
     if (!LoadImageFile(paths.front())) return false;
     RefreshView();
     return true;
   }
   for (const auto& path : paths) AddBatchFile(path);
   StartBatchPreviewThread();
+  return true;
+}
+
+bool PhotoEngine::PhotoFileRefused(const std::filesystem::path& path) {
+  const PhotoProbe probe = ProbePhotoFile(path);
+  if (probe.ok) return false;
+  ReportError(kLoadImageError, probe.message);
+  // Stepping through the folder goes on from the file that was refused.
+  imageHandler.path = path;
   return true;
 }
 

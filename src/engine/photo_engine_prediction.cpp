@@ -5,6 +5,7 @@
 
 #include "engine/network_output.h"
 #include "engine/photo_engine.h"
+#include "engine/retouch_limits.h"
 #include "engine/scoped_image.h"
 
 namespace tarsel {
@@ -56,8 +57,8 @@ bool PhotoEngine::RunPrediction(int tileSize, int overlap, bool negateTileCount,
     return false;
   };
   try {
-    // A picture of at most 4 × 4 pixels is never sent.
-    if (canPredict && (predicted.width > 4 || predicted.height > 4)) {
+    const bool tooSmall = TooSmallToRetouch(predicted.width, predicted.height);
+    if (canPredict && !tooSmall) {
       const CorvaneImage input{predicted.width, predicted.height, predicted.channels, predicted.data};
       CorvaneImage output{};
       library->predictByTilesImageFloat(&output, library->context, &input, tileSize, tileSize - overlap,
@@ -84,10 +85,11 @@ bool PhotoEngine::RunPrediction(int tileSize, int overlap, bool negateTileCount,
         state != kRunStopping && batchState != kBatchStateInterrupted && batchState != kBatchStateCancelled;
     if (!reported) return fail({}, {});
     if (!libraryText.empty()) return fail(kProcessImageError, libraryText + " Failed to process image");
-    if (!canPredict && (predicted.width > 4 || predicted.height > 4)) {
+    if (tooSmall) return fail(kProcessImageError, TooSmallToRetouchText(currentPath.Get().filename().string()));
+    if (!canPredict) {
       return fail(kProcessImageError, "The inference library is not available. Failed to process image");
     }
-    return fail({}, {});  // cancelled, or a picture too small to send
+    return fail({}, {});  // cancelled
   } catch (...) {
     runState = kRunFatalError;
     std::string libraryText;

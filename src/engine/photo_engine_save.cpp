@@ -2,9 +2,12 @@
 // machine that produces the output image, converts it for the file format,
 // attaches the metadata and writes the file.
 #include <iostream>
+#include <system_error>
 
 #include "engine/photo_engine.h"
+#include "engine/retouch_limits.h"
 #include "imagefiles/pixel_conversion.h"
+#include "platform/replacement_file.h"
 #include "platform/same_file.h"
 
 namespace tarsel {
@@ -63,8 +66,8 @@ void PhotoEngine::ContinueSaveAs(const std::filesystem::path& target) {
 
 bool PhotoEngine::SaveOrAskToReplace(std::filesystem::path target) {
   // Refused before the question: "already exists" would not say that the
-  // file is the photo itself.
-  if (RefuseToReplaceThePhoto(target)) return false;
+  // file is the photo itself, or no file at all.
+  if (RefuseUnwritableTarget(target)) return false;
   std::error_code error;
   if (std::filesystem::exists(target, error) || error) {
     // Replacing a file needs the user's consent; the dialog's "Ok" starts it.
@@ -76,16 +79,24 @@ bool PhotoEngine::SaveOrAskToReplace(std::filesystem::path target) {
   return StartSave(std::move(target), false);
 }
 
-bool PhotoEngine::RefuseToReplaceThePhoto(const std::filesystem::path& target) {
-  if (!platform::IsSameFile(currentPath.Get(), target)) return false;
-  // The result written there would replace the only copy of the photo.
-  ReportError(kSavingImageError, "The output " + target.string() + " is the photo itself: it is not written over");
+bool PhotoEngine::RefuseUnwritableTarget(const std::filesystem::path& target) {
+  std::string reason;
+  if (platform::IsSameFile(currentPath.Get(), target)) {
+    // The result written there would replace the only copy of the photo.
+    reason = "The output " + target.string() + " is the photo itself: it is not written over";
+  } else if (platform::NamesNonRegularFile(target)) {
+    // A FIFO, a device or a folder: a file in its place is not what was meant.
+    reason = "The output " + target.string() + " is not a regular file";
+  } else {
+    return false;
+  }
+  ReportError(kSavingImageError, reason);
   lastSaveSucceeded = false;
   return true;
 }
 
 bool PhotoEngine::StartSave(std::filesystem::path path, bool stepsOnRequester) {
-  if (RefuseToReplaceThePhoto(path)) return false;
+  if (RefuseUnwritableTarget(path)) return false;
   std::lock_guard lock(saveLock_);
   saveRequest.path = std::move(path);
   saveRequest.stepsOnRequester = stepsOnRequester;
@@ -137,6 +148,12 @@ void PhotoEngine::StartSaveStep(bool printToConsole) {
     FailSave("Can't save the image - image data missing. Please check that you have enough RAM available");
     return;
   }
+  // Said as it is, not as the failed update step and output it would lead to.
+  const ImageBuffer& photo = imageHandler.image;
+  if (photo.HasPixels() && TooSmallToRetouch(photo.width, photo.height)) {
+    FailSave(TooSmallToRetouchText(currentPath.Get().filename().string()));
+    return;
+  }
   const bool produced = GetOutputImage(imageHandler.output, hostContext);
   if (saveRequest.step != kSaveStart) return;  // cancelled from inside the update step
   if (!produced) {
@@ -168,6 +185,10 @@ void PhotoEngine::ConvertSaveStep() {
 
 void PhotoEngine::WriteSaveStep() {
   ReleaseSaveOutput();  // the bitmap holds the pixels now
+  if (writeFilesInBackground) {
+    WriteInBackground();
+    return;
+  }
   std::string message, reason;
   const bool written =
       imageHandler.FinishSaving(message) && imageHandler.WriteOutputFile(saveRequest.path, message, reason);
@@ -183,6 +204,42 @@ void PhotoEngine::WriteSaveStep() {
   saveRequest.step = kSaveWritten;
   progress = 1.0f;
   CloseSave(true);
+}
+
+void PhotoEngine::WriteInBackground() {
+  FinishFileWrite();  // one at a time; the command line has taken the last one's outcome already
+  std::string message;
+  if (!imageHandler.FinishSaving(message)) {
+    ReportError(kSavingImageError, message);
+    FailSave("Image not saved");
+    return;
+  }
+  auto job = std::make_unique<BackgroundWrite>();
+  job->write = imageHandler.TakeOutputWrite(saveRequest.path);
+  try {
+    job->thread = std::thread([pending = job.get()] {
+      pending->written = pending->write.Run(pending->warning, pending->reason);
+    });
+  } catch (const std::system_error&) {
+    job->written = job->write.Run(job->warning, job->reason);  // no thread to spare: written now
+  }
+  backgroundWrite_ = std::move(job);
+  saveRequest.step = kSaveWritten;
+  progress = 1.0f;
+  CloseSave(true);
+}
+
+bool PhotoEngine::FinishFileWrite() {
+  if (!backgroundWrite_) return true;
+  const std::unique_ptr<BackgroundWrite> job = std::move(backgroundWrite_);
+  if (job->thread.joinable()) job->thread.join();
+  // As the save's own step reports them.
+  if (!job->warning.empty()) ReportMessage(kSavingImageError, job->warning, !job->written);
+  if (!job->written) {
+    if (!job->reason.empty()) ReportError(kSavingImageError, job->reason);
+    ReportError(kSavingImageError, "Image not saved");
+  }
+  return job->written;
 }
 
 void PhotoEngine::FailSave(const std::string& text) {

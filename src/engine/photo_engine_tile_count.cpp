@@ -11,6 +11,9 @@ int PhotoEngine::ComputeTileCount() {
 
 void PhotoEngine::SetPortraitScaleMode(int mode) {
   portraitScaleOverride = mode;
+  // The photo that the batch thread loads and frees is not the window's to
+  // measure: the batch's next prediction counts its tiles with the new scale.
+  if (batchQueue.batchThreadActive.load(std::memory_order_acquire)) return;
   predictor.tileCount = ComputeTileCount();
 }
 

@@ -98,7 +98,7 @@ bool ProgressCallback(void* user, float percent) {
   // exchange: the request is answered once, and a new one made meanwhile is
   // not lost.
   if (engine.predictor.cancelRequested.exchange(false)) return true;
-  if (engine.hostProgressCallback) engine.hostProgressCallback(&engine, percent * 0.98f + 1.0f);
+  if (const HostProgressCallback host = engine.hostProgressCallback.Get()) host(&engine, percent * 0.98f + 1.0f);
   const int runState = engine.runState;
   const bool running = runState == kRunNormal || runState == kRunApplyFinished || runState == kRunApplyWhileBusy;
   return !running || engine.BatchState() == kBatchStateInterrupted;

@@ -4,12 +4,11 @@
 #include <cstring>
 
 #include "imagefiles/parallel_rows.h"
+#include "imagefiles/thread_budget.h"
 
 namespace tarsel {
 namespace {
 
-constexpr int kRgbTransformThreads = 10;
-constexpr int kRgbaTransformThreads = 16;
 constexpr std::int64_t kLargestSingleThreadRgbaPixels = 65535;
 
 bool SameShape(const ImageBuffer& a, const ImageBuffer& b, int channels) {

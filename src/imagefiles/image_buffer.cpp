@@ -1,7 +1,5 @@
 #include "imagefiles/image_buffer.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+
+#include "imagefiles/pixel_memory.h"
 
 namespace tarsel {
 
@@ -24,14 +24,14 @@ namespace {
 
 float* AllocateFloats(std::int64_t count) {
   if (count <= 0) return nullptr;
-  return static_cast<float*>(std::malloc(static_cast<std::size_t>(count) * sizeof(float)));
+  return static_cast<float*>(AllocatePixelBlock(static_cast<std::size_t>(count) * sizeof(float)));
 }
 
 // Whether the current block of `buffer` can hold `count` floats without
 // wasting more than as much again.
 bool BlockFits(const ImageBuffer& buffer, std::int64_t count) {
   if (buffer.data == nullptr || count <= 0) return false;
-  const std::size_t capacity = malloc_usable_size(buffer.data);
+  const std::size_t capacity = PixelBlockCapacity(buffer.data);
   const std::size_t needed = static_cast<std::size_t>(count) * sizeof(float);
   return capacity >= needed && capacity / 2 <= needed;
 }
@@ -114,7 +114,7 @@ bool ImageBuffer::AllocateWithSpare(std::int32_t w, std::int32_t h, std::int32_t
 }
 
 void ImageBuffer::FreeData() {
-  std::free(data);
+  FreePixelBlock(data);
   data = nullptr;
   width = height = channels = 0;
 }

@@ -5,7 +5,7 @@ namespace tarsel {
 ImageHandler::~ImageHandler() {
   ReleaseAll();
   nextImageBlock.FreeData();
-  if (outputBitmap != nullptr) FreeImage_Unload(outputBitmap);
+  UnloadOutputBitmap();
 }
 
 void ImageHandler::DeleteTransforms() {

@@ -20,6 +20,7 @@
 #include "imagefiles/eight_bit_transform.h"
 #include "imagefiles/image_buffer.h"
 #include "imagefiles/matrix_shaper_transform.h"
+#include "imagefiles/output_file_write.h"
 #include "imagefiles/photo_decoding.h"
 #include "imagefiles/photo_metadata.h"
 #include "platform/read_only_file.h"
@@ -65,6 +66,11 @@ class ImageHandler {
   bool WriteOutputFile(const std::filesystem::path& target, std::string& warning, std::string& reason);
   // Unloads `outputBitmap` (after it was written, or when a save stops).
   void UnloadOutputBitmap();
+  // Hands the finished `outputBitmap` (after FinishSaving) with everything
+  // its file needs over to a write of its own, which may run on another
+  // thread; the handler keeps no bitmap and no metadata, so its photo is not
+  // saved again.
+  OutputFileWrite TakeOutputWrite(const std::filesystem::path& target);
 
   // Frees the ICC copy, the profiles, the transforms, the source bitmap, the
   // output and the image, and the metadata. The save state, the path and
@@ -109,6 +115,10 @@ class ImageHandler {
   bool monitorProfileChanged = false;
   int saveFormat = FIF_UNKNOWN;
   FIBITMAP* outputBitmap = nullptr;
+  // The pixels of the bitmap that PrepareForSaving made (a pixel block of
+  // the program's own, which that bitmap only points to); freed with it by
+  // UnloadOutputBitmap, also when a turn has replaced the bitmap since.
+  void* outputBits = nullptr;
   ImageBuffer output;
   int saveFlags = 0;
   std::filesystem::path path;  // the last path given to LoadFile, also after a failed load

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
+
+#include "imagefiles/worker_pool.h"
 
 namespace tarsel {
 
@@ -28,31 +26,7 @@ void RunRowSlices(std::int64_t rows, int threads, const std::function<void(std::
     job(slices[0].begin, slices[0].end);
     return;
   }
-
-  std::mutex failureLock;
-  std::exception_ptr failure;
-  auto runSlice = [&](const RowSlice& slice) {
-    try {
-      job(slice.begin, slice.end);
-    } catch (...) {
-      std::lock_guard<std::mutex> guard(failureLock);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-
-  std::vector<std::thread> workers;
-  workers.reserve(slices.size());
-  std::size_t started = 0;
-  for (; started < slices.size(); ++started) {
-    try {
-      workers.emplace_back(runSlice, slices[started]);
-    } catch (const std::system_error&) {
-      break;  // out of threads: the rest runs here
-    }
-  }
-  for (std::size_t i = started; i < slices.size(); ++i) runSlice(slices[i]);
-  for (std::thread& worker : workers) worker.join();
-  if (failure) std::rethrow_exception(failure);
+  if (!slices.empty()) RunSlicesOnPool(slices, job);
 }
 
 void RunRowChunks(std::int64_t rows, int threads, std::int64_t chunkRows,

@@ -1,6 +1,6 @@
 // The program's one way of spreading a pixel job over threads: the rows
-// [0, rows) are cut into contiguous slices, each slice runs on its own
-// thread, and the call returns when every slice has finished. Colour
+// [0, rows) are cut into contiguous slices, each slice runs on a thread of
+// its own, and the call returns when every slice has finished. Colour
 // transforms, the darken blend, the mask preview and the box average all use
 // it; a "row" is whatever unit the job counts (image rows or pixels).
 #pragma once
@@ -23,10 +23,12 @@ struct RowSlice {
 std::vector<RowSlice> SplitRows(std::int64_t rows, int threads);
 
 // Runs job(begin, end) for every slice of SplitRows(rows, threads), each on a
-// new thread, and joins them in order. A single slice runs on the calling
-// thread. When a thread cannot be started, the slices that have no thread run
-// on the calling thread instead, so the work is always done. An exception
-// thrown by a job is passed on to the caller after every slice has ended.
+// thread of the worker pool of its own, and returns when every slice has
+// ended. A single slice runs on the calling thread. When no pool thread can be
+// had (the pool's budget is busy, or a thread cannot be started), the slices
+// without one run on the calling thread instead, so the work is always done.
+// An exception thrown by a job is passed on to the caller after every slice
+// has ended.
 void RunRowSlices(std::int64_t rows, int threads, const std::function<void(std::int64_t begin, std::int64_t end)>& job);
 
 // As RunRowSlices, but the rows go out in chunks of `chunkRows` (the last one

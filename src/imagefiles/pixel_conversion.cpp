@@ -5,6 +5,7 @@
 
 #include "imagefiles/parallel_rows.h"
 #include "imagefiles/pixel_clamp.h"
+#include "imagefiles/thread_budget.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -54,9 +55,7 @@ int ChannelCountOfBitmap(FIBITMAP* bitmap) {
 
 namespace {
 
-// A photo's rows are converted on this many threads; a small picture on the
-// calling thread alone.
-constexpr int kImportThreads = 8;
+// A small picture is converted on the calling thread alone.
 constexpr std::int64_t kSmallPicturePixels = 1 << 20;
 
 // Stores the first min(channels, 3) colour positions and, with four
@@ -103,7 +102,7 @@ void ImportPixels(const std::uint8_t* sourceBits, ImageBuffer& destination, int 
 
   // Photo-sized: rows in slices on several threads (the conversion takes
   // longer than decoding the file).
-  const int threads = width * height < kSmallPicturePixels ? 1 : kImportThreads;
+  const int threads = width * height < kSmallPicturePixels ? 1 : ProcessorThreads();
   RunRowSlices(height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
     for (std::int64_t y = firstRow; y < endRow; ++y) {
       const std::int64_t sourceRow = flipRows ? height - 1 - y : y;

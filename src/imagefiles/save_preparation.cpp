@@ -7,13 +7,14 @@
 #include "imagefiles/image_library_messages.h"
 #include "imagefiles/parallel_rows.h"
 #include "imagefiles/pixel_conversion.h"
+#include "imagefiles/pixel_memory.h"
 #include "imagefiles/save_format.h"
 #include "imagefiles/save_thumbnail.h"
+#include "imagefiles/thread_budget.h"
 
 namespace tarsel {
 namespace {
 
-constexpr int kConversionThreads = 8;
 constexpr int kThumbnailSize = 100;
 
 // FreeImage keeps the bottom row first: scan line i holds output row
@@ -54,10 +55,26 @@ void FillRows(const ImageBuffer& output, FIBITMAP* bitmap, SaveBitmapKind kind, 
   }
 }
 
-FIBITMAP* BuildSaveBitmap(const ImageBuffer& output, SaveBitmapKind kind, bool keepAlpha) {
-  FIBITMAP* bitmap = FreeImage_AllocateT(ImageTypeOf(kind), output.width, output.height, BitsPerPixelOf(kind));
-  if (bitmap == nullptr) return nullptr;
-  RunRowSlices(output.height, kConversionThreads,
+// The bitmap of `kind` at the output's size over a pixel block of the
+// program's allocator (`bits`, which the caller frees after the bitmap),
+// filled from the output.
+FIBITMAP* BuildSaveBitmap(const ImageBuffer& output, SaveBitmapKind kind, bool keepAlpha, void*& bits) {
+  const int bitsPerPixel = BitsPerPixelOf(kind);
+  // FreeImage's own row length: whole 32-bit words.
+  const std::size_t pitch = (static_cast<std::size_t>(output.width) * bitsPerPixel + 31) / 32 * 4;
+  bits = AllocatePixelBlock(pitch * static_cast<std::size_t>(output.height));
+  if (bits == nullptr) return nullptr;
+  const bool eightBit = ImageTypeOf(kind) == FIT_BITMAP;
+  FIBITMAP* bitmap = FreeImage_ConvertFromRawBitsEx(
+      FALSE, static_cast<BYTE*>(bits), ImageTypeOf(kind), output.width, output.height, static_cast<int>(pitch),
+      static_cast<unsigned>(bitsPerPixel), eightBit ? FI_RGBA_RED_MASK : 0, eightBit ? FI_RGBA_GREEN_MASK : 0,
+      eightBit ? FI_RGBA_BLUE_MASK : 0, FALSE);
+  if (bitmap == nullptr) {
+    FreePixelBlock(bits);
+    bits = nullptr;
+    return nullptr;
+  }
+  RunRowSlices(output.height, ProcessorThreads(),
                [&](std::int64_t begin, std::int64_t end) { FillRows(output, bitmap, kind, keepAlpha, begin, end); });
   return bitmap;
 }
@@ -69,6 +86,8 @@ bool IsSavableChannelCount(int channels) { return channels == 1 || channels == 3
 void ImageHandler::UnloadOutputBitmap() {
   if (outputBitmap != nullptr) FreeImage_Unload(outputBitmap);
   outputBitmap = nullptr;
+  FreePixelBlock(outputBits);
+  outputBits = nullptr;
 }
 
 bool ImageHandler::PrepareForSaving(std::filesystem::path target, bool keepAlpha, std::string& message) {
@@ -87,7 +106,7 @@ bool ImageHandler::PrepareForSaving(std::filesystem::path target, bool keepAlpha
     message = "Format is not supported";
     return false;
   }
-  outputBitmap = BuildSaveBitmap(output, kind, keepAlpha);
+  outputBitmap = BuildSaveBitmap(output, kind, keepAlpha, outputBits);
   if (outputBitmap == nullptr) {
     message = "Not enough RAM to save image!";
     return false;

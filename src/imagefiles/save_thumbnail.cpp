@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "imagefiles/parallel_rows.h"
+#include "imagefiles/thread_budget.h"
 
 namespace tarsel {
 namespace {
 
-constexpr int kReductionThreads = 8;
 // The box-averaged picture keeps this many times the thumbnail's size, so
 // that FreeImage's own filter still makes the last step.
 constexpr int kKeptFactor = 4;
@@ -24,7 +24,7 @@ FIBITMAP* AverageInBoxes(FIBITMAP* picture, int factor) {
                                          FI_RGBA_BLUE_MASK);
   if (reduced == nullptr) return nullptr;
   const auto box = static_cast<std::uint32_t>(factor) * static_cast<std::uint32_t>(factor);
-  RunRowSlices(height, kReductionThreads, [&](std::int64_t begin, std::int64_t end) {
+  RunRowSlices(height, ProcessorThreads(), [&](std::int64_t begin, std::int64_t end) {
     std::vector<std::uint32_t> sums(static_cast<std::size_t>(width) * bytesPerPixel);
     for (std::int64_t row = begin; row < end; ++row) {
       std::fill(sums.begin(), sums.end(), 0u);

@@ -1,6 +1,9 @@
 // Bringing the inference library into service: one loaded and bound instance
 // per model, every instance initialised, every model but the main one
-// loaded, the devices listed and the stored device choice checked.
+// loaded, the devices listed (in the background) and the stored device
+// choice checked.
+#include <system_error>
+
 #include "app/registry.h"
 #include "app/text_conversion.h"
 #include "engine/photo_engine.h"
@@ -95,22 +98,39 @@ bool PhotoEngine::LoadInferenceLibraries(void* resourceModule, void* reserved, i
 }
 
 void PhotoEngine::ListDevices(CorvaneLibrary& library) {
-  std::int32_t count = 0;
-  library.GetEngineInformation(productDescriptor.name.c_str(), nullptr, &count);
-  if (library.getDeviceNameByIndex) {
-    for (std::int32_t j = 0;; ++j) {
-      const char* name = library.getDeviceNameByIndex(library.context, j);
-      if (!name) break;
-      deviceNames.emplace_back(name);
+  auto ask = [device = &library, product = productDescriptor.name] {
+    DeviceList list;
+    device->GetEngineInformation(product.c_str(), nullptr, &list.count);
+    if (device->getDeviceNameByIndex) {
+      for (std::int32_t j = 0;; ++j) {
+        const char* name = device->getDeviceNameByIndex(device->context, j);
+        if (!name) break;
+        list.names.emplace_back(name);
+      }
     }
+    return list;
+  };
+  try {
+    deviceList_ = std::async(std::launch::async, ask);
+  } catch (const std::system_error&) {
+    ApplyDeviceList(ask());  // no thread to spare: the start waits for the list
   }
-  if (count == 0)
+}
+
+void PhotoEngine::AwaitDeviceList() {
+  if (!deviceList_.valid()) return;
+  ApplyDeviceList(deviceList_.get());
+}
+
+void PhotoEngine::ApplyDeviceList(const DeviceList& list) {
+  deviceNames = list.names;
+  if (list.count == 0)
     ReportError("OpenCL Devices Missing", "No OpenCL devices found. This application will not be able to work.");
 
   const std::string& key = productDescriptor.name;
   const int stored = ReadRegistryInt(key, "gpuIndex", 0, true);
   // A negative index names no device either.
-  if (count <= stored || stored < 0) {
+  if (list.count <= stored || stored < 0) {
     ShowToast(kResetToastMs, kToastWarning,
               "Selected OpenCL device number higher than number of available devices. Reseting to the first device.",
               "");

@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/log_file.h"
 #include "platform/folders.h"
 #include "platform/path_exists.h"
-#include "platform/replacement_file.h"
+#include "platform/private_file.h"
 
 namespace tarsel {
 
@@ -43,7 +42,9 @@ void CloudCache::Load() {
 }
 
 std::string CloudCache::ReadCacheFile(const std::string& shortName) {
-  return EnsureFolder() ? ReadTextFile(CacheFilePath(shortName)) : std::string();
+  std::string bytes;
+  if (EnsureFolder()) platform::ReadPrivateFile(CacheFilePath(shortName), kMaxCloudCacheFileBytes, bytes);
+  return bytes;
 }
 
 void CloudCache::LoadIdMap(IdBlobMap& map, const std::string& shortName) {
@@ -57,7 +58,7 @@ void CloudCache::LoadNamedMap(NamedBlobMap& map, const std::string& shortName) {
 void CloudCache::SaveCacheFile(const std::string& shortName, const std::string& bytes) {
   if (!EnsureFolder()) return;
   const std::filesystem::path path = CacheFilePath(shortName);
-  if (const std::error_code error = platform::ReplaceFileContents(path, bytes))
+  if (const std::error_code error = platform::WritePrivateFile(path, bytes))
     std::fprintf(stderr, "Unable to write cache file %s: %s\n", path.c_str(), error.message().c_str());
 }
 

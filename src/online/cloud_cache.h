@@ -13,6 +13,9 @@
 
 namespace tarsel {
 
+// A larger cache file is not read (and is replaced by the next save).
+inline constexpr std::size_t kMaxCloudCacheFileBytes = 64 << 20;
+
 class CloudCache {
  public:
   CloudCache() = default;
@@ -28,13 +31,14 @@ class CloudCache {
   bool EnsureFolder();
   // `folder`/"cache" + `shortName` ("lt", "ps" or "ic").
   std::filesystem::path CacheFilePath(const std::string& shortName) const;
-  // Loads the three files and decodes the LUTs. A missing or unreadable file
-  // loads nothing, silently.
+  // Loads the three files and decodes the LUTs. A missing, unreadable or
+  // larger file, or one that is not the user's private file (a link, another
+  // user's file, one that others may write), loads nothing, silently.
   void Load();
   void LoadIdMap(IdBlobMap& map, const std::string& shortName);
   void LoadNamedMap(NamedBlobMap& map, const std::string& shortName);
-  // Replace the file as a whole (a crash keeps the old one); one line on
-  // standard error when that fails.
+  // Replace the file as a whole (a crash keeps the old one) with a private
+  // one (mode 0600); one line on standard error when that fails.
   void SaveIdMap(const IdBlobMap& map, const std::string& shortName);
   void SaveNamedMap(const NamedBlobMap& map, const std::string& shortName);
 

@@ -36,14 +36,17 @@ class CloudClient {
 
   // Fills the endpoint table: from the cache file when it is at most a day
   // old at `now` (an empty one stands for a recent failure: the defaults),
-  // else from the discovery service, else from the defaults. True unless a
-  // request was made and failed. Every request rewrites the cache file: with
-  // the accepted answer, or empty after a failure.
+  // else from the discovery service, else from the defaults. A service's
+  // answer is accepted only with a success status (2xx) as one JSON object
+  // with an https icon endpoint. True unless a request was made and failed.
+  // Every request rewrites the cache file: with the accepted https endpoints,
+  // or empty after a failure.
   bool DiscoverEndpoints(bool useCache, std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
   // Sets every entry to its page on the maker's web site.
   void SetDefaultEndpoints();
-  // Replaces every entry with its value in the answer `text` (a missing key
-  // empties its entry). True when the icon entry is non-empty afterwards.
+  // Replaces every entry with its value in the answer `text`; a missing key,
+  // or a value that is not an https URL, empties its entry. True when the
+  // icon entry is non-empty afterwards.
   bool ApplyEndpointList(std::string_view text);
   // The URL of `kind`, always https; an empty entry is discovered again up to
   // three times. Empty for a kind that selects nothing.
@@ -70,7 +73,8 @@ class CloudClient {
 
  private:
   // The body of the discovery service's answer; empty when no request could
-  // be made, the transfer brought nothing or the answer exceeded the cap.
+  // be made, the transfer failed, the status was not a success (2xx) or the
+  // answer exceeded the cap.
   std::string RequestEndpointList();
 };
 

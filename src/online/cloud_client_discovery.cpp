@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include "online/cloud_client.h"
+#include "online/endpoint_answer.h"
 #include "online/endpoint_cache_file.h"
 #include "online/find_json_value.h"
 #include "online/https_request.h"
@@ -53,8 +54,9 @@ bool CloudClient::DiscoverEndpoints(bool useCache, std::chrono::system_clock::ti
   }
 
   const std::string body = RequestEndpointList();
-  if (!body.empty() && ApplyEndpointList(body)) {
-    WriteScrambledTextFile(cachePath, body, kEndpointCacheKey);
+  if (IsJsonObjectText(body) && ApplyEndpointList(body)) {
+    // Only what is used is kept, not the rest of the answer.
+    WriteScrambledTextFile(cachePath, EndpointListText(endpoints), kEndpointCacheKey);
     return true;
   }
   // Remembered for a day: the next starts use the defaults without waiting.
@@ -76,9 +78,13 @@ std::string CloudClient::RequestEndpointList() {
   curl_easy_setopt(curl, CURLOPT_USERAGENT, productName.c_str());
   // An answer announced as larger than the cap is refused before its body.
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxEndpointAnswerBytes));
-  // Neither the result code nor the HTTP status counts: only a usable body.
-  curl_easy_perform(curl);
-  return sink.tooLarge ? std::string() : std::move(sink.body);
+  // An answer counts only when the whole transfer succeeded with a success
+  // status: an error page may carry anything, endpoints included.
+  const CURLcode result = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  if (result != CURLE_OK || sink.tooLarge || status < 200 || status > 299) return {};
+  return std::move(sink.body);
 }
 
 void CloudClient::SetDefaultEndpoints() {
@@ -87,7 +93,10 @@ void CloudClient::SetDefaultEndpoints() {
 }
 
 bool CloudClient::ApplyEndpointList(std::string_view text) {
-  for (const EndpointEntry& entry : kEndpointEntries) endpoints.*entry.url = FindJsonValue(text, entry.key, "");
+  for (const EndpointEntry& entry : kEndpointEntries) {
+    std::string url = FindJsonValue(text, entry.key, "");
+    endpoints.*entry.url = IsHttpsEndpoint(url) ? std::move(url) : std::string();
+  }
   return !endpoints.icon.empty();
 }
 

@@ -106,7 +106,7 @@ std::optional<FileDialog::Answer> FileDialog::Poll() {
     if (got > 0) {
       if (answer_.size() + static_cast<std::size_t>(got) > kFileDialogAnswerLimit) {
         Close();
-        return Answer{Outcome::kFailed, {}, "Too many files were chosen at once. Please choose fewer files."};
+        return Answer{Outcome::kFailed, {}, "Too many files were chosen at once. Please choose fewer files.", {}};
       }
       answer_.append(buffer, static_cast<std::size_t>(got));
     } else if (got < 0 && errno == EINTR) {
@@ -124,7 +124,7 @@ std::optional<FileDialog::Answer> FileDialog::Poll() {
   if (ended < 0) {
     // Its status was taken elsewhere; the answer it wrote is all there is.
     status = 0;
-    if (answer_.empty()) return Answer{Outcome::kCancelled, {}, {}};
+    if (answer_.empty()) return Answer{Outcome::kCancelled, {}, {}, {}};
   }
   return Finish(status);
 }
@@ -147,7 +147,7 @@ FileDialog::Answer FileDialog::Finish(int status) {
   } else {
     for (std::string& path : paths) {
       std::error_code error;
-      if (std::filesystem::exists(path, error)) answer.paths.push_back(std::move(path));
+      (std::filesystem::exists(path, error) ? answer.paths : answer.missing).push_back(std::move(path));
     }
   }
   answer.outcome = Outcome::kChosen;

@@ -26,10 +26,13 @@ class FileDialog {
   struct Answer {
     Outcome outcome = Outcome::kCancelled;
     // kChosen: the chosen paths in the dialog's order. To open, only paths
-    // that exist are kept (a name the dialog could not hand over whole names
-    // nothing); to save, the one path as chosen.
+    // that exist are kept; to save, the one path as chosen.
     std::vector<std::string> paths;
     std::string error;  // kFailed: why, in words for the user
+    // kChosen, to open: the chosen paths that name nothing (a name the dialog
+    // could not hand over whole, or a typed prefix that it completed), in
+    // the dialog's order, for the user to be told.
+    std::vector<std::string> missing;
   };
 
   // Starts the dialog for `request`. False while a dialog is open already

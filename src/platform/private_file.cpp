@@ -1,11 +1,11 @@
 #include "platform/private_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/file_times.h"
 #include "platform/replacement_file.h"
 #include "platform/whole_file_io.h"
 
@@ -14,12 +14,17 @@ namespace tarsel::platform {
 namespace {
 
 constexpr mode_t kOwnerOnly = 0600;
+constexpr mode_t kGroupAndOthers = 077;
 
-bool IsTrusted(const struct stat& status) { return S_ISREG(status.st_mode) && status.st_uid == geteuid(); }
+bool IsOwnRegularFile(const struct stat& status) { return S_ISREG(status.st_mode) && status.st_uid == geteuid(); }
 
 bool MeansNotFound(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG; }
 
 }  // namespace
+
+bool IsTrustedPrivateFile(const struct stat& status) {
+  return IsOwnRegularFile(status) && (status.st_mode & kGroupAndOthers) == 0;
+}
 
 PrivateFileStatus StatPrivateFile(const std::filesystem::path& path) {
   PrivateFileStatus result;
@@ -31,25 +36,25 @@ PrivateFileStatus StatPrivateFile(const std::filesystem::path& path) {
     }
     return result;
   }
-  if (!IsTrusted(status)) return result;
+  if (!IsTrustedPrivateFile(status)) return result;
   result.state = PrivateFileStatus::kPresent;
-  result.modified = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+  result.modified = ModificationTime(status);
   return result;
 }
 
 std::error_code ReadPrivateFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& bytes) {
   bytes.clear();
   // O_NONBLOCK: a FIFO under the name must not hang the caller.
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return {errno == ELOOP ? ENOENT : errno, std::generic_category()};
   std::error_code error;
   struct stat status {};
   if (fstat(fd, &status) != 0) {
     error = {errno, std::generic_category()};
-  } else if (!IsTrusted(status)) {
+  } else if (!IsTrustedPrivateFile(status)) {
     error = std::make_error_code(std::errc::no_such_file_or_directory);
+  } else if (static_cast<std::uint64_t>(status.st_size) > maxBytes) {
+    error = std::make_error_code(std::errc::file_too_large);
   } else {
     error = ReadWholeFile(fd, bytes, maxBytes);
   }
@@ -59,11 +64,19 @@ std::error_code ReadPrivateFile(const std::filesystem::path& path, std::size_t m
 }
 
 std::error_code WritePrivateFile(const std::filesystem::path& path, std::string_view bytes) {
-  // Whatever untrusted thing lies under the name goes first, so that the new
-  // file cannot take over the permissions of a link's target.
+  return ReplaceFileContents(path, bytes, ReplacedPermissions::kPrivate);
+}
+
+int OpenPrivateFileForAppending(const std::filesystem::path& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                      kOwnerOnly);
+  if (fd < 0) return -1;
   struct stat status {};
-  if (lstat(path.c_str(), &status) == 0 && !IsTrusted(status)) unlink(path.c_str());
-  return ReplaceFileContents(path, bytes, kOwnerOnly);
+  if (fstat(fd, &status) == 0 && IsOwnRegularFile(status) &&
+      ((status.st_mode & kGroupAndOthers) == 0 || fchmod(fd, kOwnerOnly) == 0))
+    return fd;
+  close(fd);
+  return -1;
 }
 
 }  // namespace tarsel::platform

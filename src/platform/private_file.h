@@ -1,8 +1,13 @@
-// Files that the program keeps under fixed names in a folder that other users
-// may share (the temporary folder). A link is never followed, and only a
-// regular file owned by this user is trusted: anything else planted under the
-// name counts as absent. Such files are written whole with mode 0600.
+// Files that the program keeps for itself under fixed names: the endpoint
+// cache and the log in the temporary folder (which other users may share),
+// the cloud service's cache in the data folder. A link is never followed, and
+// only a regular file of this user that no one else may read or write is
+// trusted: anything else under the name counts as absent, so that no other
+// user can plant or alter what the program reads. They are written whole
+// with mode 0600.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstddef>
@@ -12,6 +17,10 @@
 #include <system_error>
 
 namespace tarsel::platform {
+
+// The one rule: a regular file of this user without any permission for the
+// group or others.
+bool IsTrustedPrivateFile(const struct stat& status);
 
 struct PrivateFileStatus {
   enum State { kAbsent, kPresent, kUnknown } state = kAbsent;
@@ -24,13 +33,21 @@ struct PrivateFileStatus {
 // kUnknown when the test itself failed (no permission, an I/O error).
 PrivateFileStatus StatPrivateFile(const std::filesystem::path& path);
 
-// Reads the whole trusted file at `path` into `bytes`. An untrusted file
-// fails like a missing one (no such file); one larger than `maxBytes` fails
-// with std::errc::file_too_large. On failure `bytes` is empty.
+// Reads the whole trusted file at `path` into `bytes`, without blocking on
+// a FIFO. An untrusted file fails like a missing one (no such file); one
+// larger than `maxBytes` fails with std::errc::file_too_large. On failure
+// `bytes` is empty.
 std::error_code ReadPrivateFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& bytes);
 
 // Replaces the file at `path` with `bytes` as a whole (a crash keeps the old
-// file), created with mode 0600.
+// file) with mode 0600; a link or another user's file at the name is
+// replaced, never written through.
 std::error_code WritePrivateFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Opens the private file at `path` for appending, creating it with mode 0600.
+// A file of this user that others may read or write is made 0600 first; a
+// link, a FIFO, another user's file or anything else gives -1, as does a
+// file that cannot be opened. The caller closes the descriptor.
+int OpenPrivateFileForAppending(const std::filesystem::path& path);
 
 }  // namespace tarsel::platform

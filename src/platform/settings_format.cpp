@@ -4,8 +4,31 @@
 
 namespace tarsel::platform {
 
+namespace {
+
+// Thrown from the parser's callback at the first nesting: a settings text is
+// one flat object, and a deep nest ("[[[[...") would otherwise cost memory
+// many times the text's size before it fails.
+struct NotFlatObject {};
+
+bool OnlyFlatObject(int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+  using Event = nlohmann::json::parse_event_t;
+  if (event == Event::array_start || (event == Event::object_start && depth > 0)) throw NotFlatObject{};
+  return true;
+}
+
+}  // namespace
+
 std::optional<SettingsValues> ParseSettingsText(const std::string& text) {
-  const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(text, OnlyFlatObject, /*allow_exceptions=*/false);
+  } catch (const NotFlatObject&) {
+    return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    // A text that the parser cannot hold is no usable settings text either.
+    return std::nullopt;
+  }
   if (!json.is_object()) return std::nullopt;  // a parse error is "discarded", not an object
   SettingsValues values;
   for (const auto& [name, value] : json.items()) {

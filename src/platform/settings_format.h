@@ -12,7 +12,7 @@ namespace tarsel::platform {
 using SettingsValues = std::map<std::string, std::string>;
 
 // The values of a settings text; nullopt when the text is not a JSON object
-// of text values.
+// of text values, also when the parser runs out of memory.
 std::optional<SettingsValues> ParseSettingsText(const std::string& text);
 
 // The settings text of `values`, indented for people who open it by hand.

@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <mutex>
 
 #include "platform/folders.h"
-#include "platform/replacement_file.h"
+#include "platform/private_file.h"
 #include "platform/whole_file_io.h"
 
 namespace tarsel::platform {
@@ -24,37 +27,119 @@ void Complain(const std::string& line) {
   std::fflush(stderr);
 }
 
-enum class FileState { kMissing, kLoaded, kCorrupt, kUnreadable };
+// What tells one state of a file from another without reading it: a
+// replacement is a new inode, an edit in place changes the size or times.
+struct Fingerprint {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::int64_t changedNs = 0;
+  bool operator==(const Fingerprint&) const = default;
+};
+
+std::int64_t Nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
+
+Fingerprint FingerprintOf(const struct stat& status) {
+  return {status.st_dev, status.st_ino, status.st_size, Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim)};
+}
+
+enum class FileState { kMissing, kLoaded, kDamaged, kUnreadable };
 
 struct LoadedFile {
   FileState state = FileState::kMissing;
   SettingsValues values;
-  std::error_code error;  // kUnreadable only
+  std::error_code error;                   // kUnreadable only
+  std::optional<Fingerprint> fingerprint;  // of what was looked at, when known
+  bool fromMemory = false;                 // the same file as last time: nothing was read
 };
 
-LoadedFile LoadFile(const fs::path& file) {
+// The last state seen of each settings file in this process.
+class ReadCache {
+ public:
+  std::optional<LoadedFile> Find(const fs::path& file) {
+    std::lock_guard lock(mutex_);
+    const auto found = files_.find(file);
+    if (found == files_.end()) return std::nullopt;
+    return found->second;
+  }
+  void Store(const fs::path& file, const LoadedFile& loaded) {
+    std::lock_guard lock(mutex_);
+    if (loaded.fingerprint)
+      files_[file] = loaded;
+    else
+      files_.erase(file);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<fs::path, LoadedFile> files_;
+};
+
+ReadCache& TheReadCache() {
+  static ReadCache cache;
+  return cache;
+}
+
+LoadedFile Damaged(const struct stat& status) {
   LoadedFile loaded;
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  loaded.state = FileState::kDamaged;
+  loaded.fingerprint = FingerprintOf(status);
+  return loaded;
+}
+
+LoadedFile Unreadable(std::error_code error, const struct stat* status = nullptr) {
+  LoadedFile loaded;
+  loaded.state = FileState::kUnreadable;
+  loaded.error = error;
+  if (status) loaded.fingerprint = FingerprintOf(*status);
+  return loaded;
+}
+
+// `known` when the file is still the one it describes.
+std::optional<LoadedFile> StillKnown(const std::optional<LoadedFile>& known, const struct stat& status) {
+  if (!known || known->fingerprint != FingerprintOf(status)) return std::nullopt;
+  LoadedFile same = *known;
+  same.fromMemory = true;
+  return same;
+}
+
+bool IsTooLarge(const struct stat& status) { return static_cast<std::uint64_t>(status.st_size) > kMaxSettingsFileBytes; }
+
+// Looks at the file, and reads and parses it only when it is not `known`.
+// Nothing that is not a regular file is opened for reading, so a FIFO or a
+// device never blocks or floods the reader.
+LoadedFile LoadFile(const fs::path& file, const std::optional<LoadedFile>& known) {
+  struct stat status {};
+  if (stat(file.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return Unreadable(LastError());
+  }
+  if (S_ISDIR(status.st_mode)) return Unreadable(std::make_error_code(std::errc::is_a_directory), &status);
+  if (auto same = StillKnown(known, status)) return *same;
+  if (!S_ISREG(status.st_mode) || IsTooLarge(status)) return Damaged(status);
+
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return loaded;
-    loaded.state = FileState::kUnreadable;
-    loaded.error = LastError();
-    return loaded;
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return Unreadable(LastError(), &status);
+  }
+  // The name may have changed hands since it was looked at.
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || IsTooLarge(status)) {
+    close(fd);
+    return Damaged(status);
   }
   std::string text;
-  const std::error_code error = ReadWholeFile(fd, text);
+  const std::error_code error = ReadWholeFile(fd, text, kMaxSettingsFileBytes);
   close(fd);
-  if (error) {
-    loaded.state = FileState::kUnreadable;
-    loaded.error = error;
-    return loaded;
-  }
-  if (auto values = ParseSettingsText(text)) {
-    loaded.state = FileState::kLoaded;
-    loaded.values = std::move(*values);
-  } else {
-    loaded.state = FileState::kCorrupt;
-  }
+  if (error == std::errc::file_too_large) return Damaged(status);
+  if (error) return Unreadable(error, &status);
+  auto values = ParseSettingsText(text);
+  if (!values) return Damaged(status);
+  LoadedFile loaded;
+  loaded.state = FileState::kLoaded;
+  loaded.values = std::move(*values);
+  loaded.fingerprint = FingerprintOf(status);
   return loaded;
 }
 
@@ -63,7 +148,7 @@ LoadedFile LoadFile(const fs::path& file) {
 class KeyLock {
  public:
   explicit KeyLock(const fs::path& file) {
-    fd_ = open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd_ < 0) {
       error_ = LastError();
       return;
@@ -87,7 +172,8 @@ class KeyLock {
 };
 
 // Renames a damaged file aside; the caller holds the key's lock. Keeping the
-// bytes lets the user repair a hand edit instead of losing it.
+// bytes lets the user repair a hand edit instead of losing it, and the next
+// start finds no file instead of the same damage.
 std::error_code SetAside(const fs::path& file) {
   const std::string aside = file.string() + ".corrupt";
   if (rename(file.c_str(), aside.c_str()) != 0) {
@@ -100,28 +186,35 @@ std::error_code SetAside(const fs::path& file) {
 }
 
 // Loads `file` for a reader. A damaged file is set aside under the lock (a
-// writer may have replaced it meanwhile, so it is checked again first).
+// writer may have replaced it meanwhile, so it is looked at again first);
+// one that cannot be set aside is remembered, so that it is complained about
+// once.
 LoadedFile LoadForReading(const fs::path& file) {
-  LoadedFile loaded = LoadFile(file);
-  if (loaded.state == FileState::kCorrupt) {
+  ReadCache& cache = TheReadCache();
+  LoadedFile loaded = LoadFile(file, cache.Find(file));
+  if (loaded.fromMemory) return loaded;
+  if (loaded.state == FileState::kDamaged) {
     KeyLock lock(file);
     if (lock.error()) {
       Complain("Settings file " + file.string() + " is damaged and cannot be locked: " + lock.error().message());
+      cache.Store(file, loaded);
       return {};
     }
-    loaded = LoadFile(file);
-    if (loaded.state == FileState::kCorrupt) {
-      SetAside(file);
+    loaded = LoadFile(file, std::nullopt);
+    if (loaded.state == FileState::kDamaged) {
+      if (!SetAside(file)) loaded = {};
+      cache.Store(file, loaded);
       return {};
     }
   }
   if (loaded.state == FileState::kUnreadable)
     Complain("Cannot read settings file " + file.string() + ": " + loaded.error.message());
+  cache.Store(file, loaded);
   return loaded;
 }
 
-// Re-reads the key under its lock, lets `change` edit the values and writes
-// them back when `change` returns true or the file did not exist.
+// Looks at the key again under its lock, lets `change` edit the values and
+// writes them back when `change` returns true or the file did not exist.
 std::error_code UpdateKey(const std::string& key, const std::function<bool(SettingsValues&)>& change) {
   const fs::path file = SettingsFilePath(key);
   if (file.empty()) return std::make_error_code(std::errc::invalid_argument);
@@ -131,16 +224,23 @@ std::error_code UpdateKey(const std::string& key, const std::function<bool(Setti
   KeyLock lock(file);
   if (lock.error()) return lock.error();
 
-  LoadedFile loaded = LoadFile(file);
+  ReadCache& cache = TheReadCache();
+  LoadedFile loaded = LoadFile(file, cache.Find(file));
   if (loaded.state == FileState::kUnreadable) return loaded.error;
-  if (loaded.state == FileState::kCorrupt) {
+  if (loaded.state == FileState::kDamaged) {
     if ((error = SetAside(file))) return error;
     loaded = {};
   }
   const bool changed = change(loaded.values);
   if (!changed && loaded.state == FileState::kLoaded) return {};
-  // The settings are private to the user.
-  return ReplaceFileContents(file, FormatSettingsText(loaded.values), 0600);
+  if ((error = WritePrivateFile(file, FormatSettingsText(loaded.values)))) return error;
+  // Written through: the next reader is served what was just written.
+  struct stat status {};
+  loaded.state = FileState::kLoaded;
+  loaded.fingerprint.reset();
+  if (stat(file.c_str(), &status) == 0) loaded.fingerprint = FingerprintOf(status);
+  cache.Store(file, loaded);
+  return {};
 }
 
 }  // namespace

@@ -1,33 +1,43 @@
 #include "platform/termination_signals.h"
 
-#include <signal.h>
+#include <unistd.h>
+
+#include "platform/temporary_files.h"
 
 namespace tarsel::platform {
 namespace {
 
-volatile sig_atomic_t terminationRequested = 0;
-struct sigaction previousTerm;
-struct sigaction previousInt;
+constexpr std::array<int, 3> kTerminationSignals = {SIGTERM, SIGINT, SIGHUP};
 
-extern "C" void OnTerminationSignal(int) { terminationRequested = 1; }
+volatile sig_atomic_t terminationRequested = 0;
+
+extern "C" void OnTerminationRequest(int) { terminationRequested = 1; }
+
+extern "C" void OnTerminationEndingRun(int signal) {
+  RemovePendingTemporaryFiles();
+  _exit(128 + signal);
+}
 
 }  // namespace
 
-TerminationRequestScope::TerminationRequestScope() {
-  terminationRequested = 0;
+TerminationHandlers::TerminationHandlers(void (*handler)(int)) {
   struct sigaction action {};
-  action.sa_handler = OnTerminationSignal;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
+  // One handler at a time: a second signal waits until the first is handled.
+  for (const int signal : kTerminationSignals) sigaddset(&action.sa_mask, signal);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, &previousTerm);
-  sigaction(SIGINT, &action, &previousInt);
+  for (std::size_t i = 0; i < kTerminationSignals.size(); ++i) sigaction(kTerminationSignals[i], &action, &previous_[i]);
 }
 
-TerminationRequestScope::~TerminationRequestScope() {
-  sigaction(SIGTERM, &previousTerm, nullptr);
-  sigaction(SIGINT, &previousInt, nullptr);
+TerminationHandlers::~TerminationHandlers() {
+  for (std::size_t i = 0; i < kTerminationSignals.size(); ++i) sigaction(kTerminationSignals[i], &previous_[i], nullptr);
 }
+
+TerminationRequestScope::TerminationRequestScope() : handlers_((terminationRequested = 0, OnTerminationRequest)) {}
 
 bool TerminationRequestScope::Requested() { return terminationRequested != 0; }
+
+TerminationEndsRunScope::TerminationEndsRunScope() : handlers_(OnTerminationEndingRun) {}
 
 }  // namespace tarsel::platform

@@ -6,9 +6,12 @@
 // thread may take entries out of the list meanwhile, and an entry stays
 // valid while the snapshot holds it.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "engine/photo_engine.h"
@@ -137,6 +140,16 @@ void DrawBatchThumbnail(PhotoEngine& engine, const BatchEntries& entries, std::s
   ImGui::EndChild();
 }
 
+// The card of the photo open in the editor is the selected one, and only
+// that card: a batch run, which takes the editor over, a Cancel and a
+// photo that failed to open leave no card marked for a photo not shown.
+void SelectCardOfOpenPhoto(const PhotoEngine& engine, const BatchEntries& entries) {
+  const bool open =
+      !engine.batchQueue.batchThreadActive.load(std::memory_order_acquire) && engine.imageHandler.image.HasPixels();
+  const std::filesystem::path current = open ? engine.currentPath.Get() : std::filesystem::path();
+  for (const auto& entry : entries) entry->selected = open && entry->path.native() == current.native();
+}
+
 }  // namespace
 
 void PhotoEngine::DrawBatchStrip(int clientWidth, int clientHeight) {
@@ -151,7 +164,15 @@ void PhotoEngine::DrawBatchStrip(int clientWidth, int clientHeight) {
   const float stripHeight = static_cast<float>(batchStripHeight);
   const float y0 = static_cast<float>(clientHeight) - stripHeight - static_cast<float>(bottomBarHeight) + 12 * s;
 
+  SelectCardOfOpenPhoto(*this, entries);
+
   ImGui::SetCursorPos(ImVec2(6 * s, y0));
+  // A new list starts at its first card, not where the last list was left.
+  const std::uint64_t list = batchQueue.ListNumber();
+  if (list != batchListDrawn) {
+    batchListDrawn = list;
+    ImGui::SetNextWindowScroll(ImVec2(0, -1));
+  }
   ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 10 * s);
   ImGui::BeginChild("##showbatchimages",
                     ImVec2(width - 36 * s - 24 * s - ImGui::GetStyle().ItemSpacing.x, stripHeight - 12 * s), false,

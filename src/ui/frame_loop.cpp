@@ -53,7 +53,7 @@ class FrameWaker {
 
 // Where the desktop's events go besides the window: the dropped files, the
 // input held back from ImGui while the file dialog is open, and the key
-// releases held back to the next frame.
+// events held back to the next frame.
 struct EventRouting {
   const FrameWaker& waker;
   HeldInput& heldInput;
@@ -69,7 +69,7 @@ bool HandleEvent(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& ro
   if (routing.waker.IsWake(event)) return false;
   framesOwedToInput = kFramesAfterInput;
   if (routing.drops.Take(engine, event)) return false;
-  if (!routing.heldInput.HoldsBack(event) && !routing.keyTaps.HoldsBack(event)) ImGui_ImplSDL2_ProcessEvent(&event);
+  if (!routing.heldInput.HoldsBack(event) && !routing.keyTaps.HoldsBack(event)) PassEventToImGui(event);
   return HandleWindowEvent(engine, event, monitors);
 }
 
@@ -78,8 +78,8 @@ bool HandleEvent(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& ro
 bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& routing, int& framesOwedToInput) {
   bool close = false;
   routing.heldInput.Follow(engine.fileDialog.IsOpen());
-  for (SDL_Event& release : routing.keyTaps.TakeReady()) {
-    if (!routing.heldInput.HoldsBack(release)) ImGui_ImplSDL2_ProcessEvent(&release);
+  for (const SDL_Event& waiting : routing.keyTaps.TakeReady()) {
+    if (!routing.heldInput.HoldsBack(waiting) && !routing.keyTaps.HoldsBack(waiting)) PassEventToImGui(waiting);
   }
   SDL_Event event;
   while (SDL_PollEvent(&event)) {

@@ -23,7 +23,8 @@ void PhotoEngine::DrawHoldButton(const char* tooltip) {
   const std::string id = "##" + stepNames[3];
   const bool pressed = IconButton(IconTexture(*this, kHoldButtonIcon), id.c_str(), ImVec2(20 * s, 20 * s), 0,
                                   ImVec2(36 * s, 36 * s), -1, previewMode ? kAccentBlue : kDarkGrey, kWhite);
-  const bool held = pressed || ImGui::IsItemActive() || IsShortcutKeyHeld(SDL_SCANCODE_P);
+  // Like the button, the key does nothing while the batch owns the editor.
+  const bool held = pressed || ImGui::IsItemActive() || (!batchLocked && IsShortcutKeyHeld(SDL_SCANCODE_P));
   const bool showTooltip = ImGui::IsItemHovered() && !ImGui::IsItemActive();
   ImGui::EndDisabled();
   if (held != previewMode) {

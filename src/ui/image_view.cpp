@@ -29,8 +29,8 @@ constexpr int kZoomOutIcon = 150;
 ImVec4 Rgba(int r, int g, int b, float alpha) { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, alpha); }
 
 // The wheel over the view, and Ctrl with + / = or − / - held, move the zoom
-// target; Ctrl+0 goes back to the fitted size.
-void ApplyZoomInput(float& zoomTarget, bool hovered) {
+// target; Ctrl+0 goes back to the fitted size. The new target.
+float ApplyZoomInput(float zoomTarget, bool hovered) {
   const ImGuiIO& io = ImGui::GetIO();
   float wheel = hovered ? io.MouseWheel : 0.0f;
   const bool ctrl = io.KeyCtrl && ShortcutKeysAllowed();
@@ -41,8 +41,8 @@ void ApplyZoomInput(float& zoomTarget, bool hovered) {
       wheel -= 0.5f;
     }
   }
-  zoomTarget = NextZoomTarget(zoomTarget, wheel);
-  if (ctrl && (IsKeyHeld(SDL_SCANCODE_0) || IsKeyHeld(SDL_SCANCODE_KP_0))) zoomTarget = kMinZoom;
+  if (ctrl && (IsKeyHeld(SDL_SCANCODE_0) || IsKeyHeld(SDL_SCANCODE_KP_0))) return kMinZoom;
+  return NextZoomTarget(zoomTarget, wheel);
 }
 
 // An icon centred on the mouse in place of the system's cursor.
@@ -77,7 +77,7 @@ void DrawZoomPopup(PhotoEngine& engine, float viewWidth, float viewHeight) {
   const ImVec2 icon(20 * s, 20 * s), frame(28 * s, 28 * s);
   // The buttons' changes are kept within 1..3 by the next frame's zoom input.
   if (IconButton(IconTexture(engine, kZoomOutIcon), "##zoom_out", icon, 0, frame, -1, kTransparent, kWhite)) {
-    engine.zoomTarget -= 0.5f;
+    engine.zoomTarget = engine.zoomTarget - 0.5f;
   }
   ImGui::SameLine();
   const float lineY = ImGui::GetCursorPosY();
@@ -86,7 +86,7 @@ void DrawZoomPopup(PhotoEngine& engine, float viewWidth, float viewHeight) {
   ImGui::SameLine();
   ImGui::SetCursorPosY(lineY);
   if (IconButton(IconTexture(engine, kZoomInIcon), "##zoom_in", icon, 0, frame, -1, kTransparent, kWhite)) {
-    engine.zoomTarget += 0.5f;
+    engine.zoomTarget = engine.zoomTarget + 0.5f;
   }
   ImGui::PopStyleColor(3);
   ImGui::End();
@@ -175,7 +175,7 @@ void PhotoEngine::DrawImageView(int width, int height) {
   ImGui::BeginChild("Images", ImVec2(view.childWidth, view.areaHeight), false, kViewFlags);
   const bool hovered = ImGui::IsWindowHovered();
   viewPointer.pressesInView = UpdatePressesInView(viewPointer.pressesInView, down, clicked, hovered);
-  ApplyZoomInput(zoomTarget, hovered);
+  zoomTarget = ApplyZoomInput(zoomTarget, hovered);
 
   ImGui::SetCursorPosY(static_cast<float>(view.top));
   const ImVec2 childPos = ImGui::GetWindowPos();

@@ -1,33 +1,54 @@
 #include "ui/key_taps.h"
 
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
 #include <algorithm>
 #include <utility>
 
 namespace tarsel {
+namespace {
+
+bool IsKeyEvent(const SDL_Event& event) { return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP; }
+
+}  // namespace
 
 bool KeyTaps::HoldsBack(const SDL_Event& event) {
   // The key fields mean something only in key events.
-  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
-  const SDL_Scancode key = event.key.keysym.scancode;
-  if (event.type == SDL_KEYDOWN) {
-    if (std::find(pressed_.begin(), pressed_.end(), key) == pressed_.end()) pressed_.push_back(key);
-    return false;
+  if (!IsKeyEvent(event)) return false;
+  if (!held_.empty()) {
+    held_.push_back(event);
+    return true;
   }
-  // A release held back already for this key keeps every later event of it
-  // in order behind it.
-  const bool releaseHeld = std::any_of(held_.begin(), held_.end(),
-                                       [key](const SDL_Event& held) { return held.key.keysym.scancode == key; });
-  if (!releaseHeld && std::find(pressed_.begin(), pressed_.end(), key) == pressed_.end()) return false;
-  held_.push_back(event);
-  return true;
+  const SDL_Scancode key = event.key.keysym.scancode;
+  const bool down = event.type == SDL_KEYDOWN;
+  const bool downNow = key >= 0 && key < IM_ARRAYSIZE(ImGui::GetIO().KeysDown) && ImGui::GetIO().KeysDown[key];
+  if (down == downNow) return false;  // a repeat, or a release of a key never seen down: no change
+  if (std::find(changed_.begin(), changed_.end(), key) != changed_.end()) {
+    held_.push_back(event);
+    return true;
+  }
+  changed_.push_back(key);
+  return false;
 }
 
 void KeyTaps::FrameStarted() {
-  pressed_.clear();
+  changed_.clear();
   ready_.insert(ready_.end(), held_.begin(), held_.end());
   held_.clear();
 }
 
 std::vector<SDL_Event> KeyTaps::TakeReady() { return std::exchange(ready_, {}); }
+
+void PassEventToImGui(const SDL_Event& event) {
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  if (!IsKeyEvent(event)) return;
+  const Uint16 modifiers = event.key.keysym.mod;
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyShift = (modifiers & KMOD_SHIFT) != 0;
+  io.KeyCtrl = (modifiers & KMOD_CTRL) != 0;
+  io.KeyAlt = (modifiers & KMOD_ALT) != 0;
+  io.KeySuper = (modifiers & KMOD_GUI) != 0;
+}
 
 }  // namespace tarsel

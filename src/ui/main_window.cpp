@@ -32,7 +32,7 @@ float MainWindowWidth(int windowWidth, int clientWidth) {
 
 void PhotoEngine::DrawMainWindow(int width, int height) {
   const float s = uiScale;
-  if (hostProgressCallback) hostProgressCallback(this, progress);
+  if (const HostProgressCallback host = hostProgressCallback.Get()) host(this, progress);
   strengthPercent = effectStrength * 100.0f;
   secondaryPercent = secondaryAmount * 100.0f;
   ShowPendingError();

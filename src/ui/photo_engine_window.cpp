@@ -177,6 +177,9 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
     portraitScaleOverride = ReadPortraitScaleOverride(folder, automaticOffered);
   }
   moduleInstance = module;
+  // The settings show the devices, and a stale device choice is reset with
+  // a toast of the first frame.
+  AwaitDeviceList();
   // Only the window needs OpenGL; without it the user is told what is missing.
   if (!CheckWindowPrerequisites(prerequisiteLibraries, platform::GetUserLocaleName())) return kRunWindowUnavailable;
   ReadWindowPlacement(folder, windowSettings);

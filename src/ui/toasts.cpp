@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "engine/photo_engine.h"
 #include "ui/texture_ids.h"
@@ -63,6 +64,16 @@ bool DrawToast(const Toast& toast, ImTextureID icon, float s) {
   return clicked;
 }
 
+// A window that showed another toast is measured afresh for this one, hidden
+// for a frame as a new window is: it would show the last toast's size first.
+void MeasureAfresh(const char* name) {
+  ImGuiWindow* window = ImGui::FindWindowByName(name);
+  if (window == nullptr) return;
+  window->HiddenFramesCannotSkipItems = 2;  // Begin counts one off before it looks
+  window->Size = window->SizeFull = ImVec2(0, 0);
+  window->ContentSize = window->ContentSizeIdeal = ImVec2(0, 0);
+}
+
 }  // namespace
 
 std::int64_t ToastElapsedMs(const Toast& toast, std::int64_t nowNs) { return (nowNs - toast.createdAtNs) / 1'000'000; }
@@ -80,6 +91,8 @@ bool ToastExpired(std::int64_t elapsedMs, int durationMs) {
   return elapsedMs > static_cast<std::int64_t>(durationMs) + 2 * kFadeMs;
 }
 
+std::string ToastWindowName(int slot) { return "##TOAST" + std::to_string(slot); }
+
 void DrawToasts(PhotoEngine& engine, int width) {
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
@@ -88,24 +101,25 @@ void DrawToasts(PhotoEngine& engine, int width) {
   const float s = engine.uiScale;
   const float middle = static_cast<float>(width) / 2;
   const std::int64_t now = engine.toasts.Now();
-  float offset = 0;
   // A snapshot: other threads may add toasts while these are drawn.
-  for (const Toast& toast : engine.toasts.Snapshot()) {
-    const std::int64_t elapsed = ToastElapsedMs(toast, now);
-    if (ToastExpired(elapsed, toast.durationMs)) {
-      engine.toasts.Remove(toast.id);
-      continue;
-    }
-    const float alpha = ToastAlpha(elapsed, toast.durationMs);
+  std::vector<Toast> shown = engine.toasts.Snapshot();
+  std::erase_if(shown, [&](const Toast& toast) {
+    if (!ToastExpired(ToastElapsedMs(toast, now), toast.durationMs)) return false;
+    engine.toasts.Remove(toast.id);
+    return true;
+  });
+  const std::vector<ToastWindowSlots::Slot> slots = engine.toastWindows.Assign(shown);
+  float offset = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const Toast& toast = shown[i];
+    const float alpha = ToastAlpha(ToastElapsedMs(toast, now), toast.durationMs);
     const KindLook look = LookOf(toast.kind);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(look.colour.x, look.colour.y, look.colour.z, alpha));
     ImGui::SetNextWindowBgAlpha(alpha);
     ImGui::SetNextWindowPos(ImVec2(middle, 24 * s + offset), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
-    // Named by the toast's own id: a window named by list position would
-    // hand its size to the next toast when one before it goes.
-    char name[40];
-    std::snprintf(name, sizeof name, "##TOAST%llu", static_cast<unsigned long long>(toast.id));
-    ImGui::Begin(name, nullptr, kFlags);
+    const std::string name = ToastWindowName(slots[i].index);
+    if (slots[i].reused) MeasureAfresh(name.c_str());
+    ImGui::Begin(name.c_str(), nullptr, kFlags);
     ImGui::PushTextWrapPos(middle);
     const bool clicked = DrawToast(toast, look.icon != 0 ? IconTexture(engine, look.icon) : nullptr, s);
     offset += ImGui::GetWindowHeight() + 6 * s;

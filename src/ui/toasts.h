@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <imgui.h>
 
@@ -22,6 +23,9 @@ float ToastAlpha(std::int64_t elapsedMs, int durationMs);
 
 // Whether the toast is past its fade-out and goes from the list.
 bool ToastExpired(std::int64_t elapsedMs, int durationMs);
+
+// The name of the window that shows the toast in `slot` (ToastWindowSlots).
+std::string ToastWindowName(int slot);
 
 // Draws every toast of the engine's queue centred on `width` / 2, ages them
 // and removes the expired and the clicked ones. GUI thread, inside a frame.

@@ -10,6 +10,7 @@
 #include "platform/folders.h"
 #include "platform/message_sink.h"
 #include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
 
 namespace tarsel {
 namespace {
@@ -59,8 +60,8 @@ struct AppRun {
   std::vector<std::string> calls;
   std::vector<std::string> boxes;
   bool destroyed = false;
-  std::ostringstream out;
-  Console console{out, [] {}};
+  std::ostringstream out, err;
+  Console console{out, [] {}, &err};
   ScriptedEngine* engine = new ScriptedEngine(calls, destroyed);
   platform::MessageBoxSink previous = platform::SetMessageBoxSink([this](const platform::MessageBoxRequest& r) {
     boxes.push_back(r.caption + "|" + r.text);
@@ -109,6 +110,8 @@ TEST(Application, RefusedCommandLineEndsWithOne) {
   AppRun run;
   EXPECT_EQ(run({"tarsel", "-h", "9"}), kExitCommandLineRefused);
   EXPECT_EQ(run.calls.back(), "LoadInferenceLibraries");
+  EXPECT_EQ(run.err.str(), "Command Line Error: Invalid resolution value: 9\n");
+  EXPECT_EQ(run.out.str(), "");
 }
 
 TEST(Application, WindowExceptionIsShownAndEndsTheRunAsAFailure) {
@@ -129,7 +132,7 @@ TEST(Application, AWindowThatCannotOpenIsAFailedStart) {
 
 TEST(Application, CommandLineModeLoadsModelsFirstAndSavesEachPhoto) {
   test::ScratchFolder folder("cli");
-  test::WriteFile(folder / "a.jpg", "x");
+  test::WriteTestPhoto(folder / "a.jpg", test::TestPhoto());
   AppRun run;
   run.engine->loadablePhoto = (folder / "a.jpg").string();
   EXPECT_EQ(run({"tarsel", "-input", (folder / "a.jpg").string()}), kExitOk);
@@ -141,9 +144,14 @@ TEST(Application, CommandLineModeLoadsModelsFirstAndSavesEachPhoto) {
 }
 
 TEST(Application, CommandLinePhotoThatDoesNotLoadFailsTheRun) {
+  test::ScratchFolder folder("cli");
+  test::WriteTestPhoto(folder / "a.jpg", test::TestPhoto());
   AppRun run;
-  EXPECT_EQ(run({"tarsel", "-input", "/nowhere/a.jpg"}), kExitPhotoFailed);
-  EXPECT_NE(run.out.str().find("Error loading the image \"/nowhere/a.jpg\"\n"), std::string::npos);
+  EXPECT_EQ(run({"tarsel", "-input", (folder / "a.jpg").string()}), kExitPhotoFailed);
+  EXPECT_EQ(run.err.str(), "Command Line Warning: Output path is missing\n"
+                           "Command Line Error: Error loading the image \"" + (folder / "a.jpg").string() + "\"\n"
+                           "Load Image Error: Cannot load image " + (folder / "a.jpg").string() + "\n");
+  EXPECT_EQ(run.out.str(), "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "app/command_line_mode.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
 #include <sstream>
 
@@ -48,6 +50,17 @@ struct CliRun {
 
 std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
+std::string BigEndian32(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+          static_cast<char>(value)};
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  const std::string checked = type + data;
+  const auto crc = crc32(0, reinterpret_cast<const Bytef*>(checked.data()), static_cast<uInt>(checked.size()));
+  return BigEndian32(static_cast<std::uint32_t>(data.size())) + checked + BigEndian32(static_cast<std::uint32_t>(crc));
+}
+
 TEST(CommandLineMode, MessagesAndExitCodes) {
   test::ScratchFolder folder("cli");
   const fs::path photos = folder / "photos", empty = folder / "empty";
@@ -56,10 +69,17 @@ TEST(CommandLineMode, MessagesAndExitCodes) {
   test::WriteTestPhoto(photos / "a.jpg", TestPhoto());
   test::WriteTestPhoto(photos / "b.png", TestPhoto(FIF_PNG));
   test::WriteFile(folder / "junk.jpg", "not a photo");
+  // A PNG whose header reads but whose pixels do not: it passes the checks
+  // before the run and fails only when it is loaded.
+  test::WriteTestPhoto(folder / "headless.png", TestPhoto(FIF_PNG));
+  test::WriteFile(folder / "headless.png",
+                  test::ReadFile(folder / "headless.png").substr(0, 33) + PngChunk("IDAT", "not deflated") +
+                      PngChunk("IEND", ""));
   test::WriteTestPhoto(folder / "cut.jpg", TestPhoto(FIF_JPEG, PhotoLayout::kRgb, 256, 128));
   const std::string whole = test::ReadFile(folder / "cut.jpg");
   test::WriteFile(folder / "cut.jpg", whole.substr(0, whole.size() / 2));
   const fs::path a = photos / "a.jpg";
+  ASSERT_EQ(mkfifo((folder / "fifo.jpg").c_str(), 0600), 0);
 
   struct Case {
     std::string name;
@@ -70,40 +90,52 @@ TEST(CommandLineMode, MessagesAndExitCodes) {
     std::string err;  // standard error holds this
     int keyWaits;
   } cases[] = {
-      {"folder, default output", {"-input", photos.string()}, true, kExitOk, "Output path is missing\n", "", 0},
-      {"missing folder", {"-i", (folder / "nowhere").string()}, true, kExitCommandLineRefused,
-       "Folder " + Quoted(folder / "nowhere") + " doesn't exist\n", "", 1},
-      {"empty folder", {"-i", empty.string()}, true, kExitCommandLineRefused, "No files found in the folder\n", "", 1},
-      {"bad resolution", {"-i", a.string(), "-h", "7"}, true, kExitCommandLineRefused, "Invalid resolution value: 7\n",
-       "", 1},
-      {"photo that does not load", {"-i", (folder / "junk.jpg").string(), "-o", (folder / "out.jpg").string()}, true,
-       kExitPhotoFailed, "Error loading the image " + Quoted(folder / "junk.jpg") + "\n",
-       "Load Image Error: " + (folder / "junk.jpg").string() + " is not a JPEG, PNG, TIFF or BMP photo\n", 0},
+      {"folder, default output", {"-input", photos.string()}, true, kExitOk, "",
+       "Command Line Warning: Output path is missing\n", 0},
+      {"no input", {"-input"}, true, kExitCommandLineRefused, "", "Command Line Error: Missing input value\n", 1},
+      {"missing folder", {"-i", (folder / "nowhere").string()}, true, kExitCommandLineRefused, "",
+       "Command Line Error: Folder " + Quoted(folder / "nowhere") + " doesn't exist\n", 1},
+      {"empty folder", {"-i", empty.string()}, true, kExitCommandLineRefused, "",
+       "Command Line Error: No files found in the folder\n", 1},
+      {"bad resolution", {"-i", a.string(), "-h", "7"}, true, kExitCommandLineRefused, "",
+       "Command Line Error: Invalid resolution value: 7\n", 1},
+      {"file that is no photo", {"-i", (folder / "junk.jpg").string(), "-o", (folder / "out.jpg").string()}, true,
+       kExitCommandLineRefused, "",
+       "Load Image Error: " + (folder / "junk.jpg").string() + " is not a JPEG, PNG, TIFF or BMP photo\n", 1},
+      {"photo that does not load", {"-i", (folder / "headless.png").string(), "-o", (folder / "out.png").string()},
+       true, kExitPhotoFailed, "",
+       "Command Line Error: Error loading the image " + Quoted(folder / "headless.png") + "\nLoad Image Error: ", 0},
       // Opened and saved as the design asks, but the user learns of the damage.
       {"photo cut short", {"-i", (folder / "cut.jpg").string(), "-o", (folder / "cut_out.jpg").string()}, true,
        kExitOk, "", "Load Image Error: The photo " + (folder / "cut.jpg").string() + " is damaged", 0},
       {"output folder that cannot be made", {"-i", a.string(), "-o", (folder / "no" / "deeper/").string()}, true,
-       kExitOutputFolderFailed,
-       "Error creating output path " + Quoted(folder / "no" / "deeper/") + ": No such file or directory\n", "", 1},
+       kExitOutputFolderFailed, "",
+       "Command Line Error: Error creating output path " + Quoted(folder / "no" / "deeper/") +
+           ": No such file or directory\n",
+       1},
       {"new output folder", {"-i", a.string(), "-o", (folder / "made/").string()}, true, kExitOk,
        "Output path doesn't exists, creating output path " + Quoted(folder / "made/") + "\n", "", 0},
       {"existing output folder named without a separator",
        {"-i", (photos / "b.png").string(), "-o", (folder / "made").string()}, true, kExitOk, "", "", 0},
       {"several photos into one file", {"-i", photos.string(), "-o", (folder / "one.jpg").string()}, true,
-       kExitCommandLineRefused,
-       "Output path " + Quoted(folder / "one.jpg") + " names one file, but there are 2 input photos: name a folder "
-       "instead\n",
-       "", 1},
+       kExitCommandLineRefused, "",
+       "Command Line Error: Output path " + Quoted(folder / "one.jpg") +
+           " names one file, but there are 2 input photos: name a folder instead\n",
+       1},
+      {"FIFO as the output", {"-i", a.string(), "-o", (folder / "fifo.jpg").string()}, true, kExitPhotoFailed, "",
+       "Saving Image Error: The output " + (folder / "fifo.jpg").string() + " is not a regular file\n", 0},
+      {"device as the output", {"-i", a.string(), "-o", "/dev/null"}, true, kExitPhotoFailed, "",
+       "Saving Image Error: The output /dev/null is not a regular file\n", 0},
       {"format that cannot be written", {"-i", a.string(), "-o", (folder / "a.gif").string()}, true, kExitPhotoFailed,
        "", "Saving Image Error: Format is not supported\nImage not saved - Failed to prepare image for saving\n", 0},
-      {"model that does not load", {"-i", a.string()}, false, kExitInferenceUnavailable, "Output path is missing\n",
-       "Lumevo Tarsel Error: model missing\n", 0},
+      {"model that does not load", {"-i", a.string()}, false, kExitInferenceUnavailable, "",
+       "Command Line Warning: Output path is missing\nLumevo Tarsel Error: model missing\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CliRun run(c.args, c.modelsLoad);
     EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_EQ(run.out.str().substr(0, c.out.size()), c.out);
+    EXPECT_EQ(run.out.str(), c.out);
     if (c.err.empty()) {
       EXPECT_EQ(run.err.str(), "");
     } else {
@@ -118,6 +150,8 @@ TEST(CommandLineMode, MessagesAndExitCodes) {
   EXPECT_TRUE(fs::exists(folder / "cut_out.jpg"));
   EXPECT_FALSE(fs::exists(folder / "a.gif"));
   EXPECT_FALSE(fs::exists(folder / "one.jpg"));
+  EXPECT_TRUE(fs::is_fifo(folder / "fifo.jpg"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST(CommandLineMode, EveryFormatIsSavedAsItCameWithItsMetadata) {
@@ -127,7 +161,7 @@ TEST(CommandLineMode, EveryFormatIsSavedAsItCameWithItsMetadata) {
 
   CliRun run({"-input", folder.path().string()});
   ASSERT_EQ(run.exitCode, kExitOk) << run.err.str();
-  EXPECT_EQ(run.err.str(), "");
+  EXPECT_EQ(run.err.str(), "Command Line Warning: Output path is missing\n");
   for (const auto& c : corpus) {
     SCOPED_TRACE(c.name);
     const fs::path input = folder / c.name;
@@ -156,6 +190,46 @@ TEST(CommandLineMode, AFailedSaveLeavesTheFileItWouldReplaceIntact) {
       << errors;
   EXPECT_EQ(test::ReadFile(earlier), original);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 2);
+}
+
+// In a folder run each file is encoded and written while the next photo
+// loads: the files come out as a run of one photo makes them, and a write
+// that fails is still reported, each in its photo's order, with the exit code.
+TEST(CommandLineMode, AFolderRunWritesEachFileWhileTheNextPhotoLoads) {
+  test::ScratchFolder folder("overlap");
+  const fs::path photos = folder / "photos";
+  fs::create_directories(photos);
+  const std::vector<std::string> names = {"a.jpg", "b.tif", "c.jpg"};
+  test::WriteTestPhoto(photos / names[0], TestPhoto(FIF_JPEG, PhotoLayout::kRgb, 96, 64));
+  test::WriteTestPhoto(photos / names[1], TestPhoto(FIF_TIFF, PhotoLayout::kRgba, 64, 96));
+  test::WriteTestPhoto(photos / names[2], TestPhoto(FIF_JPEG, PhotoLayout::kGrey, 80, 80));
+
+  CliRun folderRun({"-input", photos.string(), "-output", (folder / "together/").string()});
+  EXPECT_EQ(folderRun.exitCode, kExitOk) << folderRun.err.str();
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    CliRun alone({"-input", (photos / name).string(), "-output", (folder / "alone/").string()});
+    ASSERT_EQ(alone.exitCode, kExitOk) << alone.err.str();
+    EXPECT_TRUE(test::ReadFile(folder / "together" / name) == test::ReadFile(folder / "alone" / name));
+  }
+
+  std::string errors;
+  int exitCode = 0;
+  {
+    test::ScopedFileSizeLimit fullDisk(512);
+    CliRun run({"-input", photos.string(), "-output", (folder / "full/").string()});
+    exitCode = run.exitCode;
+    errors = run.err.str();
+  }
+  EXPECT_EQ(exitCode, kExitPhotoFailed);
+  std::size_t at = 0;
+  for (const std::string& name : names) {
+    const std::string failure = "Cannot write " + (folder / "full" / name).string() + ": File too large\nImage not saved";
+    at = errors.find(failure, at);
+    ASSERT_NE(at, std::string::npos) << name << " in order, in:\n" << errors;
+    EXPECT_EQ(errors.find(failure, at + 1), std::string::npos) << name << " once";
+  }
+  EXPECT_TRUE(fs::is_empty(folder / "full"));  // no file half written, no temporary left
 }
 
 TEST(CommandLineMode, TheSourcePhotoIsNeverWrittenOver) {

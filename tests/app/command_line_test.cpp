@@ -6,15 +6,17 @@
 
 #include "app/command_line_mode.h"
 #include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
 
 namespace tarsel {
 namespace {
 namespace fs = std::filesystem;
 
+// What a run says: on standard error (`text`), nothing on standard output.
 struct CapturedConsole {
-  std::ostringstream text;
+  std::ostringstream out, text;
   int keyWaits = 0;
-  Console console{text, [this] { ++keyWaits; }};
+  Console console{out, [this] { ++keyWaits; }, &text};
 };
 
 struct ParseCase {
@@ -39,13 +41,14 @@ TEST(CommandLine, OptionsTable) {
       {{"tarsel", "-d", "250"}, 0, true, true, 1.0f, 0, false, ""},
       {{"tarsel", "-d", "-20"}, 0, true, true, 0.0f, 0, false, ""},
       {{"tarsel", "-h", "2"}, 0, true, true, 1.0f, 2, false, ""},
-      {{"tarsel", "-highresolution", "4"}, 1, true, true, 1.0f, 0, false, "Invalid resolution value: 4\n"},
-      {{"tarsel", "-h"}, 1, true, true, 1.0f, 0, false, "Missing resolution value\n"},
+      {{"tarsel", "-highresolution", "4"}, 1, true, true, 1.0f, 0, false,
+       "Command Line Error: Invalid resolution value: 4\n"},
+      {{"tarsel", "-h"}, 1, true, true, 1.0f, 0, false, "Command Line Error: Missing resolution value\n"},
       {{"tarsel", "-m", "yellow"}, 0, true, true, 1.0f, 0, true, ""},
       {{"tarsel", "-masked", "Y"}, 0, true, true, 1.0f, 0, false, ""},
       {{"tarsel", "-o"}, 0, true, true, 1.0f, 0, false, ""},
       {{"tarsel", "-Input", "x", "input"}, 0, false, true, 1.0f, 0, false, ""},
-      {{"tarsel", "-i"}, 0, true, false, 1.0f, 0, false, ""},
+      {{"tarsel", "-i"}, 1, true, false, 1.0f, 0, false, "Command Line Error: Missing input value\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -58,6 +61,7 @@ TEST(CommandLine, OptionsTable) {
     EXPECT_EQ(options.resolutionClass, c.resolutionClass);
     EXPECT_EQ(options.masked, c.masked);
     EXPECT_EQ(captured.text.str(), c.message);
+    EXPECT_EQ(captured.out.str(), "");
     EXPECT_EQ(captured.keyWaits, c.message.empty() ? 0 : 1);
   }
 }
@@ -99,15 +103,45 @@ TEST(CommandLine, MissingFolderIsRefusedWithQuotedPath) {
   CapturedConsole captured;
   CommandLineOptions options;
   EXPECT_EQ(ParseCommandLine({"tarsel", "-input", "/no/such/dir"}, options, captured.console), 1);
-  EXPECT_EQ(captured.text.str(), "Folder \"/no/such/dir\" doesn't exist\n");
+  EXPECT_EQ(captured.text.str(), "Command Line Error: Folder \"/no/such/dir\" doesn't exist\n");
   EXPECT_EQ(captured.keyWaits, 1);
 }
 
-TEST(CommandLine, SingleFileWithUnacceptedExtensionCollectsNothing) {
+// A photo named on its own is refused before anything happens when the run
+// could not take it, and the reason names the file.
+TEST(CommandLine, ASingleFileTheRunCannotTakeIsRefused) {
+  test::ScratchFolder folder("single");
+  test::WriteTestPhoto(folder / "photo.jpg", test::TestPhoto());
+  fs::copy_file(folder / "photo.jpg", folder / "photo.jpg.bak");
+  fs::copy_file(folder / "photo.jpg", folder / "photo.txt");
+  test::WriteFile(folder / "a.gif", "GIF89a\x01\x00\x01\x00\x00\x00\x00;");
+  test::WriteFile(folder / "junk.jpg", "not a photo");
+  struct Case {
+    std::string name;
+    std::string says;
+  } cases[] = {
+      {"a.gif", " is not a JPEG, PNG, TIFF or BMP photo"},
+      {"junk.jpg", " is not a JPEG, PNG, TIFF or BMP photo"},
+      {"photo.jpg.bak", ": the extension .bak is not one of .jpg, .jpeg, .png, .bmp, .tif, .tiff"},
+      {"photo.txt", ": the extension .txt is not one of .jpg, .jpeg, .png, .bmp, .tif, .tiff"},
+      {"x.gif", ": No such file or directory"},
+      {"missing.jpg", ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturedConsole captured;
+    CommandLineOptions options;
+    EXPECT_EQ(ParseCommandLine({"tarsel", "-input", (folder / c.name).string()}, options, captured.console), 1);
+    EXPECT_TRUE(options.inputFiles.empty());
+    const std::string said = captured.text.str();
+    EXPECT_TRUE(said.starts_with("Load Image Error: ")) << said;
+    EXPECT_NE(said.find((folder / c.name).string() + c.says + "\n"), std::string::npos) << said;
+    EXPECT_EQ(captured.keyWaits, 1);
+  }
   CapturedConsole captured;
   CommandLineOptions options;
-  EXPECT_EQ(ParseCommandLine({"tarsel", "-input", "/photos/a.txt"}, options, captured.console), 0);
-  EXPECT_TRUE(options.inputFiles.empty());
+  EXPECT_EQ(ParseCommandLine({"tarsel", "-input", (folder / "photo.jpg").string()}, options, captured.console), 0);
+  EXPECT_EQ(options.inputFiles, std::vector<fs::path>{folder / "photo.jpg"});
   EXPECT_EQ(captured.text.str(), "");
 }
 

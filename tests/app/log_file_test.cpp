@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "test_support/scoped_environment.h"
 #include "test_support/test_environment.h"
@@ -89,6 +90,22 @@ TEST_F(LogFileInTemp, ALinkOrFifoAtTheLogPathIsNotWrittenThrough) {
   ASSERT_EQ(mkfifo(LogPath().c_str(), 0600), 0);
   AppendLogLine("corvane.log", "planted");
   EXPECT_TRUE(fs::is_fifo(LogPath()));
+
+  // Another user's file under the name is not written into.
+  fs::remove(LogPath());
+  test::WriteFile(LogPath(), "theirs\n");
+  if (chown(LogPath().c_str(), 65534, 65534) == 0) {
+    AppendLogLine("corvane.log", "planted");
+    EXPECT_EQ(test::ReadFile(LogPath()), "theirs\n");
+  }
+}
+
+TEST_F(LogFileInTemp, AnOwnLogThatOthersMayReadBecomesPrivate) {
+  test::WriteFile(LogPath(), "old\n");
+  fs::permissions(LogPath(), fs::perms(0644));
+  AppendLogLine("corvane.log", "new");
+  EXPECT_EQ(fs::status(LogPath()).permissions(), fs::perms(0600));
+  EXPECT_TRUE(test::ReadFile(LogPath()).ends_with(" new\n"));
 }
 
 TEST_F(LogFileInTemp, AnUnusableFolderDropsTheLineQuietly) {

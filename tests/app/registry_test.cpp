@@ -202,7 +202,8 @@ TEST_F(Registry, FailuresGoToTheErrorLoggerOnly) {
   // A folder name that cannot be stored cannot be created.
   EXPECT_EQ(ReadRegistryString("../escape", "v", "d", true, false), "d");
   EXPECT_FALSE(WriteRegistryString("../escape", "v", "x"));
-  EXPECT_EQ(loggedErrors, (std::vector<std::string>(2, "Failed to create folder in registry, error 22")));
+  EXPECT_EQ(loggedErrors,
+            (std::vector<std::string>(2, "Cannot create the settings folder ../escape: Invalid argument")));
 
   // The folder exists but its file cannot be replaced.
   loggedErrors.clear();
@@ -210,14 +211,16 @@ TEST_F(Registry, FailuresGoToTheErrorLoggerOnly) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(WriteRegistryString(kFolder, "v", "x"));
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(loggedErrors, std::vector<std::string>{"Failed to save credentials to registry"});
+  EXPECT_EQ(loggedErrors, std::vector<std::string>{"Cannot write the settings file " +
+                                                    (config_ / kFolder / "settings.json").string() +
+                                                    ": Is a directory"});
 }
 
 TEST(RegistryErrorLogger, DefaultWritesTheMessageAsALineOnStandardError) {
   EXPECT_EQ(errorLogger.load(), &LogErrorToStderr);
   testing::internal::CaptureStderr();
-  LogErrorToStderr("Failed to save credentials to registry");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to save credentials to registry\n");
+  LogErrorToStderr("Cannot write the settings file x: Read-only file system");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot write the settings file x: Read-only file system\n");
 }
 
 }  // namespace

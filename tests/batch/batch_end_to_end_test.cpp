@@ -109,7 +109,7 @@ TEST_F(BatchEndToEnd, APhotoThatCannotBeProcessedIsNotSavedAndStopsTheRun) {
   EXPECT_FALSE(fs::exists(folder / "Retouched" / "tiny.png"));
   const auto error = engine.TakePendingError();
   EXPECT_EQ(error.title, "Process Image Error");
-  EXPECT_EQ(error.text, "tiny.png was not saved: a photo of at most 4 × 4 pixels cannot be retouched");
+  EXPECT_EQ(error.text, "The photo tiny.png is too small to retouch (at most 4 × 4 pixels)");
   EXPECT_EQ(engine.toasts.Snapshot().back().text, "Batch processing interrupted!");
 
   // Resumed, the run saves the rest and leaves the photo as it was marked.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace tarsel {
@@ -113,6 +114,67 @@ TEST(BatchQueue, OutputFolderDefaultsBesideTheFirstPhoto) {
   EXPECT_EQ(queue.OutputFolder(), "/shoot/day1/Retouched");
   queue.SetOutputFolder("/chosen");
   EXPECT_EQ(queue.EnsureOutputFolder(), "/chosen");
+}
+
+// The folder belongs to the list it was chosen for: once that list is gone,
+// however it was emptied, the next one's results go beside its own photos.
+TEST(BatchQueue, ANewListTakesTheFolderBesideItsOwnFirstPhoto) {
+  const struct {
+    const char* name;
+    std::function<void(BatchQueue&)> empty;
+  } ways[] = {
+      {"cleared", [](BatchQueue& q) { q.Clear(); }},
+      {"every entry removed by its path",
+       [](BatchQueue& q) {
+         q.RemoveEntry("/shoot/day1/b.jpg");
+         q.RemoveEntry("/shoot/day1/a.jpg");
+       }},
+      {"every entry removed itself",
+       [](BatchQueue& q) {
+         while (!q.Empty()) q.RemoveEntry(*q.EntryAt(0));
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    TextureReleaseList releases;
+    BatchQueue queue{&releases};
+    queue.AddFile("/shoot/day1/a.jpg");
+    queue.AddFile("/shoot/day1/b.jpg");
+    ASSERT_EQ(queue.NameResults().folder, "/shoot/day1/Retouched");
+    queue.RemoveEntry("/shoot/day1/a.jpg");  // a list that is not empty keeps its folder
+    EXPECT_EQ(queue.OutputFolder(), "/shoot/day1/Retouched");
+    queue.AddFile("/shoot/day1/a.jpg");
+
+    way.empty(queue);
+    ASSERT_TRUE(queue.Empty());
+    EXPECT_EQ(queue.OutputFolder(), "");
+    queue.AddFile("/other/c.jpg");
+    queue.AddFile("/shoot/day1/a.jpg");
+    const BatchQueue::NamedResults named = queue.NameResults();
+    EXPECT_EQ(named.folder, "/other/Retouched");
+    // The names given in the list before are free again.
+    EXPECT_EQ(named.outputs, (std::vector<std::filesystem::path>{"/other/Retouched/c.jpg", "/other/Retouched/a.jpg"}));
+  }
+}
+
+// A name, once given to an entry, stays its own: a result saved under it is
+// never replaced by another photo's, whatever leaves or joins the list.
+TEST(BatchQueue, AResultNameOnceGivenStays) {
+  TextureReleaseList releases;
+  BatchQueue queue{&releases};
+  for (const char* path : {"/day1/x.jpg", "/day2/x.jpg", "/day3/x.jpg"}) queue.AddFile(path);
+  using Outputs = std::vector<std::filesystem::path>;
+  EXPECT_EQ(queue.NameResults().outputs,
+            (Outputs{"/day1/Retouched/x.jpg", "/day1/Retouched/x (2).jpg", "/day1/Retouched/x (3).jpg"}));
+
+  queue.RemoveEntry("/day1/x.jpg");  // its result may be saved already
+  queue.AddFile("/day4/X.JPG");
+  const BatchQueue::NamedResults named = queue.NameResults();
+  EXPECT_EQ(named.outputs,
+            (Outputs{"/day1/Retouched/x (2).jpg", "/day1/Retouched/x (3).jpg", "/day1/Retouched/X (4).JPG"}));
+  EXPECT_EQ(named.entries.size(), 3u);
+  EXPECT_EQ(named.entries[2]->path, "/day4/X.JPG");
+  EXPECT_EQ(queue.NameResults().outputs, named.outputs);  // asked again: the same
 }
 
 }  // namespace

@@ -17,9 +17,15 @@ namespace fs = std::filesystem;
 using test::PhotoLayout;
 using test::TestPhoto;
 
-test::ChildResult RunTarsel(std::vector<std::string> args) {
+// `refused`: the command line is refused, an early return that leaves the
+// engine to process exit, which a leak checker would turn into an exit code
+// of its own.
+test::ChildResult RunTarsel(std::vector<std::string> args, bool refused = false) {
   args.insert(args.begin(), (test::BinaryFolder() / "tarsel").string());
-  return test::RunChild(args);
+  test::ChildOptions options;
+  options.errorsApart = true;
+  if (refused) options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  return test::RunChild(args, options);
 }
 
 // Lossless formats come back exactly; JPEG is encoded again.
@@ -31,8 +37,14 @@ TEST(RetouchFromCommandLine, EveryPhotoOfAFolderIsRetouchedWithItsMetadataAndNev
   for (const auto& c : corpus) test::WriteTestPhoto(folder / c.name, c.photo);
 
   const test::ChildResult run = RunTarsel({"-input", folder.path().string()});
-  ASSERT_EQ(run.exitCode, kExitOk) << run.output;
-  EXPECT_NE(run.output.find("Output path is missing\n"), std::string::npos) << run.output;
+  ASSERT_EQ(run.exitCode, kExitOk) << run.output << run.errors;
+  // Warnings on standard error; standard output holds the File and Size
+  // lines only.
+  EXPECT_EQ(run.errors, "Command Line Warning: Output path is missing\n");
+  for (std::size_t start = 0, end; (end = run.output.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = run.output.substr(start, end - start);
+    EXPECT_TRUE(line.starts_with("File: ") || line.starts_with("Size: ")) << line;
+  }
 
   for (const auto& c : corpus) {
     SCOPED_TRACE(c.name);
@@ -177,12 +189,35 @@ TEST(RetouchFromCommandLine, FailuresEndWithTheirExitCodes) {
   test::ScratchFolder folder("failing");
   test::WriteTestPhoto(folder / "a.jpg", TestPhoto());
   test::WriteFile(folder / "broken.png", "not a png");
-  EXPECT_EQ(RunTarsel({"-input", (folder / "broken.png").string(), "-o", (folder / "x.png").string()}).exitCode,
-            kExitPhotoFailed);
+  EXPECT_EQ(
+      RunTarsel({"-input", (folder / "broken.png").string(), "-o", (folder / "x.png").string()}, true).exitCode,
+      kExitCommandLineRefused);
   EXPECT_EQ(RunTarsel({"-input", (folder / "a.jpg").string(), "-o", (folder / "a.gif").string()}).exitCode,
             kExitPhotoFailed);
   EXPECT_FALSE(fs::exists(folder / "x.png"));
   EXPECT_FALSE(fs::exists(folder / "a.gif"));
+}
+
+// A photo too small for the network is told in plain words, and the run goes
+// on with the next photo.
+TEST(RetouchFromCommandLine, APhotoTooSmallToRetouchIsToldAndSkipped) {
+  test::ScratchFolder folder("tiny");
+  fs::create_directories(folder / "in");
+  test::WriteTestPhoto(folder / "in" / "a.jpg", TestPhoto());
+  test::WriteTestPhoto(folder / "in" / "tiny.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 3, 4));
+  const fs::path out = folder / "out";
+  test::ChildOptions options;
+  options.captureErrors = true;
+  const test::ChildResult run = test::RunChild(
+      {(test::BinaryFolder() / "tarsel").string(), "-input", (folder / "in").string(), "-o", out.string() + "/"},
+      options);
+  EXPECT_EQ(run.exitCode, kExitPhotoFailed) << run.output;
+  EXPECT_NE(run.output.find("Saving Image Error: The photo tiny.png is too small to retouch (at most 4 × 4 pixels)\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("UpdateImage failed"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::exists(out / "a.jpg"));
+  EXPECT_FALSE(fs::exists(out / "tiny.png"));
 }
 
 // Runs that were to open the window but cannot end at once, with a reason on

@@ -46,7 +46,7 @@ TEST(PhotoEngine, FreshEngineState) {
   EXPECT_EQ(engine.busyCounter, 0);
   EXPECT_EQ(engine.predictor.tileCount, -1);
   EXPECT_EQ(engine.predictor.lastPredictionTileCount, -1);
-  EXPECT_FLOAT_EQ(engine.faceSize, -1.0f);
+  EXPECT_FLOAT_EQ(engine.faceSize.load(), -1.0f);
   EXPECT_FALSE(engine.predictor.resultValid);
   EXPECT_EQ(engine.tileBase, 80);
   EXPECT_TRUE(engine.UpdateImage(false, {}, false));

@@ -132,12 +132,38 @@ TEST_F(ShownPhoto, MonitorProfileChangeRebuildsTheUnprocessedView) {
   EXPECT_FALSE(engine.errorPending);
 }
 
-TEST_F(ShownPhoto, PhotoWithAlphaIsShownOpaqueInTheMonitorsColours) {
-  ASSERT_TRUE(engine.LoadImageFile(Photo("alpha.png", TestPhoto(FIF_PNG, PhotoLayout::kRgba, 40, 20))));
-  ASSERT_EQ(engine.inputImage.channels, 4);
-  engine.RefreshView();
-  // The view shows the photo's colours only, so it is opaque.
-  EXPECT_EQ(ViewPixel(engine.unprocessedTexture, 1, 1)[3], 1.0f);
+// A photo with alpha already in the monitor's colours is shown with its
+// transparency, also when reduced to the display size; one converted into
+// the monitor's colours shows its colours only, opaque.
+TEST_F(ShownPhoto, PhotoWithAlphaShowsItsTransparencyUnlessConverted) {
+  struct Case {
+    const char* name;
+    int width, height;
+    bool adobeRgbMonitor;
+    bool transparent;
+  };
+  for (const Case& c : {Case{"in the monitor's colours", 40, 20, false, true},
+                        Case{"reduced to the display size", 3200, 40, false, true},
+                        Case{"converted for an Adobe RGB monitor", 40, 20, true, false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.adobeRgbMonitor) PublishAdobeRgbMonitor();
+    ASSERT_TRUE(engine.LoadImageFile(Photo("alpha.png", TestPhoto(FIF_PNG, PhotoLayout::kRgba, c.width, c.height))));
+    ASSERT_EQ(engine.inputImage.channels, 4);
+    engine.RefreshView();
+    const int w = engine.displayWidth, h = engine.displayHeight;
+    // One point well inside each quadrant, in the photo's quadrant order.
+    const int points[4][2] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
+    for (int q = 0; q < 4; ++q) {
+      const int x = points[q][0], y = points[q][1];
+      const float expected =
+          c.transparent ? test::QuadrantAlpha(x * c.width / w, y * c.height / h, c.width, c.height) / 255.0f : 1.0f;
+      for (TextureSlot* view : {&engine.unprocessedTexture, &engine.processedTexture}) {
+        EXPECT_NEAR(ViewPixel(*view, x, y)[3], expected, 1e-3) << "quadrant " << q;
+      }
+    }
+    engine.FreeImageBuffers(false);
+    platform::PublishMonitorIccProfilePath({});
+  }
 }
 
 // An engine whose work buffers cannot be had.

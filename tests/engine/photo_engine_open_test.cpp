@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "app/text_conversion.h"
@@ -107,14 +108,69 @@ TEST_F(OpeningPhotos, AFailedLoadKeepsThePreviousPathAndStillFreesFirst) {
 }
 
 TEST_F(OpeningPhotos, AFailedOpenImageQueuesTheLoadersMessage) {
-  const auto junk = Junk("junk.qqq");
-  engine.OpenImage(junk);
+  // A file that passes the check before the open and still cannot be decoded.
+  const auto cut = Photo("cut.png", TestPhoto(FIF_PNG));
+  const std::string bytes = test::ReadFile(cut);
+  test::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+  engine.OpenImage(cut);
   EXPECT_TRUE(engine.errorPending);
   const auto error = engine.TakePendingError();
   EXPECT_EQ(error.title, "Load Image Error");
-  EXPECT_EQ(error.text, junk.string() + " is not a JPEG, PNG, TIFF or BMP photo");
-  EXPECT_EQ(engine.viewsRefreshed, 1);  // refreshed in every case
+  EXPECT_EQ(error.text, "Cannot load image " + cut.string() + ": the file ends before its picture does");
+  EXPECT_EQ(engine.viewsRefreshed, 1);  // refreshed once the photo was let go
   EXPECT_EQ(engine.buffersFreed, 1);
+}
+
+// What cannot be opened is refused before the open photo is let go: the
+// photo stays, with its mask and strength, and the user learns why.
+TEST_F(OpeningPhotos, AFileThatCannotBeOpenedLeavesTheOpenPhotoAsItWas) {
+  const auto photo = Photo("kept.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 40, 20));
+  std::filesystem::create_directories(folder / "a folder.jpg");
+  const struct {
+    const char* name;
+    std::filesystem::path path;
+    std::string text;
+  } cases[] = {
+      {"not a photo", Junk("junk.jpg"), (folder / "junk.jpg").string() + " is not a JPEG, PNG, TIFF or BMP photo"},
+      {"missing", folder / "gone.png", ""},
+      {"a folder", folder / "a folder.jpg", ""},
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> open;
+  } ways[] = {
+      {"dropped or stepped to", [&](const std::filesystem::path& p) { engine.OpenImage(p); }},
+      {"chosen in the file dialog", [&](const std::filesystem::path& p) { EXPECT_FALSE(engine.OpenFileList({p})); }},
+  };
+  for (const auto& way : ways) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ": " + c.name);
+      engine.OpenImage(photo);
+      ASSERT_EQ(engine.currentPath.Get(), photo);
+      std::fill(engine.mask.begin(), engine.mask.end(), 7);
+      engine.SetEffectStrength(0.3f);
+      const int freed = engine.buffersFreed, refreshed = engine.viewsRefreshed;
+
+      way.open(c.path);
+
+      EXPECT_EQ(engine.currentPath.Get(), photo);
+      EXPECT_EQ(engine.imageHandler.image.width, 40);
+      ASSERT_EQ(engine.mask.size(), 40u * 20u);
+      EXPECT_EQ(engine.mask[0], 7);
+      EXPECT_FLOAT_EQ(engine.effectStrength, 0.3f);
+      EXPECT_EQ(engine.buffersFreed, freed);
+      EXPECT_EQ(engine.viewsRefreshed, refreshed);
+      const auto error = engine.TakePendingError();
+      EXPECT_EQ(error.title, "Load Image Error");
+      if (!c.text.empty()) {
+        EXPECT_EQ(error.text, c.text);
+      } else {
+        EXPECT_NE(error.text.find(c.path.string()), std::string::npos) << error.text;  // names the file
+      }
+      // Stepping on through the folder goes on from the refused file.
+      EXPECT_EQ(engine.imageHandler.path, c.path);
+    }
+  }
 }
 
 // A damaged photo that still decodes is opened; the window warns of it

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -113,6 +114,16 @@ TEST_F(SavingPhotos, FailuresReportTheirMessagesAndCloseTheSave) {
   }
 }
 
+// Said as it is, not as the output request that could not be met.
+TEST_F(SavingPhotos, APhotoTooSmallToRetouchIsNotSavedAndTheUserLearnsWhy) {
+  ASSERT_TRUE(Open("tiny.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 4, 2)));
+  engine.SaveOutputFile(folder / "tiny_retouched.png", false, false, false, nullptr);
+  RunSteps();
+  ExpectFailure("The photo tiny.png is too small to retouch (at most 4 × 4 pixels)");
+  EXPECT_FALSE(fs::exists(folder / "tiny_retouched.png"));
+  EXPECT_EQ(engine.outputRequests, 0);
+}
+
 TEST_F(SavingPhotos, CancellingLeavesNoPendingStep) {
   engine.SaveOutputFile(folder / "out.jpg", false, false, false, nullptr);
   engine.SaveImage(false);
@@ -206,6 +217,27 @@ TEST_F(SavingPhotos, SaveAsksBeforeReplacingAFile) {
   RunSteps();
   EXPECT_TRUE(engine.lastSaveSucceeded);
   EXPECT_EQ(test::ReadSavedPhoto(proposed).format, FIF_JPEG);
+}
+
+// A FIFO, a device or a folder named as the output is refused before the
+// question and before any step: nothing takes its place.
+TEST_F(SavingPhotos, AnOutputThatIsNoRegularFileIsRefusedBeforeAnything) {
+  ASSERT_EQ(mkfifo((folder / "fifo.jpg").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", folder / "null.jpg");
+  fs::create_directory(folder / "folder.jpg");
+  for (const char* name : {"fifo.jpg", "null.jpg", "folder.jpg"}) {
+    SCOPED_TRACE(name);
+    const fs::path target = folder / name;
+    engine.ContinueSaveAs(target);  // "Save As" with that name chosen
+    EXPECT_FALSE(engine.saveRequest.confirmationWanted);
+    EXPECT_FALSE(engine.saveRequest.confirmed);
+    EXPECT_EQ(engine.TakePendingError().text, "The output " + target.string() + " is not a regular file");
+    EXPECT_FALSE(engine.SaveOutputFile(target, false, true, false, nullptr));  // the command line's way
+    EXPECT_EQ(engine.TakePendingError().text, "The output " + target.string() + " is not a regular file");
+  }
+  EXPECT_TRUE(fs::is_fifo(folder / "fifo.jpg"));
+  EXPECT_TRUE(fs::is_symlink(folder / "null.jpg"));
+  EXPECT_TRUE(fs::is_directory(folder / "folder.jpg"));
 }
 
 }  // namespace

@@ -102,12 +102,17 @@ TEST(RunPrediction, FailuresAreReportedUnlessStoppingOrCancelled) {
   EXPECT_EQ(fatal.runState, kRunFatalError);
 }
 
+// The user learns why such a photo gets no result.
 TEST(RunPrediction, PicturesOfAtMostFourByFourAreNeverSent) {
   for (auto [width, height, sent] : {std::tuple{4, 4, false}, {1, 1, false}, {5, 4, true}, {4, 5, true}}) {
     FakeLibraryEngine engine(width, height);
+    engine.currentPath.Set("/photos/tiny.png");
     EXPECT_EQ(engine.Predict(), sent) << width << "x" << height;
     EXPECT_EQ(Fake().predictions, sent ? 1 : 0) << width << "x" << height;
-    EXPECT_FALSE(engine.errorPending) << width << "x" << height;
+    const auto error = engine.TakePendingError();
+    EXPECT_EQ(error.title, sent ? "" : "Process Image Error") << width << "x" << height;
+    EXPECT_EQ(error.text, sent ? "" : "The photo tiny.png is too small to retouch (at most 4 × 4 pixels)")
+        << width << "x" << height;
   }
 }
 

@@ -12,10 +12,10 @@ TEST(ProgressCallback, StoresProgressAndScalesItForTheHost) {
 
   PhotoEngine engine;
   std::vector<float> heard;
-  engine.hostProgressCallback = [&](PhotoEngine* e, float percent) {
+  engine.hostProgressCallback.Set([&](PhotoEngine* e, float percent) {
     EXPECT_EQ(e, &engine);
     heard.push_back(percent);
-  };
+  });
   for (float percent : {0.0f, 50.0f, 100.0f}) EXPECT_FALSE(ProgressCallback(&engine, percent));
   EXPECT_FLOAT_EQ(engine.progress, PredictionProgress(100.0f));
   ASSERT_EQ(heard.size(), 3u);

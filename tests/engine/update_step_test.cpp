@@ -112,9 +112,11 @@ TEST(UpdateImage, MaskPreviewGoesToTheDisplayOnlyWhileLookingAtOrPaintingTheMask
     bool applyToDisplay;
     bool preview;
   } cases[] = {
-      {"hold to view mask", true, kMaskToolPan, false, true},
+      {"hold to view mask", true, kMaskToolPan, true, true},
       {"brush", false, kMaskToolBrush, true, true},
       {"eraser", false, kMaskToolEraser, true, true},
+      // The steps of a save, the batch and a host blend whatever is shown.
+      {"hold to view mask without display", true, kMaskToolPan, false, false},
       {"brush without display", false, kMaskToolBrush, false, false},
       {"pan", false, kMaskToolPan, true, false},
   };
@@ -141,6 +143,37 @@ TEST(UpdateImage, MaskPreviewGoesToTheDisplayOnlyWhileLookingAtOrPaintingTheMask
       // 0.46875 × 255 = 119.53; without the display the view keeps the photo.
       EXPECT_EQ(engine.ShowsGrey(120), c.applyToDisplay) << c.name;
     }
+  }
+}
+
+// A save's step (the result only) after the view was shown: the view keeps
+// what it showed, the blended result or the mask preview, and is not
+// replaced by the unprocessed photo or a preview left in the display image.
+TEST(UpdateImage, AStepWithoutDisplayLeavesTheViewAsItWas) {
+  const struct {
+    const char* name;
+    bool previewMode;
+    std::uint8_t shownGreen;  // of the processed view's first pixel
+  } cases[] = {
+      {"result shown", false, 120},  // 0.46875 × 255 = 119.53
+      {"mask preview shown", true, 64},
+  };
+  for (const auto& c : cases) {
+    UpdateEngine engine;
+    engine.textureUploadsEnabled = true;
+    engine.previewMode = c.previewMode;
+    ASSERT_TRUE(engine.UpdateImage(true, {}, true)) << c.name;
+    const Texture* before = engine.processedTexture.Peek();
+    ASSERT_TRUE(before && before->EightBit()) << c.name;
+    ASSERT_EQ(before->Bytes()[1], c.shownGreen) << c.name;
+
+    engine.SetEffectStrength(1.0f);
+    ASSERT_TRUE(engine.UpdateImage(false, {}, true)) << c.name;
+    EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, 0.4375f)) << c.name << ": the result is up to date";
+    const Texture* after = engine.processedTexture.Peek();
+    ASSERT_TRUE(after && after->EightBit()) << c.name;
+    EXPECT_EQ(after, before) << c.name;
+    EXPECT_EQ(after->Bytes()[1], c.shownGreen) << c.name;
   }
 }
 
@@ -229,12 +262,12 @@ TEST(UpdateImage, MissingImagesFailWithOrWithoutAMessage) {
   EXPECT_FALSE(failing.processingRunning);
 }
 
-TEST(UpdateImage, APhotoTooSmallToSendFailsSilentlyAndLeavesNoResult) {
+TEST(UpdateImage, APhotoTooSmallToSendFailsWithTheReasonAndLeavesNoResult) {
   UpdateEngine engine(3, 4, 4);
   ASSERT_TRUE(engine.shown);
   EXPECT_FALSE(engine.UpdateImage(false, {}, true));
   EXPECT_EQ(Fake().predictions, 0);
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_EQ(engine.TakePendingError().text, "The photo is too small to retouch (at most 4 × 4 pixels)");
   EXPECT_FALSE(engine.resultComposed);
   ImageBuffer output;
   EXPECT_FALSE(engine.GetOutputImage(output, nullptr));

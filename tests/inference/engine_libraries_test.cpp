@@ -35,7 +35,13 @@ struct FixtureTool {
     test::ClearFakeCallLog(libraryPath);
   }
   ~FixtureTool() { platform::UnloadDynamicLibrary(held); }
-  bool Start() { return engine.Init(0) && engine.LoadInferenceLibraries(nullptr, nullptr, 3); }
+  // As the program starts: the libraries loaded, then the device list that
+  // they began in the background taken over.
+  bool Start() {
+    if (!engine.Init(0) || !engine.LoadInferenceLibraries(nullptr, nullptr, 3)) return false;
+    engine.AwaitDeviceList();
+    return true;
+  }
   std::string Calls() const { return test::FakeCallLog(libraryPath); }
 
   CapturedBoxes boxes;

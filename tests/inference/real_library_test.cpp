@@ -16,6 +16,7 @@ TEST(RealLibrary, TheToolStartsWithBothModelsAndListsTheOpenClDevice) {
   PhotoCreator engine(true);
   ASSERT_TRUE(engine.Init(3));
   ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.PeekPendingError().text;
+  engine.AwaitDeviceList();  // listed in the background, as the window waits for it
   EXPECT_TRUE(boxes.shown().empty()) << ::testing::PrintToString(boxes.Texts());
   EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
   EXPECT_TRUE(engine.toasts.Snapshot().empty());
@@ -47,10 +48,18 @@ TEST(RealLibrary, TheToolStartsWithBothModelsAndListsTheOpenClDevice) {
 // command line: a photo that does not exist is its first failure.
 TEST(RealLibrary, TheProgramStartsAndReachesTheCommandLine) {
   test::ScratchFolder scratch("start");
-  const auto result =
-      test::RunChild({(test::BinaryFolder() / "tarsel").string(), "-input", (scratch / "missing.jpg").string()});
-  EXPECT_EQ(result.exitCode, 2) << result.output;
-  EXPECT_NE(result.output.find("Error loading the image"), std::string::npos) << result.output;
+  // The missing photo is refused by the command line, which only a started
+  // program reaches; this early return leaves the engine to process exit,
+  // which a leak checker would turn into an exit code of its own.
+  test::ChildOptions options;
+  options.captureErrors = true;
+  options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  const auto result = test::RunChild(
+      {(test::BinaryFolder() / "tarsel").string(), "-input", (scratch / "missing.jpg").string()}, options);
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_NE(result.output.find("Load Image Error: Cannot get read access to file " + (scratch / "missing.jpg").string()),
+            std::string::npos)
+      << result.output;
 }
 
 // Without its library beside it the program ends at start with -1.
@@ -63,7 +72,7 @@ TEST(RealLibrary, WithoutTheLibraryTheProgramEndsAtStart) {
   const auto result = test::RunChild({program.string(), "-input", (scratch / "missing.jpg").string()},
                                      {{"ASAN_OPTIONS", "detect_leaks=0"}});
   EXPECT_EQ(result.exitCode, 255) << result.output;
-  EXPECT_EQ(result.output.find("Error loading the image"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("Load Image Error"), std::string::npos) << result.output;
 }
 
 }  // namespace

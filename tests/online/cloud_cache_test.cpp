@@ -1,6 +1,7 @@
 #include "online/cloud_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "online/keystream_scrambler.h"
 #include "test_support/scoped_environment.h"
@@ -89,6 +90,33 @@ TEST_F(CloudCacheFiles, ThreeFilesRoundTripWithSortedKeys) {
   ASSERT_EQ(cache.lutEntries.size(), 2u);
   EXPECT_TRUE(cache.lutEntries[7].hasTable);
   EXPECT_FALSE(cache.lutEntries[-3].hasTable);
+}
+
+// The cache holds what the service sent: only the user's private files are
+// read back, and every save makes one.
+TEST_F(CloudCacheFiles, OnlyPrivateFilesOfTheUserAreLoadedAndSavesArePrivate) {
+  {
+    CloudCache cache;
+    cache.Load();
+    cache.lutBlobs[1] = {"lut"};
+    cache.packBlobs[2] = {"pack"};
+    cache.iconBlobs["i"] = {"icon"};
+  }
+  for (const char* name : {"cachelt", "cacheps", "cacheic"})
+    EXPECT_EQ(fs::status(File(name)).permissions(), fs::perms(0600)) << name;
+
+  // Others may change the LUT file, the pack file is a link to a private
+  // file elsewhere, and a FIFO takes the icons' place: none is read.
+  fs::permissions(File("cachelt"), fs::perms(0666));
+  fs::rename(File("cacheps"), data / "elsewhere");
+  fs::create_symlink(data / "elsewhere", File("cacheps"));
+  fs::remove(File("cacheic"));
+  ASSERT_EQ(mkfifo(File("cacheic").c_str(), 0600), 0);
+  CloudCache cache;
+  cache.Load();
+  EXPECT_TRUE(cache.lutBlobs.empty());
+  EXPECT_TRUE(cache.packBlobs.empty());
+  EXPECT_TRUE(cache.iconBlobs.empty());
 }
 
 TEST_F(CloudCacheFiles, DamagedFilesKeepTheEntriesBeforeTheDamage) {

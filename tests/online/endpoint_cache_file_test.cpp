@@ -47,11 +47,12 @@ TEST(EndpointCacheFile, IsWrittenWholeAndPrivateAndReadBack) {
                 "Unable to open file for writing: " + (folder / "no-folder" / "endpoints_cache.txt").string() + "\n");
 }
 
-TEST(EndpointCacheFile, OnlyARegularFileOfThisUserWithinTheCapIsTrusted) {
+TEST(EndpointCacheFile, OnlyAPrivateRegularFileOfThisUserWithinTheCapIsTrusted) {
   test::ScratchFolder folder("cache-file");
   const fs::path elsewhere = folder / "elsewhere.txt";
   const std::string good = XorWithKey(R"({"luticon":"x"})", kEndpointCacheKey);
   test::WriteFile(elsewhere, good);
+  fs::permissions(elsewhere, fs::perms(0600));
   const auto now = std::chrono::system_clock::now();
 
   const fs::path link = folder / "link.txt";
@@ -63,9 +64,15 @@ TEST(EndpointCacheFile, OnlyARegularFileOfThisUserWithinTheCapIsTrusted) {
   const fs::path foreign = folder / "foreign.txt";
   test::WriteFile(foreign, good);
   const bool canChangeOwner = chown(foreign.c_str(), 65534, 65534) == 0;
+  // The user's own, but others may read or change it.
+  const fs::path readable = folder / "readable.txt", writable = folder / "writable.txt";
+  for (const auto& [path, mode] : {std::pair{readable, 0644}, std::pair{writable, 0666}}) {
+    test::WriteFile(path, good);
+    fs::permissions(path, fs::perms(mode));
+  }
 
   testing::internal::CaptureStderr();
-  for (const fs::path& path : {link, fifo}) {
+  for (const fs::path& path : {link, fifo, readable, writable}) {
     EXPECT_FALSE(IsFileFresh(path, 24, now)) << path;
     EXPECT_EQ(ReadScrambledTextFile(path, kEndpointCacheKey), "") << path;
   }

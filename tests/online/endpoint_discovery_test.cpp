@@ -25,10 +25,12 @@ constexpr char kCachedAnswer[] = R"({"luticon":"https://cached.test/icon","lutlo
 constexpr char kWithoutIcon[] =
     R"({"lutbrowse":"a","lutload":"b","lutfavorite":"c","luticon":"","modelupdate":"e"})";
 
+// Of kAnswer only the https endpoints are used, and only they are kept.
 EndpointTable AnswerTable() {
-  return {"https://svc.test/browse", "svc.test/load", "http://svc.test/fav", "https://svc.test/icon",
-          "https://svc.test/model"};
+  return {"https://svc.test/browse", "", "", "https://svc.test/icon", "https://svc.test/model"};
 }
+constexpr char kAnswerKept[] =
+    R"({"lutbrowse":"https://svc.test/browse","luticon":"https://svc.test/icon","modelupdate":"https://svc.test/model"})";
 
 EndpointTable DefaultTable() {
   return {"https://www.site.test/lutbrowse.php", "https://www.site.test/lutload.php",
@@ -60,11 +62,13 @@ TEST_F(EndpointDiscovery, TheCacheFileDecidesWhetherARequestIsMade) {
   };
   const EndpointTable cachedTable{"", "https://cached.test/load", "", "https://cached.test/icon", ""};
   const Case cases[] = {
-      {"no cache", nullptr, 0h, 1, AnswerTable(), kAnswer},
-      {"25 hours old", kCachedAnswer, 25h, 1, AnswerTable(), kAnswer},
+      {"no cache", nullptr, 0h, 1, AnswerTable(), kAnswerKept},
+      {"25 hours old", kCachedAnswer, 25h, 1, AnswerTable(), kAnswerKept},
       {"fresh and empty", "", 1h, 0, DefaultTable(), ""},
       {"fresh and good", kCachedAnswer, 23h, 0, cachedTable, kCachedAnswer},
-      {"fresh without luticon", kWithoutIcon, 0h, 1, AnswerTable(), kAnswer},
+      {"fresh without luticon", kWithoutIcon, 0h, 1, AnswerTable(), kAnswerKept},
+      {"fresh with an icon that is not https", R"({"luticon":"http://cached.test/icon"})", 0h, 1, AnswerTable(),
+       kAnswerKept},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(temp.CachePath());
@@ -99,35 +103,51 @@ TEST_F(EndpointDiscovery, ACacheFileIsFreshForTwentyFourHoursExactly) {
   EXPECT_EQ(server.Requests(), 2);
 }
 
-TEST_F(EndpointDiscovery, OnlyAnAnswerWithAnIconEntryWithinTheCapIsAccepted) {
+TEST_F(EndpointDiscovery, OnlyASuccessfulJsonAnswerWithAnHttpsIconWithinTheCapIsAccepted) {
   std::string withinCap = R"({"luticon":"https://svc.test/icon","pad":")";
   withinCap += std::string(kMaxEndpointAnswerBytes - withinCap.size() - 2, 'x') + "\"}";
   const std::string overCap = withinCap + std::string(kMaxEndpointAnswerBytes, ' ');
+  const EndpointTable onlyIcon{"", "", "", "https://svc.test/icon", ""};
+  const std::string onlyIconKept = R"({"luticon":"https://svc.test/icon"})";
   struct Case {
     const char* name;
     std::string answer;
     bool announced;
+    std::string status;
     bool accepted;
     EndpointTable table;
+    std::string cached;  // what the cache file keeps afterwards
   };
   const Case cases[] = {
-      {"only luticon", R"({"luticon":"icons.test/i"})", true, true, {"", "", "", "icons.test/i", ""}},
+      {"only luticon", R"({"luticon":"https:\/\/svc.test\/icon"})", true, "200 OK", true, onlyIcon, onlyIconKept},
+      {"another success status", R"({"luticon":"https://svc.test/icon"})", true, "203 Non-Authoritative Information",
+       true, onlyIcon, onlyIconKept},
       {"everything but luticon", R"({"lutbrowse":"a","lutload":"b","lutfavorite":"c","modelupdate":"e"})", true,
-       false, DefaultTable()},
-      {"an error page", "<html><body>502 Bad Gateway</body></html>", true, false, DefaultTable()},
-      {"an empty body", "", true, false, DefaultTable()},
-      {"exactly the cap", withinCap, false, true, {"", "", "", "https://svc.test/icon", ""}},
-      {"2 MiB, announced", overCap, true, false, DefaultTable()},
-      {"2 MiB, not announced", overCap, false, false, DefaultTable()},
+       "200 OK", false, DefaultTable(), ""},
+      {"an icon that is not https", R"({"luticon":"icons.test/i","lutload":"https://svc.test/load"})", true,
+       "200 OK", false, DefaultTable(), ""},
+      {"an icon over plain http", R"({"luticon":"http://svc.test/icon"})", true, "200 OK", false, DefaultTable(), ""},
+      {"an icon without a host", R"({"luticon":"https://"})", true, "200 OK", false, DefaultTable(), ""},
+      {"an error status with endpoints", kAnswer, true, "500 Internal Server Error", false, DefaultTable(), ""},
+      {"a redirect with endpoints", kAnswer, true, "302 Found", false, DefaultTable(), ""},
+      {"an error page", "<html><body>502 Bad Gateway</body></html>", true, "200 OK", false, DefaultTable(), ""},
+      {"bytes that contain the key", std::string("\x00\xff\"luticon\":\"https://svc.test/icon\"\x01", 37), true,
+       "200 OK", false, DefaultTable(), ""},
+      {"an object inside an array", R"([{"luticon":"https://svc.test/icon"}])", true, "200 OK", false,
+       DefaultTable(), ""},
+      {"an empty body", "", true, "200 OK", false, DefaultTable(), ""},
+      {"exactly the cap", withinCap, false, "200 OK", true, onlyIcon, onlyIconKept},
+      {"2 MiB, announced", overCap, true, "200 OK", false, DefaultTable(), ""},
+      {"2 MiB, not announced", overCap, false, "200 OK", false, DefaultTable(), ""},
   };
   const auto client = test::MakeTestClient();
   for (const Case& c : cases) {
-    server.Answer(c.answer, c.announced);
+    server.Answer(c.answer, c.announced, c.status);
     server.ResetCounts();
     EXPECT_EQ(client->DiscoverEndpoints(false), c.accepted) << c.name;
     EXPECT_EQ(server.Requests(), 1) << c.name;
     EXPECT_EQ(client->endpoints, c.table) << c.name;
-    EXPECT_EQ(temp.CacheText(), c.accepted ? c.answer : "") << c.name;
+    EXPECT_EQ(temp.CacheText(), c.cached) << c.name;
   }
 }
 
@@ -203,7 +223,7 @@ TEST_F(EndpointDiscovery, InitialisingAgainChangesNothingAndSendsNothing) {
 }
 
 TEST_F(EndpointDiscovery, AnEmptyEntryIsDiscoveredAgainAtMostThreeTimes) {
-  server.Answer(R"({"luticon":"icons.test/i"})");
+  server.Answer(R"({"luticon":"https://icons.test/i"})");
   const auto client = test::MakeTestClient();
   ASSERT_EQ(server.Requests(), 1);
   std::filesystem::remove(temp.CachePath());

@@ -21,6 +21,8 @@ void PrivateTempFolder::WriteCache(const std::string& text, std::chrono::system_
 
 void PrivateTempFolder::WriteCacheAt(const std::string& text, std::chrono::system_clock::time_point modified) const {
   WriteFile(CachePath(), XorWithKey(text, kEndpointCacheKey));
+  // As the program writes it: only a file no one else may touch is trusted.
+  fs::permissions(CachePath(), fs::perms::owner_read | fs::perms::owner_write);
   const auto sinceEpoch = modified.time_since_epoch();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
   const timespec time{seconds.count(), std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count()};

@@ -82,6 +82,7 @@ TEST_F(FileDialogRun, ChosenFilesArriveInOrderWithoutThoseThatDoNotExist) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->outcome, FileDialog::Outcome::kChosen);
   EXPECT_EQ(answer->paths, (Strings{a, b, c}));
+  EXPECT_EQ(answer->missing, Strings{(desktop.folder() / "gone.jpg").string()});  // for the user to be told
   EXPECT_FALSE(dialog.IsOpen());
   EXPECT_TRUE(test::ProcessGone(desktop.LastDialogPid()));
   EXPECT_FALSE(dialog.Poll());  // answered once

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/stale_temporary_files.h"
 #include "test_support/file_size_limit.h"
+#include "test_support/other_user.h"
 #include "test_support/test_environment.h"
 
 namespace tarsel::platform {
@@ -16,6 +19,22 @@ namespace fs = std::filesystem;
 std::size_t EntriesIn(const fs::path& folder) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+// Sets the umask for its lifetime.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : previous_(umask(mask)) {}
+  ~ScopedUmask() { umask(previous_); }
+
+ private:
+  mode_t previous_;
+};
 
 constexpr fs::perms kOwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
 
@@ -29,11 +48,10 @@ TEST(ReplaceFileContents, ReplacesWholeAndKeepsPermissions) {
   EXPECT_EQ(fs::status(target).permissions(), kOwnerReadWrite | fs::perms::group_read);
   EXPECT_EQ(EntriesIn(folder.path()), 1u);
 
-  // New files: the usual permissions less the umask, or the ones asked for.
-  const mode_t mask = umask(022);
+  // New files: the usual permissions less the umask, or private ones.
+  const ScopedUmask mask(022);
   EXPECT_FALSE(ReplaceFileContents(folder / "new.jpg", "x"));
-  EXPECT_FALSE(ReplaceFileContents(folder / "private.json", "x", 0600));
-  umask(mask);
+  EXPECT_FALSE(ReplaceFileContents(folder / "private.json", "x", ReplacedPermissions::kPrivate));
   EXPECT_EQ(fs::status(folder / "new.jpg").permissions(), fs::perms(0644));
   EXPECT_EQ(fs::status(folder / "private.json").permissions(), kOwnerReadWrite);
 }
@@ -57,6 +75,153 @@ TEST(ReplaceFileContents, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
   EXPECT_EQ(EntriesIn(folder.path()), 2u);
 
   EXPECT_EQ(ReplaceFileContents(folder / "missing" / "photo.jpg", "new"), std::errc::no_such_file_or_directory);
+}
+
+// The mode rule alone, over what lstat can find at the name.
+TEST(ReplacementMode, OnlyTheOwnersRegularFilePassesOnItsPermissionBits) {
+  constexpr uid_t kUser = 1000, kOther = 1001;
+  struct Case {
+    const char* what;
+    bool exists;
+    mode_t type;
+    mode_t bits;
+    uid_t owner;
+    ReplacedPermissions permissions;
+    std::optional<mode_t> mode;
+  };
+  const Case cases[] = {
+      {"nothing", false, 0, 0, kUser, ReplacedPermissions::kInherit, std::nullopt},
+      {"own file", true, S_IFREG, 0640, kUser, ReplacedPermissions::kInherit, 0640},
+      {"own setuid file", true, S_IFREG, 04777, kUser, ReplacedPermissions::kInherit, 0777},
+      {"own setgid file", true, S_IFREG, 02755, kUser, ReplacedPermissions::kInherit, 0755},
+      {"own sticky file", true, S_IFREG, 01666, kUser, ReplacedPermissions::kInherit, 0666},
+      {"another user's file", true, S_IFREG, 0666, kOther, ReplacedPermissions::kInherit, std::nullopt},
+      {"own link", true, S_IFLNK, 0777, kUser, ReplacedPermissions::kInherit, std::nullopt},
+      {"own FIFO", true, S_IFIFO, 0666, kUser, ReplacedPermissions::kInherit, std::nullopt},
+      {"private, nothing", false, 0, 0, kUser, ReplacedPermissions::kPrivate, 0600},
+      {"private, own open file", true, S_IFREG, 0666, kUser, ReplacedPermissions::kPrivate, 0600},
+      {"private, another user's link", true, S_IFLNK, 0777, kOther, ReplacedPermissions::kPrivate, 0600},
+  };
+  for (const Case& c : cases) {
+    struct stat status {};
+    status.st_mode = c.type | c.bits;
+    status.st_uid = c.owner;
+    EXPECT_EQ(ReplacementMode(c.exists ? &status : nullptr, kUser, c.permissions), c.mode) << c.what;
+  }
+}
+
+TEST(ReplaceFileContents, NoResultTakesSetuidSetgidOrWorldWriteFromALink) {
+  test::ScratchFolder folder("modes");
+  const ScopedUmask mask(022);
+  test::WriteFile(folder / "setuid-target", "kept");
+  ASSERT_EQ(chmod((folder / "setuid-target").c_str(), 04777), 0);
+  test::WriteFile(folder / "open-target", "kept");
+  ASSERT_EQ(chmod((folder / "open-target").c_str(), 0666), 0);
+  fs::create_symlink(folder / "setuid-target", folder / "output.jpg");
+  fs::create_symlink(folder / "open-target", folder / "settings.json");
+  test::WriteFile(folder / "own.jpg", "old");
+  ASSERT_EQ(chmod((folder / "own.jpg").c_str(), 06775), 0);
+
+  ASSERT_FALSE(ReplaceFileContents(folder / "output.jpg", "new"));
+  ASSERT_FALSE(ReplaceFileContents(folder / "settings.json", "{}", ReplacedPermissions::kPrivate));
+  ASSERT_FALSE(ReplaceFileContents(folder / "own.jpg", "new"));
+
+  // The links became files of their own; what they pointed at is untouched.
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "output.jpg")));
+  EXPECT_EQ(ModeOf(folder / "output.jpg"), 0644u);
+  EXPECT_EQ(ModeOf(folder / "settings.json"), 0600u);
+  EXPECT_EQ(ModeOf(folder / "own.jpg"), 0775u);
+  EXPECT_EQ(test::ReadFile(folder / "setuid-target"), "kept");
+  EXPECT_EQ(ModeOf(folder / "setuid-target"), 04777u);
+  EXPECT_EQ(test::ReadFile(folder / "open-target"), "kept");
+}
+
+TEST(ReplaceFileContents, SpecialFilesNamedAsTargetAreRefusedBeforeAnythingIsWritten) {
+  test::ScratchFolder folder("special");
+  ASSERT_EQ(mkfifo((folder / "fifo.jpg").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", folder / "null.jpg");
+  fs::create_directory(folder / "folder.jpg");
+  for (const char* name : {"fifo.jpg", "null.jpg", "folder.jpg"})
+    EXPECT_EQ(ReplaceFileContents(folder / name, "new"), NotARegularFileError()) << name;
+  EXPECT_EQ(NotARegularFileError().message(), "not a regular file");
+  EXPECT_TRUE(fs::is_fifo(folder / "fifo.jpg"));
+  EXPECT_TRUE(fs::is_symlink(folder / "null.jpg"));
+  EXPECT_EQ(EntriesIn(folder.path()), 3u);
+
+  // A name of the program's own is replaced whatever lies there.
+  EXPECT_FALSE(ReplaceFileContents(folder / "fifo.jpg", "new", ReplacedPermissions::kPrivate));
+  EXPECT_EQ(test::ReadFile(folder / "fifo.jpg"), "new");
+}
+
+TEST(ReplaceFileContents, TheFirstWriteIntoAFolderRemovesOwnTemporaryFilesOlderThanADay) {
+  test::ScratchFolder folder("stale");
+  const auto now = std::chrono::system_clock::now();
+  auto plant = [&](const std::string& name, std::chrono::hours age) {
+    test::WriteFile(folder / name, std::string(1000, 'x'));
+    fs::last_write_time(folder / name, fs::file_time_type::clock::now() - age);
+  };
+  plant(".a.jpg.tmp-0123456789ab", std::chrono::hours(25));  // a killed run's
+  plant(".b.tif.tmp-fedcba987654", std::chrono::hours(22));  // perhaps still being written
+  plant(".c.jpg.tmp-0123456789aX", std::chrono::hours(48));  // not the program's pattern
+  plant("d.jpg.tmp-0123456789ab", std::chrono::hours(48));   // not hidden
+  fs::create_directory(folder / ".e.jpg.tmp-0123456789ab");
+  fs::last_write_time(folder / ".e.jpg.tmp-0123456789ab", fs::file_time_type::clock::now() - std::chrono::hours(48));
+  fs::create_symlink(folder / "d.jpg.tmp-0123456789ab", folder / ".f.jpg.tmp-0123456789ab");
+  EXPECT_EQ(RemoveStaleTemporaryFiles(folder.path(), now + std::chrono::hours(1)), 1);
+  EXPECT_FALSE(fs::exists(folder / ".a.jpg.tmp-0123456789ab"));
+
+  plant(".a.jpg.tmp-0123456789ab", std::chrono::hours(25));
+  ASSERT_FALSE(ReplaceFileContents(folder / "new.jpg", "x"));
+  EXPECT_FALSE(fs::exists(folder / ".a.jpg.tmp-0123456789ab"));
+  for (const char* kept : {".b.tif.tmp-fedcba987654", ".c.jpg.tmp-0123456789aX", "d.jpg.tmp-0123456789ab",
+                           ".e.jpg.tmp-0123456789ab", ".f.jpg.tmp-0123456789ab"})
+    EXPECT_TRUE(fs::exists(fs::symlink_status(folder / kept))) << kept;
+  // Only once per folder and process: a later leftover waits for the next run.
+  plant(".a.jpg.tmp-0123456789ab", std::chrono::hours(25));
+  ASSERT_FALSE(ReplaceFileContents(folder / "new.jpg", "y"));
+  EXPECT_TRUE(fs::exists(folder / ".a.jpg.tmp-0123456789ab"));
+}
+
+TEST(ReplaceFileContents, AnotherUsersFilesGiveNothingAndAreNotRemoved) {
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "needs root to act as two other users";
+  test::SharedFolder shared;
+  const ScopedUmask mask(022);
+  // The attacker plants a setuid, world-writable file and a link to it, and
+  // an old leftover under the program's pattern.
+  ASSERT_EQ(test::RunAsUser(test::kOtherUser, [&] {
+              test::WriteFile(shared / "bait", "bait");
+              chmod((shared / "bait").c_str(), 04777);
+              symlink((shared / "bait").c_str(), (shared / "endpoints_cache.txt").c_str());
+              test::WriteFile(shared / "theirs.jpg", "theirs");
+              chmod((shared / "theirs.jpg").c_str(), 0666);
+              test::WriteFile(shared / ".x.jpg.tmp-0123456789ab", "theirs");
+              return 0;
+            }),
+            0);
+  fs::last_write_time(shared / ".x.jpg.tmp-0123456789ab", fs::file_time_type::clock::now() - std::chrono::hours(48));
+
+  // The victim cannot replace the attacker's link in a sticky folder; nothing
+  // of the victim is left behind, and the bait is as it was.
+  EXPECT_EQ(test::RunAsUser(test::kSecondUser, [&] {
+              return ReplaceFileContents(shared / "endpoints_cache.txt", "secret", ReplacedPermissions::kPrivate) ==
+                             std::errc::operation_not_permitted
+                         ? 0
+                         : 1;
+            }),
+            0);
+  EXPECT_EQ(EntriesIn(shared.path()), 4u);
+  EXPECT_EQ(test::ReadFile(shared / "bait"), "bait");
+  EXPECT_EQ(ModeOf(shared / "bait"), 04777u);
+  EXPECT_TRUE(fs::exists(shared / ".x.jpg.tmp-0123456789ab"));
+
+  // Where the replacement succeeds (root may rename in a sticky folder),
+  // another user's file passes on neither its mode nor its owner.
+  ASSERT_FALSE(ReplaceFileContents(shared / "theirs.jpg", "mine"));
+  EXPECT_EQ(ModeOf(shared / "theirs.jpg"), 0644u);
+  struct stat status {};
+  ASSERT_EQ(stat((shared / "theirs.jpg").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0u);
+  EXPECT_TRUE(fs::exists(shared / ".x.jpg.tmp-0123456789ab"));
 }
 
 }  // namespace

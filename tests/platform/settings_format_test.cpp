@@ -27,6 +27,13 @@ TEST(SettingsFormat, OnlyAnObjectOfTextValuesIsASettingsText) {
       {"{\"x\": \"\xff\"}", false},        // invalid UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(ParseSettingsText(c.text).has_value(), c.valid) << c.text;
+
+  // A megabyte of nesting, open or closed, is no settings text either.
+  std::string nestedObjects;
+  for (int i = 0; i < 100000; ++i) nestedObjects += "{\"x\":";
+  EXPECT_FALSE(ParseSettingsText(std::string(1 << 20, '[')));
+  EXPECT_FALSE(ParseSettingsText(nestedObjects));
+  EXPECT_FALSE(ParseSettingsText(nestedObjects + "\"1\"" + std::string(100000, '}')));
 }
 
 TEST(SettingsFormat, FormattedTextParsesBackToTheSameValues) {

@@ -1,9 +1,15 @@
 #include "platform/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -110,6 +116,131 @@ TEST_F(SettingsStore, AFileThatCannotBeReadIsNeverOverwritten) {
   EXPECT_TRUE(WriteSettingsValue(kKey, "a", "1"));
   EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
   EXPECT_TRUE(fs::is_directory(File()));
+}
+
+// Whatever takes the file's place, a start neither hangs nor fills memory:
+// the thing is set aside once with one line, and the next start is clean.
+TEST_F(SettingsStore, SpecialOrOversizedFilesAreSetAsideOnceWithoutBeingRead) {
+  const fs::path folder = File().parent_path();
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(File().c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", File()); }},
+      {"a link to a FIFO",
+       [&] {
+         ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+         fs::create_symlink(folder / "fifo", File());
+       }},
+      {"a socket",
+       [&] {
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(File().string().size(), sizeof address.sun_path);
+         std::strcpy(address.sun_path, File().c_str());
+         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         close(fd);
+       }},
+      // Sparse: 100 MB that take no disk and, unread, no memory.
+      {"100 MB", [&] { fs::resize_file((test::WriteFile(File(), "{\"a\":\""), File()), 100'000'000); }},
+      {"one byte over the cap",
+       [&] { test::WriteFile(File(), "{\"a\":\"" + std::string(kMaxSettingsFileBytes - 7, 'x') + "\"}"); }},
+      {"the cap filled with [", [&] { test::WriteFile(File(), std::string(kMaxSettingsFileBytes, '[')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    c.plant();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReadSettingsKey(kKey));
+    EXPECT_FALSE(ReadSettingsValue(kKey, "a"));
+    const std::string complaint = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(complaint, "Settings file " + File().string() + " is damaged; set aside as " + File().string() +
+                             ".corrupt, defaults apply\n");
+    EXPECT_TRUE(fs::exists(fs::symlink_status(File().string() + ".corrupt")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(File())));
+    // The next start finds no file and writes a good one.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteSettingsValue(kKey, "a", "1"));
+    EXPECT_EQ(ReadSettingsValue(kKey, "a"), "1");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+}
+
+TEST_F(SettingsStore, AFileAtTheCapIsRead) {
+  fs::create_directories(File().parent_path());
+  const std::string value(kMaxSettingsFileBytes - 8, 'x');
+  test::WriteFile(File(), "{\"a\":\"" + value + "\"}");
+  ASSERT_EQ(fs::file_size(File()), kMaxSettingsFileBytes);
+  EXPECT_EQ(ReadSettingsValue(kKey, "a"), value);
+}
+
+// Names of the files in the watched folder that were opened since the last
+// call, oldest first.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_OPEN), 0);
+  }
+  ~OpenWatch() { close(fd_); }
+  std::vector<std::string> Opened() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0) names.emplace_back(event->name);
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return names;
+  }
+  int Count(const std::string& name) {
+    const auto names = Opened();
+    return static_cast<int>(std::count(names.begin(), names.end(), name));
+  }
+
+ private:
+  int fd_;
+};
+
+TEST_F(SettingsStore, TheFileIsReadOnceAndAgainOnlyWhenItChanges) {
+  fs::create_directories(File().parent_path());
+  test::WriteFile(File(), R"({"a": "1"})");
+  OpenWatch watch(File().parent_path());
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(ReadSettingsValue(kKey, "a"), "1");
+  EXPECT_EQ(watch.Count("settings.json"), 1);
+
+  // Written through: what was written is served without reading it back.
+  EXPECT_FALSE(WriteSettingsValue(kKey, "b", "2"));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(ReadSettingsValue(kKey, "b"), "2");
+  EXPECT_EQ(watch.Count("settings.json"), 0);
+
+  // Another running copy (or a hand edit) changes the file: read once more.
+  test::WriteFile(File(), R"({"a": "3", "b": "2"})");
+  watch.Opened();
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(ReadSettingsValue(kKey, "a"), "3");
+  EXPECT_EQ(watch.Count("settings.json"), 1);
+}
+
+TEST_F(SettingsStore, ALinkedSettingsFileIsReadButReplacedByAPrivateFile) {
+  fs::create_directories(File().parent_path());
+  const fs::path shared = config_ / "shared.json";
+  test::WriteFile(shared, R"({"a": "1"})");
+  fs::permissions(shared, fs::perms(0666));
+  fs::create_symlink(shared, File());
+  EXPECT_EQ(ReadSettingsValue(kKey, "a"), "1");
+  EXPECT_FALSE(WriteSettingsValue(kKey, "b", "2"));
+  EXPECT_FALSE(fs::is_symlink(File()));
+  EXPECT_EQ(fs::status(File()).permissions(), fs::perms(0600));
+  EXPECT_EQ(ReadSettingsKey(kKey), (SettingsValues{{"a", "1"}, {"b", "2"}}));
+  EXPECT_EQ(test::ReadFile(shared), R"({"a": "1"})");
+  EXPECT_EQ(fs::status(shared).permissions(), fs::perms(0666));
 }
 
 // Each writer stores its own values many times; every last value must survive.

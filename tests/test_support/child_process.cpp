@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,10 +70,14 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
     close(outputPipe[1]);
     return result;
   }
+  // A file in memory, read once the child has ended: two pipes would need
+  // reading side by side.
+  const int errorsFile = options.errorsApart ? memfd_create("child-errors", MFD_CLOEXEC) : -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
   if (options.captureErrors) posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDERR_FILENO);
+  if (errorsFile >= 0) posix_spawn_file_actions_adddup2(&actions, errorsFile, STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, outputPipe[0]);
   if (options.holdInput) {
     posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
@@ -86,6 +91,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
   if (spawned != 0) {
     close(outputPipe[0]);
     if (options.holdInput) close(inputPipe[1]);
+    if (errorsFile >= 0) close(errorsFile);
     return result;
   }
   const bool timed = options.timeout.count() > 0;
@@ -97,6 +103,11 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (options.holdInput) close(inputPipe[1]);
+  if (errorsFile >= 0) {
+    lseek(errorsFile, 0, SEEK_SET);
+    ReadUntilClosed(errorsFile, result.errors, {}, false);
+    close(errorsFile);
+  }
   if (ended && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;
 }

@@ -13,6 +13,7 @@ namespace tarsel::test {
 struct ChildResult {
   int exitCode = -1;  // -1 when the child could not be started, did not exit normally or was killed
   std::string output;  // its standard output (and standard error when asked for)
+  std::string errors;  // its standard error, when asked for apart
 };
 
 struct ChildOptions {
@@ -23,6 +24,8 @@ struct ChildOptions {
   std::vector<std::string> unset;
   // Standard error goes into the output too.
   bool captureErrors = false;
+  // Standard error is kept apart, in ChildResult::errors.
+  bool errorsApart = false;
   // Standard input is a pipe that stays open and never delivers anything, as
   // when a script starts the program from a pipeline.
   bool holdInput = false;

@@ -84,10 +84,11 @@ LocalHttpsServer::~LocalHttpsServer() {
 
 std::string LocalHttpsServer::Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
-void LocalHttpsServer::Answer(std::string body, bool announceLength) {
+void LocalHttpsServer::Answer(std::string body, bool announceLength, std::string status) {
   std::lock_guard lock(mutex_);
   body_ = std::move(body);
   announceLength_ = announceLength;
+  status_ = std::move(status);
   silent_ = false;
 }
 
@@ -168,13 +169,14 @@ void LocalHttpsServer::HandleConnection(int fd) {
     body = head.substr(headEnd + 4);
     head.resize(headEnd + 4);
   }
-  std::string answerBody;
+  std::string answerBody, status;
   bool announce = true, silent = false;
   std::chrono::milliseconds delay{0};
   {
     std::lock_guard lock(mutex_);
     if (headEnd != std::string::npos) heads_.push_back(head);
     answerBody = body_;
+    status = status_;
     announce = announceLength_;
     silent = silent_;
     delay = answerDelay_;
@@ -195,7 +197,7 @@ void LocalHttpsServer::HandleConnection(int fd) {
       bodies_.push_back(body);
     }
     std::this_thread::sleep_for(delay);
-    std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
+    std::string answer = "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nConnection: close\r\n";
     if (announce) answer += "Content-Length: " + std::to_string(answerBody.size()) + "\r\n";
     answer += "\r\n" + answerBody;
     WriteAll(tls, answer);

@@ -29,9 +29,10 @@ class LocalHttpsServer {
   // "127.0.0.1:<port>", for TARSEL_API_HOST and the like.
   std::string Host() const;
 
-  // Every later request gets `body` with status 200; `announceLength` false
-  // leaves out Content-Length, so only the closed connection ends the body.
-  void Answer(std::string body, bool announceLength = true);
+  // Every later request gets `body` with `status` ("200 OK" unless given);
+  // `announceLength` false leaves out Content-Length, so only the closed
+  // connection ends the body.
+  void Answer(std::string body, bool announceLength = true, std::string status = "200 OK");
   // Later answers wait `delay` after their request has been read, as a
   // service busy with the request would.
   void DelayAnswers(std::chrono::milliseconds delay);
@@ -62,6 +63,7 @@ class LocalHttpsServer {
   std::vector<std::string> heads_;
   std::vector<std::string> bodies_;
   std::string body_;
+  std::string status_ = "200 OK";
   bool announceLength_ = true;
   bool silent_ = false;
   std::chrono::milliseconds answerDelay_{0};

@@ -85,6 +85,18 @@ TEST_F(BatchFromWindow, StartSavesEveryPhotoAndSaysSo) {
   EXPECT_FALSE(ui.FindItem(" Resume ##batching"));
 }
 
+// The card clicked before the run marks no photo once the run is over: the
+// editor is empty then.
+TEST_F(BatchFromWindow, AfterTheRunNoCardStaysSelected) {
+  ListAndOpenTheFirst();
+  ASSERT_TRUE(engine.batchQueue.EntryAt(0)->selected);
+  ASSERT_TRUE(ui.Click(" Start "));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return RunEnded(); }));
+  ui.Frames(2);
+  ASSERT_FALSE(engine.HasImage());
+  for (const auto& entry : engine.batchQueue.Snapshot()) EXPECT_FALSE(entry->selected) << entry->fileName;
+}
+
 TEST_F(BatchFromWindow, ResultsThatExistAreReplacedOnlyAfterTheFolderWasNamed) {
   fs::create_directories(folder / "Retouched");
   test::WriteFile(Result("b.png"), "an older result");

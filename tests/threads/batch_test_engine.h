@@ -34,7 +34,7 @@ class BatchTestEngine : public PhotoEngine {
       updates.push_back({currentPath.Get(), StatusText(), applyToDisplay, force});
     }
     if (onUpdate) onUpdate(*this);
-    return true;
+    return updateResult ? updateResult(*this) : true;
   }
 
   // Raises the request as the save confirmation would; the GUI loop below
@@ -87,6 +87,8 @@ class BatchTestEngine : public PhotoEngine {
   std::vector<Update> updates;
   std::vector<std::filesystem::path> requestedSaves;
   std::function<void(BatchTestEngine&)> onUpdate;
+  // The update step's outcome (it may queue an error); success without it.
+  std::function<bool(BatchTestEngine&)> updateResult;
   std::function<bool(const std::filesystem::path&)> saveSucceeds = [](const std::filesystem::path&) { return true; };
   std::atomic<bool> holdSaves{false};
 

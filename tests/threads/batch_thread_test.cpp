@@ -282,6 +282,120 @@ class NeverSavingEngine : public BatchTestEngine {
   bool SaveOutputFile(fs::path, bool, bool, bool, HostProgressCallback) override { return false; }
 };
 
+// A failed update step stops the run at its photo. A failure that may pass
+// (memory, the library) leaves the photo waiting, for a resume to retry; a
+// photo that can never be processed is not saved, and a resume passes it by.
+TEST_F(BatchRunThreads, AFailedUpdateStepIsRetriedUnlessThePhotoCanNeverBeProcessed) {
+  struct Case {
+    const char* name;
+    fs::path photo;
+    std::function<bool(BatchTestEngine&)> failingUpdate;  // the failing photo's update step
+    int stateAfterFailure;
+    std::string error;
+  };
+  const fs::path tiny = photos / "tiny.png";
+  test::WriteTestPhoto(tiny, TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, 4, 3));
+  const Case cases[] = {
+      {"not enough memory", Photo("big.jpg"),
+       [](BatchTestEngine& e) {
+         e.ReportError("Allocation Error", "Not enough RAM to process the image!");
+         return false;
+       },
+       kEntryWaiting, "Not enough RAM to process the image!"},
+      {"no result and no word", Photo("quiet.jpg"), [](BatchTestEngine&) { return false; }, kEntryWaiting,
+       "quiet.jpg was not processed: the network gave no result for it"},
+      {"too small", tiny,
+       [](BatchTestEngine& e) {
+         e.ReportError("Process Image Error", "The photo tiny.png is too small to retouch (at most 4 × 4 pixels)");
+         return false;
+       },
+       kEntryNotSaved, "The photo tiny.png is too small to retouch (at most 4 × 4 pixels)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchTestEngine local;
+    for (const fs::path& photo : {Photo("a.jpg"), c.photo, Photo("c.jpg")}) local.AddBatchFile(photo);
+    local.batchQueue.SetOutputFolder(output.path());
+    std::atomic<bool> failing{true};
+    local.updateResult = [&](BatchTestEngine& e) {
+      return e.currentPath.Get() == c.photo && failing ? c.failingUpdate(e) : true;
+    };
+    local.RunBatchToTheEnd();
+    EXPECT_EQ(local.batchQueue.state, kBatchInterrupted);
+    EXPECT_EQ(EntryStates(local), (std::vector<int>{kEntrySaved, c.stateAfterFailure, kEntryWaiting}));
+    EXPECT_EQ(local.TakePendingError().text, c.error);
+    EXPECT_EQ(local.Toasts().back().text, "Batch processing interrupted!");
+
+    // The cause has passed: a resume retries what waits.
+    failing = false;
+    local.RunBatchToTheEnd();
+    EXPECT_EQ(local.batchQueue.state, kBatchComplete);
+    EXPECT_EQ(EntryStates(local), (std::vector<int>{kEntrySaved, c.stateAfterFailure == kEntryWaiting ? kEntrySaved
+                                                                                                       : kEntryNotSaved,
+                                                    kEntrySaved}));
+  }
+}
+
+// A cancel (or a clear) that comes between the start and the moment the
+// thread gets going ends the run: it is not overwritten by the thread, and
+// the GUI thread's join does not wait for the whole batch.
+TEST_F(BatchRunThreads, ACancelBeforeTheThreadGetsGoingStopsTheRun) {
+  const std::vector<fs::path> list{Photo("a.jpg"), Photo("b.jpg"), Photo("c.jpg")};
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    SCOPED_TRACE(attempt);
+    NeverSavingEngine local;  // nothing to wait for, however the run goes
+    for (const fs::path& photo : list) local.AddBatchFile(photo);
+    local.batchQueue.SetOutputFolder(output.path());
+    ASSERT_TRUE(local.StartBatchThread());
+    local.CancelBatch();
+    EXPECT_EQ(local.batchQueue.state, kBatchCancelled);
+  }
+}
+
+// A waiting photo keeps the name its result was given: after an earlier entry
+// was removed it does not take that entry's name and replace its result.
+TEST_F(BatchRunThreads, AResultKeepsItsNameWhenAnEarlierEntryIsRemoved) {
+  const fs::path first = Photo("day1/x.jpg"), second = Photo("day2/x.jpg"), third = Photo("day3/x.jpg");
+  List({first, second, third});
+  engine.batchQueue.SetOutputFolder(output.path());
+  engine.onUpdate = [&](BatchTestEngine& e) {
+    if (e.currentPath.Get() == second) e.batchQueue.state = kBatchInterrupted;  // a portrait-scale change, say
+  };
+  engine.RunBatchToTheEnd();
+  ASSERT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntryWaiting, kEntryWaiting}));
+  ASSERT_EQ(test::ReadFile(output / "x.jpg"), "result of " + first.string());
+
+  engine.RemoveBatchEntryAndRestartPreviews(first);
+  engine.batchQueue.previewThread.join();
+  engine.onUpdate = nullptr;
+  engine.RunBatchToTheEnd();
+  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(test::ReadFile(output / "x.jpg"), "result of " + first.string());
+  EXPECT_EQ(test::ReadFile(output / "x (2).jpg"), "result of " + second.string());
+  EXPECT_EQ(test::ReadFile(output / "x (3).jpg"), "result of " + third.string());
+}
+
+// " Clear List ", then photos of another folder: their results go beside
+// them, and the first batch's results stay as they were.
+TEST_F(BatchRunThreads, AfterClearingTheListABatchFromAnotherFolderLandsBesideItsPhotos) {
+  const fs::path first = Photo("day1/a.jpg"), second = Photo("day2/a.jpg"), third = Photo("day2/b.jpg");
+  List({first});
+  engine.RunBatchToTheEnd();
+  ASSERT_EQ(test::ReadFile(photos / "day1" / "Retouched" / "a.jpg"), "result of " + first.string());
+
+  engine.batchQueue.clearRequested = true;
+  engine.ProcessPendingActions();
+  ASSERT_TRUE(engine.batchQueue.Empty());
+  List({second, third});
+  engine.RunBatchToTheEnd();
+  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(test::ReadFile(photos / "day2" / "Retouched" / "a.jpg"), "result of " + second.string());
+  EXPECT_EQ(test::ReadFile(photos / "day2" / "Retouched" / "b.jpg"), "result of " + third.string());
+  EXPECT_EQ(test::ReadFile(photos / "day1" / "Retouched" / "a.jpg"), "result of " + first.string());
+  EXPECT_FALSE(fs::exists(photos / "day1" / "Retouched" / "b.jpg"));
+}
+
+
 TEST_F(BatchRunThreads, OnlyThisSavesOutcomeMarksAnEntrySaved) {
   NeverSavingEngine local;
   local.AddBatchFile(Photo("a.jpg"));

@@ -212,6 +212,41 @@ TEST_F(BatchStrip, FiveHundredCardsScrollSidewaysWithFadingEdges) {
   EXPECT_EQ(ui.StackFailures(), 0);
 }
 
+// A list cleared (or emptied) and filled again starts at its first card,
+// wherever the last list was scrolled to.
+TEST_F(BatchStrip, ANewListStartsAtItsFirstCard) {
+  auto stripScroll = [] {
+    for (ImGuiWindow* window : GImGui->Windows) {
+      const std::string name = window->Name;
+      if (name.rfind("##MainWindow/##showbatchimages", 0) == 0 && name.find('/', 13) == std::string::npos)
+        return window->Scroll.x;
+    }
+    return -1.0f;
+  };
+  for (const bool cleared : {true, false}) {
+    SCOPED_TRACE(cleared ? "cleared" : "emptied card by card");
+    List(50);
+    engine.RefreshView();
+    ui.Frames(2);
+    ui.MoveMouse(Card(0).GetCenter());
+    ui.Frame();
+    ui.Wheel(-20);
+    ui.Frames(2);
+    ASSERT_GT(stripScroll(), 0);
+    if (cleared) {
+      engine.ClearBatch();
+    } else {
+      for (const auto& entry : engine.batchQueue.Snapshot()) engine.batchQueue.RemoveEntry(entry->path);
+    }
+    ui.Frame();
+    List(50);
+    ui.Frame();
+    EXPECT_EQ(stripScroll(), 0);
+    engine.ClearBatch();
+    ui.Frame();
+  }
+}
+
 TEST_F(BatchStrip, AnEmptiedListEndsTheBatch) {
   List(1);
   engine.batchQueue.RemoveEntry(fs::path("/photos/p0.jpg"));

@@ -1,8 +1,10 @@
-// Key releases held back to the next frame, so that a key pressed and
-// released between two frames is seen down by one of them.
+// Key events between frames as ImGui sees them: a key pressed and released
+// between two frames is seen down by one of them, a shortcut keeps its Ctrl
+// however quickly both keys are let go, and keys keep their order.
 #include "ui/key_taps.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <string>
 #include <vector>
@@ -10,49 +12,60 @@
 namespace tarsel {
 namespace {
 
-SDL_Event Key(Uint32 type, SDL_Scancode key) {
-  SDL_Event event{};
-  event.type = type;
-  event.key.keysym.scancode = key;
-  return event;
-}
-
-// Runs batches of events (one string per frame: "dA" key A down, "uA" up;
-// keys A, B) and writes what reaches ImGui in each batch, the same way.
-std::vector<std::string> Deliver(const std::vector<std::vector<std::string>>& batches) {
+// Runs batches of events through the taps into a real ImGui context, as the
+// frame loop does (one string per batch: "dA" key A down, "uA" up; keys A, B
+// and C for Left Ctrl, each event with the modifiers SDL gives it), and
+// writes what each frame sees: the keys down, and "+ctrl" when ImGui counts
+// Ctrl as held.
+std::vector<std::string> FramesSeen(const std::vector<std::vector<std::string>>& batches) {
+  ImGuiContext* context = ImGui::CreateContext();
   KeyTaps taps;
-  std::vector<std::string> seen;
-  auto name = [](const SDL_Event& e) {
-    return std::string(e.type == SDL_KEYDOWN ? "d" : "u") + (e.key.keysym.scancode == SDL_SCANCODE_A ? "A" : "B");
+  std::vector<std::string> frames;
+  Uint16 modifiers = KMOD_NONE;  // as SDL keeps them while it queues the events
+  auto give = [&](const SDL_Event& event) {
+    if (!taps.HoldsBack(event)) PassEventToImGui(event);
   };
+  const SDL_Scancode keys[] = {SDL_SCANCODE_A, SDL_SCANCODE_B, SDL_SCANCODE_LCTRL};
   for (const auto& batch : batches) {
-    std::string delivered;
-    for (const SDL_Event& release : taps.TakeReady()) delivered += name(release) + " ";
+    for (const SDL_Event& waiting : taps.TakeReady()) give(waiting);
     for (const std::string& code : batch) {
-      const SDL_Event event = Key(code[0] == 'd' ? SDL_KEYDOWN : SDL_KEYUP,
-                                  code[1] == 'A' ? SDL_SCANCODE_A : SDL_SCANCODE_B);
-      if (!taps.HoldsBack(event)) delivered += code + " ";
+      SDL_Event event{};
+      event.type = code[0] == 'd' ? SDL_KEYDOWN : SDL_KEYUP;
+      event.key.keysym.scancode = keys[code[1] - 'A'];
+      if (code[1] == 'C') modifiers = code[0] == 'd' ? KMOD_LCTRL : KMOD_NONE;
+      event.key.keysym.mod = modifiers;
+      give(event);
     }
+    std::string seen;
+    for (const char* key : {"A", "B"}) {
+      if (ImGui::GetIO().KeysDown[keys[key[0] - 'A']]) seen += key;
+    }
+    if (ImGui::GetIO().KeyCtrl) seen += "+ctrl";
+    frames.push_back(seen);
     taps.FrameStarted();
-    seen.push_back(delivered);
   }
-  return seen;
+  ImGui::DestroyContext(context);
+  return frames;
 }
 
-TEST(KeyTaps, AReleaseInThePressesBatchWaitsForTheNextFrame) {
+TEST(KeyTaps, EachKeyChangesOncePerFrameAndTheKeysKeepTheirOrder) {
   const struct {
     const char* name;
     std::vector<std::vector<std::string>> batches;
-    std::vector<std::string> delivered;
+    std::vector<std::string> frames;
   } cases[] = {
-      {"tap within one frame", {{"dA", "uA"}, {}}, {"dA ", "uA "}},
-      {"press and release in separate frames", {{"dA"}, {"uA"}}, {"dA ", "uA "}},
-      {"tap, then the next event", {{"dA", "uA"}, {"dB"}}, {"dA ", "uA dB "}},
-      {"two keys, one tapped", {{"dB"}, {"dA", "uA", "uB"}, {}}, {"dB ", "dA uB ", "uA "}},
-      {"a double tap within one frame", {{"dA", "uA", "dA", "uA"}, {}}, {"dA dA ", "uA uA "}},
-      {"a release without a press", {{"uA"}}, {"uA "}},
+      {"tap within one frame", {{"dA", "uA"}, {}}, {"A", ""}},
+      {"press and release in separate frames", {{"dA"}, {"uA"}}, {"A", ""}},
+      {"tap, then the next key", {{"dA", "uA"}, {"dB"}}, {"A", "B"}},
+      {"a key held, another tapped, both let go", {{"dB"}, {"dA", "uA", "uB"}, {}}, {"B", "AB", ""}},
+      {"a double tap within one frame", {{"dA", "uA", "dA", "uA"}, {}, {}, {}}, {"A", "", "A", ""}},
+      {"key repeats while held", {{"dA"}, {"dA", "dA", "dA"}, {"uA"}}, {"A", "A", ""}},
+      {"a release without a press", {{"uA"}}, {""}},
+      {"Ctrl+A within one frame", {{"dC", "dA", "uA", "uC"}, {}}, {"A+ctrl", ""}},
+      {"Ctrl held, A tapped and Ctrl let go at once", {{"dC"}, {"dA", "uA", "uC"}, {}}, {"+ctrl", "A+ctrl", ""}},
+      {"A tapped just after Ctrl was let go", {{"dC"}, {"uC", "dA", "uA"}, {}}, {"+ctrl", "A", ""}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Deliver(c.batches), c.delivered) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(FramesSeen(c.batches), c.frames) << c.name;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "engine/photo_engine.h"
 #include "test_support/screen_harness.h"
+#include "ui/toasts.h"
 #include "ui/main_window_layout.h"
 
 namespace tarsel {
@@ -86,7 +87,7 @@ TEST(MainWindow, AnErrorQueuedDuringABatchIsShownOnceAfterIt) {
   EXPECT_EQ(toasts[0].title, "Saving Image Error");
   EXPECT_EQ(toasts[0].text, "first.jpg could not be written\nsecond.jpg could not be read");
   EXPECT_EQ(toasts[0].durationMs, 36'000'000);
-  EXPECT_TRUE(test::ScreenHarness::WindowShown("##TOAST" + std::to_string(toasts[0].id)));
+  EXPECT_TRUE(test::ScreenHarness::WindowShown(ToastWindowName(engine.toastWindows.SlotOf(toasts[0].id))));
 }
 
 TEST(MainWindow, TwoDialogRequestsInOneFrameOpenOneAfterTheOther) {

@@ -397,6 +397,15 @@ TEST(HoldButton, ShowsTheMaskWhileHeldOrWhileP) {
   ui.Frame();
   EXPECT_FALSE(engine.previewMode);
 
+  // While a batch runs the editor is locked: P shows nothing either.
+  engine.batchLocked = true;
+  ui.KeyDown(SDL_SCANCODE_P);
+  ui.Frames(3);
+  EXPECT_FALSE(engine.previewMode);
+  ui.KeyUp(SDL_SCANCODE_P);
+  ui.Frame();
+  engine.batchLocked = false;
+
   // Hovered, not held: the tooltip.
   ui.MoveMouse(ui.ItemRect("##")->GetCenter());
   ui.Frames(2);

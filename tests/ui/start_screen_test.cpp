@@ -94,6 +94,27 @@ TEST_F(StartScreen, SeveralPhotosChosenBecomeABatchInTheirOrder) {
   EXPECT_TRUE(engine.currentPath.Get().empty());
 }
 
+// The dialog completed a typed prefix into a name that is no file: said,
+// naming it, while a photo chosen with it still arrives.
+TEST_F(StartScreen, APathThatNamesNothingIsToldNotIgnored) {
+  const fs::path gone = folder / "IMG_00";
+  for (const Paths& chosen : {Paths{gone}, Paths{gone, Photo("a.png"), Photo("b.png")}}) {
+    SCOPED_TRACE(chosen.size());
+    engine.toasts.Clear();
+    std::string answer;
+    for (const auto& path : chosen) answer += path.string() + "\n";
+    desktop.SetDialogAnswer(answer);
+    Browse();
+    FramesUntilTheDialogAnswered();
+    const auto toasts = engine.toasts.Snapshot();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].kind, kToastError);
+    EXPECT_EQ(toasts[0].title, "Load Image Error");
+    EXPECT_NE(toasts[0].text.find(gone.string()), std::string::npos) << toasts[0].text;
+    EXPECT_EQ(Listed(), Paths(chosen.begin() + 1, chosen.end()));
+  }
+}
+
 TEST_F(StartScreen, ACancelledDialogChangesNothing) {
   desktop.SetDialogAnswer("", 1);
   Browse();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "engine/photo_engine.h"
 #include "test_support/screen_harness.h"
@@ -14,11 +15,14 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::string WindowName(const Toast& toast) { return "##TOAST" + std::to_string(toast.id); }
+// The name of the window that shows `toast` (drawn at least once).
+std::string WindowName(const PhotoEngine& engine, const Toast& toast) {
+  return ToastWindowName(engine.toastWindows.SlotOf(toast.id));
+}
 
 // The opacity the toast's window was filled with in the last frame.
-float BackgroundAlpha(const Toast& toast) {
-  const ImGuiWindow* window = test::ScreenHarness::Window(WindowName(toast));
+float BackgroundAlpha(const PhotoEngine& engine, const Toast& toast) {
+  const ImGuiWindow* window = test::ScreenHarness::Window(WindowName(engine, toast));
   if (window == nullptr || window->DrawList->VtxBuffer.empty()) return -1;
   return static_cast<float>(window->DrawList->VtxBuffer[0].col >> IM_COL32_A_SHIFT) / 255.0f;
 }
@@ -43,12 +47,13 @@ TEST(Toasts, FadeInHoldFadeOutAndGo) {
   engine.ShowToast(4000, kToastInfo, "Please restart the program to implement changes", "");
   const Toast shown = engine.toasts.Snapshot().at(0);
   ui.Frame();  // a window sized by its content is measured in its first frame
+  const std::string window = WindowName(engine, shown);
   std::int64_t at = 0;
   for (const std::int64_t when : {75, 2000, 4225}) {
     ui.Advance(milliseconds(when - at));
     at = when;
     ui.Frame();
-    EXPECT_NEAR(BackgroundAlpha(shown), ToastAlpha(when, 4000), 1.0 / 255) << when;
+    EXPECT_NEAR(BackgroundAlpha(engine, shown), ToastAlpha(when, 4000), 1.0 / 255) << when;
   }
   ui.Advance(milliseconds(4300 - at));
   ui.Frame();
@@ -57,7 +62,7 @@ TEST(Toasts, FadeInHoldFadeOutAndGo) {
   ui.Frame();
   EXPECT_TRUE(engine.toasts.Snapshot().empty());
   ui.Frame();
-  EXPECT_FALSE(test::ScreenHarness::WindowShown(WindowName(shown)));
+  EXPECT_FALSE(test::ScreenHarness::WindowShown(window));
 }
 
 TEST(Toasts, StackDownFromTheTopCentre) {
@@ -70,9 +75,9 @@ TEST(Toasts, StackDownFromTheTopCentre) {
   ui.Frames(3);
   const auto toasts = engine.toasts.Snapshot();
   ASSERT_EQ(toasts.size(), 3u);
-  const ImGuiWindow* first = test::ScreenHarness::Window(WindowName(toasts[0]));
-  const ImGuiWindow* second = test::ScreenHarness::Window(WindowName(toasts[1]));
-  const ImGuiWindow* third = test::ScreenHarness::Window(WindowName(toasts[2]));
+  const ImGuiWindow* first = test::ScreenHarness::Window(WindowName(engine, toasts[0]));
+  const ImGuiWindow* second = test::ScreenHarness::Window(WindowName(engine, toasts[1]));
+  const ImGuiWindow* third = test::ScreenHarness::Window(WindowName(engine, toasts[2]));
   ASSERT_TRUE(first && second && third);
   EXPECT_FLOAT_EQ(first->Pos.y, 24 * s);
   EXPECT_FLOAT_EQ(second->Pos.y, first->Pos.y + first->Size.y + 6 * s);
@@ -89,7 +94,7 @@ TEST(Toasts, TextsAreShownLiterally) {
   const std::string text = "%s%s%s%n";
   engine.ShowToast(10000, kToastError, text, title);
   ui.Frames(2);
-  const ImGuiWindow* window = test::ScreenHarness::Window(WindowName(engine.toasts.Snapshot().at(0)));
+  const ImGuiWindow* window = test::ScreenHarness::Window(WindowName(engine, engine.toasts.Snapshot().at(0)));
   ASSERT_NE(window, nullptr);
   // The window is as wide as the longer of the two texts as written (and the
   // icon before the title): printf would have shortened or crashed them.
@@ -106,8 +111,8 @@ TEST(Toasts, AnIconStandsBesideATextWithoutTitle) {
   engine.ShowToast(10000, kToastPlain, "Beginning", "");
   ui.Frames(2);
   const auto toasts = engine.toasts.Snapshot();
-  auto drawsTexture = [](const Toast& toast, const void* texture) {
-    const ImGuiWindow* window = test::ScreenHarness::Window(WindowName(toast));
+  auto drawsTexture = [&engine](const Toast& toast, const void* texture) {
+    const ImGuiWindow* window = test::ScreenHarness::Window(WindowName(engine, toast));
     for (const ImDrawCmd& command : window->DrawList->CmdBuffer) {
       if (command.TextureId == texture && command.ElemCount > 0) return true;
     }
@@ -127,15 +132,15 @@ TEST(Toasts, ClickingOneRemovesItAtOnceAndTheNextKeepsItsOwnSize) {
   engine.ShowToast(36'000'000, kToastInfo, "short", "");
   ui.Frames(3);
   auto toasts = engine.toasts.Snapshot();
-  const ImVec2 secondSize = test::ScreenHarness::Window(WindowName(toasts[1]))->Size;
-  const ImGuiWindow* first = test::ScreenHarness::Window(WindowName(toasts[0]));
+  const ImVec2 secondSize = test::ScreenHarness::Window(WindowName(engine, toasts[1]))->Size;
+  const ImGuiWindow* first = test::ScreenHarness::Window(WindowName(engine, toasts[0]));
   // On the text's last line.
   ui.ClickAt(ImVec2(first->Pos.x + first->Size.x / 2, first->Pos.y + first->Size.y - first->WindowPadding.y - 3));
   const auto left = engine.toasts.Snapshot();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].id, toasts[1].id);
   ui.Frame();
-  const ImGuiWindow* second = test::ScreenHarness::Window(WindowName(left[0]));
+  const ImGuiWindow* second = test::ScreenHarness::Window(WindowName(engine, left[0]));
   EXPECT_EQ(second->Size.x, secondSize.x);
   EXPECT_EQ(second->Size.y, secondSize.y);
   EXPECT_FLOAT_EQ(second->Pos.y, 24 * engine.uiScale);  // moved up to the top
@@ -148,9 +153,79 @@ TEST(Toasts, ClearingRemovesEveryToast) {
   ui.Frames(2);
   const auto toasts = engine.toasts.Snapshot();
   ASSERT_EQ(toasts.size(), 5u);
+  std::vector<std::string> windows;
+  for (const Toast& toast : toasts) windows.push_back(WindowName(engine, toast));
   engine.toasts.Clear();
   ui.Frame();
-  for (const Toast& toast : toasts) EXPECT_FALSE(test::ScreenHarness::WindowShown(WindowName(toast)));
+  for (const std::string& window : windows) EXPECT_FALSE(test::ScreenHarness::WindowShown(window));
+}
+
+// Messages one after another for a whole run: their windows are a few names
+// used again, not one more window per message, and a toast in a window that
+// showed a bigger one before is measured afresh: it appears, like a toast in
+// a new window, a frame later at its own size.
+TEST(Toasts, WindowsAreReusedAndEachToastHasItsOwnSize) {
+  PhotoEngine engine;
+  test::ScreenHarness ui(engine, {.frameStep = std::chrono::nanoseconds(0)});
+  auto toastWindows = [] {
+    int count = 0;
+    for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+      count += std::string(window->Name).rfind("##TOAST", 0) == 0;
+    }
+    return count;
+  };
+  // The size a short toast's window gets in a window of its own.
+  engine.ShowToast(1000, kToastInfo, "short", "");
+  ui.Frames(2);
+  const ImVec2 ownSize = test::ScreenHarness::Window(WindowName(engine, engine.toasts.Snapshot().at(0)))->Size;
+  engine.toasts.Clear();
+  ui.Frame();
+
+  for (int i = 0; i < 40; ++i) {
+    engine.ShowToast(1000, kToastError, "A long error message, much wider and taller than the short one\nline two",
+                     "Error " + std::to_string(i));
+    ui.Frames(2);
+    ui.Advance(milliseconds(1301));  // past its fade-out
+    ui.Frame();
+    ASSERT_TRUE(engine.toasts.Snapshot().empty());
+  }
+  engine.ShowToast(1000, kToastInfo, "short", "");
+  ui.Frame();
+  const Toast shortToast = engine.toasts.Snapshot().at(0);
+  EXPECT_FALSE(test::ScreenHarness::WindowShown(WindowName(engine, shortToast)));
+  ui.Frame();
+  const ImGuiWindow* window = test::ScreenHarness::Window(WindowName(engine, shortToast));
+  EXPECT_TRUE(test::ScreenHarness::WindowShown(window->Name));
+  EXPECT_EQ(window->Size.x, ownSize.x);
+  EXPECT_EQ(window->Size.y, ownSize.y);
+  EXPECT_LE(toastWindows(), 2);
+}
+
+TEST(ToastWindowSlots, ALiveToastKeepsItsSlotAndANewOneTakesTheLowestFree) {
+  auto toasts = [](std::initializer_list<std::uint64_t> ids) {
+    std::vector<Toast> list;
+    for (const std::uint64_t id : ids) {
+      Toast toast;
+      toast.id = id;
+      list.push_back(toast);
+    }
+    return list;
+  };
+  auto indexes = [](const std::vector<ToastWindowSlots::Slot>& slots) {
+    std::vector<std::pair<int, bool>> list;
+    for (const auto& slot : slots) list.emplace_back(slot.index, slot.reused);
+    return list;
+  };
+  using Slots = std::vector<std::pair<int, bool>>;
+  ToastWindowSlots slots;
+  EXPECT_EQ(indexes(slots.Assign(toasts({1, 2, 3}))), (Slots{{0, false}, {1, false}, {2, false}}));
+  // 1 and 3 went: 4 takes slot 0, 2 keeps slot 1, 5 takes slot 2.
+  EXPECT_EQ(indexes(slots.Assign(toasts({2, 4, 5}))), (Slots{{1, false}, {0, true}, {2, true}}));
+  EXPECT_EQ(indexes(slots.Assign(toasts({2, 4, 5, 6}))), (Slots{{1, false}, {0, false}, {2, false}, {3, false}}));
+  EXPECT_EQ(slots.SlotOf(6), 3);
+  EXPECT_EQ(slots.Assign({}).size(), 0u);
+  EXPECT_EQ(slots.SlotOf(6), -1);
+  EXPECT_EQ(slots.Count(), 4u);  // the most shown at once
 }
 
 }  // namespace

@@ -582,6 +582,82 @@ TEST_F(WindowUnderXvfb, DroppedPhotosOpenOrFormABatch) {
   EXPECT_GT(blueRows, 20) << "no start button";
 }
 
+// The editor's view after "Save" (tarsel_work_probe save): the retouched
+// picture it showed before, not the photo as it was loaded. The frames are
+// kept as before_save.png and after_save.png in the test's folder.
+TEST_F(WindowUnderXvfb, AfterSaveTheViewShowsWhatItShowedBefore) {
+  const fs::path workProbe = test::BinaryFolder() / "tarsel_work_probe";
+  const fs::path before = folder_ / "before_save.png", after = folder_ / "after_save.png";
+  ASSERT_EQ(Run({workProbe.string(), "save", photo_.string(), before.string()}, after, 20), 0) << Log();
+  EXPECT_NE(Log().find("saved: yes\n"), std::string::npos) << Log();
+  EXPECT_TRUE(fs::exists(folder_ / "photo_retouched.png"));
+  const Frame shownBefore = ReadFrame(before), shownAfter = ReadFrame(after);
+  ASSERT_EQ(shownBefore.width, shownAfter.width);
+  ASSERT_EQ(shownBefore.height, shownAfter.height);
+
+  // Retouched: darker than the photo's pure colours.
+  const auto [x, y] = QuadrantCentre(shownBefore, 0, 0);
+  EXPECT_LT(shownBefore.At(x, y).r, 230) << "the red quadrant, retouched";
+  const ShownPhoto shown = EditorPicture(shownBefore);
+  int differing = 0;
+  for (int py = shown.y; py < shown.y + shown.height; ++py) {
+    for (int px = shown.x; px < shown.x + shown.width; ++px) {
+      const Rgb a = shownBefore.At(px, py), b = shownAfter.At(px, py);
+      differing += a.r != b.r || a.g != b.g || a.b != b.b;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "pixels of the view that changed with the save";
+}
+
+// A file that is no photo dropped on the window (tarsel_work_probe
+// drop-onto) while a photo is open: the photo stays on screen and in the
+// editor, and the reason is shown. The frame is kept as failed_drop.png.
+TEST_F(WindowUnderXvfb, AFailedDropKeepsThePhoto) {
+  const fs::path workProbe = test::BinaryFolder() / "tarsel_work_probe";
+  const fs::path notes = folder_ / "notes.jpg";
+  test::WriteFile(notes, "these are notes, not a photo");
+  const fs::path dump = folder_ / "failed_drop.png";
+  ASSERT_EQ(Run({workProbe.string(), "drop-onto", photo_.string(), notes.string()}, dump, 30), 0) << Log();
+  const std::string log = Log();
+  EXPECT_NE(log.find("photo after the drop: " + photo_.string() + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("toast: Load Image Error: " + notes.string() + " is not a JPEG, PNG, TIFF or BMP photo\n"),
+            std::string::npos)
+      << log;
+  const Frame frame = ReadFrame(dump);
+  const ShownPhoto shown = EditorPicture(frame);
+  // Near the photo's lower corners, clear of the toasts at the top: still
+  // the photo's quadrants (retouched darker), not the window's background.
+  const Rgb blue = frame.At(shown.x + 10, shown.y + shown.height - 10);
+  EXPECT_TRUE(blue.b > 60 && blue.r < 40 && blue.g < 40) << blue.r << "," << blue.g << "," << blue.b;
+  const Rgb white = frame.At(shown.x + shown.width - 10, shown.y + shown.height - 10);
+  EXPECT_TRUE(white.r > 60 && std::abs(white.r - white.g) < 8 && std::abs(white.r - white.b) < 8)
+      << white.r << "," << white.g << "," << white.b;
+}
+
+// " Clear List ", then photos of another folder (tarsel_work_probe
+// two-batches): their results go into the "Retouched" folder beside them,
+// and the first batch's results stay as they were. The last frame is kept as
+// second_batch.png.
+TEST_F(WindowUnderXvfb, AfterClearListABatchFromAnotherFolderLandsBesideItsPhotos) {
+  const fs::path workProbe = test::BinaryFolder() / "tarsel_work_probe";
+  const fs::path day1 = folder_ / "day1", day2 = folder_ / "day2";
+  std::vector<std::string> command{workProbe.string(), "two-batches"};
+  for (const auto& [folder, width] : {std::pair{day1, 320}, std::pair{day2, 160}}) {
+    fs::create_directories(folder);
+    for (const char* name : {"one.png", "two.png"}) {
+      test::WriteTestPhoto(folder / name, test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, width, 120));
+      command.push_back((folder / name).string());
+    }
+    if (folder == day1) command.push_back("--");
+  }
+  ASSERT_EQ(Run(command, folder_ / "second_batch.png", 20), 0) << Log();
+  EXPECT_NE(Log().find("batches complete: 2\n"), std::string::npos) << Log();
+  for (const char* name : {"one.png", "two.png"}) {
+    EXPECT_EQ(test::ReadSavedPhoto(day1 / "Retouched" / name).width, 320) << name;
+    EXPECT_EQ(test::ReadSavedPhoto(day2 / "Retouched" / name).width, 160) << name;
+  }
+}
+
 // "Browse images" in the real window: the dialog (a stand-in zenity) is
 // started for the window's X11 id, and the photo it answers is opened.
 TEST_F(WindowUnderXvfb, BrowseImagesAsksTheDialogForTheWindow) {

@@ -38,6 +38,7 @@
 
 #include "app/application.h"
 #include "engine/photo_creator.h"
+#include "desktop_input.h"
 #include "frame_dump.h"
 #include "ui/gl_functions.h"
 #include "ui/item_notes.h"
@@ -65,20 +66,7 @@ class SendPhotoClicker : public ItemObserver {
     if (step_ == 0) {
       SDL_WarpMouseInWindow(engine.window, static_cast<int>(centre.x), static_cast<int>(centre.y));
     } else if (step_ == 3) {
-      // SDL keeps no state for a pushed press: ImGui sees the button down
-      // for one frame and released in the next, a click.
-      SDL_Event press{};
-      press.type = SDL_MOUSEBUTTONDOWN;
-      press.button.windowID = SDL_GetWindowID(engine.window);
-      press.button.button = SDL_BUTTON_LEFT;
-      press.button.state = SDL_PRESSED;
-      press.button.clicks = 1;
-      press.button.x = static_cast<int>(centre.x);
-      press.button.y = static_cast<int>(centre.y);
-      SDL_PushEvent(&press);
-      press.type = SDL_MOUSEBUTTONUP;
-      press.button.state = SDL_RELEASED;
-      SDL_PushEvent(&press);
+      test::PushClick(engine.window, static_cast<int>(centre.x), static_cast<int>(centre.y));
       SDL_AddTimer(20000, PushQuit, nullptr);
     } else if (step_ > 3 && !DialogOnScreen(engine.notHappyLabel)) {
       const auto toasts = engine.toasts.Snapshot();

@@ -30,11 +30,22 @@ FrameDump FrameDump::FromEnvironment() {
   return dump;
 }
 
+FrameDump FrameDump::ToFile(std::filesystem::path path) {
+  FrameDump dump;
+  dump.path_ = std::move(path);
+  return dump;
+}
+
 void FrameDump::OnFrameBuilt(bool counting) {
   if (!Enabled() || done_) return;
   // The window at rest waits for events: the frames counted must keep coming.
   AnimateNextFrame();
-  if (!counting || ++frameNumber_ != frame_) return;
+  if (counting && ++frameNumber_ == frame_) DumpThisFrame();
+}
+
+void FrameDump::DumpThisFrame() {
+  if (!Enabled() || requested_) return;
+  requested_ = true;
   // The foreground list is drawn after every window.
   ImGui::GetForegroundDrawList()->AddCallback(&FrameDump::ReadBack, this);
 }

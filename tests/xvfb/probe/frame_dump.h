@@ -19,6 +19,8 @@ namespace tarsel::test {
 class FrameDump {
  public:
   static FrameDump FromEnvironment();
+  // A dump into `path` of whichever frame DumpThisFrame is called in.
+  static FrameDump ToFile(std::filesystem::path path);
 
   bool Enabled() const { return !path_.empty(); }
   // Once per frame, while the frame is being built (between ImGui's NewFrame
@@ -26,6 +28,8 @@ class FrameDump {
   // its read-back. Frames built while `counting` is false are not counted:
   // the frame number then counts from the moment a condition holds.
   void OnFrameBuilt(bool counting = true);
+  // While the frame is being built: asks for its read-back, once.
+  void DumpThisFrame();
   // True once the frame has been written (or could not be): time to close.
   bool Done() const { return done_; }
 
@@ -38,6 +42,7 @@ class FrameDump {
   std::filesystem::path path_;
   long frame_ = 30;
   long frameNumber_ = 0;
+  bool requested_ = false;
   bool done_ = false;
 };
 

@@ -90,6 +90,7 @@
 
 #include "app/application.h"
 #include "engine/photo_creator.h"
+#include "desktop_input.h"
 #include "frame_dump.h"
 
 namespace {
@@ -154,7 +155,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
       OpenFileList(batchPhotos_);
       StartBatchThread();
     } else if (first_ == FirstFrame::kDrop) {
-      PushDrop();
+      tarsel::test::PushDrop(window, batchPhotos_);
     } else if (first_ == FirstFrame::kBrowse) {
       pendingAction = 3;
       deferredActions_ = true;
@@ -185,23 +186,6 @@ class ProbeEngine : public tarsel::PhotoCreator {
   }
 
  private:
-  // One item per photo between the drop's begin and end; SDL's receiver
-  // frees the names.
-  void PushDrop() {
-    SDL_Event event{};
-    event.drop.windowID = SDL_GetWindowID(window);
-    event.type = SDL_DROPBEGIN;
-    SDL_PushEvent(&event);
-    for (const auto& photo : batchPhotos_) {
-      event.type = SDL_DROPFILE;
-      event.drop.file = SDL_strdup(photo.c_str());
-      SDL_PushEvent(&event);
-    }
-    event.type = SDL_DROPCOMPLETE;
-    event.drop.file = nullptr;
-    SDL_PushEvent(&event);
-  }
-
   std::vector<std::filesystem::path> batchPhotos_;
   FirstFrame first_;
   Scene scene_;

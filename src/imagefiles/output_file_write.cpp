@@ -1,0 +1,55 @@
+#include "imagefiles/output_file_write.h"
+
+#include <utility>
+
+#include "imagefiles/bitmap_writing.h"
+#include "imagefiles/image_handler.h"
+#include "imagefiles/pixel_memory.h"
+
+namespace tarsel {
+
+OutputFileWrite::~OutputFileWrite() {
+  if (bitmap_ != nullptr) FreeImage_Unload(bitmap_);
+  FreePixelBlock(bits_);
+}
+
+OutputFileWrite::OutputFileWrite(OutputFileWrite&& other) noexcept
+    : bitmap_(std::exchange(other.bitmap_, nullptr)),
+      bits_(std::exchange(other.bits_, nullptr)),
+      format_(other.format_),
+      flags_(other.flags_),
+      orientation_(other.orientation_),
+      target_(std::move(other.target_)),
+      metadata_(std::move(other.metadata_)) {}
+
+OutputFileWrite& OutputFileWrite::operator=(OutputFileWrite&& other) noexcept {
+  if (this != &other) {
+    OutputFileWrite old(std::move(*this));
+    bitmap_ = std::exchange(other.bitmap_, nullptr);
+    bits_ = std::exchange(other.bits_, nullptr);
+    format_ = other.format_;
+    flags_ = other.flags_;
+    orientation_ = other.orientation_;
+    target_ = std::move(other.target_);
+    metadata_ = std::move(other.metadata_);
+  }
+  return *this;
+}
+
+bool OutputFileWrite::Run(std::string& warning, std::string& reason) const {
+  return WriteBitmapFile(bitmap_, format_, flags_, target_, metadata_, orientation_, warning, reason);
+}
+
+OutputFileWrite ImageHandler::TakeOutputWrite(const std::filesystem::path& target) {
+  OutputFileWrite write;
+  write.bitmap_ = std::exchange(outputBitmap, nullptr);
+  write.bits_ = std::exchange(outputBits, nullptr);
+  write.format_ = static_cast<FREE_IMAGE_FORMAT>(saveFormat);
+  write.flags_ = saveFlags;
+  write.orientation_ = outputOrientation;
+  write.target_ = target;
+  write.metadata_ = std::move(metadata);
+  return write;
+}
+
+}  // namespace tarsel

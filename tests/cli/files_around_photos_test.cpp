@@ -1,0 +1,246 @@
+// The files around the photos, as the real program meets them: settings files
+// that are not what they should be, inputs the command line cannot take, and
+// a run stopped by a signal while it writes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "app/exit_codes.h"
+#include "test_support/child_process.h"
+#include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
+
+extern char** environ;
+
+namespace tarsel {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path Tarsel() { return test::BinaryFolder() / "tarsel"; }
+
+// A run as a script makes it: its standard input an open pipe that delivers
+// nothing, standard error apart. `leavesEngine`: the run ends early, with
+// the engine left to process exit, which a leak checker would turn into an
+// exit code of its own.
+test::ChildResult RunTarsel(const std::vector<std::string>& args, const fs::path& config, bool leavesEngine = false) {
+  std::vector<std::string> argv{Tarsel().string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  test::ChildOptions options;
+  // A start for the window reads its settings before it finds no display.
+  options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+  options.environment = {{"XDG_CONFIG_HOME", config.string()}};
+  if (leavesEngine) options.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+  options.errorsApart = true;
+  options.holdInput = true;
+  options.timeout = 120s;
+  return test::RunChild(argv, options);
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+std::string SetAsideLine(const fs::path& file) {
+  return "Settings file " + file.string() + " is damaged; set aside as " + file.string() + ".corrupt, defaults apply\n";
+}
+
+// The program's settings and the inference library's, each replaced by
+// something a start must survive: it neither hangs nor runs out of memory,
+// says so once, and the next start is clean.
+TEST(FilesAroundPhotos, DamagedOrSpecialSettingsFilesNeitherHangNorStopAStart) {
+  test::ScratchFolder folder("settings");
+  test::WriteTestPhoto(folder / "a.png", test::TestPhoto(FIF_PNG));
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> programSettings, librarySettings;
+  };
+  const Case cases[] = {
+      {"a FIFO and a link to /dev/zero",
+       [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+       [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
+      {"100 MB and a megabyte of [",
+       [](const fs::path& file) {
+         test::WriteFile(file, "{\"x\":\"");
+         fs::resize_file(file, 100'000'000);  // sparse: no disk, and no memory unless read
+       },
+       [](const fs::path& file) { test::WriteFile(file, std::string(1 << 20, '[')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::ScratchFolder config("config");
+    const fs::path program = config / "Lumevo Tarsel" / "settings.json";
+    const fs::path library = config / "CorVane" / "settings.json";
+    fs::create_directories(program.parent_path());
+    fs::create_directories(library.parent_path());
+    c.programSettings(program);
+    c.librarySettings(library);
+
+    // The command line reads the program's settings; a start for the window
+    // also reads the library's (its log switch), then finds no display.
+    const std::vector<std::string> commandLine{"-input", (folder / "a.png").string(), "-o",
+                                               (folder / "out.png").string()};
+    const std::vector<std::string> windowStart{(folder / "a.png").string()};
+    const test::ChildResult first = RunTarsel(commandLine, config.path());
+    ASSERT_EQ(first.exitCode, kExitOk) << first.errors;
+    EXPECT_EQ(Count(first.errors, SetAsideLine(program)), 1) << first.errors;
+    const test::ChildResult second = RunTarsel(windowStart, config.path(), true);
+    ASSERT_EQ(second.exitCode, kExitUnexpectedError) << second.errors;
+    EXPECT_EQ(Count(second.errors, "damaged"), 1) << second.errors;
+    EXPECT_EQ(Count(second.errors, SetAsideLine(library)), 1) << second.errors;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(program.string() + ".corrupt")));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(library.string() + ".corrupt")));
+
+    for (const bool window : {false, true}) {
+      const test::ChildResult next = RunTarsel(window ? windowStart : commandLine, config.path(), window);
+      EXPECT_EQ(next.errors.find("damaged"), std::string::npos) << next.errors;
+    }
+    EXPECT_EQ(fs::status(program).permissions(), fs::perms(0600));
+    EXPECT_EQ(fs::status(library).permissions(), fs::perms(0600));
+  }
+}
+
+// Refused before anything is written, with the reason on standard error and
+// nothing on standard output.
+TEST(FilesAroundPhotos, InputsTheCommandLineCannotTakeAreRefused) {
+  test::ScratchFolder folder("refused");
+  test::WriteTestPhoto(folder / "photo.jpg", test::TestPhoto());
+  fs::copy_file(folder / "photo.jpg", folder / "photo.jpg.bak");
+  test::WriteFile(folder / "a.gif", "GIF89a\x01\x00\x01\x00\x00\x00\x00;");
+  struct Case {
+    std::vector<std::string> args;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{"-input", (folder / "a.gif").string()},
+       "Load Image Error: " + (folder / "a.gif").string() + " is not a JPEG, PNG, TIFF or BMP photo\n"},
+      {{"-input", (folder / "photo.jpg.bak").string()},
+       "Load Image Error: " + (folder / "photo.jpg.bak").string() +
+           ": the extension .bak is not one of .jpg, .jpeg, .png, .bmp, .tif, .tiff\n"},
+      {{"-input", (folder / "x.gif").string()},
+       "Load Image Error: Cannot get read access to file " + (folder / "x.gif").string() +
+           ": No such file or directory\n"},
+      {{"-o", (folder / "out.jpg").string(), "-input"}, "Command Line Error: Missing input value\n"},
+      {{"-input", (folder / "photo.jpg").string(), "-h", "9"}, "Command Line Error: Invalid resolution value: 9\n"},
+  };
+  const test::ScratchFolder config("config");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const test::ChildResult run = RunTarsel(c.args, config.path(), true);
+    EXPECT_EQ(run.exitCode, kExitCommandLineRefused);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.output, "");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 3);  // nothing written
+}
+
+// Waits for a file whose name starts with `prefix` to be created in the
+// folder that `watch` watches; false after `timeout`.
+bool WaitForCreated(int watch, const std::string& prefix, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  alignas(inotify_event) char buffer[8192];
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t got = read(watch, buffer, sizeof buffer);
+    for (char* at = buffer; got > 0 && at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0 && std::string(event->name).starts_with(prefix)) return true;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> TemporaryFilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().find(".tmp-") != std::string::npos) names.push_back(entry.path().filename());
+  return names;
+}
+
+// Starts the program on the photo and sends `signal` as soon as the result's
+// temporary file appears. The exit status, and whether the result appeared
+// (the signal came only after the write was done).
+struct SignalledRun {
+  int status = 0;
+  bool resultWritten = false;
+};
+
+SignalledRun RunAndSignalDuringTheWrite(const fs::path& photo, const fs::path& output, const fs::path& config,
+                                        int signal) {
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(inotify_add_watch(watch, output.parent_path().c_str(), IN_CREATE), 0);
+  std::vector<std::string> args{Tarsel().string(), "-input", photo.string(), "-o", output.string()};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const std::string configVariable = "XDG_CONFIG_HOME=" + config.string();
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable; ++variable)
+    if (!std::string_view(*variable).starts_with("XDG_CONFIG_HOME=")) environment.push_back(*variable);
+  environment.push_back(const_cast<char*>(configVariable.c_str()));
+  environment.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  SignalledRun run;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data()) != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0];
+    return run;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  const bool writing = WaitForCreated(watch, "." + output.filename().string() + ".tmp-", 120s);
+  EXPECT_TRUE(writing) << "no temporary file was ever written";
+  kill(pid, writing ? signal : SIGKILL);
+  EXPECT_EQ(waitpid(pid, &run.status, 0), pid);
+  close(watch);
+  run.resultWritten = fs::exists(output);
+  return run;
+}
+
+// A signal while the result is being written: the temporary file goes, and
+// the run ends with 128 + the signal, as the signal's own end would say.
+TEST(FilesAroundPhotos, ASignalDuringASaveLeavesNoTemporaryFile) {
+  test::ScratchFolder folder("signal");
+  // An uncompressed BMP: the file written is large, so that the signal finds
+  // its write (and its flush to the disk) under way.
+  test::WriteTestPhoto(folder / "big.bmp", test::TestPhoto(FIF_BMP, test::PhotoLayout::kRgb, 3000, 2000));
+  const fs::path output = folder / "out" / "big.bmp";
+  fs::create_directory(output.parent_path());
+  const test::ScratchFolder config("config");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    // A machine busy elsewhere may let the write end before the signal
+    // arrives; another try then meets it.
+    bool metTheWrite = false;
+    for (int attempt = 0; attempt < 3 && !metTheWrite && !HasFatalFailure(); ++attempt) {
+      fs::remove(output);
+      const SignalledRun run = RunAndSignalDuringTheWrite(folder / "big.bmp", output, config.path(), signal);
+      ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself: nothing handled it";
+      EXPECT_EQ(WEXITSTATUS(run.status), 128 + signal);
+      EXPECT_EQ(TemporaryFilesIn(output.parent_path()), std::vector<std::string>{});
+      metTheWrite = !run.resultWritten;
+    }
+    EXPECT_TRUE(metTheWrite);
+  }
+}
+
+}  // namespace
+}  // namespace tarsel
