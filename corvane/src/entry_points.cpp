@@ -321,7 +321,7 @@ CORVANE_EXPORT void getNNEngineInformation(CorvaneContext ctx, const char* produ
     const auto& devices = OpenClDevices();
     if (deviceCount != nullptr) *deviceCount = static_cast<std::int32_t>(devices.size());
     if (text != nullptr) {
-      CopyText(EngineInformation(productName != nullptr ? productName : "", context, devices), text,
+      CopyText(EngineInformation(productName != nullptr ? productName : "", context, devices, context.Device()), text,
                CORVANE_ENGINE_TEXT_CAPACITY);
     }
     return 0;

@@ -24,9 +24,9 @@ std::string TensorDescription(const TensorSummary& tensor) {
 
 }  // namespace
 
-std::string EngineInformation(std::string_view productName, CorvaneContextData& context,
-                              const std::vector<OpenClDevice>& devices) {
-  const CorvaneContextData::DeviceChoice& choice = context.Device();
+std::string EngineInformation(std::string_view productName, const CorvaneContextData& context,
+                              const std::vector<OpenClDevice>& devices,
+                              const CorvaneContextData::DeviceChoice& choice) {
   std::string text;
   if (!productName.empty()) AddLine(text, "Product", productName);
   char version[16];

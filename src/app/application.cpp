@@ -76,6 +76,9 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
     // ends as the shell expects of a process that the signal ended.
     const platform::TerminationEndsRunScope terminationEndsRun;
     const int exitCode = RunCommandLineMode(*engine, options, console);
+    // Done already unless the run ended early; then, as above, the process's
+    // exit is not left the device listing.
+    engine->AwaitDeviceList();
     if (exitCode == kExitOk || exitCode == kExitPhotoFailed) engine->DestroyAndDelete(1);
     return exitCode;
   }

@@ -61,8 +61,10 @@ bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem:
     // saved, and a resume passes it by. Any other failure may pass (memory,
     // the library): the entry waits again, and a resume retries it.
     if (TooSmallToRetouch(engine.inputImage.width, engine.inputImage.height)) entry.state = kEntryNotSaved;
-    if (!engine.errorPending)
-      engine.ReportError("Process Image Error", entry.fileName + " was not processed: the network gave no result for it");
+    if (!engine.errorPending) {
+      engine.ReportError("Process Image Error",
+                         entry.fileName + " was not processed: the network gave no result for it");
+    }
   }
   if (ShouldStopBatch(engine, entry)) return false;
   if (engine.batchQueue.state != kBatchRunning) {

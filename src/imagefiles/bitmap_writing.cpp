@@ -24,13 +24,14 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
     reason = "Not enough RAM to write " + target.string();
     return false;
   }
-  KeepImageLibraryMessages();
-  ClearImageLibraryMessage();
+  // The encoder's own messages, not those of a photo that another thread
+  // decodes meanwhile (the command line's next photo, a batch's thumbnail).
+  const ImageLibraryMessageCollector messages;
   BYTE* data = nullptr;
   DWORD size = 0;
   if (!FreeImage_SaveToMemory(format, bitmap, memory.get(), flags) ||
       !FreeImage_AcquireMemory(memory.get(), &data, &size)) {
-    const std::string cause = LastImageLibraryMessage();
+    const std::string cause = messages.Text();
     reason = "Cannot write " + target.string() + (cause.empty() ? "" : ": " + cause);
     return false;
   }

@@ -233,7 +233,10 @@ std::error_code UpdateKey(const std::string& key, const std::function<bool(Setti
   }
   const bool changed = change(loaded.values);
   if (!changed && loaded.state == FileState::kLoaded) return {};
-  if ((error = WritePrivateFile(file, FormatSettingsText(loaded.values)))) return error;
+  const std::string text = FormatSettingsText(loaded.values);
+  // Never a file that the next start would refuse to read.
+  if (text.size() > kMaxSettingsFileBytes) return std::make_error_code(std::errc::file_too_large);
+  if ((error = WritePrivateFile(file, text))) return error;
   // Written through: the next reader is served what was just written.
   struct stat status {};
   loaded.state = FileState::kLoaded;

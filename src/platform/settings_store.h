@@ -45,7 +45,9 @@ std::optional<std::string> ReadSettingsValue(const std::string& key, const std::
 // Creates `key` without values unless it exists.
 std::error_code CreateSettingsKey(const std::string& key);
 
-// Stores `value` under `name`, creating the key when needed.
+// Stores `value` under `name`, creating the key when needed. A value that
+// would make the file larger than kMaxSettingsFileBytes is not stored
+// (std::errc::file_too_large).
 std::error_code WriteSettingsValue(const std::string& key, const std::string& name, const std::string& value);
 
 }  // namespace tarsel::platform

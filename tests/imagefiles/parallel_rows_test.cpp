@@ -1,6 +1,8 @@
 #include "imagefiles/parallel_rows.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -94,6 +96,24 @@ TEST(RunRowChunks, EveryRowRunsOnceInChunksOfTheGivenSize) {
   int calls = 0;
   RunRowChunks(0, 8, 4, [&](std::int64_t, std::int64_t) { ++calls; });
   EXPECT_EQ(calls, 0);
+}
+
+// A child of fork() has none of its parent's pool threads: it starts a pool
+// of its own instead of waiting for threads that are not there. (Not under
+// ThreadSanitizer, which cannot start threads after such a fork.)
+TEST(RunRowSlices, AForkedChildSplitsRowsWithAPoolOfItsOwn) {
+  RunRowSlices(100, 10, [](std::int64_t, std::int64_t) {});  // the parent's pool exists
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    std::atomic<std::int64_t> rows{0};
+    RunRowSlices(1000, 10, [&](std::int64_t begin, std::int64_t end) { rows += end - begin; });
+    _exit(rows.load() == 1000 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

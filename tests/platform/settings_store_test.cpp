@@ -172,12 +172,18 @@ TEST_F(SettingsStore, SpecialOrOversizedFilesAreSetAsideOnceWithoutBeingRead) {
   EXPECT_TRUE(fs::is_character_file("/dev/zero"));
 }
 
-TEST_F(SettingsStore, AFileAtTheCapIsRead) {
+TEST_F(SettingsStore, AFileAtTheCapIsReadAndNoWriteGoesBeyondIt) {
   fs::create_directories(File().parent_path());
   const std::string value(kMaxSettingsFileBytes - 8, 'x');
   test::WriteFile(File(), "{\"a\":\"" + value + "\"}");
   ASSERT_EQ(fs::file_size(File()), kMaxSettingsFileBytes);
   EXPECT_EQ(ReadSettingsValue(kKey, "a"), value);
+  // Written back, the file would be refused at the next start: nothing is
+  // written, and the file stays as it was.
+  EXPECT_EQ(WriteSettingsValue(kKey, "b", "1"), std::errc::file_too_large);
+  EXPECT_EQ(fs::file_size(File()), kMaxSettingsFileBytes);
+  EXPECT_EQ(ReadSettingsValue(kKey, "a"), value);
+  EXPECT_FALSE(ReadSettingsValue(kKey, "b"));
 }
 
 // Names of the files in the watched folder that were opened since the last

@@ -1,9 +1,6 @@
 // The worker pool behind RunRowSlices and RunRowChunks: threads kept from
 // one call to the next, each call over only when all its rows are, several
-// callers at once, a job that itself splits its rows, and a forked child.
-#include <sys/wait.h>
-#include <unistd.h>
-
+// callers at once, and a job that itself splits its rows.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -128,21 +125,6 @@ TEST(WorkerPool, RowChunksSpreadOverPoolThreadsAndEveryRowRunsOnce) {
     for (std::int64_t r = begin; r < end; ++r) ++visits[static_cast<std::size_t>(r)];
   });
   for (auto& v : visits) EXPECT_EQ(v.load(), 1);
-}
-
-TEST(WorkerPool, AForkedChildSplitsRowsWithAPoolOfItsOwn) {
-  RunCountedCall(kPixelJobThreads);  // the parent's pool exists
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    std::atomic<std::int64_t> rows{0};
-    RunRowSlices(1000, kPixelJobThreads, [&](std::int64_t begin, std::int64_t end) { rows += end - begin; });
-    _exit(rows.load() == 1000 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

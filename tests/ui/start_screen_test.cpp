@@ -104,7 +104,9 @@ TEST_F(StartScreen, APathThatNamesNothingIsToldNotIgnored) {
     std::string answer;
     for (const auto& path : chosen) answer += path.string() + "\n";
     desktop.SetDialogAnswer(answer);
+    desktop.HoldDialogOpen(true);  // still open when Browse looks, however busy the machine
     Browse();
+    desktop.HoldDialogOpen(false);
     FramesUntilTheDialogAnswered();
     const auto toasts = engine.toasts.Snapshot();
     ASSERT_EQ(toasts.size(), 1u);
