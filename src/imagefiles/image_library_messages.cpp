@@ -15,6 +15,8 @@ std::string& LastMessage() {
   return text;
 }
 
+thread_local ImageLibraryMessageCollector* collector = nullptr;
+
 void KeepTiffMessage(const char* module, const char* format, va_list arguments) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, arguments);
@@ -35,8 +37,22 @@ void KeepTiffMessages() {
 
 void DLL_CALLCONV OnImageLibraryMessage(FREE_IMAGE_FORMAT, const char* message) {
   const std::string text = message != nullptr ? message : "";
+  if (collector != nullptr) collector->Add(text);
   std::lock_guard guard(messageLock);
   LastMessage() = text;
+}
+
+ImageLibraryMessageCollector::ImageLibraryMessageCollector() : outer_(collector) {
+  KeepImageLibraryMessages();
+  collector = this;
+}
+
+ImageLibraryMessageCollector::~ImageLibraryMessageCollector() { collector = outer_; }
+
+void ImageLibraryMessageCollector::Add(const std::string& message) {
+  if (message.empty()) return;
+  if (!text_.empty()) text_ += "; ";
+  text_ += message;
 }
 
 std::string LastImageLibraryMessage() {

@@ -1,5 +1,5 @@
 // The messages of the image-file library: the last one, kept for whoever
-// needs to say why a FreeImage call (an encoder's, a conversion's) failed.
+// needs to say why a FreeImage call failed, and those of one encoding.
 #pragma once
 
 #include <string>
@@ -20,6 +20,25 @@ void KeepImageLibraryMessages();
 // EXIF tag that a TIFF cannot hold, on each save). The program's own TIFF
 // decoder has handlers of its own. Process-wide.
 void KeepTiffMessages();
+
+// Collects the messages that the image-file library gives on the thread
+// that made it, for as long as it lives: why an encoder failed, say.
+// Calls KeepImageLibraryMessages. Collectors nest; the innermost collects.
+class ImageLibraryMessageCollector {
+ public:
+  ImageLibraryMessageCollector();
+  ~ImageLibraryMessageCollector();
+  ImageLibraryMessageCollector(const ImageLibraryMessageCollector&) = delete;
+  ImageLibraryMessageCollector& operator=(const ImageLibraryMessageCollector&) = delete;
+
+  // The messages so far, joined by "; "; empty when there were none.
+  const std::string& Text() const { return text_; }
+  void Add(const std::string& message);
+
+ private:
+  ImageLibraryMessageCollector* outer_;
+  std::string text_;
+};
 
 // The message kept last; empty when there has been none since the last
 // ClearImageLibraryMessage.
