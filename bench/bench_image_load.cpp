@@ -1,11 +1,14 @@
 // Loading a 24-megapixel JPEG into the float buffer and transforming it into
 // the monitor's colours: megapixels per second and peak bytes per pixel.
+// TARSEL_BENCH_JPEG names a further JPEG to load (bench/jpeg_load.sh passes
+// a camera-like one made with vips).
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -111,9 +114,29 @@ void BM_LoadAndTransformJpeg24MP(benchmark::State& state) {
   state.counters["peak_B/px"] = peakBytesPerPixel;
 }
 
+// The JPEG that TARSEL_BENCH_JPEG names, loaded as the window loads it.
+void BM_LoadGivenJpeg(benchmark::State& state) {
+  const char* path = std::getenv("TARSEL_BENCH_JPEG");
+  if (path == nullptr) {
+    state.SkipWithError("TARSEL_BENCH_JPEG names no file");
+    return;
+  }
+  double megapixels = 0;
+  for (auto _ : state) {
+    ImageHandler handler;
+    bool errorFlag = false;
+    std::string message;
+    if (!handler.LoadFile(path, nullptr, true, errorFlag, message)) state.SkipWithError(message.c_str());
+    megapixels = handler.image.PixelCount() / 1e6;
+    benchmark::DoNotOptimize(handler.image.data);
+  }
+  state.counters["MP/s"] = benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 BENCHMARK(BM_LoadJpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_TransformRgb24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_LoadAndTransformJpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LoadGivenJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 }  // namespace tarsel

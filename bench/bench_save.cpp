@@ -69,7 +69,8 @@ void FillOutput(ImageHandler& handler, int photoBitsPerPixel) {
   }
   handler.bitsPerPixel = photoBitsPerPixel;
   handler.sourceResolution = ImageHandler::Resolution{3780, 3780};  // 96 dpi
-  if (handler.metadata.Empty()) handler.metadata = ReadPhotoMetadata(CameraPhoto().string());
+  std::string problems;
+  if (handler.metadata.Empty()) handler.metadata = ReadPhotoMetadata(CameraPhoto().string(), problems);
 }
 
 void Save(benchmark::State& state, const char* name, int photoBitsPerPixel) {

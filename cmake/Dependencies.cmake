@@ -7,7 +7,10 @@ pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(EXEMPI REQUIRED IMPORTED_TARGET exempi-2.0)
 # EXIF, IPTC and XMP carried from a photo into its saved copies.
 pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
-# FreeImage's TIFF codec; only its message handlers are set by the program.
+# The photo decoders: libjpeg-turbo, libpng and libtiff read the pixels of
+# JPEG, PNG and TIFF photos (FreeImage only holds and writes bitmaps).
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng16)
 pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)

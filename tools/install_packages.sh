@@ -8,6 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   # image files, colour, metadata
   libfreeimage-dev liblcms2-dev libexempi-dev libexiv2-dev zlib1g-dev liblodepng-dev libtiff-dev
+  libjpeg62-turbo-dev libpng-dev
   # settings texts, online services
   nlohmann-json3-dev libcurl4-openssl-dev ca-certificates
   # window and drawing

@@ -110,7 +110,9 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLineOptions& o
     if (is("-input", "-i")) {
       options.argumentsHandled = true;
       options.interfaceMode = false;
-      if (!hasValue) return Refuse(console, kCommandLineError, "Missing input value");
+      // An empty value is no value: taken as a folder it would be the
+      // working folder, whose photos nobody named.
+      if (!hasValue || args[i + 1].empty()) return Refuse(console, kCommandLineError, "Missing input value");
       if (CollectInput(args[++i], options, console) != 0) return 1;
     } else if (is("-output", "-o")) {
       options.argumentsHandled = true;

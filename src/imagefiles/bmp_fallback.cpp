@@ -1,5 +1,6 @@
 #include "imagefiles/bmp_fallback.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -20,8 +21,9 @@ std::optional<BmpLayout> ParseBmpHeader(std::span<const std::uint8_t, kBmpHeader
   if (layout.width <= 0 || layout.height <= 0 || layout.imageSize == 0) return std::nullopt;
   if (bits != 24 && bits != 32) return std::nullopt;
   layout.bytesPerPixel = static_cast<int>(bits / 8);
-  const std::int64_t expected = std::int64_t{layout.bytesPerPixel} * layout.width * layout.height;
-  if (expected != layout.imageSize) return std::nullopt;
+  // Both sides are below 2^31: their product fits, the bytes' may not.
+  const std::int64_t pixels = std::int64_t{layout.width} * layout.height;
+  if (pixels > UINT32_MAX || pixels * layout.bytesPerPixel != layout.imageSize) return std::nullopt;
   return layout;
 }
 

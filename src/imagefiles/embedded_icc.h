@@ -1,11 +1,12 @@
-// The ICC profile embedded in a photo file.
+// The ICC profile embedded in a photo file, and whether the program can use
+// it for the photo's pixels.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
-
-#include <FreeImage.h>
 
 #include "imagefiles/photo_metadata.h"
 
@@ -15,10 +16,17 @@ namespace tarsel {
 // header's own size field (big-endian, first four bytes) equals its size.
 bool IsAcceptableIccProfile(std::span<const std::uint8_t> profile);
 
-// The accepted embedded profile of a decoded photo: FreeImage's, or the one
-// that the metadata library read from the file where FreeImage gives none
-// (it does not return a PNG's iCCP chunk). Empty when the photo has none or
-// the profile fails IsAcceptableIccProfile.
-std::vector<std::uint8_t> ReadEmbeddedIccProfile(FIBITMAP* bitmap, const PhotoMetadata& metadata);
+// The profile a photo embeds: the one its decoder found, else the one the
+// metadata library read from the file (a decoder may drop one it finds
+// malformed). Not checked.
+std::vector<std::uint8_t> EmbeddedIccProfile(std::vector<std::uint8_t> fromDecoder, const PhotoMetadata& metadata);
+
+// Why `profile` cannot be used for a photo whose pixels are grey or RGB, in
+// a few words; none when it can. A usable profile is whole (its size, its
+// signature, every tag inside it), describes a device's or a colour space's
+// colours (not a link, an abstract or a named-colour profile), in RGB, or
+// in grey for grey pixels, and LittleCMS reads it and, for RGB, converts
+// from it.
+std::optional<std::string> UnusableProfileReason(std::span<const std::uint8_t> profile, bool greyPixels);
 
 }  // namespace tarsel

@@ -21,6 +21,7 @@
 #include "imagefiles/image_buffer.h"
 #include "imagefiles/matrix_shaper_transform.h"
 #include "imagefiles/output_file_write.h"
+#include "imagefiles/photo_decoding.h"
 #include "imagefiles/photo_metadata.h"
 #include "platform/read_only_file.h"
 
@@ -37,11 +38,15 @@ class ImageHandler {
   // Loads one photo file: the picture into `image` (3 channels, or 4 when it
   // has alpha and `keepAlpha` is set; values 0..1, top row first, turned
   // upright by its EXIF orientation), the bitmap, the embedded profile with
-  // the screen transforms, and the metadata.
+  // the screen transforms, and the metadata. Only JPEG, PNG, TIFF and BMP
+  // files are opened, told by their content, and only when the machine can
+  // give what opening them takes (see ProbePhotoFile).
   // On failure sets `errorFlag`, replaces `message` and returns false, with
   // everything the load allocated released again; errorFlag is never cleared.
-  // A colour-management failure is reported the same way but the load goes
-  // on. `window` tells which monitor's profile to use.
+  // A photo that loads with a fault (damaged pixel data, a profile that
+  // cannot be used and is left out, unreadable metadata, a colour-management
+  // failure) sets them the same way, one line per fault, and returns true.
+  // `window` tells which monitor's profile to use.
   bool LoadFile(std::filesystem::path path, const void* window, bool keepAlpha, bool& errorFlag, std::string& message);
 
   // Builds `outputBitmap` from `output` for the format that `target`'s
@@ -125,11 +130,10 @@ class ImageHandler {
   ImageBuffer nextImageBlock;
 
  private:
-  enum class DecodeOutcome { kLoaded, kNotDecoded, kFailed };
-  // FreeImage's part of LoadFile: the size check, decoding, the profile and
-  // the float image. kFailed has been reported; kNotDecoded has not.
-  DecodeOutcome DecodeWithFreeImage(platform::ReadOnlyFile& file, FREE_IMAGE_FORMAT format, const void* window,
-                                    bool keepAlpha, bool& errorFlag, std::string& message);
+  // The decoded bitmap's part of LoadFile: the profile, the turn upright and
+  // the float image. A failure is reported.
+  bool ImportDecodedPhoto(DecodedPhoto& decoded, const void* window, bool keepAlpha, bool& errorFlag,
+                          std::string& message);
   void DeleteTransforms();
 };
 

@@ -1,5 +1,5 @@
 // The messages of the image-file library: the last one, kept for whoever
-// needs to say why a FreeImage call failed, and those of one decode.
+// needs to say why a FreeImage call failed, and those of one encoding.
 #pragma once
 
 #include <string>
@@ -17,12 +17,12 @@ void KeepImageLibraryMessages();
 
 // Sends the TIFF codec's warnings and errors to OnImageLibraryMessage
 // instead of standard error, where FreeImage leaves them (one line for every
-// EXIF tag that a TIFF cannot hold, on each save and load). Process-wide.
+// EXIF tag that a TIFF cannot hold, on each save). The program's own TIFF
+// decoder has handlers of its own. Process-wide.
 void KeepTiffMessages();
 
 // Collects the messages that the image-file library gives on the thread
-// that made it, for as long as it lives: the warnings of a decode that still
-// succeeds, such as a JPEG that ends early and loads with its rest grey.
+// that made it, for as long as it lives: why an encoder failed, say.
 // Calls KeepImageLibraryMessages. Collectors nest; the innermost collects.
 class ImageLibraryMessageCollector {
  public:

@@ -4,9 +4,9 @@
 #include "imagefiles/bmp_fallback.h"
 #include "imagefiles/embedded_icc.h"
 #include "imagefiles/image_handler.h"
-#include "imagefiles/image_library_messages.h"
 #include "imagefiles/load_failure.h"
 #include "imagefiles/photo_decoding.h"
+#include "imagefiles/photo_probe.h"
 #include "imagefiles/pixel_conversion.h"
 #include "imagefiles/xmp_toolkit.h"
 
@@ -14,6 +14,12 @@ namespace tarsel {
 namespace {
 
 constexpr const char* kNotEnoughRam = "Not enough RAM to load image!";
+
+void JoinProblems(std::string& problems, const std::string& more) {
+  if (more.empty()) return;
+  if (!problems.empty()) problems += "; ";
+  problems += more;
+}
 
 }  // namespace
 
@@ -26,103 +32,84 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
 
   platform::ReadOnlyFile file;
   if (!file.Open(path)) return FailLoad(errorFlag, message, "Cannot get read access to file " + shownPath);
-
-  const FREE_IMAGE_FORMAT format = DetectImageFormat(file, path);
-  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
-    return FailLoad(errorFlag, message, "Unknown format for file " + shownPath);
-  // Only formats that the program can also save are opened.
-  if (!FreeImage_FIFSupportsWriting(format))
-    return FailLoad(errorFlag, message, "Image format is not writable for file " + shownPath);
+  const PhotoProbe probe = ProbeOpenFile(file, shownPath, PhotoUse::kEditing);
+  if (!probe.ok) return FailLoad(errorFlag, message, probe.message);
 
   // Read first: the decoding needs the photo's orientation, and its profile
-  // where FreeImage gives none.
-  metadata = ReadPhotoMetadata(file.PathOfOpenFile());
-  const DecodeOutcome outcome = DecodeWithFreeImage(file, format, window, keepAlpha, errorFlag, message);
-  bool loaded = outcome == DecodeOutcome::kLoaded;
-  if (outcome == DecodeOutcome::kNotDecoded && format == FIF_BMP) loaded = ReadBmpFile(file, image, 3);
-  if (!loaded) {
+  // where the decoder gives none. The library reads by path; this path names
+  // the very file checked above.
+  std::string metadataProblems;
+  metadata = ReadPhotoMetadata(file.PathOfOpenFile(), metadataProblems);
+  DecodedPhoto decoded = DecodePhoto(probe.kind, file);
+  if (decoded.bitmap != nullptr) {
+    if (!ImportDecodedPhoto(decoded, window, keepAlpha, errorFlag, message)) {
+      ReleaseAll();
+      return false;
+    }
+  } else if (!(decoded.unknownBmpLayout && ReadBmpFile(file, image, 3))) {
     ReleaseAll();
-    if (outcome == DecodeOutcome::kFailed) return false;
-    return FailLoad(errorFlag, message, "Cannot load image " + shownPath);
+    return FailLoad(errorFlag, message, "Cannot load image " + shownPath + ": " + decoded.failure);
   }
 
-  // The toolkit opens by path; this path names the very file checked and decoded above.
-  std::string toolkitMessages;
-  xmp = ReadXmpMetadata(file.PathOfOpenFile(), toolkitMessages);
-  if (!toolkitMessages.empty()) {
-    // The photo loaded; its metadata's faults are only told.
-    AddLoadWarning(errorFlag, message, "Metadata of " + shownPath + " partly unreadable: " + toolkitMessages);
-  }
+  std::string xmpProblems;
+  xmp = XmpMetadataOfPacket(metadata.XmpPacket(), xmpProblems);
+  JoinProblems(metadataProblems, xmpProblems);
+  // The photo loaded; its metadata's faults are only told.
+  if (!metadataProblems.empty())
+    AddLoadWarning(errorFlag, message, "Metadata of " + shownPath + " partly unreadable: " + metadataProblems);
   return true;
 }
 
-ImageHandler::DecodeOutcome ImageHandler::DecodeWithFreeImage(platform::ReadOnlyFile& file, FREE_IMAGE_FORMAT format,
-                                                              const void* window, bool keepAlpha, bool& errorFlag,
-                                                              std::string& message) {
-  auto fail = [&](const std::string& text) {
-    FailLoad(errorFlag, message, text);
-    return DecodeOutcome::kFailed;
-  };
-  const int flags = LoadFlagsFor(format);
-  switch (CheckPictureSize(file, format, flags)) {
-    case HeaderCheck::kTooLarge: return fail(kNotEnoughRam);
-    case HeaderCheck::kUnreadable: return DecodeOutcome::kNotDecoded;
-    case HeaderCheck::kFits: break;
+bool ImageHandler::ImportDecodedPhoto(DecodedPhoto& decoded, const void* window, bool keepAlpha, bool& errorFlag,
+                                      std::string& message) {
+  const std::string shownPath = path.string();
+  sourceBitmap = decoded.bitmap.release();
+  const int channels = ChannelCountOfBitmap(sourceBitmap);
+  std::vector<std::uint8_t> embeddedProfile = EmbeddedIccProfile(std::move(decoded.iccProfile), metadata);
+  if (!embeddedProfile.empty()) {
+    if (const auto reason = UnusableProfileReason(embeddedProfile, channels == 1)) {
+      // Kept, it would make every save of the photo fail or its colours wrong.
+      AddLoadWarning(errorFlag, message,
+                     "The colour profile of " + shownPath + " cannot be used and was left out: " + *reason);
+      embeddedProfile.clear();
+    }
   }
-  std::string decoderMessages;
-  {
-    const ImageLibraryMessageCollector collector;
-    sourceBitmap = DecodeBitmap(file, format, flags);
-    decoderMessages = collector.Text();
-  }
-  if (sourceBitmap == nullptr) return DecodeOutcome::kNotDecoded;
-
-  const std::int64_t width = FreeImage_GetWidth(sourceBitmap);
-  const std::int64_t height = FreeImage_GetHeight(sourceBitmap);
-  if (!FreeImage_HasPixels(sourceBitmap) || width == 0 || height == 0)
-    return fail("Failed to load image " + path.string());
-  if (width * height > kMaxPhotoPixels) return fail(kNotEnoughRam);
-
-  const std::vector<std::uint8_t> embeddedProfile = ReadEmbeddedIccProfile(sourceBitmap, metadata);
-  if (!NormalizeBitmapKind(sourceBitmap)) return fail("Unsupported pixel type in file " + path.string());
   // Shown and processed upright; a save into a format that keeps the tag
   // turns the result back (FinishSaving).
-  if (!TurnUpright(sourceBitmap, metadata.Orientation())) return fail(kNotEnoughRam);
+  if (!TurnUpright(sourceBitmap, metadata.Orientation())) return FailLoad(errorFlag, message, kNotEnoughRam);
   appliedOrientation = metadata.Orientation();
-  const int channels = ChannelCountOfBitmap(sourceBitmap);
   std::swap(image, nextImageBlock);  // taken when it fits, else freed
   if (!image.AllocateWithSpare(static_cast<std::int32_t>(FreeImage_GetWidth(sourceBitmap)),
                                static_cast<std::int32_t>(FreeImage_GetHeight(sourceBitmap)), channels, 1))
-    return fail(kNotEnoughRam);
+    return FailLoad(errorFlag, message, kNotEnoughRam);
 
   SetupColorManagement(embeddedProfile.empty() ? nullptr : embeddedProfile.data(), embeddedProfile.size(), window,
                        errorFlag, message);
 
   const std::uint8_t* bits = FreeImage_GetBits(sourceBitmap);
-  if (bits == nullptr) return fail("Could not get access to image buffer!");
+  if (bits == nullptr) return FailLoad(errorFlag, message, "Could not get access to image buffer!");
   bitsPerPixel = static_cast<int>(FreeImage_GetBPP(sourceBitmap));
   ImportPixels(bits, image, bitsPerPixel / channels, FreeImage_GetPitch(sourceBitmap), channels, FI_RGBA_RED,
                FI_RGBA_GREEN, FI_RGBA_BLUE, true);
 
-  // Imported, the bitmap would only hold 3 to 16 more bytes per pixel for
+  // Imported, the bitmap would only hold 1 to 16 more bytes per pixel for
   // the photo's whole life.
   sourceResolution = Resolution{FreeImage_GetDotsPerMeterX(sourceBitmap), FreeImage_GetDotsPerMeterY(sourceBitmap)};
   FreeImage_Unload(sourceBitmap);
   sourceBitmap = nullptr;
 
   if (channels < 3) {
-    if (!image.ConvertToRgb()) return fail("Could not convert grayscale image when loading!");
+    if (!image.ConvertToRgb()) return FailLoad(errorFlag, message, "Could not convert grayscale image when loading!");
   } else if (channels >= 4 && !keepAlpha) {
-    if (!image.ConvertToRgb()) return fail("Could not convert image when loading!");
+    if (!image.ConvertToRgb()) return FailLoad(errorFlag, message, "Could not convert image when loading!");
   }
-  // The JPEG decoder speaks only of damaged data (a file cut short, corrupt
-  // segments) and still gives the picture, what it could not read grey: the
-  // photo opens, and the user is told.
-  if (format == FIF_JPEG && !decoderMessages.empty()) {
+  // The decoders give what they could read of a damaged file (the rest grey
+  // or black): the photo opens, and the user is told.
+  if (!decoded.damage.empty()) {
     AddLoadWarning(errorFlag, message,
-                   "The photo " + path.string() + " is damaged, parts of it may be missing: " + decoderMessages);
+                   "The photo " + shownPath + " is damaged, parts of it may be missing: " + decoded.damage);
   }
-  return DecodeOutcome::kLoaded;
+  return true;
 }
 
 }  // namespace tarsel

@@ -1,97 +1,62 @@
 #include "imagefiles/photo_decoding.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <limits>
-#include <vector>
+#include <cmath>
 
+#include "imagefiles/bmp_decoding.h"
 #include "imagefiles/exif_orientation.h"
-#include "imagefiles/header_dimensions.h"
+#include "imagefiles/jpeg_decoding.h"
+#include "imagefiles/png_decoding.h"
+#include "imagefiles/tiff_decoding.h"
 
 namespace tarsel {
-namespace {
 
-platform::ReadOnlyFile& FileOf(fi_handle handle) { return *static_cast<platform::ReadOnlyFile*>(handle); }
-
-unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-  if (size == 0) return 0;
-  const std::size_t bytes = static_cast<std::size_t>(size) * count;
-  return static_cast<unsigned>(FileOf(handle).Read(buffer, bytes) / size);
-}
-
-unsigned DLL_CALLCONV WriteProc(void*, unsigned, unsigned, fi_handle) { return 0; }
-
-int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin) {
-  return FileOf(handle).Seek(offset, origin) ? 0 : -1;
-}
-
-long DLL_CALLCONV TellProc(fi_handle handle) { return static_cast<long>(FileOf(handle).Tell()); }
-
-bool WithinCap(std::int64_t width, std::int64_t height) {
-  return width >= 0 && height >= 0 && (width == 0 || height <= kMaxPhotoPixels / width);
-}
-
-}  // namespace
-
-FreeImageIO& ReadOnlyFileIo() {
-  static FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
-  return io;
-}
-
-FREE_IMAGE_FORMAT DetectImageFormat(platform::ReadOnlyFile& file, const std::filesystem::path& path) {
-  file.Seek(0, SEEK_SET);
-  FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&ReadOnlyFileIo(), &file, 0);
-  if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
-  return format;
-}
-
-int LoadFlagsFor(FREE_IMAGE_FORMAT format) { return format == FIF_JPEG ? JPEG_ACCURATE : 0; }
-
-HeaderCheck CheckPictureSize(platform::ReadOnlyFile& file, FREE_IMAGE_FORMAT format, int flags) {
-  if (HasOwnHeaderParser(format)) {
-    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::int64_t>(file.Size(), 1 << 20)));
-    if (!file.ReadAt(0, head.data(), head.size())) return HeaderCheck::kUnreadable;
-    const auto size = ParseHeaderDimensions(format, head);
-    if (!size) return HeaderCheck::kUnreadable;
-    return WithinCap(size->width, size->height) ? HeaderCheck::kFits : HeaderCheck::kTooLarge;
+BitmapPtr AllocateBitmap(FREE_IMAGE_TYPE type, std::int64_t width, std::int64_t height, int bytesPerPixel) {
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return nullptr;
+  BitmapPtr bitmap(FreeImage_AllocateT(type, static_cast<int>(width), static_cast<int>(height), 8 * bytesPerPixel));
+  if (bitmap != nullptr && type == FIT_BITMAP && bytesPerPixel == 1) {
+    RGBQUAD* palette = FreeImage_GetPalette(bitmap.get());
+    for (int i = 0; i < 256; ++i) {
+      const auto level = static_cast<BYTE>(i);
+      palette[i] = RGBQUAD{level, level, level, 0};
+    }
   }
-  if (!FreeImage_FIFSupportsNoPixels(format)) return HeaderCheck::kFits;  // checked again after decoding
-  file.Seek(0, SEEK_SET);
-  FIBITMAP* header = FreeImage_LoadFromHandle(format, &ReadOnlyFileIo(), &file, flags | FIF_LOAD_NOPIXELS);
-  if (header == nullptr) return HeaderCheck::kUnreadable;
-  const bool fits = WithinCap(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
-  FreeImage_Unload(header);
-  return fits ? HeaderCheck::kFits : HeaderCheck::kTooLarge;
+  return bitmap;
 }
 
-FIBITMAP* DecodeBitmap(platform::ReadOnlyFile& file, FREE_IMAGE_FORMAT format, int flags) {
-  file.Seek(0, SEEK_SET);
-  return FreeImage_LoadFromHandle(format, &ReadOnlyFileIo(), &file, flags);
-}
-
-bool NormalizeBitmapKind(FIBITMAP*& bitmap) {
-  switch (FreeImage_GetImageType(bitmap)) {
-    case FIT_UINT16:
-    case FIT_FLOAT:
-    case FIT_RGB16:
-    case FIT_RGBA16:
-    case FIT_RGBF:
-    case FIT_RGBAF: return true;
-    case FIT_BITMAP: break;
-    default: return false;
+std::optional<PhotoHeader> ReadPhotoHeader(PhotoKind kind, platform::ReadOnlyFile& file, std::string& reason) {
+  switch (kind) {
+    case PhotoKind::kJpeg: return ReadJpegHeader(file, reason);
+    case PhotoKind::kPng: return ReadPngHeader(file, reason);
+    case PhotoKind::kTiff: return ReadTiffHeader(file, reason);
+    case PhotoKind::kBmp: return ReadBmpHeader(file, reason);
   }
-  const unsigned bits = FreeImage_GetBPP(bitmap);
-  const bool transparent = FreeImage_IsTransparent(bitmap);
-  if (bits == 24 || bits == 32) return true;
-  if (bits == 8 && FreeImage_GetColorType(bitmap) == FIC_MINISBLACK && !transparent) return true;
-  FIBITMAP* converted = transparent ? FreeImage_ConvertTo32Bits(bitmap) : FreeImage_ConvertTo24Bits(bitmap);
-  if (converted == nullptr) return false;
-  FreeImage_CloneMetadata(converted, bitmap);
-  FreeImage_Unload(bitmap);
-  bitmap = converted;
-  return true;
+  return std::nullopt;
+}
+
+DecodedPhoto DecodePhoto(PhotoKind kind, platform::ReadOnlyFile& file) {
+  switch (kind) {
+    case PhotoKind::kJpeg: return DecodeJpeg(file);
+    case PhotoKind::kPng: return DecodePng(file);
+    case PhotoKind::kTiff: return DecodeTiff(file);
+    case PhotoKind::kBmp: return DecodeBmp(file);
+  }
+  return {};
 }
 
 bool TurnUpright(FIBITMAP*& bitmap, int orientation) { return ApplyPictureTurn(bitmap, UprightTurn(orientation)); }
+
+std::optional<unsigned> DotsPerMeter(double resolution, ResolutionUnit unit) {
+  const double perMeter = unit == ResolutionUnit::kInch ? resolution / 0.0254 : resolution * 100.0;
+  if (!std::isfinite(perMeter) || perMeter < 1.0 || perMeter > 1e9) return std::nullopt;
+  return static_cast<unsigned>(perMeter + 0.5);
+}
+
+void SetBitmapResolution(FIBITMAP* bitmap, double x, double y, ResolutionUnit unit) {
+  const auto dotsX = DotsPerMeter(x, unit);
+  const auto dotsY = DotsPerMeter(y, unit);
+  if (!dotsX || !dotsY) return;
+  FreeImage_SetDotsPerMeterX(bitmap, *dotsX);
+  FreeImage_SetDotsPerMeterY(bitmap, *dotsY);
+}
 
 }  // namespace tarsel

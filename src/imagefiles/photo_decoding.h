@@ -1,14 +1,19 @@
-// The steps that every photo load shares (full-size and scaled): format
-// detection, the size check before decoding, decoding from the program's own
-// file handle, and turning the decoded bitmap into a kind the float
-// conversion reads.
+// The four kinds of photo file decoded into FreeImage bitmaps. The pixels
+// come from libraries that are maintained and fuzzed upstream (libjpeg-turbo,
+// libpng, libtiff) or from the program's own BMP reader, each handed only a
+// header that was read and checked first; FreeImage itself parses no photo
+// file and no metadata. Metadata is read by the metadata library alone.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <FreeImage.h>
 
+#include "imagefiles/photo_probe.h"
 #include "platform/read_only_file.h"
 
 namespace tarsel {
@@ -17,39 +22,64 @@ namespace tarsel {
 // (about 250 megapixels: 3 GB as float RGB).
 inline constexpr std::int64_t kMaxPhotoPixels = 250'000'000;
 
-// FreeImage I/O callbacks over a ReadOnlyFile; the handle is the file.
-FreeImageIO& ReadOnlyFileIo();
-
-// The format by the file's signature, else by the path's extension;
-// FIF_UNKNOWN when neither tells.
-FREE_IMAGE_FORMAT DetectImageFormat(platform::ReadOnlyFile& file, const std::filesystem::path& path);
-
-// FreeImage load flags: exact decoding for JPEG, none otherwise. The picture
-// comes as stored; TurnUpright applies its orientation, the same way for
-// every format.
-int LoadFlagsFor(FREE_IMAGE_FORMAT format);
-
-enum class HeaderCheck {
-  kFits,      // the picture's size is known and within kMaxPhotoPixels
-  kTooLarge,  // the header asks for more pixels than that
-  kUnreadable // the header cannot be read: the file cannot be decoded
+// What a file's header says its decoder will make of it.
+struct PhotoHeader {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  int bitmapBytesPerPixel = 0;   // of the decoded bitmap
+  int decoderBytesPerPixel = 0;  // the decoder's own working memory while it runs
+  bool hasAlpha = false;
+  // When not empty, the file holds none of the pixels it describes: why.
+  std::string noPictureData;
 };
-HeaderCheck CheckPictureSize(platform::ReadOnlyFile& file, FREE_IMAGE_FORMAT format, int flags);
 
-// Decodes the whole file; none when FreeImage cannot.
-FIBITMAP* DecodeBitmap(platform::ReadOnlyFile& file, FREE_IMAGE_FORMAT format, int flags);
+struct BitmapUnloader {
+  void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapUnloader>;
 
-// Makes `bitmap` a kind that ImportPixels reads: palette and 16-bit 5-6-5
-// pictures become their real colours (with alpha when they have
-// transparency), a grey palette stays one grey channel; the metadata comes
-// along. False for pixel types that are not photos (signed, 32-bit integer,
-// double and complex samples), and when the conversion fails. The bitmap is
-// replaced only on success.
-bool NormalizeBitmapKind(FIBITMAP*& bitmap);
+// A bitmap of one of the kinds that ImportPixels reads: 8-bit grey, 24-bit
+// BGR, 32-bit BGRA, or 16-bit and float grey, RGB and RGBA. Its rows are
+// FreeImage's (bottom row first), in the order the file stores them: the
+// EXIF orientation is applied afterwards.
+struct DecodedPhoto {
+  BitmapPtr bitmap;  // none when nothing could be decoded
+  // The embedded ICC profile as the file holds it, not checked.
+  std::vector<std::uint8_t> iccProfile;
+  // When not empty, parts of the picture are not in the file (cut short,
+  // damaged data, blocks beyond its end); the rest decoded. Says why.
+  std::string damage;
+  // When there is no bitmap: why, in a few words.
+  std::string failure;
+  // A BMP whose header is of no layout the reader knows (the plain
+  // uncompressed reader may still read it).
+  bool unknownBmpLayout = false;
+};
+
+// A bitmap for a decoder to fill: `type` with `bytesPerPixel`; an 8-bit one
+// is grey. None when it cannot be allocated.
+BitmapPtr AllocateBitmap(FREE_IMAGE_TYPE type, std::int64_t width, std::int64_t height, int bytesPerPixel);
+
+// Reads and checks the header of a file of `kind` without decoding pixels.
+// None, with `reason`, when it cannot be read or describes a picture that
+// the decoder does not take.
+std::optional<PhotoHeader> ReadPhotoHeader(PhotoKind kind, platform::ReadOnlyFile& file, std::string& reason);
+
+// Decodes a file whose header ReadPhotoHeader accepted.
+DecodedPhoto DecodePhoto(PhotoKind kind, platform::ReadOnlyFile& file);
 
 // Turns a decoded bitmap stored in EXIF `orientation` upright; a turn
 // replaces the bitmap. False when FreeImage cannot (no memory), with the
 // bitmap as it was.
 bool TurnUpright(FIBITMAP*& bitmap, int orientation);
+
+// Dots per metre of a resolution given per inch or per centimetre, rounded;
+// none for a value that is no resolution (not positive, not finite, absurd).
+enum class ResolutionUnit { kInch, kCentimetre };
+std::optional<unsigned> DotsPerMeter(double resolution, ResolutionUnit unit);
+
+// Sets the resolution of `bitmap` where both values are resolutions;
+// otherwise it keeps FreeImage's default.
+void SetBitmapResolution(FIBITMAP* bitmap, double x, double y, ResolutionUnit unit);
 
 }  // namespace tarsel

@@ -35,14 +35,32 @@ void LockXmpToolkit(void* lock, bool lockNotUnlock) {
   }
 }
 
+// The problems the library reports while the current thread reads a file;
+// none when no read is collecting them.
+thread_local std::string* problemsOfThisThread = nullptr;
+
+// Errors are parts of a file the library could not read; of its warnings
+// only those that say a whole family could not be decoded count: the others
+// are about oddities it reads past (a maker note's unusual layout).
+void KeepLibraryError(int level, const char* message) {
+  if (problemsOfThisThread == nullptr || message == nullptr) return;
+  std::string_view text(message);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  if (text.empty() || (level < Exiv2::LogMsg::error && !text.starts_with("Failed to decode"))) return;
+  if (!problemsOfThisThread->empty()) *problemsOfThisThread += "; ";
+  *problemsOfThisThread += text;
+}
+
 // The library's XMP part is not thread-safe: photos and thumbnails are read
 // on several threads at once, so every XMP call goes through one lock. Its
-// warnings would only reach standard error; failures arrive as exceptions.
+// messages would reach standard error: those about damage are kept for the
+// read that caused them instead. Failures arrive as exceptions.
 void StartMetadataLibrary() {
   static std::mutex xmpLock;
   static std::once_flag started;
   std::call_once(started, [] {
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::LogMsg::setHandler(KeepLibraryError);
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
     Exiv2::XmpParser::initialize(LockXmpToolkit, &xmpLock);
   });
 }
@@ -130,8 +148,13 @@ bool PhotoMetadata::Empty() const {
          (families_->exif.empty() && families_->iptc.empty() && families_->xmp.empty() && families_->comment.empty());
 }
 
-PhotoMetadata ReadPhotoMetadata(const std::string& path) {
+PhotoMetadata ReadPhotoMetadata(const std::string& path, std::string& problems) {
   StartMetadataLibrary();
+  problems.clear();
+  problemsOfThisThread = &problems;
+  struct StopCollecting {
+    ~StopCollecting() { problemsOfThisThread = nullptr; }
+  } stop;
   PhotoMetadata metadata;
   try {
     const auto image = Exiv2::ImageFactory::open(path, false);
@@ -151,9 +174,21 @@ PhotoMetadata ReadPhotoMetadata(const std::string& path) {
       const Exiv2::DataBuf* profile = image->iccProfile();
       metadata.iccProfile_.assign(profile->pData_, profile->pData_ + profile->size_);
     }
+    metadata.xmpPacket_ = image->xmpPacket();
+    // A TIFF holds its packet in a tag of its directory, which the library
+    // decodes without keeping the packet itself.
+    const auto tag = families->exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+    if (metadata.xmpPacket_.empty() && tag != families->exif.end()) {
+      std::string packet(static_cast<std::size_t>(tag->size()), '\0');
+      tag->copy(reinterpret_cast<Exiv2::byte*>(packet.data()), Exiv2::littleEndian);
+      metadata.xmpPacket_ = std::move(packet);
+    }
     metadata.families_ = std::move(families);
-  } catch (const std::exception&) {
-    return PhotoMetadata();  // unknown to the library, or damaged: the photo has none
+  } catch (const std::exception& e) {
+    // Damaged beyond what the library reads past: the photo has none.
+    if (!problems.empty()) problems += "; ";
+    problems += e.what();
+    return PhotoMetadata();
   }
   return metadata;
 }

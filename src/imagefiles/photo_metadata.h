@@ -27,20 +27,26 @@ class PhotoMetadata {
   // The ICC profile as the file embeds it (PNG's iCCP chunk among others);
   // empty when there is none. Not checked.
   const std::vector<std::uint8_t>& IccProfile() const { return iccProfile_; }
+  // The XMP packet as the file holds it; empty when there is none. Not
+  // checked: the library may have failed to read it.
+  const std::string& XmpPacket() const { return xmpPacket_; }
 
   struct Families;  // the library's three collections
 
  private:
-  friend PhotoMetadata ReadPhotoMetadata(const std::string& path);
+  friend PhotoMetadata ReadPhotoMetadata(const std::string& path, std::string& problems);
   friend class MetadataEmbedding;
   std::unique_ptr<Families> families_;
   std::vector<std::uint8_t> iccProfile_;
+  std::string xmpPacket_;
   int orientation_ = 1;
 };
 
 // The metadata of the file at `path`. A file that has none, or that the
 // library cannot read, gives an empty record: a photo loads without it.
-PhotoMetadata ReadPhotoMetadata(const std::string& path);
+// What the library found damaged (a directory it did not read, metadata it
+// could not decode) is told in `problems`, "; " between; empty when nothing.
+PhotoMetadata ReadPhotoMetadata(const std::string& path, std::string& problems);
 
 // The picture that a saved file holds: its size and the EXIF orientation
 // that its pixels are stored in.

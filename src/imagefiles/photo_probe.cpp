@@ -1,13 +1,12 @@
 #include "imagefiles/photo_probe.h"
 
-#include <FreeImage.h>
-
+#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 
 #include "imagefiles/photo_decoding.h"
-#include "platform/read_only_file.h"
+#include "imagefiles/photo_memory.h"
+#include "platform/available_memory.h"
 
 namespace tarsel {
 namespace {
@@ -16,14 +15,8 @@ bool StartsWith(std::span<const std::uint8_t> head, std::initializer_list<std::u
   return head.size() >= signature.size() && std::equal(signature.begin(), signature.end(), head.begin());
 }
 
-FREE_IMAGE_FORMAT FreeImageFormatOf(PhotoKind kind) {
-  switch (kind) {
-    case PhotoKind::kJpeg: return FIF_JPEG;
-    case PhotoKind::kPng: return FIF_PNG;
-    case PhotoKind::kTiff: return FIF_TIFF;
-    case PhotoKind::kBmp: return FIF_BMP;
-  }
-  return FIF_UNKNOWN;
+std::string PixelCountText(std::int64_t width, std::int64_t height) {
+  return std::to_string(width) + " × " + std::to_string(height) + " pixels";
 }
 
 }  // namespace
@@ -39,33 +32,52 @@ std::optional<PhotoKind> PhotoKindOfContent(std::span<const std::uint8_t> head) 
   return std::nullopt;
 }
 
-PhotoProbe ProbePhotoFile(const std::filesystem::path& path) {
+PhotoProbe ProbeOpenFile(platform::ReadOnlyFile& file, const std::string& shownPath, PhotoUse use) {
   PhotoProbe probe;
-  const std::string shownPath = path.string();
-  platform::ReadOnlyFile file;
-  std::string reason;
-  if (!file.Open(path, &reason)) {
-    probe.message = "Cannot get read access to file " + shownPath + ": " + reason;
-    return probe;
-  }
   std::array<std::uint8_t, 16> head{};
-  const std::size_t got = file.Read(head.data(), head.size());
-  const auto kind = PhotoKindOfContent(std::span(head.data(), got));
+  const auto got = static_cast<std::size_t>(std::min<std::int64_t>(file.Size(), head.size()));
+  const auto kind = file.ReadAt(0, head.data(), got) ? PhotoKindOfContent(std::span(head.data(), got)) : std::nullopt;
   if (!kind) {
     probe.message = shownPath + " is not a JPEG, PNG, TIFF or BMP photo";
     return probe;
   }
   probe.kind = *kind;
-  const FREE_IMAGE_FORMAT format = FreeImageFormatOf(*kind);
-  switch (CheckPictureSize(file, format, LoadFlagsFor(format))) {
-    case HeaderCheck::kUnreadable: probe.message = "Cannot load image " + shownPath; return probe;
-    case HeaderCheck::kTooLarge:
-      probe.message = shownPath + " is over the 250-megapixel limit";
-      return probe;
-    case HeaderCheck::kFits: break;
+  std::string reason;
+  const auto header = ReadPhotoHeader(*kind, file, reason);
+  if (!header) {
+    probe.message = "Cannot load image " + shownPath + ": " + reason;
+    return probe;
+  }
+  probe.width = header->width;
+  probe.height = header->height;
+  if (header->width > kMaxPhotoPixels / header->height) {
+    probe.message = shownPath + ": " + PixelCountText(header->width, header->height) + " is over the " +
+                    std::to_string(kMaxPhotoPixels / 1'000'000) + "-megapixel limit";
+    return probe;
+  }
+  if (!header->noPictureData.empty()) {
+    probe.message = "Cannot load image " + shownPath + ": " + header->noPictureData;
+    return probe;
+  }
+  probe.bytesNeeded = PeakBytesToOpen(*header, use);
+  if (auto refusal = MemoryRefusal(shownPath, *header, probe.bytesNeeded, platform::AvailableMemory())) {
+    probe.message = std::move(*refusal);
+    return probe;
   }
   probe.ok = true;
   return probe;
+}
+
+PhotoProbe ProbePhotoFile(const std::filesystem::path& path) {
+  const std::string shownPath = path.string();
+  platform::ReadOnlyFile file;
+  std::string reason;
+  if (!file.Open(path, &reason)) {
+    PhotoProbe probe;
+    probe.message = "Cannot get read access to file " + shownPath + ": " + reason;
+    return probe;
+  }
+  return ProbeOpenFile(file, shownPath, PhotoUse::kEditing);
 }
 
 }  // namespace tarsel

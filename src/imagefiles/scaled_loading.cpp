@@ -6,6 +6,8 @@
 #include "imagefiles/exif_orientation.h"
 #include "imagefiles/load_failure.h"
 #include "imagefiles/photo_decoding.h"
+#include "imagefiles/photo_probe.h"
+#include "imagefiles/pixel_conversion.h"
 
 namespace tarsel {
 
@@ -25,18 +27,17 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
                      bool& errorFlag, std::string& message, bool noEnlarge) {
   const std::string shownPath = path.string();
   platform::ReadOnlyFile file;
-  const FREE_IMAGE_FORMAT format = file.Open(path) ? DetectImageFormat(file, path) : FIF_UNKNOWN;
-  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
-    return FailLoad(errorFlag, message, "Unknown format for file " + shownPath);
-  if (!FreeImage_FIFSupportsWriting(format))
-    return FailLoad(errorFlag, message, "Image format is not writable for file " + shownPath);
-
-  const int flags = LoadFlagsFor(format);
-  const HeaderCheck header = CheckPictureSize(file, format, flags);
-  if (header == HeaderCheck::kTooLarge) return FailLoad(errorFlag, message, "Not enough memory RAM!");
-  const PhotoMetadata metadata = ReadPhotoMetadata(file.PathOfOpenFile());
-  FIBITMAP* decoded = header == HeaderCheck::kFits ? DecodeBitmap(file, format, flags) : nullptr;
-  if (decoded == nullptr) return FailLoad(errorFlag, message, "Failed to load image " + shownPath);
+  if (!file.Open(path)) return FailLoad(errorFlag, message, "Cannot get read access to file " + shownPath);
+  const PhotoProbe probe = ProbeOpenFile(file, shownPath, PhotoUse::kThumbnail);
+  if (!probe.ok) return FailLoad(errorFlag, message, probe.message);
+  // A thumbnail tells nothing of the metadata's or the picture's faults:
+  // opening the photo does.
+  std::string metadataProblems;
+  const PhotoMetadata metadata = ReadPhotoMetadata(file.PathOfOpenFile(), metadataProblems);
+  DecodedPhoto decodedPhoto = DecodePhoto(probe.kind, file);
+  if (decodedPhoto.bitmap == nullptr)
+    return FailLoad(errorFlag, message, "Failed to load image " + shownPath + ": " + decodedPhoto.failure);
+  FIBITMAP* decoded = decodedPhoto.bitmap.release();
   const std::int64_t width = FreeImage_GetWidth(decoded);
   const std::int64_t height = FreeImage_GetHeight(decoded);
   // Sized upright, scaled as stored, turned once small.
@@ -45,13 +46,15 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
   const ScaledSize upright = sideways ? ComputeScaledSize(height, width, targetHeight, noEnlarge)
                                       : ComputeScaledSize(width, height, targetHeight, noEnlarge);
   const ScaledSize size = sideways ? ScaledSize{upright.height, upright.width} : upright;
-  if (!FreeImage_HasPixels(decoded) || width == 0 || height == 0 || width * height > kMaxPhotoPixels ||
-      size.width * size.height > kMaxPhotoPixels) {
+  // A long, thin picture scaled to the height may grow beyond the limit.
+  if (size.width * size.height > kMaxPhotoPixels) {
     FreeImage_Unload(decoded);
-    return FailLoad(errorFlag, message, "Failed to load image " + shownPath);
+    return FailLoad(errorFlag, message,
+                    "Failed to load image " + shownPath + ": its thumbnail would be over the pixel limit");
   }
 
-  const std::vector<std::uint8_t> profile = ReadEmbeddedIccProfile(decoded, metadata);
+  std::vector<std::uint8_t> profile = EmbeddedIccProfile(std::move(decodedPhoto.iccProfile), metadata);
+  if (!profile.empty() && UnusableProfileReason(profile, ChannelCountOfBitmap(decoded) == 1)) profile.clear();
   handler.SetupColorManagement(profile.empty() ? nullptr : profile.data(), profile.size(), window, errorFlag, message);
 
   FIBITMAP* resized = decoded;

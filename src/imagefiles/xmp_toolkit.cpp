@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "imagefiles/image_library_messages.h"
+#include "imagefiles/xmp_packet_bounds.h"
 
 namespace tarsel {
 namespace {
@@ -21,20 +22,8 @@ bool ToolkitRunning() {
   return toolkitStarted;
 }
 
-// Opens for reading with a format handler, then, when no handler takes the
-// file, by scanning it for a packet.
-XmpFilePtr OpenForXmpReading(const std::string& path) {
-  XmpFilePtr file = xmp_files_new();
-  if (file == nullptr) return nullptr;
-  if (xmp_files_open(file, path.c_str(), static_cast<XmpOpenFileOptions>(XMP_OPEN_READ | XMP_OPEN_USESMARTHANDLER)) ||
-      xmp_files_open(file, path.c_str(), static_cast<XmpOpenFileOptions>(XMP_OPEN_READ | XMP_OPEN_USEPACKETSCANNING)))
-    return file;
-  xmp_files_free(file);
-  return nullptr;
-}
-
-// The toolkit's C interface prints every error it catches (a damaged IPTC
-// block, for one) to std::cerr and offers no handler to take them instead.
+// The toolkit's C interface prints every error it catches (a malformed
+// packet, for one) to std::cerr and offers no handler to take them instead.
 // The program itself never writes to std::cerr, so while one read runs the
 // stream's buffer is swapped for a string; reads take turns to keep the
 // swaps apart.
@@ -82,18 +71,24 @@ void TerminateXmpToolkit() {
   }
 }
 
-XmpPtr ReadXmpMetadata(const std::string& pathUtf8, std::string& toolkitMessages) {
+XmpPtr XmpMetadataOfPacket(const std::string& packet, std::string& problems) {
+  problems.clear();
   if (!ToolkitRunning()) return nullptr;
-  const ToolkitMessages messages;
-  XmpFilePtr file = OpenForXmpReading(pathUtf8);
-  XmpPtr metadata = nullptr;
-  if (file != nullptr) {
-    metadata = xmp_new_empty();
-    if (metadata != nullptr) xmp_files_get_xmp(file, metadata);  // false only means the file has no packet
-    xmp_files_close(file, XMP_CLOSE_NOOPTION);
-    xmp_files_free(file);
+  XmpPtr metadata = xmp_new_empty();
+  if (metadata == nullptr || packet.empty()) return metadata;
+  if (auto outOfBounds = XmpPacketOutOfBounds(packet)) {
+    problems = *outOfBounds;
+    return metadata;
   }
-  toolkitMessages = messages.Text();
+  const ToolkitMessages messages;
+  const bool parsed = xmp_parse(metadata, packet.data(), packet.size());
+  problems = messages.Text();
+  if (!parsed) {
+    // What a failed parse left behind is not the packet's content.
+    xmp_free(metadata);
+    metadata = xmp_new_empty();
+    if (problems.empty()) problems = "its XMP packet cannot be parsed";
+  }
   return metadata;
 }
 

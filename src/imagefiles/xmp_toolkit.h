@@ -1,5 +1,5 @@
 // Start and stop of the image libraries (FreeImage and the XMP toolkit), and
-// the read of a photo's XMP packet.
+// the parse of a photo's XMP packet.
 #pragma once
 
 #include <string>
@@ -14,12 +14,14 @@ void InitializeXmpToolkit();
 // Stops FreeImage, then the XMP toolkit; one call per InitializeXmpToolkit.
 void TerminateXmpToolkit();
 
-// The XMP metadata of the file at `pathUtf8`: a metadata object holding the
-// file's packet, empty when the file has none. None (nullptr) when the
-// toolkit is not running or cannot open the file; the caller frees the object
-// with xmp_free. What the toolkit had to say about the file (such as a
-// damaged IPTC block) lands in `toolkitMessages` instead of standard error;
-// empty when it said nothing.
-XmpPtr ReadXmpMetadata(const std::string& pathUtf8, std::string& toolkitMessages);
+// The XMP metadata of a photo from its packet as the metadata library read
+// it from the file (the toolkit opens no file itself): a metadata object
+// holding the packet's properties, empty when there is no packet or when the
+// packet is beyond the bounds the toolkit can parse safely, or cannot be
+// parsed. None (nullptr) when the toolkit is not running; the caller frees
+// the object with xmp_free. Why a packet was not read, and what the toolkit
+// had to say about it, lands in `problems` instead of standard error; empty
+// when there was nothing.
+XmpPtr XmpMetadataOfPacket(const std::string& packet, std::string& problems);
 
 }  // namespace tarsel

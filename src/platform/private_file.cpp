@@ -72,7 +72,9 @@ int OpenPrivateFileForAppending(const std::filesystem::path& path) {
                       kOwnerOnly);
   if (fd < 0) return -1;
   struct stat status {};
-  if (fstat(fd, &status) == 0 && IsOwnRegularFile(status) &&
+  // A file with a second name is some other file of the user's, linked here
+  // by someone else: it is neither appended to nor made private.
+  if (fstat(fd, &status) == 0 && IsOwnRegularFile(status) && status.st_nlink == 1 &&
       ((status.st_mode & kGroupAndOthers) == 0 || fchmod(fd, kOwnerOnly) == 0))
     return fd;
   close(fd);

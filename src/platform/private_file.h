@@ -46,8 +46,8 @@ std::error_code WritePrivateFile(const std::filesystem::path& path, std::string_
 
 // Opens the private file at `path` for appending, creating it with mode 0600.
 // A file of this user that others may read or write is made 0600 first; a
-// link, a FIFO, another user's file or anything else gives -1, as does a
-// file that cannot be opened. The caller closes the descriptor.
+// link (a hard link too), a FIFO, another user's file or anything else gives
+// -1, as does a file that cannot be opened. The caller closes the descriptor.
 int OpenPrivateFileForAppending(const std::filesystem::path& path);
 
 }  // namespace tarsel::platform

@@ -39,18 +39,16 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& target, std:
   return target.parent_path() / name;
 }
 
-// Creates the temporary file, recorded in `pending` before it exists so that
-// a signal at any moment finds it; -1 with `error` set when it cannot.
+// Creates the temporary file, recorded in `pending` so that a signal at any
+// moment finds it; -1 with `error` set when it cannot.
 int CreateTemporary(const std::filesystem::path& target, mode_t mode, std::filesystem::path& temporary,
                     PendingTemporaryFile& pending, std::error_code& error) {
   std::mt19937_64 random{std::random_device{}()};
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     temporary = TemporaryNameFor(target, random);
-    pending.Arm(temporary);
-    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int descriptor = pending.Create(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (descriptor >= 0) return descriptor;
     error = LastError();
-    pending.Disarm();
     if (error.value() != EEXIST) break;
   }
   return -1;

@@ -49,6 +49,8 @@ TEST(CommandLine, OptionsTable) {
       {{"tarsel", "-o"}, 0, true, true, 1.0f, 0, false, ""},
       {{"tarsel", "-Input", "x", "input"}, 0, false, true, 1.0f, 0, false, ""},
       {{"tarsel", "-i"}, 1, true, false, 1.0f, 0, false, "Command Line Error: Missing input value\n"},
+      // As a script passes an unset variable: not the working folder's photos.
+      {{"tarsel", "-i", "", "-o", "out/"}, 1, true, false, 1.0f, 0, false, "Command Line Error: Missing input value\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -91,6 +91,16 @@ TEST_F(LogFileInTemp, ALinkOrFifoAtTheLogPathIsNotWrittenThrough) {
   AppendLogLine("corvane.log", "planted");
   EXPECT_TRUE(fs::is_fifo(LogPath()));
 
+  // Nor a hard link to one of the user's own files, which another user may
+  // plant in a shared folder when the file is open to others: what it names
+  // is no log, and its permissions stay the user's.
+  fs::remove(LogPath());
+  fs::permissions(target, fs::perms(0666));
+  fs::create_hard_link(target, LogPath());
+  AppendLogLine("corvane.log", "planted");
+  EXPECT_EQ(test::ReadFile(target), "precious\n");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0666));
+
   // Another user's file under the name is not written into.
   fs::remove(LogPath());
   test::WriteFile(LogPath(), "theirs\n");

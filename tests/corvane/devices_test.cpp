@@ -141,17 +141,20 @@ void CheckTheChosenDeviceRunsTheNetwork() {
 TEST(CorvaneDevices, TheChosenDeviceRunsTheNetwork) {
   ScratchFolder folder("two-devices");
   // PoCL's two processor drivers as two devices, and OpenCV's own switch that
-  // lets its DNN module run OpenCL code on processor devices.
-  // PoCL's kernel compiler keeps memory to the end, which a leak check of the
-  // sanitizer build would count; the caches stay in the scratch folder.
-  WriteFile(folder / "leaks.supp", "leak:libpocl\nleak:libLLVM\nleak:libclang-cpp\n");
+  // lets its DNN module run OpenCL code on processor devices; the caches stay
+  // in the scratch folder.
+  // No leak check in this child: at its exit the sanitizer build's leak
+  // checker stops every thread to scan memory, and with PoCL's driver threads
+  // (and its kernel compiler's memory, kept to the end) that scan itself dies
+  // now and then on a loaded machine ("Tracer caught signal 11"). Leaks stay
+  // checked in every other test process.
   std::filesystem::create_directories(folder / "cache");
   CheckInFreshProcess(CheckTheChosenDeviceRunsTheNetwork, folder,
                       {{"POCL_DEVICES", "basic pthread"},
                        {"OPENCV_DNN_OPENCL_ALLOW_ALL_DEVICES", "1"},
                        {"POCL_CACHE_DIR", (folder / "pocl").string()},
                        {"XDG_CACHE_HOME", (folder / "cache").string()},
-                       {"LSAN_OPTIONS", "suppressions=" + (folder / "leaks.supp").string()}});
+                       {"ASAN_OPTIONS", "detect_leaks=0"}});
 }
 
 // On this machine's processor device, without that switch, the network runs

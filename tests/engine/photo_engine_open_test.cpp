@@ -116,7 +116,7 @@ TEST_F(OpeningPhotos, AFailedOpenImageQueuesTheLoadersMessage) {
   EXPECT_TRUE(engine.errorPending);
   const auto error = engine.TakePendingError();
   EXPECT_EQ(error.title, "Load Image Error");
-  EXPECT_EQ(error.text, "Cannot load image " + cut.string());
+  EXPECT_EQ(error.text, "Cannot load image " + cut.string() + ": the file ends before its picture does");
   EXPECT_EQ(engine.viewsRefreshed, 1);  // refreshed once the photo was let go
   EXPECT_EQ(engine.buffersFreed, 1);
 }

@@ -254,18 +254,22 @@ TEST_F(ImageLoading, NonPhotoPixelTypesAreRefused) {
   const auto path = folder / "doubles.tif";
   ASSERT_TRUE(FreeImage_Save(FIF_TIFF, bitmap, path.c_str(), 0));
   FreeImage_Unload(bitmap);
-  ExpectFailure(path, "Unsupported pixel type in file " + path.string());
+  ExpectFailure(path, "Cannot load image " + path.string() + ": unsupported pixel type (64-bit floating-point samples)");
 }
 
 TEST_F(ImageLoading, XmpPacketIsRead) {
-  TestPhoto photo;
-  photo.xmpPacket = test::XmpPacketWithCreatorTool("Tarsel test corpus");
-  ASSERT_TRUE(Load(Write("tagged.jpg", photo))) << message;
-  ASSERT_NE(handler.xmp, nullptr);
-  XmpStringPtr value = xmp_string_new();
-  ASSERT_TRUE(xmp_get_property(handler.xmp, "http://ns.adobe.com/xap/1.0/", "CreatorTool", value, nullptr));
-  EXPECT_STREQ(xmp_string_cstr(value), "Tarsel test corpus");
-  xmp_string_free(value);
+  for (auto [format, name] : {std::pair{FIF_JPEG, "tagged.jpg"}, {FIF_PNG, "tagged.png"}, {FIF_TIFF, "tagged.tif"}}) {
+    SCOPED_TRACE(name);
+    TestPhoto photo(format);
+    photo.xmpPacket = test::XmpPacketWithCreatorTool("Tarsel test corpus");
+    ASSERT_TRUE(Load(Write(name, photo))) << message;
+    ASSERT_NE(handler.xmp, nullptr);
+    XmpStringPtr value = xmp_string_new();
+    EXPECT_TRUE(xmp_get_property(handler.xmp, "http://ns.adobe.com/xap/1.0/", "CreatorTool", value, nullptr));
+    EXPECT_STREQ(xmp_string_cstr(value), "Tarsel test corpus");
+    xmp_string_free(value);
+    handler.ReleaseAll();
+  }
 
   // Without a packet: an empty metadata object, no error.
   handler.ReleaseAll();
@@ -277,24 +281,47 @@ TEST_F(ImageLoading, XmpPacketIsRead) {
   EXPECT_FALSE(errorFlag);
 }
 
-TEST_F(ImageLoading, DamagedIptcIsAWarningAndNothingReachesStandardError) {
-  // A Photoshop resource segment whose IPTC block lacks the 0x1C that starts
-  // every data set, right after the JPEG's start marker.
-  const std::string iptc = "\x01\x02bogus!";
-  const std::string resource = std::string("8BIM\x04\x04\0\0\0\0\0", 11) + char(iptc.size()) + iptc;
-  const std::string payload = std::string("Photoshop 3.0\0", 14) + resource;
-  const std::string segment = std::string("\xFF\xED\0", 3) + char(payload.size() + 2) + payload;
-  const auto path = Write("damaged-iptc.jpg", TestPhoto{});
-  test::WriteFile(path, test::ReadFile(path).insert(2, segment));
+// A segment `marker` with `payload`, put right after a JPEG's start marker.
+void InsertJpegSegment(const std::filesystem::path& path, char marker, const std::string& payload) {
+  const std::size_t length = payload.size() + 2;
+  const std::string segment = std::string{'\xFF', marker, static_cast<char>(length >> 8), static_cast<char>(length)};
+  test::WriteFile(path, test::ReadFile(path).insert(2, segment + payload));
+}
 
-  ::testing::internal::CaptureStderr();
-  const bool loaded = Load(path);
-  const std::string printed = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(loaded) << message;
-  EXPECT_TRUE(errorFlag);
-  EXPECT_EQ(message, "Metadata of " + path.string() + " partly unreadable: Not valid IPTC, no leading 0x1C");
-  EXPECT_EQ(printed, "");
-  ExpectQuadrants(64, 32, kJpegTolerance, [](int x, int y) { return std::pair{x, y}; });
+TEST_F(ImageLoading, DamagedMetadataIsAWarningAndNothingReachesStandardError) {
+  // A Photoshop resource segment whose IPTC data set claims 255 bytes and
+  // holds 5.
+  const std::string iptc = std::string("\x1C\x02\x05\x00\xFF", 5) + "short";
+  const std::string resource = std::string("8BIM\x04\x04\0\0\0\0\0", 11) + char(iptc.size()) + iptc;
+  // An EXIF segment whose first directory declares 65535 entries and holds one.
+  const std::string exif = std::string("Exif\0\0II*\0\x08\0\0\0\xFF\xFF", 16) +
+                           std::string("\x12\x01\x03\x00\x01\0\0\0\x06\0\0\0", 12);
+  struct Case {
+    const char* name;
+    char marker;
+    std::string payload;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"damaged-iptc.jpg", '\xED', std::string("Photoshop 3.0\0", 14) + resource, "Failed to decode IPTC metadata."},
+      {"damaged-exif.jpg", '\xE1', exif, "Directory Image with 65535 entries considered invalid; not read."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = Write(c.name, TestPhoto{});
+    InsertJpegSegment(path, c.marker, c.payload);
+    errorFlag = false;
+    message.clear();
+    ::testing::internal::CaptureStderr();
+    const bool loaded = Load(path);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(loaded) << message;
+    EXPECT_TRUE(errorFlag);
+    EXPECT_EQ(message, "Metadata of " + path.string() + " partly unreadable: " + c.problem);
+    EXPECT_EQ(printed, "");
+    ExpectQuadrants(64, 32, kJpegTolerance, [](int x, int y) { return std::pair{x, y}; });
+    handler.ReleaseAll();
+  }
 }
 
 TEST_F(ImageLoading, SignatureWinsOverTheExtension) {
@@ -317,25 +344,47 @@ TEST_F(ImageLoading, BadFilesFailWithClearMessages) {
   ExpectFailure(folder / "missing.jpg", "Cannot get read access to file " + p + "missing.jpg");
   ExpectFailure(folder / "folder.jpg", "Cannot get read access to file " + p + "folder.jpg");
   ExpectFailure(folder / "fifo.jpg", "Cannot get read access to file " + p + "fifo.jpg");
-  ExpectFailure(folder / "noise.qqq", "Unknown format for file " + p + "noise.qqq");
-  ExpectFailure(folder / "bitmap.xbm", "Image format is not writable for file " + p + "bitmap.xbm");
-  ExpectFailure(folder / "empty.jpg", "Cannot load image " + p + "empty.jpg");
-  ExpectFailure(folder / "truncated-header.jpg", "Cannot load image " + p + "truncated-header.jpg");
-  ExpectFailure(folder / "noise.png", "Cannot load image " + p + "noise.png");
+  ExpectFailure(folder / "noise.qqq", p + "noise.qqq is not a JPEG, PNG, TIFF or BMP photo");
+  ExpectFailure(folder / "bitmap.xbm", p + "bitmap.xbm is not a JPEG, PNG, TIFF or BMP photo");
+  ExpectFailure(folder / "empty.jpg", p + "empty.jpg is not a JPEG, PNG, TIFF or BMP photo");
+  ExpectFailure(folder / "truncated-header.jpg",
+                "Cannot load image " + p + "truncated-header.jpg: the file ends before its picture does");
+  ExpectFailure(folder / "noise.png", p + "noise.png is not a JPEG, PNG, TIFF or BMP photo");
 }
 
-TEST_F(ImageLoading, TruncatedPixelDataNeverCrashes) {
-  for (FREE_IMAGE_FORMAT format : {FIF_JPEG, FIF_PNG, FIF_TIFF, FIF_BMP}) {
-    const auto path = Write("whole", TestPhoto(format, PhotoLayout::kRgb, 256, 128));
+// A file cut at two thirds opens with what it holds and says it is damaged;
+// a TIFF, whose directory follows its strips, holds nothing usable then.
+TEST_F(ImageLoading, FilesCutShortOpenWithAWarningOrAreRefused) {
+  struct Case {
+    FREE_IMAGE_FORMAT format;
+    const char* damage;  // the warning's reason; none when refused
+    const char* refusal;
+    const char* metadata = nullptr;  // what the metadata library says of the cut file
+  };
+  const Case cases[] = {
+      {FIF_JPEG, "Premature end of JPEG file", nullptr},
+      {FIF_PNG, "the file ends before its picture does", nullptr, "Failed to read image data"},
+      {FIF_BMP, "the file ends after 85 rows of its 128", nullptr},
+      {FIF_TIFF, nullptr, "Can not read TIFF directory count"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const auto path = Write("whole", TestPhoto(c.format, PhotoLayout::kRgb, 256, 128));
     const std::string bytes = test::ReadFile(path);
     const auto cut = folder / "cut";
     test::WriteFile(cut, bytes.substr(0, bytes.size() * 2 / 3));
-    // Decoders differ: some give a partly grey picture, some refuse; either is fine, a crash is not.
-    if (Load(cut)) {
+    errorFlag = false;
+    message.clear();
+    if (c.damage != nullptr) {
+      ASSERT_TRUE(Load(cut)) << message;
       EXPECT_EQ(handler.image.width, 256);
       EXPECT_EQ(handler.image.height, 128);
+      EXPECT_TRUE(errorFlag);
+      std::string expected = "The photo " + cut.string() + " is damaged, parts of it may be missing: " + c.damage;
+      if (c.metadata != nullptr) expected += "\nMetadata of " + cut.string() + " partly unreadable: " + c.metadata;
+      EXPECT_EQ(message, expected);
     } else {
-      EXPECT_EQ(message, "Cannot load image " + cut.string());
+      ExpectFailure(cut, "Cannot load image " + cut.string() + ": " + c.refusal);
     }
     handler.ReleaseAll();
   }
@@ -348,7 +397,7 @@ TEST_F(ImageLoading, ACutJpegOpensWithAWarning) {
   const auto cut = folder / "cut.jpg";
   const std::string bytes = test::ReadFile(whole);
   test::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
-  ASSERT_TRUE(Load(cut));
+  ASSERT_TRUE(Load(cut)) << message;
   EXPECT_EQ(handler.image.width, 256);
   EXPECT_TRUE(errorFlag);
   EXPECT_EQ(message, "The photo " + cut.string() + " is damaged, parts of it may be missing: Premature end of JPEG file");
@@ -360,11 +409,11 @@ TEST_F(ImageLoading, ACutJpegOpensWithAWarning) {
   EXPECT_FALSE(errorFlag) << message;
 }
 
-TEST_F(ImageLoading, HugeHeadersAreRefusedBeforeAnyAllocation) {
+TEST_F(ImageLoading, HugeHeadersAreRefusedBeforeAnyAllocationByThePixelLimit) {
   for (auto [format, name] : {std::pair{FIF_JPEG, "huge.jpg"}, {FIF_PNG, "huge.png"}, {FIF_BMP, "huge.bmp"}}) {
     const auto path = Write(name, TestPhoto(format));
     test::PatchPictureSize(path, format, 40000, 40000);
-    ExpectFailure(path, "Not enough RAM to load image!");
+    ExpectFailure(path, path.string() + ": 40000 × 40000 pixels is over the 250-megapixel limit");
   }
 }
 
@@ -391,7 +440,7 @@ TEST_F(ImageLoading, BmpThatFreeImageRefusesIsReadByTheFallback) {
   handler.ReleaseAll();
   const auto padded = Write("padded.bmp", TestPhoto(FIF_BMP, PhotoLayout::kRgb, 5, 4));
   MakeBmpOnlyTheFallbackReads(padded, 16 * 4);
-  ExpectFailure(padded, "Cannot load image " + padded.string());
+  ExpectFailure(padded, "Cannot load image " + padded.string() + ": its BMP header of 1 bytes is of no known kind");
 }
 
 TEST_F(ImageLoading, ReloadingReplacesThePreviousPhoto) {

@@ -110,11 +110,15 @@ TEST_F(ScaledLoading, BadFilesFailAndLoadNothing) {
   const auto huge = folder / "huge.png";
   test::WriteTestPhoto(huge, TestPhoto(FIF_PNG));
   test::PatchPictureSize(huge, FIF_PNG, 40000, 40000);
+  const auto bare = folder / "bare.bmp";
+  test::WriteTestPhoto(bare, TestPhoto(FIF_BMP));
+  test::WriteFile(bare, test::ReadFile(bare).substr(0, 54));  // the headers, no pixels
   const std::pair<std::string, std::string> cases[] = {
-      {"noise.qqq", "Unknown format for file " + p + "noise.qqq"},
-      {"folder.png", "Unknown format for file " + p + "folder.png"},
-      {"noise.jpg", "Failed to load image " + p + "noise.jpg"},
-      {"huge.png", "Not enough memory RAM!"},
+      {"noise.qqq", p + "noise.qqq is not a JPEG, PNG, TIFF or BMP photo"},
+      {"folder.png", "Cannot get read access to file " + p + "folder.png"},
+      {"noise.jpg", p + "noise.jpg is not a JPEG, PNG, TIFF or BMP photo"},
+      {"huge.png", p + "huge.png: 40000 × 40000 pixels is over the 250-megapixel limit"},
+      {"bare.bmp", "Cannot load image " + p + "bare.bmp: it holds no picture data"},
   };
   for (const auto& [name, text] : cases) {
     errorFlag = false;

@@ -4,9 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
+#include "platform/replacement_file.h"
 #include "platform/temporary_files.h"
 #include "test_support/test_environment.h"
 
@@ -46,6 +50,36 @@ TEST(TerminationEndsRun, EachSignalRemovesTheFilesBeingWrittenAndEndsWith128Plus
     EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
     EXPECT_FALSE(fs::exists(pending));
     EXPECT_TRUE(fs::exists(done));
+  }
+}
+
+// The signal lands on the main thread while another thread replaces a file
+// over and over, as a folder run's writer does: whatever point of the
+// writer's work it meets, a temporary file that exists when the process ends
+// must have been found. Spread over many runs, the signal meets the moment
+// between a file's name being recorded and the file being made.
+TEST(TerminationEndsRun, AFileBeingMadeOnAnotherThreadIsRemovedToo) {
+  test::ScratchFolder folder("signal-writer");
+  const fs::path target = folder / "photo.jpg";
+  for (int run = 0; run < 40; ++run) {
+    const int status = StatusOfChild([&] {
+      const TerminationEndsRunScope scope;
+      std::atomic<bool> writing{false};
+      std::thread writer([&] {
+        for (;;) {
+          ReplaceFileContents(target, "");
+          writing = true;
+        }
+      });
+      while (!writing) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::microseconds(run * 25));
+      raise(SIGTERM);
+      _exit(1);  // not reached
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "run " << run;
+    ASSERT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << "run " << run;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      ASSERT_FALSE(IsReplacementTemporaryName(entry.path().filename().native())) << "run " << run << ": " << entry;
   }
 }
 

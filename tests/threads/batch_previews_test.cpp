@@ -143,9 +143,9 @@ TEST_F(BatchPreviewThreads, UnloadableFilesAreRemovedAndReported) {
   EXPECT_EQ(engine.batchQueue.state, kBatchListed);
   const auto error = engine.TakePendingError();
   EXPECT_EQ(error.title, "Load Image Error");
-  EXPECT_EQ(error.text, "Failed to load image " + (folder / "one.jpg").string() + "\nFailed to load image " +
-                            (folder / "two.jpg").string() + "\nUnknown format for file " +
-                            (folder / "three.qqq").string());
+  EXPECT_EQ(error.text, (folder / "one.jpg").string() + " is not a JPEG, PNG, TIFF or BMP photo\n" +
+                            (folder / "two.jpg").string() + " is not a JPEG, PNG, TIFF or BMP photo\n" +
+                            (folder / "three.qqq").string() + " is not a JPEG, PNG, TIFF or BMP photo");
 
   PreviewEngine alone;
   alone.AddBatchFile(Junk("only.jpg"));

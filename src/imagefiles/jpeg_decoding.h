@@ -1,0 +1,71 @@
+// JPEG photos through libjpeg-turbo: the header, then the picture a number of
+// rows at a time into rows the caller holds. libjpeg reads only the markers
+// it decodes with (and the colour profile's); EXIF and XMP segments pass by
+// unparsed, for the metadata library to read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imagefiles/photo_decoding.h"
+#include "platform/read_only_file.h"
+
+namespace tarsel {
+
+struct JpegDecoderState;  // libjpeg's structures and what outlives a jump out of libjpeg
+
+class JpegDecoder {
+ public:
+  // Reads `file` from its current position; the file outlives the decoder.
+  explicit JpegDecoder(platform::ReadOnlyFile& file);
+  ~JpegDecoder();
+  JpegDecoder(const JpegDecoder&) = delete;
+  JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+  // Reads the markers up to the first scan and checks that the colour
+  // layout is one of a photo. False with Failure() set.
+  bool ReadHeader();
+
+  // After ReadHeader: the picture's size, what decoding it takes, and what
+  // else the header says.
+  PhotoHeader Header() const;
+  // Whether any coded picture data follows the first scan's header.
+  bool HoldsScanData() const;
+  std::vector<std::uint8_t> IccProfile();
+  // The JFIF density, when it is given per inch or per centimetre.
+  struct Density {
+    double x = 0, y = 0;
+    ResolutionUnit unit = ResolutionUnit::kInch;
+  };
+  std::optional<Density> Resolution() const;
+
+  // Starts decoding. Rows then come as 8-bit grey (one byte a pixel) for
+  // a grey photo, else as B, G, R bytes (three a pixel): CMYK pictures are
+  // turned into RGB. The output's size is libjpeg's, read after the start.
+  bool Start();
+  int OutputWidth() const;
+  int OutputHeight() const;
+  int OutputBytesPerPixel() const;
+
+  // Decodes the next rows into `rows` (at most `count`, each with room for
+  // a row of the output). Returns the rows decoded: fewer than asked only at
+  // the end of the picture or after a fault that ends the decoding (then
+  // Failure() says what).
+  int ReadRows(std::uint8_t* const* rows, int count);
+
+  const std::string& Failure() const;
+  // libjpeg's first warning while decoding (data cut short or corrupt): the
+  // rows still come, what could not be read grey. Empty when none.
+  const std::string& Warning() const;
+
+ private:
+  std::unique_ptr<JpegDecoderState> state_;
+};
+
+std::optional<PhotoHeader> ReadJpegHeader(platform::ReadOnlyFile& file, std::string& reason);
+DecodedPhoto DecodeJpeg(platform::ReadOnlyFile& file);
+
+}  // namespace tarsel
