@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -210,6 +211,15 @@ TEST_F(BatchFromWindow, TheScaleDialogStaysUpWhileTheRunFinishesItsPhoto) {
   ui.Frames(3);
   EXPECT_TRUE(PopupOpen("Resolution Was Changed"));
   EXPECT_FALSE(test::ProgressDialogOpen());
+  // A new run cannot begin before this one has ended: the window would wait
+  // for it. The buttons that start one do nothing meanwhile.
+  for (const char* start : {" Resume ", " Start over "}) {
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ui.Click(start, "Resolution Was Changed"));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2)) << start;
+    EXPECT_TRUE(PopupOpen("Resolution Was Changed")) << start;
+    EXPECT_EQ(engine.BatchState(), kBatchInterrupted) << start;
+  }
 
   updateGate.Open();
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.batchQueue.batchThreadActive; }));
