@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/path_functions.h"
 #include "imagefiles/photo_probe.h"
+#include "platform/path_functions.h"
 
 namespace tarsel {
 namespace fs = std::filesystem;

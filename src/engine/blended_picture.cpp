@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "engine/box_average.h"
 #include "engine/display_image.h"
 #include "imagefiles/color_transform.h"
-#include "imagefiles/parallel_rows.h"
 #include "imagefiles/pixel_conversion.h"
+#include "pixels/box_average.h"
+#include "pixels/parallel_rows.h"
 
 namespace tarsel {
 namespace {

@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
-#include <lcms2.h>
+#include "imagefiles/library_handles.h"
 
-#include "engine/darken_blend.h"
-#include "engine/pixel_job.h"
-#include "imagefiles/image_buffer.h"
 #include "imagefiles/matrix_shaper_transform.h"
+#include "pixels/darken_blend.h"
+#include "pixels/image_buffer.h"
+#include "pixels/pixel_job.h"
 
 namespace tarsel {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/box_average.h"
-#include "imagefiles/parallel_rows.h"
+#include "pixels/box_average.h"
+#include "pixels/parallel_rows.h"
 
 namespace tarsel {
 DisplaySize ComputeDisplaySize(int width, int height) {

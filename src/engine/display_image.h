@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/box_average.h"
-#include "imagefiles/image_buffer.h"
+#include "pixels/box_average.h"
+#include "pixels/image_buffer.h"
 
 namespace tarsel {
 

@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "engine/blended_picture.h"
-#include "engine/darken_blend.h"
 #include "engine/display_image.h"
-#include "engine/mask_preview.h"
 #include "engine/network_output.h"
 #include "engine/photo_creator.h"
-#include "engine/pixel_job.h"
 #include "imagefiles/color_transform.h"
+#include "pixels/darken_blend.h"
+#include "pixels/mask_preview.h"
+#include "pixels/pixel_job.h"
 
 namespace tarsel {
 namespace {

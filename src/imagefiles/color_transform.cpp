@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imagefiles/parallel_rows.h"
-#include "imagefiles/thread_budget.h"
+#include "pixels/parallel_rows.h"
+#include "pixels/thread_budget.h"
 
 namespace tarsel {
 namespace {

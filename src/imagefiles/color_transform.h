@@ -5,7 +5,7 @@
 
 #include <lcms2.h>
 
-#include "imagefiles/image_buffer.h"
+#include "pixels/image_buffer.h"
 
 namespace tarsel {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
-#include "imagefiles/parallel_rows.h"
-#include "imagefiles/pixel_clamp.h"
-#include "imagefiles/thread_budget.h"
+#include "pixels/parallel_rows.h"
+#include "pixels/pixel_clamp.h"
+#include "pixels/thread_budget.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -6,7 +6,7 @@
 
 #include <FreeImage.h>
 
-#include "imagefiles/image_buffer.h"
+#include "pixels/image_buffer.h"
 
 namespace tarsel {
 

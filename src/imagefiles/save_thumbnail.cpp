@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "imagefiles/parallel_rows.h"
-#include "imagefiles/thread_budget.h"
+#include "pixels/parallel_rows.h"
+#include "pixels/thread_budget.h"
 
 namespace tarsel {
 namespace {

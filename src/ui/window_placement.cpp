@@ -4,8 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "app/registry.h"
 #include "engine/photo_engine.h"
+#include "platform/registry.h"
 
 namespace tarsel {
 namespace {

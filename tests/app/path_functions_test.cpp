@@ -1,4 +1,4 @@
-#include "app/path_functions.h"
+#include "platform/path_functions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/registry.h"
+#include "platform/registry.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

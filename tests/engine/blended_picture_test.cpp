@@ -12,7 +12,7 @@
 
 #include "engine/display_image.h"
 #include "imagefiles/color_transform.h"
-#include "imagefiles/pixel_clamp.h"
+#include "pixels/pixel_clamp.h"
 #include "test_support/owned_image.h"
 #include "test_support/test_photos.h"
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <thread>
 
-#include "app/text_conversion.h"
 #include "engine/photo_engine.h"
+#include "platform/text_conversion.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 

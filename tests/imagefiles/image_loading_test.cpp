@@ -1,3 +1,4 @@
+#include <exempi/xmp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>

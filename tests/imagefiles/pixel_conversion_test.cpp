@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "imagefiles/pixel_clamp.h"
+#include "pixels/pixel_clamp.h"
 
 namespace tarsel {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/blended_picture.h"
-#include "engine/darken_blend.h"
 #include "engine/photo_creator.h"
+#include "pixels/darken_blend.h"
 #include "test_support/test_photos.h"
 
 namespace tarsel {

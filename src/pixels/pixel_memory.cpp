@@ -1,0 +1,54 @@
+#include "pixels/pixel_memory.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace tarsel {
+namespace {
+
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// The blocks left to the process's end, reachable for a leak checker.
+struct LeftBlocks {
+  std::mutex mutex;
+  std::vector<void*> blocks;
+};
+
+LeftBlocks& Left() {
+  static auto* left = new LeftBlocks();  // never destroyed: the blocks stay reachable to the end
+  return *left;
+}
+
+}  // namespace
+
+void* AllocatePixelBlock(std::size_t bytes) {
+  if (bytes == 0) return nullptr;
+  if (bytes < kLargePixelBlockBytes) return std::malloc(bytes);
+  const std::size_t length = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  if (length < bytes) return nullptr;  // wrapped around
+  // malloc maps a block this large on its own and unmaps it when it is
+  // freed; aligned to 2 MiB it could become huge pages (see the header).
+  return std::aligned_alloc(kHugePageBytes, length);
+}
+
+void FreePixelBlock(void* block) { std::free(block); }
+
+std::size_t PixelBlockCapacity(const void* block) {
+  return block == nullptr ? 0 : malloc_usable_size(const_cast<void*>(block));
+}
+
+void LeavePixelBlockToExit(void* block) {
+  if (block == nullptr) return;
+  LeftBlocks& left = Left();
+  std::lock_guard lock(left.mutex);
+  try {
+    left.blocks.push_back(block);
+  } catch (...) {
+    // Not listed: still never freed; only a leak checker would tell.
+  }
+}
+
+}  // namespace tarsel
