@@ -59,25 +59,10 @@ bool CanMakeDisplayImage(const ImageBuffer& source, const ImageBuffer& destinati
 
 void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t width, int channels,
                        const SourceSpan* columnSpans, float* out, std::int64_t displayWidth) {
-  const bool hasAlpha = channels == 4;
-  for (std::int64_t column = 0; column < displayWidth; ++column, out += 4) {
-    const SourceSpan columns = columnSpans[column];
-    float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (std::int64_t y = 0; y < rowCount; ++y) {
-      const float* in = rows + (y * width + columns.begin) * channels;
-      for (std::int64_t x = columns.begin; x < columns.end; ++x, in += channels) {
-        sum[0] += in[0];
-        sum[1] += in[1];
-        sum[2] += in[2];
-        if (hasAlpha) sum[3] += in[3];
-      }
-    }
-    const float area = static_cast<float>((columns.end - columns.begin) * rowCount);
-    out[0] = sum[0] / area;
-    out[1] = sum[1] / area;
-    out[2] = sum[2] / area;
-    out[3] = hasAlpha ? sum[3] / area : 1.0f;
-  }
+  AverageBoxRow(BoxRows<float>{rows, width * channels, rowCount, channels, channels}, columnSpans, displayWidth, out,
+                4);
+  if (channels == 4) return;
+  for (std::int64_t column = 0; column < displayWidth; ++column) out[column * 4 + 3] = 1.0f;
 }
 
 bool MakeDisplayImage(const ImageBuffer& source, ImageBuffer& destination, int threads) {

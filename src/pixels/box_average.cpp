@@ -1,5 +1,7 @@
 #include "pixels/box_average.h"
 
+#include <type_traits>
+
 #include "pixels/parallel_rows.h"
 #include "pixels/pixel_job.h"
 
@@ -23,25 +25,65 @@ std::vector<SourceSpan> BoxAverageSpans(std::int64_t sourceSize, std::int64_t de
   return spans;
 }
 
+namespace {
+
+template <typename Sample>
+Sample AverageOf(std::conditional_t<std::is_floating_point_v<Sample>, Sample, std::uint32_t> sum, std::int64_t area) {
+  if constexpr (std::is_floating_point_v<Sample>) {
+    return sum / static_cast<Sample>(area);
+  } else {
+    const auto divisor = static_cast<std::uint32_t>(area);
+    return static_cast<Sample>((sum + divisor / 2) / divisor);
+  }
+}
+
+// AverageBoxRow with the channel count known to the compiler, so that the
+// sums of a pixel stay in registers.
+template <typename Sample, int Channels>
+void AverageBoxRowOf(const BoxRows<Sample>& rows, const SourceSpan* columnSpans, std::int64_t width, Sample* out,
+                     int outStride) {
+  using Sum = std::conditional_t<std::is_floating_point_v<Sample>, Sample, std::uint32_t>;
+  for (std::int64_t x = 0; x < width; ++x, out += outStride) {
+    const SourceSpan columns = columnSpans[x];
+    Sum sum[Channels] = {};
+    for (std::int64_t r = 0; r < rows.count; ++r) {
+      const Sample* in = rows.first + r * rows.pitch + columns.begin * rows.pixelStride;
+      for (std::int64_t c = columns.begin; c < columns.end; ++c, in += rows.pixelStride) {
+        for (int k = 0; k < Channels; ++k) sum[k] += in[k];
+      }
+    }
+    const std::int64_t area = rows.count * (columns.end - columns.begin);
+    for (int k = 0; k < Channels; ++k) out[k] = AverageOf<Sample>(sum[k], area);
+  }
+}
+
+}  // namespace
+
+template <typename Sample>
+void AverageBoxRow(const BoxRows<Sample>& rows, const SourceSpan* columnSpans, std::int64_t width, Sample* out,
+                   int outStride) {
+  switch (rows.channels) {
+    case 1: return AverageBoxRowOf<Sample, 1>(rows, columnSpans, width, out, outStride);
+    case 2: return AverageBoxRowOf<Sample, 2>(rows, columnSpans, width, out, outStride);
+    case 3: return AverageBoxRowOf<Sample, 3>(rows, columnSpans, width, out, outStride);
+    case 4: return AverageBoxRowOf<Sample, 4>(rows, columnSpans, width, out, outStride);
+    default: return;
+  }
+}
+
+template void AverageBoxRow<float>(const BoxRows<float>&, const SourceSpan*, std::int64_t, float*, int);
+template void AverageBoxRow<std::uint8_t>(const BoxRows<std::uint8_t>&, const SourceSpan*, std::int64_t,
+                                          std::uint8_t*, int);
+
 void DownscaleRowsByAveraging(const ImageBuffer& source, ImageBuffer& destination, std::int64_t firstRow,
                               std::int64_t endRow) {
-  const std::int64_t sourceWidth = source.width;
-  const int stride = source.channels;
+  const std::int64_t sourcePitch = std::int64_t{source.width} * source.channels;
+  const std::vector<SourceSpan> columns = BoxAverageSpans(source.width, destination.width);
   for (std::int64_t y = firstRow; y < endRow; ++y) {
     const SourceSpan rows = BoxAverageSpan(y, source.height, destination.height);
-    for (std::int64_t x = 0; x < destination.width; ++x) {
-      const SourceSpan columns = BoxAverageSpan(x, source.width, destination.width);
-      float sum[3] = {0, 0, 0};
-      for (std::int64_t r = rows.begin; r < rows.end; ++r) {
-        const float* pixel = source.data + (r * sourceWidth + columns.begin) * stride;
-        for (std::int64_t c = columns.begin; c < columns.end; ++c, pixel += stride) {
-          sum[0] += pixel[0], sum[1] += pixel[1], sum[2] += pixel[2];
-        }
-      }
-      const float count = static_cast<float>((rows.end - rows.begin) * (columns.end - columns.begin));
-      float* out = destination.data + (y * destination.width + x) * 3;
-      for (int k = 0; k < 3; ++k) out[k] = sum[k] / count;
-    }
+    const BoxRows<float> band{source.data + rows.begin * sourcePitch, sourcePitch, rows.end - rows.begin,
+                              source.channels, 3};
+    AverageBoxRow(band, columns.data(), destination.width, destination.data + y * destination.width * 3, 3);
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "test_support/owned_image.h"
 
 namespace tarsel {
@@ -70,6 +73,46 @@ TEST(DownscaleByAveraging, RefusesImagesItCannotFill) {
   EXPECT_FALSE(DownscaleByAveraging(rgb.buffer, rgba.buffer));
   EXPECT_FALSE(DownscaleByAveraging(empty, rgb.buffer));
   EXPECT_FALSE(DownscaleByAveraging(rgb.buffer, empty));
+}
+
+TEST(AverageBoxRow, EightBitSamplesRoundToNearestWhereFloatsKeepTheMean) {
+  // One destination pixel over a box of one row of the given samples.
+  const struct {
+    std::vector<std::uint8_t> samples;
+    std::uint8_t rounded;
+    float mean;
+  } cases[] = {
+      {{1, 2}, 2, 1.5f},         // a half goes up
+      {{0, 255}, 128, 127.5f},   // no overflow of the sum
+      {{1, 1, 1, 2}, 1, 1.25f},  // below a half goes down
+      {{1, 2, 2, 2}, 2, 1.75f},
+      {{200}, 200, 200.0f},      // a box of one pixel copies it
+  };
+  for (const auto& c : cases) {
+    const auto count = static_cast<std::int64_t>(c.samples.size());
+    const SourceSpan box{0, count};
+    std::uint8_t byte = 0;
+    AverageBoxRow(BoxRows<std::uint8_t>{c.samples.data(), count, 1, 1, 1}, &box, 1, &byte, 1);
+    EXPECT_EQ(byte, c.rounded) << c.mean;
+    const std::vector<float> floats(c.samples.begin(), c.samples.end());
+    float mean = 0.0f;
+    AverageBoxRow(BoxRows<float>{floats.data(), count, 1, 1, 1}, &box, 1, &mean, 1);
+    EXPECT_FLOAT_EQ(mean, c.mean);
+  }
+}
+
+TEST(AverageBoxRow, AveragesItsChannelsOverRowsAndColumnsAndWritesNothingElse) {
+  // Two rows of three 4-sample pixels, a row pitch of 14 samples (two left
+  // over at each row's end); the fourth sample of each pixel is not averaged.
+  const std::vector<std::uint8_t> source = {
+      10, 20, 30, 99, 11, 21, 31, 99, 50, 60, 70, 99, 77, 77,  //
+      12, 22, 32, 99, 13, 23, 33, 99, 52, 62, 72, 99, 77, 77,  //
+  };
+  const SourceSpan columns[] = {{0, 2}, {2, 3}};
+  std::vector<std::uint8_t> out(8, 7);
+  AverageBoxRow(BoxRows<std::uint8_t>{source.data(), 14, 2, 4, 3}, columns, 2, out.data(), 4);
+  const std::vector<std::uint8_t> expected = {12, 22, 32, 7, 51, 61, 71, 7};
+  EXPECT_EQ(out, expected);
 }
 
 }  // namespace
