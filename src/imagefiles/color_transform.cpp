@@ -56,4 +56,12 @@ bool ColorTransformRgbaParallel(const ImageBuffer& source, ImageBuffer& destinat
   return TransformParallel(source, destination, transform, 4, threads);
 }
 
+PictureRowTransform MonitorPictureTransform(cmsHTRANSFORM floats, const MatrixShaperTransform* tables) {
+  if (tables != nullptr) {
+    return [tables](float* rgba, std::int64_t count) { tables->Apply(rgba, rgba, count, 4); };
+  }
+  if (floats == nullptr) return {};
+  return [floats](float* rgba, std::int64_t count) { RunColorTransformSlice({floats, rgba, rgba, count}); };
+}
+
 }  // namespace tarsel

@@ -7,30 +7,7 @@
 #include "pixels/pixel_clamp.h"
 #include "pixels/thread_budget.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tarsel {
-
-void FloatsToBytesRounded(const float* values, std::uint8_t* bytes, std::int64_t count) {
-  std::int64_t i = 0;
-#if defined(__SSE2__)
-  const __m128 scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
-  auto convert4 = [&](const float* four) {
-    __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(four), scale), half);
-    v = _mm_max_ps(v, zero);  // the second operand wins against NaN
-    v = _mm_min_ps(v, scale);
-    return _mm_cvttps_epi32(v);
-  };
-  for (; i + 16 <= count; i += 16) {
-    const __m128i low = _mm_packs_epi32(convert4(values + i), convert4(values + i + 4));
-    const __m128i high = _mm_packs_epi32(convert4(values + i + 8), convert4(values + i + 12));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(low, high));
-  }
-#endif
-  for (; i < count; ++i) bytes[i] = FloatToByteRounded(values[i], 255.0f);
-}
 
 int ChannelCountOfBitmap(FIBITMAP* bitmap) {
   const unsigned bits = FreeImage_GetBPP(bitmap);

@@ -30,4 +30,10 @@ inline std::uint16_t FloatToWordTruncated(float v) {
   return static_cast<std::uint16_t>(TruncateClamped(v * 65535.0f, 65535));
 }
 
+// FloatToByteRounded(v, 255) of `count` values: the same single-precision
+// arithmetic (v × 255 + 0.5, truncated, clamped, NaN to 0), sixteen values at
+// a time where the processor has the vector instructions, several times
+// faster than one at a time.
+void FloatsToBytesRounded(const float* values, std::uint8_t* bytes, std::int64_t count);
+
 }  // namespace tarsel

@@ -1,4 +1,4 @@
-#include "engine/blended_picture.h"
+#include "pixels/blended_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/display_image.h"
 #include "imagefiles/color_transform.h"
+#include "pixels/display_image.h"
 #include "pixels/pixel_clamp.h"
 #include "test_support/owned_image.h"
 #include "test_support/test_photos.h"
@@ -91,7 +91,8 @@ TEST(BlendIntoPicture, MatchesTheBlendFollowedByTheDisplayImage) {
     SCOPED_TRACE(c.name);
     BlendScene scene(c.width, c.height, c.channels);
     const cmsHTRANSFORM transform = c.monitor != Monitor::kNone ? adobe.Get() : nullptr;
-    const PictureTransform pictureTransform{transform, c.monitor == Monitor::kTables ? adobe.Tables() : nullptr};
+    const PictureRowTransform pictureTransform =
+        MonitorPictureTransform(transform, c.monitor == Monitor::kTables ? adobe.Tables() : nullptr);
 
     // The reference: the result blended on its own, then the display image.
     OwnedImage expectedResult(c.width, c.height, 3), display(c.pictureWidth, c.pictureHeight, 4);

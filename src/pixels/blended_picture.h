@@ -6,10 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
-#include "imagefiles/library_handles.h"
 
-#include "imagefiles/matrix_shaper_transform.h"
 #include "pixels/darken_blend.h"
 #include "pixels/image_buffer.h"
 #include "pixels/pixel_job.h"
@@ -24,14 +23,10 @@ struct ViewPicture {
   int height = 0;
 };
 
-// The monitor transform of the picture: the float RGBA transform, or the
-// same as tables (faster) when there are some. The blend's colours lie
-// within 0..1, where the two agree to a fraction of an 8-bit level. Both
-// none: the colours are shown as they are.
-struct PictureTransform {
-  cmsHTRANSFORM floats = nullptr;
-  const MatrixShaperTransform* tables = nullptr;
-};
+// The monitor transform of the picture, applied in place to one row of
+// `count` float RGBA pixels, whose colours lie within 0..1. None (empty): the
+// colours are shown as they are.
+using PictureRowTransform = std::function<void(float* rgba, std::int64_t count)>;
 
 // What StartBlendWorkers writes into the 3-channel `result` from `photo` (3
 // or 4 channels; of 4 the colours are blended) under `blend`'s network
@@ -42,7 +37,7 @@ struct PictureTransform {
 // result differ in size, or the picture is larger than the photo on either
 // side (its rows would share photo rows).
 bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, ImageBuffer& result,
-                      const PictureTransform& transform, const ViewPicture& picture,
+                      const PictureRowTransform& transform, const ViewPicture& picture,
                       int threads = kPixelJobThreads);
 
 // The 4-channel `image` as the picture of its size, each value rounded to

@@ -1,12 +1,11 @@
-#include "engine/blended_picture.h"
+#include "pixels/blended_picture.h"
 
 #include <vector>
 
-#include "engine/display_image.h"
-#include "imagefiles/color_transform.h"
-#include "imagefiles/pixel_conversion.h"
 #include "pixels/box_average.h"
+#include "pixels/display_image.h"
 #include "pixels/parallel_rows.h"
+#include "pixels/pixel_clamp.h"
 
 namespace tarsel {
 namespace {
@@ -27,7 +26,7 @@ bool CanBlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& phot
 }  // namespace
 
 bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, ImageBuffer& result,
-                      const PictureTransform& transform, const ViewPicture& picture, int threads) {
+                      const PictureRowTransform& transform, const ViewPicture& picture, int threads) {
   if (!CanBlendIntoPicture(blend, photo, result, picture)) return false;
   DarkenBlendInputs inputs = blend;
   // A 3-channel photo is blended straight into the result; the colours of a
@@ -51,11 +50,7 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
       BlendDarkenRange(inputs, first, end);
       AverageDisplayRow(result.data + first * 3, rows.end - rows.begin, width, 3, columns.data(), row.data(),
                         picture.width);
-      if (transform.tables != nullptr) {
-        transform.tables->Apply(row.data(), row.data(), picture.width, 4);
-      } else {
-        RunColorTransformSlice({transform.floats, row.data(), row.data(), picture.width});
-      }
+      if (transform) transform(row.data(), picture.width);
       FloatsToBytesRounded(row.data(), picture.rgba + y * picture.width * 4, picture.width * 4);
     }
   });

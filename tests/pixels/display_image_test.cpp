@@ -1,4 +1,4 @@
-#include "engine/display_image.h"
+#include "pixels/display_image.h"
 
 #include <gtest/gtest.h>
 
