@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <lcms2.h>
+
 #include "pixels/parallel_rows.h"
 #include "pixels/thread_budget.h"
 

@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include <lcms2.h>
-
+#include "imagefiles/library_handles.h"
 #include "imagefiles/matrix_shaper_transform.h"
 #include "pixels/blended_picture.h"
 #include "pixels/image_buffer.h"

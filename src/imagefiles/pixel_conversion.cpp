@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include <FreeImage.h>
+
 #include "pixels/parallel_rows.h"
 #include "pixels/pixel_clamp.h"
 #include "pixels/thread_budget.h"

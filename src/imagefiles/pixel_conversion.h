@@ -4,8 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include <FreeImage.h>
-
+#include "imagefiles/library_handles.h"
 #include "pixels/image_buffer.h"
 
 namespace tarsel {

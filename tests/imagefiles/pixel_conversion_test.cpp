@@ -1,5 +1,6 @@
 #include "imagefiles/pixel_conversion.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <cmath>

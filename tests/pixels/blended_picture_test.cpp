@@ -1,6 +1,7 @@
 #include "pixels/blended_picture.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <cmath>
 #include <cstdint>
