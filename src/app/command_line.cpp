@@ -5,25 +5,12 @@
 
 #include "app/path_functions.h"
 #include "imagefiles/photo_probe.h"
+#include "platform/plain_text.h"
 
 namespace tarsel {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Leading decimal digits (after blanks and a sign), 0 when there are none;
-// saturates instead of overflowing.
-long LeadingInteger(const std::string& text) {
-  std::size_t i = text.find_first_not_of(" \t\n\r\f\v");
-  if (i == std::string::npos) return 0;
-  bool negative = false;
-  if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min(value * 10 + (text[i] - '0'), 1000000L);
-  }
-  return negative ? -value : value;
-}
 
 // Lists the accepted photos of a folder, sorted by name. Sub-folders and
 // entries that are not regular files are never photos, whatever their name.
@@ -124,7 +111,11 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLineOptions& o
       options.argumentsHandled = true;
       // A depth is a percentage of the full effect; more than 100 % or less
       // than none has no meaning.
-      if (hasValue) options.effectDepth = static_cast<float>(std::clamp(LeadingInteger(args[++i]), 0L, 100L)) / 100.0f;
+      // A value without digits reads as 0, one beyond any number as the
+      // nearest end.
+      if (hasValue)
+        options.effectDepth =
+            static_cast<float>(std::clamp(platform::ReadLeadingInteger(args[++i]).value, 0LL, 100LL)) / 100.0f;
     } else if (is("-highresolution", "-h")) {
       options.argumentsHandled = true;
       if (!hasValue) return Refuse(console, kCommandLineError, "Missing resolution value");

@@ -1,14 +1,12 @@
 #include "app/registry.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <limits>
-#include <optional>
 
 #include "app/text_conversion.h"
 #include "platform/first_time_met.h"
+#include "platform/plain_text.h"
 #include "platform/settings_store.h"
 
 namespace tarsel {
@@ -79,33 +77,13 @@ std::string ReadString(const std::string& folder, const std::string& name, const
   return text;
 }
 
-// The leading decimal number of `text` as std::stoi reads it: white space, an
-// optional sign, digits up to the first other character. nullopt when there
-// is no digit or the number does not fit in 32 bits.
-std::optional<int> ParseLeadingInt(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  // from_chars takes a minus sign but no plus; the sign is applied below on a
-  // wider type so that -2147483648 still fits.
-  long long magnitude = 0;
-  const char* first = text.data() + i;
-  const char* last = text.data() + text.size();
-  if (first == last || *first == '-' || *first == '+') return std::nullopt;
-  const auto [end, error] = std::from_chars(first, last, magnitude);
-  if (end == first) return std::nullopt;
-  if (error == std::errc::result_out_of_range) return std::nullopt;
-  const long long value = negative ? -magnitude : magnitude;
-  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return std::nullopt;
-  return static_cast<int>(value);
-}
-
 int ReadInt(const std::string& folder, const std::string& name, int defaultValue, bool createIfMissing,
             std::size_t readLimit) {
   const std::string text = ReadString(folder, name, std::to_string(defaultValue), createIfMissing, false, readLimit);
   if (text.empty()) return defaultValue;
-  if (const auto value = ParseLeadingInt(text)) return *value;
+  if (const auto value = platform::LeadingIntegerWithin(text, std::numeric_limits<int>::min(),
+                                                        std::numeric_limits<int>::max()))
+    return static_cast<int>(*value);
   // A hand-edited value that is no number must not stop the program: the
   // default takes its place, in the file too.
   WriteValue(folder, name, std::to_string(defaultValue));

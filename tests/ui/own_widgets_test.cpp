@@ -458,16 +458,12 @@ TEST(DialogHeader, CloseButtonAtTheRightEndRunsTheCloseAction) {
   EXPECT_EQ(closes, 1);
 }
 
-TEST(TextSplit, SplitAndTrim) {
+TEST(TextSplit, EverySeparatorCuts) {
   using Parts = std::vector<std::string>;
   EXPECT_EQ(SplitString("Device used\tPortable\tcpu\t", '\t'), (Parts{"Device used", "Portable", "cpu", ""}));
   EXPECT_EQ(SplitString("", '\t'), (Parts{""}));
   EXPECT_EQ(SplitString("\t", '\t'), (Parts{"", ""}));
   EXPECT_EQ(SplitString("one", '\n'), (Parts{"one"}));
-  EXPECT_EQ(TrimString(" \tModel memory 42\r\n"), "Model memory 42");
-  EXPECT_EQ(TrimString(" \r\t\n"), "");
-  EXPECT_EQ(TrimString(""), "");
-  EXPECT_EQ(TrimString("a"), "a");
 }
 
 }  // namespace
