@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/folder_listing.h"
 #include "app/path_functions.h"
+#include "app/photo_extensions.h"
 #include "imagefiles/photo_probe.h"
 #include "platform/plain_text.h"
 
@@ -15,22 +17,26 @@ namespace {
 // Lists the accepted photos of a folder, sorted by name. Sub-folders and
 // entries that are not regular files are never photos, whatever their name.
 bool CollectFolder(const fs::path& folder, CommandLineOptions& options) {
-  std::error_code error;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error);
-  if (error) return false;
-  std::vector<fs::path> found;
-  for (const fs::directory_iterator end; it != end; it.increment(error)) {
-    if (error) return false;
-    std::error_code statusError;
-    if (!it->is_regular_file(statusError)) continue;
-    const std::string extension = LowerCaseExtension(it->path());
+  FolderEntries entries = ScanFolder(folder.string());
+  if (!entries.complete) return false;
+  std::sort(entries.regularFiles.begin(), entries.regularFiles.end());
+  const fs::path listed = folder.empty() ? fs::path(".") : folder;
+  for (const std::string& name : entries.regularFiles) {
+    const std::string extension = LowerCaseExtension(name);
     if (options.extensionFilterActive && extension != options.extensionFilter) continue;
-    if (IsAcceptedImageExtension(extension)) found.push_back(it->path());
+    if (IsAcceptedImageExtension(extension)) options.inputFiles.push_back(listed / name);
   }
-  if (error) return false;
-  std::sort(found.begin(), found.end());
-  options.inputFiles.insert(options.inputFiles.end(), found.begin(), found.end());
   return true;
+}
+
+// ".jpg, .jpeg, ...": the accepted extensions as a refusal names them.
+std::string ExtensionsInWords() {
+  std::string words;
+  for (const std::string_view extension : kCommandLineExtensions) {
+    if (!words.empty()) words += ", ";
+    words += extension;
+  }
+  return words;
 }
 
 // Ends parsing with the refusal's message on standard error, once a person
@@ -52,7 +58,7 @@ int CollectFile(CommandLineOptions& options, Console& console) {
   if (!IsAcceptedImageExtension(extension))
     return Refuse(console, kLoadImageError,
                   options.inputPath.string() + ": the extension " + options.inputPath.extension().string() +
-                      " is not one of .jpg, .jpeg, .png, .bmp, .tif, .tiff");
+                      " is not one of " + ExtensionsInWords());
   options.inputFiles.push_back(options.inputPath);
   return 0;
 }
@@ -77,8 +83,7 @@ int CollectInput(const std::string& value, CommandLineOptions& options, Console&
 }  // namespace
 
 bool IsAcceptedImageExtension(std::string extension) {
-  static const char* const kAccepted[] = {".jpg", ".jpeg", ".png", ".bmp", ".tif", ".tiff"};
-  return std::any_of(std::begin(kAccepted), std::end(kAccepted), [&](const char* e) { return extension == e; });
+  return std::ranges::find(kCommandLineExtensions, extension) != std::end(kCommandLineExtensions);
 }
 
 std::string LowerCaseExtension(const fs::path& path) { return FoldCase(path.extension().string()); }
