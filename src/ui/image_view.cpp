@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/photo_engine.h"
+#include "ui/button_colours.h"
 #include "ui/frame_schedule.h"
 #include "ui/image_view_math.h"
 #include "ui/keys.h"
@@ -25,8 +26,6 @@ constexpr int kOpenHandIcon = 130;
 constexpr int kClosedHandIcon = 131;
 constexpr int kZoomInIcon = 149;
 constexpr int kZoomOutIcon = 150;
-
-ImVec4 Rgba(int r, int g, int b, float alpha) { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, alpha); }
 
 // The wheel over the view, and Ctrl with + / = or − / - held, move the zoom
 // target; Ctrl+0 goes back to the fitted size. The new target.
@@ -71,9 +70,7 @@ void DrawZoomPopup(PhotoEngine& engine, float viewWidth, float viewHeight) {
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoFocusOnAppearing);
   ImGui::SetCursorPos(ImVec2(12 * s, 12 * s));
-  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(1, 1, 1, 0.1f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, Rgba(196, 204, 212, 0.35f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, Rgba(196, 204, 212, 0.35f));
+  PushButtonColours(kDimButtons);
   const ImVec2 icon(20 * s, 20 * s), frame(28 * s, 28 * s);
   // The buttons' changes are kept within 1..3 by the next frame's zoom input.
   if (IconButton(IconTexture(engine, kZoomOutIcon), "##zoom_out", icon, 0, frame, -1, kTransparent, kWhite)) {

@@ -8,6 +8,7 @@
 #include "engine/photo_engine.h"
 #include "online/service_hosts.h"
 #include "platform/desktop_links.h"
+#include "ui/button_colours.h"
 #include "ui/item_notes.h"
 #include "ui/own_widgets.h"
 #include "ui/texture_ids.h"
@@ -64,7 +65,7 @@ void DrawDropZone(PhotoEngine& engine, int width, int height, const ImVec2& cent
   ImGui::SetCursorPosX(centre.x - ImGui::CalcTextSize("Check out Lumevo video tutorials").x / 2);
   ImGui::TextUnformatted("Check out");
   ImGui::SameLine();
-  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(30 / 255.0f, 30 / 255.0f, 30 / 255.0f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_Button, Rgba(30, 30, 30, 255));
   ImGui::PushStyleColor(ImGuiCol_Text, kAccentBlue);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemInnerSpacing, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
