@@ -26,10 +26,6 @@ constexpr std::size_t kWideReadLimit = 255;
 
 void ReportError(const std::string& message) { errorLogger.load()(message); }
 
-// Texts are stored the way they would pass through wide text: cut at the first
-// zero character and with invalid UTF-8 replaced.
-std::string Normalised(const std::string& text) { return WideToUtf8(Utf8ToWide(text)); }
-
 std::size_t Utf16Length(const std::string& text) {
   const std::wstring wide = Utf8ToWide(text);
   return wide.size() + std::count_if(wide.begin(), wide.end(), [](wchar_t c) { return c > 0xFFFF; });
@@ -53,8 +49,10 @@ void ReportWriteError(const std::string& folder, const std::error_code& error) {
   }
 }
 
+// Names and texts are stored and read the way they would pass through wide
+// text: cut at the first zero character and with invalid UTF-8 replaced.
 bool WriteValue(const std::string& folder, const std::string& name, const std::string& text) {
-  const std::error_code error = platform::WriteSettingsValue(folder, Normalised(name), Normalised(text));
+  const std::error_code error = platform::WriteSettingsValue(folder, SanitizeUtf8(name), SanitizeUtf8(text));
   if (!error) return true;
   ReportWriteError(folder, error);
   return false;
@@ -62,14 +60,14 @@ bool WriteValue(const std::string& folder, const std::string& name, const std::s
 
 std::string ReadString(const std::string& folder, const std::string& name, const std::string& defaultValue,
                        bool createIfMissing, bool writeBackIfEmpty, std::size_t readLimit) {
-  const auto stored = platform::ReadSettingsValue(folder, Normalised(name));
+  const auto stored = platform::ReadSettingsValue(folder, SanitizeUtf8(name));
   // Storing the default below creates a missing folder.
   if (!stored && !createIfMissing && !platform::SettingsKeyExists(folder)) return defaultValue;
   if (!stored || Utf16Length(*stored) > readLimit) {
     WriteValue(folder, name, defaultValue);
     return defaultValue;
   }
-  const std::string text = Normalised(*stored);
+  const std::string text = SanitizeUtf8(*stored);
   if (writeBackIfEmpty && text.empty() && !defaultValue.empty()) {
     WriteValue(folder, name, defaultValue);
     return defaultValue;
