@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/photo_engine.h"
+#include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/texture_ids.h"
 #include "ui/ui_scale.h"
@@ -25,10 +26,10 @@ struct KindLook {
 
 KindLook LookOf(int kind) {
   switch (kind) {
-    case kToastSuccess: return {Rgba(26, 168, 0, 255), 154};
-    case kToastWarning: return {Rgba(255, 136, 51, 255), 153};
-    case kToastError: return {Rgba(183, 0, 55, 255), 152};
-    case kToastInfo: return {Rgba(0, 122, 255, 255), 153};
+    case kToastSuccess: return {Rgba(26, 168, 0, 255), resources::kSuccessIcon};
+    case kToastWarning: return {Rgba(255, 136, 51, 255), resources::kWarningIcon};
+    case kToastError: return {Rgba(183, 0, 55, 255), resources::kErrorIcon};
+    case kToastInfo: return {Rgba(0, 122, 255, 255), resources::kWarningIcon};
     default: return {Rgba(196, 204, 212, 255), 0};
   }
 }
