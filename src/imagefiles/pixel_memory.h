@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tarsel {
 
@@ -24,6 +25,9 @@ void FreePixelBlock(void* block);
 
 // The bytes the block can hold (at least what was asked for).
 std::size_t PixelBlockCapacity(const void* block);
+
+// The capacity of all blocks allocated and not freed.
+std::int64_t PixelBlockBytesInUse();
 
 // Keeps `block` until the process ends instead of freeing it: at the end of
 // a run, unmapping the photos' memory block by block only delays the exit
