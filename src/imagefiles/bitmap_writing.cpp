@@ -1,9 +1,9 @@
 #include "imagefiles/bitmap_writing.h"
 
-#include <memory>
 #include <span>
 #include <string_view>
 
+#include "imagefiles/encoded_file_memory.h"
 #include "imagefiles/image_library_messages.h"
 #include "platform/replacement_file.h"
 
@@ -18,24 +18,16 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
     reason = "No image to write to " + target.string();
     return false;
   }
-  const std::unique_ptr<FIMEMORY, decltype(&FreeImage_CloseMemory)> memory(FreeImage_OpenMemory(),
-                                                                         &FreeImage_CloseMemory);
-  if (memory == nullptr) {
-    reason = "Not enough RAM to write " + target.string();
-    return false;
-  }
+  EncodedFileMemory memory;
   // The encoder's own messages, not those of a photo that another thread
   // decodes meanwhile (the command line's next photo, a batch's thumbnail).
   const ImageLibraryMessageCollector messages;
-  BYTE* data = nullptr;
-  DWORD size = 0;
-  if (!FreeImage_SaveToMemory(format, bitmap, memory.get(), flags) ||
-      !FreeImage_AcquireMemory(memory.get(), &data, &size)) {
+  if (!memory.Save(bitmap, format, flags)) {
     const std::string cause = messages.Text();
     reason = "Cannot write " + target.string() + (cause.empty() ? "" : ": " + cause);
     return false;
   }
-  std::span<const std::uint8_t> bytes(data, size);
+  std::span<const std::uint8_t> bytes = memory.Bytes();
   MetadataEmbedding embedding;
   if (metadata != nullptr) {
     const SavedPicture picture{static_cast<int>(FreeImage_GetWidth(bitmap)),
