@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/huge_pages.h"
+
 namespace tarsel {
 namespace {
 
@@ -30,8 +32,10 @@ void* AllocatePixelBlock(std::size_t bytes) {
   const std::size_t length = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
   if (length < bytes) return nullptr;  // wrapped around
   // malloc maps a block this large on its own and unmaps it when it is
-  // freed; aligned to 2 MiB it could become huge pages (see the header).
-  return std::aligned_alloc(kHugePageBytes, length);
+  // freed; aligned to 2 MiB it can become huge pages (see the header).
+  void* block = std::aligned_alloc(kHugePageBytes, length);
+  platform::OfferForHugePages(block, length);
+  return block;
 }
 
 void FreePixelBlock(void* block) { std::free(block); }
