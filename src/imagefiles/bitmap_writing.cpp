@@ -5,6 +5,8 @@
 
 #include "imagefiles/encoded_file_memory.h"
 #include "imagefiles/image_library_messages.h"
+#include "imagefiles/jpeg_encoding.h"
+#include "imagefiles/thread_budget.h"
 #include "platform/replacement_file.h"
 
 namespace tarsel {
@@ -22,8 +24,13 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
   // The encoder's own messages, not those of a photo that another thread
   // decodes meanwhile (the command line's next photo, a batch's thumbnail).
   const ImageLibraryMessageCollector messages;
-  if (!memory.Save(bitmap, format, flags)) {
-    const std::string cause = messages.Text();
+  // A JPEG on several threads at once, in strips.
+  std::string failure;
+  const bool encoded = format == FIF_JPEG && EncodesInStrips(bitmap, flags)
+                           ? EncodeJpegInStrips(bitmap, flags, ProcessorThreads(), memory, failure)
+                           : memory.Save(bitmap, format, flags);
+  if (!encoded) {
+    const std::string cause = failure.empty() ? messages.Text() : failure;
     reason = "Cannot write " + target.string() + (cause.empty() ? "" : ": " + cause);
     return false;
   }

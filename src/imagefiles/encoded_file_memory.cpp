@@ -31,7 +31,7 @@ long DLL_CALLCONV TellProc(fi_handle handle) { return MemoryOf(handle).Tell(); }
 }  // namespace
 
 bool EncodedFileMemory::Save(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags) {
-  size_ = position_ = 0;
+  Reset();
   FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
   return FreeImage_SaveToHandle(format, bitmap, &io, static_cast<fi_handle>(this), flags) != FALSE;
 }

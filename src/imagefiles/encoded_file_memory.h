@@ -25,6 +25,9 @@ class EncodedFileMemory {
   // (replacing what it held). False when the writer fails or memory runs out.
   bool Save(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags);
 
+  // Empties the file, to be written anew with Write and Seek.
+  void Reset() { size_ = position_ = 0; }
+
   // The file's bytes so far: every byte up to the furthest one written, the
   // ones never written as zeros.
   std::span<const std::uint8_t> Bytes() const { return {data_.get(), size_}; }
