@@ -27,6 +27,9 @@ class EncodedFileMemory {
 
   // Empties the file, to be written anew with Write and Seek.
   void Reset() { size_ = position_ = 0; }
+  // Makes room for a file of `bytes` at once, where its size is known ahead.
+  // False when memory runs out.
+  bool Reserve(std::size_t bytes);
 
   // The file's bytes so far: every byte up to the furthest one written, the
   // ones never written as zeros.
@@ -43,8 +46,6 @@ class EncodedFileMemory {
   long Tell() const { return static_cast<long>(position_); }
 
  private:
-  bool Reserve(std::size_t bytes);
-
   std::unique_ptr<std::uint8_t[]> data_;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;

@@ -219,8 +219,10 @@ bool EncodeJpegInStrips(FIBITMAP* bitmap, int flags, int threads, EncodedFileMem
     first[parts[0].frameHeader + 5] = static_cast<unsigned char>(height >> 8);
     first[parts[0].frameHeader + 6] = static_cast<unsigned char>(height & 0xFF);
     const std::vector<unsigned char> header = FileHeader(bitmap);
+    std::size_t total = header.size() + parts[0].dataBegin + 2;
+    for (std::size_t s = 0; s < strips.size(); ++s) total += parts[s].dataEnd - parts[s].dataBegin + 2;
     memory.Reset();
-    whole = memory.Write(header.data(), header.size()) &&
+    whole = memory.Reserve(total) && memory.Write(header.data(), header.size()) &&
             memory.Write(first + parts[0].headersBegin, parts[0].dataBegin - parts[0].headersBegin);
     for (std::size_t s = 0; s < strips.size() && whole; ++s) {
       const unsigned char restart[] = {0xFF, static_cast<unsigned char>(0xD0 + (s - 1) % 8)};
