@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/text_conversion.h"
+#include "platform/first_time_met.h"
 #include "platform/settings_store.h"
 
 namespace tarsel {
@@ -39,8 +40,12 @@ std::size_t Utf16Length(const std::string& text) {
 // Says which file or folder could not be written and why: the store makes
 // the folder as part of the write, so whether it is there now tells which
 // step failed (a folder there that takes no new file is not a missing one).
+// A start writes many values back; one line per file and reason is enough,
+// and the store's own line about the same file and reason (it could not be
+// read) already says it.
 void ReportWriteError(const std::string& folder, const std::error_code& error) {
   const std::filesystem::path file = platform::SettingsFilePath(folder);
+  if (!platform::FirstTimeMet(file.empty() ? folder : file.string(), error)) return;
   std::error_code unknown;
   if (file.empty() || !std::filesystem::is_directory(file.parent_path(), unknown)) {
     ReportError("Cannot create the settings folder " + (file.empty() ? folder : file.parent_path().string()) + ": " +
@@ -59,18 +64,14 @@ bool WriteValue(const std::string& folder, const std::string& name, const std::s
 
 std::string ReadString(const std::string& folder, const std::string& name, const std::string& defaultValue,
                        bool createIfMissing, bool writeBackIfEmpty, std::size_t readLimit) {
-  auto values = platform::ReadSettingsKey(folder);
-  if (!values) {
-    if (!createIfMissing) return defaultValue;
-    // A new folder holds no value yet: storing the default below creates it.
-    values.emplace();
-  }
-  const auto found = values->find(Normalised(name));
-  if (found == values->end() || Utf16Length(found->second) > readLimit) {
+  const auto stored = platform::ReadSettingsValue(folder, Normalised(name));
+  // Storing the default below creates a missing folder.
+  if (!stored && !createIfMissing && !platform::SettingsKeyExists(folder)) return defaultValue;
+  if (!stored || Utf16Length(*stored) > readLimit) {
     WriteValue(folder, name, defaultValue);
     return defaultValue;
   }
-  const std::string text = Normalised(found->second);
+  const std::string text = Normalised(*stored);
   if (writeBackIfEmpty && text.empty() && !defaultValue.empty()) {
     WriteValue(folder, name, defaultValue);
     return defaultValue;

@@ -2,8 +2,8 @@
 // "Lumevo Tarsel", kept by the platform's settings store. Readers fall back to
 // their default and store it whenever the stored value is missing or cannot be
 // used, so a damaged or hand-edited file never stops the program. Errors are
-// only passed to `errorLogger`, never shown to the user. Any thread may call
-// these functions.
+// only passed to `errorLogger`, never shown to the user, each one once per
+// settings file and reason in a run. Any thread may call these functions.
 //
 // The folder comes in two forms, UTF-8 and wide; the UTF-8 form reads values
 // of at most 127 characters (counted in UTF-16 units), the wide form at most

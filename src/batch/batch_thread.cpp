@@ -81,6 +81,10 @@ bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem:
   if (engine.batchQueue.Contains(entry) && !engine.SaveOutputFile(outputPath, false, false, false, nullptr))
     entry.state = kEntryNotSaved;
   FinishSave(engine, entry);
+  // A stop that came while the file was written finds it complete: it is
+  // this entry's result, and a resume must neither write it again nor ask
+  // whether to replace it.
+  if (engine.lastSaveSucceeded) entry.state = kEntrySaved;
   if (ShouldStopBatch(engine, entry)) return false;
 
   entry.state = engine.lastSaveSucceeded ? kEntrySaved : kEntryNotSaved;
@@ -118,7 +122,9 @@ std::string BatchStatusText(std::size_t index, std::size_t count) {
 
 bool ShouldStopBatch(PhotoEngine& engine, BatchImage& entry) {
   if (engine.batchQueue.state == kBatchRunning && !engine.errorPending) return false;
-  if (entry.state != kEntryNotSaved) entry.state = kEntryWaiting;
+  // An entry that is done with, saved or never to be saved, is not offered
+  // again by a resume.
+  if (entry.state != kEntryNotSaved && entry.state != kEntrySaved) entry.state = kEntryWaiting;
   return true;
 }
 

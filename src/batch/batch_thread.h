@@ -28,8 +28,8 @@ void RunBatchThread(PhotoEngine& engine);
 void RunBatch(PhotoEngine& engine);
 
 // Whether the run must stop at `entry`: the batch is no longer running, or an
-// error is pending. A stopped entry goes back to waiting (unless its save
-// already failed) so that a resume processes it again.
+// error is pending. A stopped entry goes back to waiting (unless it is
+// already saved or not saved) so that a resume processes it again.
 bool ShouldStopBatch(PhotoEngine& engine, BatchImage& entry);
 
 // Makes the batch's output folder (with its parents) when it is missing.

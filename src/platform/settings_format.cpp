@@ -17,6 +17,15 @@ bool OnlyFlatObject(int depth, nlohmann::json::parse_event_t event, nlohmann::js
   return true;
 }
 
+// The fewest bytes that the compact text of `values` can take: every name and
+// value in quotes with a colon between, commas between the pairs, the braces
+// and the line end. Escapes only add to it.
+std::size_t LeastCompactSize(const SettingsValues& values) {
+  std::size_t size = 3 + (values.empty() ? 0 : values.size() - 1);
+  for (const auto& [name, value] : values) size += name.size() + value.size() + 5;
+  return size;
+}
+
 }  // namespace
 
 std::optional<SettingsValues> ParseSettingsText(const std::string& text) {
@@ -38,8 +47,17 @@ std::optional<SettingsValues> ParseSettingsText(const std::string& text) {
   return values;
 }
 
-std::string FormatSettingsText(const SettingsValues& values) {
-  return nlohmann::json(values).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+std::optional<std::string> FormatSettingsText(const SettingsValues& values, std::size_t maxBytes) {
+  // A file that is full refuses every value a start writes back: that should
+  // not cost a formatting of the whole file each time.
+  if (LeastCompactSize(values) > maxBytes) return std::nullopt;
+  const nlohmann::json json(values);
+  constexpr int kIndented = 2, kCompact = -1;
+  for (const int indent : {kIndented, kCompact}) {
+    std::string text = json.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    if (text.size() <= maxBytes) return text;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::filesystem::path> SettingsKeyFolder(const std::string& key) {

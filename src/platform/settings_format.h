@@ -15,9 +15,11 @@ using SettingsValues = std::map<std::string, std::string>;
 // of text values, also when the parser runs out of memory.
 std::optional<SettingsValues> ParseSettingsText(const std::string& text);
 
-// The settings text of `values`, indented for people who open it by hand.
-// Invalid UTF-8 in names or values is replaced by U+FFFD.
-std::string FormatSettingsText(const SettingsValues& values);
+// The settings text of `values` in at most `maxBytes`: indented for people
+// who open it by hand, or compact when only that fits, since a file of many
+// values would otherwise outgrow the size its reader takes; nullopt when
+// neither fits. Invalid UTF-8 in names or values is replaced by U+FFFD.
+std::optional<std::string> FormatSettingsText(const SettingsValues& values, std::size_t maxBytes);
 
 // The folder, relative to the settings folder, that holds the settings of
 // `key` ("Lumevo Tarsel"; "\" separates nested keys). nullopt for a key that

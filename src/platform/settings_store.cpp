@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
+#include "platform/first_time_met.h"
 #include "platform/folders.h"
 #include "platform/private_file.h"
 #include "platform/whole_file_io.h"
@@ -25,6 +27,12 @@ std::error_code LastError() { return {errno, std::generic_category()}; }
 void Complain(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
+}
+
+// A problem that stays (a folder that takes no file, a path that cannot be
+// looked at) meets every reader and writer of the file: one line says it.
+void ComplainOnce(const fs::path& file, const std::error_code& reason, const std::string& line) {
+  if (FirstTimeMet(file.string(), reason)) Complain(line + ": " + reason.message());
 }
 
 // What tells one state of a file from another without reading it: a
@@ -46,9 +54,13 @@ Fingerprint FingerprintOf(const struct stat& status) {
 
 enum class FileState { kMissing, kLoaded, kDamaged, kUnreadable };
 
+// Values are shared with the cache, never copied for a reader: a start reads
+// many values, and a file may hold tens of thousands.
+using SharedValues = std::shared_ptr<const SettingsValues>;
+
 struct LoadedFile {
   FileState state = FileState::kMissing;
-  SettingsValues values;
+  SharedValues values;                     // kLoaded only
   std::error_code error;                   // kUnreadable only
   std::optional<Fingerprint> fingerprint;  // of what was looked at, when known
   bool fromMemory = false;                 // the same file as last time: nothing was read
@@ -138,7 +150,7 @@ LoadedFile LoadFile(const fs::path& file, const std::optional<LoadedFile>& known
   if (!values) return Damaged(status);
   LoadedFile loaded;
   loaded.state = FileState::kLoaded;
-  loaded.values = std::move(*values);
+  loaded.values = std::make_shared<const SettingsValues>(std::move(*values));
   loaded.fingerprint = FingerprintOf(status);
   return loaded;
 }
@@ -178,7 +190,7 @@ std::error_code SetAside(const fs::path& file) {
   const std::string aside = file.string() + ".corrupt";
   if (rename(file.c_str(), aside.c_str()) != 0) {
     const std::error_code error = LastError();
-    Complain("Cannot set aside damaged settings file " + file.string() + ": " + error.message());
+    ComplainOnce(file, error, "Cannot set aside damaged settings file " + file.string());
     return error;
   }
   Complain("Settings file " + file.string() + " is damaged; set aside as " + aside + ", defaults apply");
@@ -196,7 +208,7 @@ LoadedFile LoadForReading(const fs::path& file) {
   if (loaded.state == FileState::kDamaged) {
     KeyLock lock(file);
     if (lock.error()) {
-      Complain("Settings file " + file.string() + " is damaged and cannot be locked: " + lock.error().message());
+      ComplainOnce(file, lock.error(), "Settings file " + file.string() + " is damaged and cannot be locked");
       cache.Store(file, loaded);
       return {};
     }
@@ -208,7 +220,7 @@ LoadedFile LoadForReading(const fs::path& file) {
     }
   }
   if (loaded.state == FileState::kUnreadable)
-    Complain("Cannot read settings file " + file.string() + ": " + loaded.error.message());
+    ComplainOnce(file, loaded.error, "Cannot read settings file " + file.string());
   cache.Store(file, loaded);
   return loaded;
 }
@@ -231,15 +243,17 @@ std::error_code UpdateKey(const std::string& key, const std::function<bool(Setti
     if ((error = SetAside(file))) return error;
     loaded = {};
   }
-  const bool changed = change(loaded.values);
+  SettingsValues values = loaded.values ? *loaded.values : SettingsValues{};
+  const bool changed = change(values);
   if (!changed && loaded.state == FileState::kLoaded) return {};
-  const std::string text = FormatSettingsText(loaded.values);
   // Never a file that the next start would refuse to read.
-  if (text.size() > kMaxSettingsFileBytes) return std::make_error_code(std::errc::file_too_large);
-  if ((error = WritePrivateFile(file, text))) return error;
+  const auto text = FormatSettingsText(values, kMaxSettingsFileBytes);
+  if (!text) return std::make_error_code(std::errc::file_too_large);
+  if ((error = WritePrivateFile(file, *text))) return error;
   // Written through: the next reader is served what was just written.
   struct stat status {};
   loaded.state = FileState::kLoaded;
+  loaded.values = std::make_shared<const SettingsValues>(std::move(values));
   loaded.fingerprint.reset();
   if (stat(file.c_str(), &status) == 0) loaded.fingerprint = FingerprintOf(status);
   cache.Store(file, loaded);
@@ -254,22 +268,33 @@ fs::path SettingsFilePath(const std::string& key) {
   return GetConfigFolder() / *folder / "settings.json";
 }
 
-std::optional<SettingsValues> ReadSettingsKey(const std::string& key) {
+namespace {
+
+// The values of `key`; none when the key does not exist.
+SharedValues KeyValues(const std::string& key) {
   const fs::path file = SettingsFilePath(key);
-  if (file.empty()) return std::nullopt;
+  if (file.empty()) return nullptr;
   LoadedFile loaded = LoadForReading(file);
   switch (loaded.state) {
-    case FileState::kLoaded: return std::move(loaded.values);
+    case FileState::kLoaded: return loaded.values;
     // The key is there, its values are not to be had: callers use defaults.
-    case FileState::kUnreadable: return SettingsValues{};
-    default: return std::nullopt;
+    case FileState::kUnreadable: return std::make_shared<const SettingsValues>();
+    default: return nullptr;
   }
 }
 
-bool SettingsKeyExists(const std::string& key) { return ReadSettingsKey(key).has_value(); }
+}  // namespace
+
+std::optional<SettingsValues> ReadSettingsKey(const std::string& key) {
+  const SharedValues values = KeyValues(key);
+  if (!values) return std::nullopt;
+  return *values;
+}
+
+bool SettingsKeyExists(const std::string& key) { return KeyValues(key) != nullptr; }
 
 std::optional<std::string> ReadSettingsValue(const std::string& key, const std::string& name) {
-  const auto values = ReadSettingsKey(key);
+  const SharedValues values = KeyValues(key);
   if (!values) return std::nullopt;
   const auto found = values->find(name);
   if (found == values->end()) return std::nullopt;

@@ -15,8 +15,8 @@
 // error says so, and the key reads as missing, so defaults apply and the next
 // start finds no file. A folder or a file that cannot be opened is never set
 // aside or overwritten: the key reads as empty. Problems that are not
-// reported to the caller go to standard error, one line each. Any thread may
-// call these functions.
+// reported to the caller go to standard error, one line per file and reason
+// in a run of the program. Any thread may call these functions.
 #pragma once
 
 #include <filesystem>
@@ -46,8 +46,8 @@ std::optional<std::string> ReadSettingsValue(const std::string& key, const std::
 std::error_code CreateSettingsKey(const std::string& key);
 
 // Stores `value` under `name`, creating the key when needed. A value that
-// would make the file larger than kMaxSettingsFileBytes is not stored
-// (std::errc::file_too_large).
+// would make the file larger than kMaxSettingsFileBytes even in the compact
+// form is not stored (std::errc::file_too_large).
 std::error_code WriteSettingsValue(const std::string& key, const std::string& name, const std::string& value);
 
 }  // namespace tarsel::platform

@@ -21,6 +21,7 @@
 #include "ui/held_input.h"
 #include "ui/key_taps.h"
 #include "ui/monitor_tracker.h"
+#include "ui/pointer_from_events.h"
 #include "ui/ui_scale.h"
 #include "ui/window_events.h"
 
@@ -60,6 +61,7 @@ struct EventRouting {
   HeldInput& heldInput;
   DropCollector& drops;
   KeyTaps& keyTaps;
+  PointerFromEvents& pointer;
 };
 
 // One event from the desktop: ImGui (unless the file dialog holds input
@@ -69,6 +71,7 @@ bool HandleEvent(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& ro
                  int& framesOwedToInput) {
   if (routing.waker.IsWake(event)) return false;
   framesOwedToInput = kFramesAfterInput;
+  routing.pointer.Follow(event);
   if (routing.drops.Take(engine, event)) return false;
   if (!routing.heldInput.HoldsBack(event) && !routing.keyTaps.HoldsBack(event)) PassEventToImGui(event);
   return HandleWindowEvent(engine, event, monitors);
@@ -175,10 +178,12 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
   HeldInput heldInput;
   DropCollector drops;
   KeyTaps keyTaps;
-  EventRouting routing{waker, heldInput, drops, keyTaps};
+  PointerFromEvents pointer(SDL_GetWindowID(engine.window));
+  EventRouting routing{waker, heldInput, drops, keyTaps, pointer};
   int framesOwedToInput = kFramesAfterInput;  // the window's first frames
   bool wasBusy = false;
-  int popupsBefore = 0;  // open after the last frame
+  bool drawnOnRequest = false;  // the frame being drawn shows a change asked for
+  int popupsBefore = 0;         // open after the last frame
   while (true) {
     const auto frameStart = Clock::now();
     if (ProcessEvents(engine, monitors, routing, framesOwedToInput) || platform::TerminationRequestScope::Requested())
@@ -186,7 +191,8 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     if (!RunStateKeepsWindowOpen(engine.runState.load())) break;
     // A window resized since the last frame may need another scale.
     FitUiScaleToWindow(engine);
-    engine.redrawRequests.Take();  // this frame serves what was asked so far
+    // This frame serves what was asked so far (also what woke the wait).
+    if (engine.redrawRequests.Take()) drawnOnRequest = true;
 
     // Textures replaced during the last frame were drawn by it for the last time.
     engine.textureReleaseList.ReleaseAll(ReleaseGpuTexture);
@@ -194,6 +200,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    pointer.ApplyTo(ImGui::GetIO());
     heldInput.MaskBackendInput();
     ImGui::NewFrame();
     keyTaps.FrameStarted();
@@ -224,11 +231,14 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     needs.framesOwedToInput = framesOwedToInput;
     needs.fileDialogOpen = engine.fileDialog.IsOpen();
     needs.nextToastChangeNs = NextToastChange(engine);
+    needs.settling = drawnOnRequest;
     wasBusy = busy;
     if (WaitBeforeNextFrameMs(needs, engine.toasts.Now()) > 0) {
       if (WaitForNextFrame(engine, monitors, routing, needs, framesOwedToInput)) break;
+      drawnOnRequest = needs.redrawRequested;
       continue;
     }
+    drawnOnRequest = needs.redrawRequested || needs.animating;
     const auto pause = PauseAfterFrame(Clock::now() - frameStart, RefreshRate(engine.window));
     if (pause.count() > 0) std::this_thread::sleep_for(pause);
   }

@@ -15,7 +15,8 @@ void AnimateNextFrame() { animationRequested = true; }
 bool TakeAnimationRequest() { return std::exchange(animationRequested, false); }
 
 int WaitBeforeNextFrameMs(const FrameNeeds& needs, std::int64_t nowNs) {
-  if (needs.redrawRequested || needs.busy || needs.animating || needs.inputActive || needs.framesOwedToInput > 0)
+  if (needs.redrawRequested || needs.busy || needs.animating || needs.inputActive || needs.framesOwedToInput > 0 ||
+      needs.settling)
     return 0;
   const int pollMs = needs.fileDialogOpen ? kFileDialogPollIntervalMs : kFramePollIntervalMs;
   if (!needs.nextToastChangeNs) return pollMs;

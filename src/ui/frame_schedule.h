@@ -36,6 +36,10 @@ struct FrameNeeds {
   bool inputActive = false;      // a mouse button held or text being typed
   bool fileDialogOpen = false;   // its answer is looked for between frames
   int framesOwedToInput = 0;     // of kFramesAfterInput, still to draw
+  // The last frame showed a change that was asked for (a new picture or
+  // list, a zoom that came to its end): ImGui lays such a change out (the
+  // scroll ranges, the scrollbars) from the frame after, which must follow.
+  bool settling = false;
   std::optional<std::int64_t> nextToastChangeNs;  // on the steady clock
 };
 

@@ -3,6 +3,7 @@
 // dragging, and the mask painted under the mouse with a ring that shows the
 // brush. While compare is held it shows the unprocessed photo.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <cstdio>
@@ -70,6 +71,14 @@ void DrawZoomPopup(PhotoEngine& engine, float viewWidth, float viewHeight) {
   ImGui::Begin("##zoom_popup", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoFocusOnAppearing);
+  // A window first made while a dialog is up (the mouse over the view as a
+  // batch or a photo's first work begins) is put in front of everything,
+  // the dialog included: the popup stays under the dialog, with the view.
+  if (ImGuiWindow* dialog = ImGui::GetTopMostPopupModal()) {
+    ImGuiWindow* popup = ImGui::GetCurrentWindow();
+    if (ImGui::FindWindowDisplayIndex(popup) > ImGui::FindWindowDisplayIndex(dialog))
+      ImGui::BringWindowToDisplayBehind(popup, dialog);
+  }
   ImGui::SetCursorPos(ImVec2(12 * s, 12 * s));
   ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(1, 1, 1, 0.1f));
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, Rgba(196, 204, 212, 0.35f));

@@ -11,6 +11,8 @@ namespace {
 
 bool IsKeyEvent(const SDL_Event& event) { return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP; }
 
+bool IsModifierKey(SDL_Scancode key) { return key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI; }
+
 }  // namespace
 
 bool KeyTaps::HoldsBack(const SDL_Event& event) {
@@ -24,16 +26,21 @@ bool KeyTaps::HoldsBack(const SDL_Event& event) {
   const bool down = event.type == SDL_KEYDOWN;
   const bool downNow = key >= 0 && key < IM_ARRAYSIZE(ImGui::GetIO().KeysDown) && ImGui::GetIO().KeysDown[key];
   if (down == downNow) return false;  // a repeat, or a release of a key never seen down: no change
-  if (std::find(changed_.begin(), changed_.end(), key) != changed_.end()) {
+  // A modifier let go in the batch of the key it went with (a desktop's
+  // quick chord releases Ctrl first) would leave that key seen without it.
+  const bool modifierAfterPress = IsModifierKey(key) && keyPressed_;
+  if (modifierAfterPress || std::find(changed_.begin(), changed_.end(), key) != changed_.end()) {
     held_.push_back(event);
     return true;
   }
   changed_.push_back(key);
+  if (down && !IsModifierKey(key)) keyPressed_ = true;
   return false;
 }
 
 void KeyTaps::FrameStarted() {
   changed_.clear();
+  keyPressed_ = false;
   ready_.insert(ready_.end(), held_.begin(), held_.end());
   held_.clear();
 }

@@ -4,8 +4,9 @@
 // tap is lost; and a Ctrl released in the same batch as the key it went with
 // leaves the key seen without it. Each key changes at most once per batch as
 // ImGui sees it: an event that would change a key a second time waits for
-// the next batch, after a frame has seen the first change, and every key
-// event after it waits too, so that the keys keep their order.
+// the next batch, after a frame has seen the first change, and so does a
+// modifier key's change after another key went down in the batch; every key
+// event after one that waits waits too, so that the keys keep their order.
 #pragma once
 
 #include <SDL_events.h>
@@ -28,6 +29,7 @@ class KeyTaps {
 
  private:
   std::vector<SDL_Scancode> changed_;  // keys that changed in this batch
+  bool keyPressed_ = false;            // a key other than a modifier went down in this batch
   std::vector<SDL_Event> held_;        // events held back in this batch
   std::vector<SDL_Event> ready_;
 };

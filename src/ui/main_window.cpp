@@ -21,6 +21,15 @@ namespace {
 // Dialogs open centred on the screen.
 void CentreNextDialog(const ImVec2& centre) { ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f)); }
 
+// A dialog that waits for the user's answer about the batch or a file. The
+// progress dialog, opened meanwhile, would close it for good: the batch
+// thread that still finishes its photo behind "Resolution Was Changed" keeps
+// the engine busy. The progress dialog comes once the answer is given, when
+// the work is still under way.
+bool QuestionOpen() {
+  return ImGui::IsPopupOpen("Resolution Was Changed") || ImGui::IsPopupOpen("Save confirmation");
+}
+
 }  // namespace
 
 float MainWindowWidth(int windowWidth, int clientWidth) {
@@ -91,7 +100,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
     CentreNextDialog(centre);
     if (ImGui::BeginPopupModal(progressName.c_str(), nullptr, kModalDialogFlags)) {
       DrawProgressDialog();
-    } else if (IsBusy()) {
+    } else if (IsBusy() && !QuestionOpen()) {
       ImGui::OpenPopup(progressName.c_str());
     }
   }

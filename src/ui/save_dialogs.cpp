@@ -154,6 +154,9 @@ void PhotoEngine::DrawResolutionChangedDialog() {
   DrawProgressBar(progress, s, interrupted ? kWarningOrange : kAccentBlue);
 
   ImGui::SetCursorPosX(width - 12 * s - 180 * s - ImGui::GetStyle().ItemSpacing.x);
+  // The stopped run may still be finishing its photo (a load or a save step
+  // that takes its time): a new run would wait for it with the window still.
+  ImGui::BeginDisabled(batchQueue.batchThreadActive.load(std::memory_order_acquire));
   PushButtonColours({Rgba(0, 129, 248, 63.75f), Rgba(0, 129, 248, 127.5f), Rgba(0, 129, 248, 38.25f)});
   ImGui::PushStyleColor(ImGuiCol_Text, Rgba(0, 129, 248, 255));
   if (RoundedButton(" Start over ", ImVec2(90 * s, 28 * s))) {
@@ -169,6 +172,7 @@ void PhotoEngine::DrawResolutionChangedDialog() {
     OnStartBatch();
   }
   ImGui::PopStyleColor(3);
+  ImGui::EndDisabled();
   ImGui::EndPopup();
 }
 

@@ -1,10 +1,13 @@
 #include "app/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -205,8 +208,7 @@ TEST_F(Registry, FailuresGoToTheErrorLoggerOnly) {
   // A folder name that cannot be stored cannot be created.
   EXPECT_EQ(ReadRegistryString("../escape", "v", "d", true, false), "d");
   EXPECT_FALSE(WriteRegistryString("../escape", "v", "x"));
-  EXPECT_EQ(loggedErrors,
-            (std::vector<std::string>(2, "Cannot create the settings folder ../escape: Invalid argument")));
+  EXPECT_EQ(loggedErrors, std::vector<std::string>{"Cannot create the settings folder ../escape: Invalid argument"});
 
   // The folder exists but its file cannot be replaced.
   loggedErrors.clear();
@@ -219,25 +221,97 @@ TEST_F(Registry, FailuresGoToTheErrorLoggerOnly) {
                                                     ": Is a directory"});
 }
 
-// A settings folder that the user may not write into (made by root, say): the
-// folder is there, the file is what cannot be written, and the message says so.
-TEST_F(Registry, AFolderThatCannotBeWrittenIntoIsNotCalledMissing) {
-  if (!test::RunningAsRoot()) GTEST_SKIP() << "needs root to act as another user";
-  const test::SharedFolder shared;
-  const fs::path config = shared / "config";
-  fs::create_directories(config / kFolder);
-  const std::string expected =
-      "Cannot write the settings file " + (config / kFolder / "settings.json").string() + ": Permission denied";
-  EXPECT_EQ(test::RunAsUser(test::kOtherUser,
-                            [&] {
-                              setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-                              loggedErrors.clear();
-                              const bool written = WriteRegistryString(kFolder, "v", "x");
-                              for (const std::string& line : loggedErrors) std::fprintf(stderr, "%s\n", line.c_str());
-                              return !written && loggedErrors == std::vector<std::string>{expected} ? 0 : 1;
-                            }),
-            0)
-      << "expected only: " << expected;
+// What a start does with its settings: each reader finds its value missing
+// and writes the default back, twice over, and a value is written. True when
+// every reader gave its default.
+bool ReadAndWriteAsAStartDoes() {
+  bool defaults = true;
+  for (int round = 0; round < 2; ++round) {
+    for (const char* name : {"WIN_MAX", "x", "y", "width", "height", "gpuIndex", "faceSize"})
+      defaults &= ReadRegistryIntClamped(kWideFolder, name, 7, 0, 100) == 7;
+    defaults &= ReadRegistryString(kFolder, "resolution", "d", true, true) == "d";
+    WriteRegistryString(kFolder, "WIN_MAX", "1");
+  }
+  return defaults;
+}
+
+// Settings that cannot be written (or not even looked at) meet every reader
+// and writer of a start: the user sees one line per file and reason, through
+// the default error logger as in the program, and the defaults apply.
+TEST_F(Registry, SettingsThatCannotBeWrittenAreReportedOncePerStart) {
+  errorLogger = LogErrorToStderr;
+  struct Case {
+    const char* what;
+    bool asOtherUser;  // in a folder of root's, which the other user may not write into
+    std::function<void(const fs::path& home)> plant;
+    std::function<std::string(const fs::path& file)> lines;
+  };
+  const Case cases[] = {
+      {"a file on the way", false, [](const fs::path& home) { test::WriteFile(home, ""); },
+       [](const fs::path& file) {
+         return "Cannot create the settings folder " + file.parent_path().string() + ": Not a directory\n";
+       }},
+      {"a link loop on the way", false, [](const fs::path& home) { fs::create_symlink(home, home); },
+       [](const fs::path& file) {
+         return "Cannot read settings file " + file.string() + ": Too many levels of symbolic links\n";
+       }},
+      // The folder is there, the file is what cannot be written, and the line
+      // says so.
+      {"a folder that takes no file", true, [](const fs::path& home) { fs::create_directories(home / kFolder); },
+       [](const fs::path& file) {
+         return "Cannot write the settings file " + file.string() + ": Permission denied\n";
+       }},
+      // The store's own line about the file covers the writes that fail for
+      // the same reason.
+      {"a damaged file that cannot be locked", true,
+       [](const fs::path& home) {
+         fs::create_directories(home / kFolder);
+         test::WriteFile(home / kFolder / "settings.json", "{");
+       },
+       [](const fs::path& file) {
+         return "Settings file " + file.string() + " is damaged and cannot be locked: Permission denied\n";
+       }},
+      {"a damaged file that cannot be set aside", true,
+       [](const fs::path& home) {
+         fs::create_directories(home / kFolder);
+         test::WriteFile(home / kFolder / "settings.json", "{");
+         test::WriteFile(home / kFolder / "settings.json.lock", "");
+         fs::permissions(home / kFolder / "settings.json.lock", fs::perms(0666));
+       },
+       [](const fs::path& file) {
+         return "Cannot set aside damaged settings file " + file.string() + ": Permission denied\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asOtherUser && !test::RunningAsRoot()) {
+      std::printf("skipped \"%s\": needs root to act as another user\n", c.what);
+      continue;
+    }
+    const test::SharedFolder scratch;
+    const fs::path home = scratch / "config";
+    c.plant(home);
+    test::ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", home.string());
+    std::string errors;
+    bool defaults = false;
+    if (c.asOtherUser) {
+      // The child's standard error goes to a file of its own making.
+      const fs::path errorsFile = scratch / "errors.txt";
+      defaults = test::RunAsUser(test::kOtherUser, [&] {
+                   const int fd = open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                   if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) return 2;
+                   return ReadAndWriteAsAStartDoes() ? 0 : 1;
+                 }) == 0;
+      errors = test::ReadFile(errorsFile);
+    } else {
+      testing::internal::CaptureStderr();
+      defaults = ReadAndWriteAsAStartDoes();
+      errors = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_TRUE(defaults);
+    EXPECT_EQ(errors, c.lines(home / kFolder / "settings.json"));
+  }
 }
 
 TEST(RegistryErrorLogger, DefaultWritesTheMessageAsALineOnStandardError) {

@@ -19,6 +19,8 @@ TEST(ShouldStopBatch, Table) {
       {kBatchRunning, false, kEntryProcessed, false, kEntryProcessed},
       {kBatchRunning, true, kEntryProcessing, true, kEntryWaiting},
       {kBatchRunning, true, kEntryNotSaved, true, kEntryNotSaved},
+      // Its file was written whole before the stop: it is done with.
+      {kBatchCancelled, false, kEntrySaved, true, kEntrySaved},
       {kBatchCancelled, false, kEntryProcessed, true, kEntryWaiting},
       {kBatchInterrupted, false, kEntryProcessing, true, kEntryWaiting},
       {kBatchIdle, false, kEntryProcessed, true, kEntryWaiting},

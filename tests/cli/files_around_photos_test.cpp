@@ -16,6 +16,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/exit_codes.h"
 #include "test_support/child_process.h"
@@ -111,6 +114,56 @@ TEST(FilesAroundPhotos, DamagedOrSpecialSettingsFilesNeitherHangNorStopAStart) {
     }
     EXPECT_EQ(fs::status(program).permissions(), fs::perms(0600));
     EXPECT_EQ(fs::status(library).permissions(), fs::perms(0600));
+  }
+}
+
+// The lines of `text` that mention settings, sorted.
+std::vector<std::string> SettingsLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);)
+    if (line.find("settings") != std::string::npos) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Settings that cannot be written or looked at: a start reads and writes back
+// many values of the program's file and the library's, yet says so once per
+// file, and runs on with its defaults.
+TEST(FilesAroundPhotos, SettingsThatCannotBeWrittenAreReportedOncePerFile) {
+  test::ScratchFolder folder("unwritable");
+  test::WriteTestPhoto(folder / "a.png", test::TestPhoto(FIF_PNG));
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& home)> plant;
+    std::function<std::string(const fs::path& settingsFolder)> line;
+  };
+  const Case cases[] = {
+      {"a file on the way", [](const fs::path& home) { test::WriteFile(home, ""); },
+       [](const fs::path& settingsFolder) {
+         return "Cannot create the settings folder " + settingsFolder.string() + ": Not a directory";
+       }},
+      {"a link loop on the way", [](const fs::path& home) { fs::create_symlink(home, home); },
+       [](const fs::path& settingsFolder) {
+         return "Cannot read settings file " + (settingsFolder / "settings.json").string() +
+                ": Too many levels of symbolic links";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path home = folder / (std::string(c.what) + " config");
+    c.plant(home);
+    const test::ChildResult run =
+        RunTarsel({"-input", (folder / "a.png").string(), "-o", (folder / "out.png").string()}, home);
+    EXPECT_EQ(run.exitCode, kExitOk) << run.errors;
+    EXPECT_TRUE(fs::exists(folder / "out.png"));
+    EXPECT_EQ(SettingsLines(run.errors), std::vector<std::string>{c.line(home / "Lumevo Tarsel")});
+    fs::remove(folder / "out.png");
+
+    const test::ChildResult windowStart = RunTarsel({(folder / "a.png").string()}, home, true);
+    EXPECT_EQ(windowStart.exitCode, kExitUnexpectedError) << windowStart.errors;
+    EXPECT_EQ(SettingsLines(windowStart.errors),
+              SettingsLines(c.line(home / "CorVane") + "\n" + c.line(home / "Lumevo Tarsel")));
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace tarsel::platform {
 namespace {
 
@@ -36,19 +39,63 @@ TEST(SettingsFormat, OnlyAnObjectOfTextValuesIsASettingsText) {
   EXPECT_FALSE(ParseSettingsText(nestedObjects + "\"1\"" + std::string(100000, '}')));
 }
 
-TEST(SettingsFormat, FormattedTextParsesBackToTheSameValues) {
+constexpr std::size_t kNoLimit = std::string::npos;
+
+TEST(SettingsFormat, FormattedTextParsesBackToTheSameValuesInBothForms) {
   const SettingsValues values{{"WIN_MAX", "1"},
                               {"path", "C:\\Users\\\"quoted\"\n\ttab"},
                               {"unicode", "Grüße 😀"},
                               {"empty", ""},
                               {"zero", std::string("a\0b", 3)}};
-  const auto parsed = ParseSettingsText(FormatSettingsText(values));
-  ASSERT_TRUE(parsed);
-  EXPECT_EQ(*parsed, values);
+  const auto indented = FormatSettingsText(values, kNoLimit);
+  ASSERT_TRUE(indented);
+  // One byte less than the indented text takes leaves only the compact form.
+  const auto compact = FormatSettingsText(values, indented->size() - 1);
+  ASSERT_TRUE(compact);
+  EXPECT_LT(compact->size(), indented->size());
+  for (const std::string& text : {*indented, *compact}) {
+    const auto parsed = ParseSettingsText(text);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(*parsed, values);
+  }
+}
+
+// Indented while it fits, compact when only that fits, nothing when neither
+// does: the limit is a size the text may reach, not one it must stay under.
+// Escapes and replaced bytes count as written.
+TEST(SettingsFormat, TheFormIsChosenByTheSizeLimit) {
+  const SettingsValues plain{{"a", "1"}, {"b", "2"}};
+  const std::string indented = "{\n  \"a\": \"1\",\n  \"b\": \"2\"\n}\n";
+  const std::string compact = "{\"a\":\"1\",\"b\":\"2\"}\n";
+  const SettingsValues none;
+  const SettingsValues escaped{{"a", "\n\xff"}};
+  const std::string escapedCompact = "{\"a\":\"\\n\xEF\xBF\xBD\"}\n";
+  struct Case {
+    const SettingsValues& values;
+    std::size_t maxBytes;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {plain, kNoLimit, indented},
+      {plain, indented.size(), indented},
+      {plain, indented.size() - 1, compact},
+      {plain, compact.size(), compact},
+      {plain, compact.size() - 1, std::nullopt},
+      {plain, 0, std::nullopt},
+      {none, 3, "{}\n"},
+      {none, 2, std::nullopt},
+      {escaped, escapedCompact.size(), escapedCompact},
+      {escaped, escapedCompact.size() - 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatSettingsText(c.values, c.maxBytes), c.text) << c.values.size() << " values in " << c.maxBytes;
+  }
 }
 
 TEST(SettingsFormat, InvalidUtf8IsReplacedWhenFormatted) {
-  const auto parsed = ParseSettingsText(FormatSettingsText({{"x", "a\xff" "b"}}));
+  const auto text = FormatSettingsText({{"x", "a\xff" "b"}}, kNoLimit);
+  ASSERT_TRUE(text);
+  const auto parsed = ParseSettingsText(*text);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->at("x"), "a\xEF\xBF\xBD" "b");
 }

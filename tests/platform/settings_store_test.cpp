@@ -186,6 +186,27 @@ TEST_F(SettingsStore, AFileAtTheCapIsReadAndNoWriteGoesBeyondIt) {
   EXPECT_FALSE(ReadSettingsValue(kKey, "b"));
 }
 
+// A hand-made compact file of many values, well within the cap, would grow
+// past it if indented: it is written back compact, with every value kept.
+TEST_F(SettingsStore, AFileThatFitsOnlyCompactIsWrittenCompact) {
+  fs::create_directories(File().parent_path());
+  SettingsValues values;
+  std::string compact = "{";
+  for (int i = 0; i < 50'000; ++i) {
+    const std::string name = "k" + std::to_string(10'000 + i), value = std::to_string(1'000'000 + i);
+    values.emplace(name, value);
+    compact += (i ? ",\"" : "\"") + name + "\":\"" + value + "\"";
+  }
+  test::WriteFile(File(), compact + "}");
+  ASSERT_LT(fs::file_size(File()), kMaxSettingsFileBytes - 1000);
+
+  EXPECT_FALSE(WriteSettingsValue(kKey, "WIN_MAX", "1"));
+  values.emplace("WIN_MAX", "1");
+  EXPECT_LE(fs::file_size(File()), kMaxSettingsFileBytes);
+  EXPECT_EQ(ParseSettingsText(test::ReadFile(File())), values);
+  EXPECT_EQ(ReadSettingsValue(kKey, "WIN_MAX"), "1");
+}
+
 // Names of the files in the watched folder that were opened since the last
 // call, oldest first.
 class OpenWatch {

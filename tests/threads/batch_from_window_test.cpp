@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
+#include "test_support/gate.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 #include "test_support/window_test_engine.h"
@@ -24,6 +27,25 @@ bool PopupOpen(const std::string& name) {
     if (open == name) return true;
   return false;
 }
+
+// Holds the batch thread before it loads `heldLoad` until the test opens
+// the gate; that photo then leaves the engine busy, as the tool's own
+// loading does until its update step.
+class HeldLoadEngine : public test::WindowTestEngine {
+ public:
+  bool LoadImageFile(const fs::path& path) override {
+    const bool held = !heldLoad.empty() && path == heldLoad && std::this_thread::get_id() != guiThread_;
+    if (held) loadGate.ArriveAndWait();
+    const bool loaded = WindowTestEngine::LoadImageFile(path);
+    if (held) processingRunning = true;
+    return loaded;
+  }
+  fs::path heldLoad;
+  test::Gate loadGate;
+
+ private:
+  const std::thread::id guiThread_ = std::this_thread::get_id();
+};
 
 class BatchFromWindow : public ::testing::Test {
  protected:
@@ -62,7 +84,7 @@ class BatchFromWindow : public ::testing::Test {
 
   test::ScratchFolder folder{"batch-window"};
   std::vector<fs::path> photos;
-  test::WindowTestEngine engine;
+  HeldLoadEngine engine;
   test::ScreenHarness ui{engine};
 };
 
@@ -158,6 +180,57 @@ TEST_F(BatchFromWindow, AScaleChangeDuringTheRunInterruptsItAndTheDialogDecides)
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return RunEnded() && engine.BatchState() == kBatchComplete; }));
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntrySaved, kEntrySaved}));
   EXPECT_EQ(engine.portraitScaleOverride, 3);
+}
+
+// The scale changed while the batch thread is still loading its photo: the
+// thread finishes that entry after the dialog came up (the loaded photo
+// makes the engine busy again), and the dialog stays until the user answers.
+TEST_F(BatchFromWindow, TheScaleDialogStaysUpWhileTheRunFinishesItsPhoto) {
+  engine.SetPortraitScaleMode(1);
+  engine.heldLoad = photos[1];
+  test::Gate updateGate;
+  engine.onUpdate = [&](const fs::path& photo) {
+    if (photo == photos[1]) updateGate.ArriveAndWait();
+  };
+  ListAndOpenTheFirst();
+  ASSERT_TRUE(ui.Click(" Start "));
+  ASSERT_TRUE(engine.loadGate.WaitForArrivals(1));
+  ui.Frames(3);
+  ASSERT_TRUE(test::ProgressDialogOpen());
+
+  engine.previousPortraitScaleOverride = 1;
+  engine.SetPortraitScaleMode(3);
+  engine.scaleChange = true;
+  ui.Frames(3);
+  ASSERT_TRUE(PopupOpen("Resolution Was Changed"));
+
+  // The photo loads: the engine is busy again while the thread ends the entry.
+  engine.loadGate.Open();
+  ASSERT_TRUE(updateGate.WaitForArrivals(1));
+  ASSERT_TRUE(engine.IsBusy());
+  ui.Frames(3);
+  EXPECT_TRUE(PopupOpen("Resolution Was Changed"));
+  EXPECT_FALSE(test::ProgressDialogOpen());
+  // A new run cannot begin before this one has ended: the window would wait
+  // for it. The buttons that start one do nothing meanwhile.
+  for (const char* start : {" Resume ", " Start over "}) {
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ui.Click(start, "Resolution Was Changed"));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2)) << start;
+    EXPECT_TRUE(PopupOpen("Resolution Was Changed")) << start;
+    EXPECT_EQ(engine.BatchState(), kBatchInterrupted) << start;
+  }
+
+  updateGate.Open();
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.batchQueue.batchThreadActive; }));
+  ui.Frames(3);
+  EXPECT_TRUE(PopupOpen("Resolution Was Changed"));
+  EXPECT_EQ(engine.BatchState(), kBatchInterrupted);
+  EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntryWaiting, kEntryWaiting}));
+
+  ASSERT_TRUE(ui.Click(" Resume ", "Resolution Was Changed"));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return RunEnded() && engine.BatchState() == kBatchComplete; }));
+  EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntrySaved, kEntrySaved}));
 }
 
 TEST_F(BatchFromWindow, StartOverProcessesEveryPhotoAgainAndCancelTheChangeRestoresTheScale) {

@@ -34,9 +34,19 @@ class HeldSaveEngine : public test::WindowTestEngine {
     return WindowTestEngine::GetOutputImage(output, std::move(progressCallback));
   }
 
+  // With `holdAfterWrite`, the thread that wrote the file waits at
+  // `writtenGate` before it looks at the batch again.
+  void SaveImage(bool printToConsole) override {
+    const int step = saveRequest.step;
+    WindowTestEngine::SaveImage(printToConsole);
+    if (holdAfterWrite && step == kSaveReadyToFinish) writtenGate.ArriveAndWait();
+  }
+
   test::Gate gate;
   std::atomic<bool> held{false};
   std::thread::id stepThread;
+  std::atomic<bool> holdAfterWrite{false};
+  test::Gate writtenGate;
 };
 
 class WindowSaveThreads : public ::testing::Test {
@@ -44,6 +54,7 @@ class WindowSaveThreads : public ::testing::Test {
   void SetUp() override { engine.RefreshView(); }
   void TearDown() override {
     engine.gate.Open();
+    engine.writtenGate.Open();
     engine.WaitForSaveStep();
     engine.batchQueue.Clear();
   }
@@ -114,6 +125,42 @@ TEST_F(WindowSaveThreads, CancelDuringABatchSaveStepAnswersAtOnceAndFinishesAfte
   for (const auto& entry : engine.batchQueue.Snapshot()) EXPECT_EQ(entry->state, kEntryWaiting) << entry->fileName;
   ui.Frames(2);
   EXPECT_FALSE(test::ProgressDialogOpen());
+}
+
+// A Cancel that comes while the batch writes a file lets that file be
+// finished: it is the entry's result, and a resume neither asks about it nor
+// writes it again.
+TEST_F(WindowSaveThreads, AFileFinishedAfterACancelCountsAsSaved) {
+  const std::vector<fs::path> photos{Photo("a.png"), Photo("b.png")};
+  ASSERT_TRUE(engine.OpenFileList(photos));
+  engine.batchQueue.previewThread.join();
+  engine.gate.Open();
+  engine.holdAfterWrite = true;
+  test::DrawAsFrameLoop(ui);
+  ui.ClickAt(ui.ItemRect("##image_rounded0")->GetCenter());
+  ui.Frame();
+  ASSERT_TRUE(ui.Click(" Start "));
+  ASSERT_TRUE(engine.writtenGate.WaitForArrivals(1));
+  ui.Frames(3);
+  ASSERT_TRUE(ui.Click("Cancel", "Progress###progress"));
+  engine.writtenGate.Open();
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.stopInProgress; }));
+  ASSERT_EQ(engine.BatchState(), kBatchCancelled);
+  const fs::path first = folder / "Retouched" / "a.png";
+  ASSERT_EQ(test::ReadSavedPhoto(first).width, 64);
+  const auto written = fs::last_write_time(first);
+  std::vector<int> states;
+  for (const auto& entry : engine.batchQueue.Snapshot()) states.push_back(entry->state);
+  EXPECT_EQ(states, (std::vector<int>{kEntrySaved, kEntryWaiting}));
+
+  engine.holdAfterWrite = false;
+  ui.Frames(2);
+  ASSERT_TRUE(ui.Click(" Resume "));
+  ui.Frames(3);
+  EXPECT_FALSE(test::ScreenHarness::WindowShown("Save confirmation"));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return engine.BatchState() == kBatchComplete; }));
+  EXPECT_EQ(fs::last_write_time(first), written);
+  EXPECT_EQ(test::ReadSavedPhoto(folder / "Retouched" / "b.png").width, 64);
 }
 
 }  // namespace

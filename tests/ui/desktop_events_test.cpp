@@ -1,14 +1,17 @@
 // What the frame loop does with the desktop's events before ImGui sees
-// them: input held back while the file dialog is open, and the items of a
-// drop collected into one list.
+// them: input held back while the file dialog is open, the pointer's
+// position taken from the events, and the items of a drop collected into one
+// list.
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <vector>
 
 #include "engine/photo_engine.h"
 #include "test_support/screen_harness.h"
 #include "ui/dropped_items.h"
 #include "ui/held_input.h"
+#include "ui/pointer_from_events.h"
 
 namespace tarsel {
 namespace {
@@ -17,6 +20,60 @@ SDL_Event EventOfType(Uint32 type) {
   SDL_Event event{};
   event.type = type;
   return event;
+}
+
+SDL_Event Motion(Uint32 window, int x, int y) {
+  SDL_Event event = EventOfType(SDL_MOUSEMOTION);
+  event.motion.windowID = window;
+  event.motion.x = x, event.motion.y = y;
+  return event;
+}
+
+SDL_Event Crossing(Uint32 window, SDL_WindowEventID what) {
+  SDL_Event event = EventOfType(SDL_WINDOWEVENT);
+  event.window.windowID = window;
+  event.window.event = what;
+  return event;
+}
+
+// The back end's answer (here a stale 5, 5, as the desktop's global pointer
+// state is while the window holds the pointer) gives way to the events'
+// position over the window and while a button is held, also outside it.
+TEST(PointerFromEvents, TheEventsPositionWhereTheyKnowIt) {
+  constexpr Uint32 kWindow = 7, kOther = 8;
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> events;
+    bool buttonDown;
+    ImVec2 expected;
+  };
+  const Case cases[] = {
+      {"no event yet", {Crossing(kWindow, SDL_WINDOWEVENT_ENTER)}, false, {5, 5}},
+      {"over the window", {Crossing(kWindow, SDL_WINDOWEVENT_ENTER), Motion(kWindow, 40, 30)}, false, {40, 30}},
+      {"dragged", {Crossing(kWindow, SDL_WINDOWEVENT_ENTER), Motion(kWindow, 40, 30), Motion(kWindow, 90, 31)}, true,
+       {90, 31}},
+      {"dragged out of the window",
+       {Crossing(kWindow, SDL_WINDOWEVENT_ENTER), Motion(kWindow, 40, 30), Crossing(kWindow, SDL_WINDOWEVENT_LEAVE),
+        Motion(kWindow, -20, 31)},
+       true, {-20, 31}},
+      {"left without a button", {Crossing(kWindow, SDL_WINDOWEVENT_ENTER), Motion(kWindow, 40, 30),
+                                  Crossing(kWindow, SDL_WINDOWEVENT_LEAVE)}, false, {5, 5}},
+      {"another window's motion",
+       {Crossing(kWindow, SDL_WINDOWEVENT_ENTER), Motion(kWindow, 40, 30), Motion(kOther, 300, 300)}, false, {40, 30}},
+  };
+  PhotoEngine engine;
+  test::ScreenHarness ui(engine);  // for its ImGui context
+  for (const Case& c : cases) {
+    PointerFromEvents pointer(kWindow);
+    for (const SDL_Event& event : c.events) pointer.Follow(event);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(5, 5);
+    io.MouseDown[0] = c.buttonDown;
+    pointer.ApplyTo(io);
+    EXPECT_EQ(io.MousePos.x, c.expected.x) << c.name;
+    EXPECT_EQ(io.MousePos.y, c.expected.y) << c.name;
+    io.MouseDown[0] = false;
+  }
 }
 
 TEST(HeldInput, NothingReachesImGuiAndNothingStaysDown) {

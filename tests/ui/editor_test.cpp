@@ -449,6 +449,24 @@ TEST(EditorView, NoTooltipUnderTheProgressDialog) {
   }
 }
 
+// The zoom popup shown for the first time while the progress dialog is up
+// (the mouse over the view as the photo's first work begins) stays under
+// the dialog, as the view does.
+TEST(EditorView, TheZoomPopupMadeUnderTheProgressDialogStaysUnderIt) {
+  Editor editor;  // the mouse has not been over the view yet: no popup so far
+  ASSERT_EQ(ImGui::FindWindowByName("##zoom_popup"), nullptr);
+  editor.engine.processingRunning = true;
+  editor.ui.Frames(2);
+  ASSERT_EQ(test::ScreenHarness::OpenPopups().size(), 1u);
+  ImGuiWindow* dialog = ImGui::FindWindowByName(test::ScreenHarness::OpenPopups().at(0).c_str());
+  ASSERT_NE(dialog, nullptr);
+  editor.ui.MoveMouse(ScreenAt(editor.engine, kPhotoWidth / 2.0f, kPhotoHeight - 10.0f));
+  editor.ui.Frames(3);
+  ImGuiWindow* popup = ImGui::FindWindowByName("##zoom_popup");
+  ASSERT_NE(popup, nullptr);
+  EXPECT_LT(ImGui::FindWindowDisplayIndex(popup), ImGui::FindWindowDisplayIndex(dialog));
+}
+
 TEST(StrengthSlider, ADragChangesTheStrengthAndADoubleClickRestoresFifty) {
   Editor editor;
   EditorEngine& engine = editor.engine;

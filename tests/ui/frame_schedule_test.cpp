@@ -40,6 +40,7 @@ TEST(FrameSchedule, DrawsAtOnceWhileAnythingChangesElseWaitsUpToThePollInterval)
       {"something animating", with([](FrameNeeds& n) { n.animating = true; }), 0},
       {"a button held", with([](FrameNeeds& n) { n.inputActive = true; }), 0},
       {"frames owed to input", with([](FrameNeeds& n) { n.framesOwedToInput = 1; }), 0},
+      {"the frame after a change asked for", with([](FrameNeeds& n) { n.settling = true; }), 0},
       {"a toast changing now", with([&](FrameNeeds& n) { n.nextToastChangeNs = now; }), 0},
       {"a toast changing in 40.2 ms", with([&](FrameNeeds& n) { n.nextToastChangeNs = now + 40 * kMs + 200'000; }), 41},
       {"a toast changing in an hour", with([&](FrameNeeds& n) { n.nextToastChangeNs = now + 3'600'000 * kMs; }),

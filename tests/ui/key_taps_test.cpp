@@ -64,6 +64,8 @@ TEST(KeyTaps, EachKeyChangesOncePerFrameAndTheKeysKeepTheirOrder) {
       {"Ctrl+A within one frame", {{"dC", "dA", "uA", "uC"}, {}}, {"A+ctrl", ""}},
       {"Ctrl held, A tapped and Ctrl let go at once", {{"dC"}, {"dA", "uA", "uC"}, {}}, {"+ctrl", "A+ctrl", ""}},
       {"A tapped just after Ctrl was let go", {{"dC"}, {"uC", "dA", "uA"}, {}}, {"+ctrl", "A", ""}},
+      // A desktop's quick chord lets Ctrl go first, in the batch of A's press.
+      {"Ctrl let go before the key it went with", {{"dC"}, {"dA", "uC", "uA"}, {}}, {"+ctrl", "A+ctrl", ""}},
   };
   for (const auto& c : cases) EXPECT_EQ(FramesSeen(c.batches), c.frames) << c.name;
 }

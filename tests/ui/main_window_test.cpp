@@ -2,6 +2,7 @@
 // of its dialogs, the queued error as a toast, and the one-frame signals.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,37 @@ TEST(MainWindow, ProgressDialogIsUpWhileTheEngineIsBusy) {
   engine.processingRunning = false;
   ui.Frames(2);
   EXPECT_TRUE(test::ScreenHarness::OpenPopups().empty());
+}
+
+// Work that starts or goes on while a dialog waits for the user's answer
+// (the batch thread finishing its photo behind the resolution dialog, or a
+// resume's question) leaves that dialog up; the progress dialog follows once
+// the answer is given.
+TEST(MainWindow, TheProgressDialogNeverTakesThePlaceOfAQuestion) {
+  struct Case {
+    const char* popup;
+    std::function<void(PhotoEngine&)> ask;
+  };
+  const Case cases[] = {
+      {"Resolution Was Changed", [](PhotoEngine& e) { e.resolutionChangedRequest = true; }},
+      {"Save confirmation", [](PhotoEngine& e) { e.saveRequest.confirmationWanted = true; }},
+  };
+  for (const Case& c : cases) {
+    RecordingEngine engine;
+    test::ScreenHarness ui(engine);
+    ui.Frame();
+    c.ask(engine);
+    ui.Frames(2);
+    engine.processingRunning = true;
+    ui.Frames(3);
+    EXPECT_EQ(test::ScreenHarness::OpenPopups(), std::vector<std::string>{c.popup});
+
+    ImGui::ClosePopupToLevel(0, true);  // the user's answer
+    ui.Frames(2);
+    const auto open = test::ScreenHarness::OpenPopups();
+    ASSERT_EQ(open.size(), 1u) << c.popup;
+    EXPECT_NE(open[0].find("###progress"), std::string::npos) << open[0];
+  }
 }
 
 TEST(MainWindow, EnterPressedHoldsForTheFrameOfThePressOnly) {

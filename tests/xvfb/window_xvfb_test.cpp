@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -516,6 +517,57 @@ TEST_F(WindowUnderXvfb, ADialogOpenedByAClickShowsWithoutFurtherInput) {
       probe_.string(), photo_.string()};
   ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
   EXPECT_NE(Log().find("settings dialog shown yes\n"), std::string::npos) << Log();
+}
+
+// A stroke dragged with the desktop's own mouse paints the whole way: the
+// window holds the pointer while the button is down, and the position must
+// still follow the mouse (the desktop's global pointer state does not).
+TEST_F(WindowUnderXvfb, AStrokeDraggedWithTheMousePaintsAllTheWay) {
+  if (!FindOnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  // The eraser's button at UI scale 1, then a stroke from the left of the
+  // photo to its right, a button held all along.
+  const std::vector<std::string> command{
+      "sh", "-c",
+      "\"$0\" run-to-paint \"$1\" & p=$!; w=$(\"$0\" wait-window 'Lumevo Tarsel') && "
+      "xdotool mousemove --window \"$w\" 32 209 && sleep 0.5 && xdotool click 1 && sleep 0.5 && "
+      "xdotool mousemove --window \"$w\" 300 300 && sleep 0.3 && xdotool mousedown 1 && sleep 0.3 && "
+      "for x in 350 400 450 500 550 600 650 700; do xdotool mousemove --window \"$w\" $x 300; sleep 0.1; done; "
+      "sleep 0.3; xdotool mouseup 1; sleep 0.5; "
+      "\"$0\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
+      probe_.string(), photo_.string()};
+  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  const std::string log = Log();
+  const std::string said = "mask changed in columns ";
+  const std::size_t at = log.find(said);
+  ASSERT_NE(at, std::string::npos) << log;
+  int first = 0, last = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + at + said.size(), "%d..%d", &first, &last), 2) << log;
+  // The stroke covers 400 window pixels: at this photo's fit, far more
+  // columns than the brush's 21 at the point where it began.
+  Frame frame;
+  frame.width = 1280, frame.height = 720;
+  const ImageViewPlacement view = EditorView(frame);
+  const float perPixel = static_cast<float>(photoWidth_) / static_cast<float>(view.shownWidth);
+  EXPECT_GT(last - first, static_cast<int>(350 * perPixel)) << log;
+}
+
+// The window rests once the thumbnails of a listed batch are in, on a frame
+// that shows the cards as they are laid out: ImGui sizes the strip's
+// scrollbar from the frame before, whose row still held "Loading..." labels
+// and cards set lower beside them.
+TEST_F(WindowUnderXvfb, AListedBatchRestsOnItsCardsLaidOut) {
+  std::vector<std::string> command{"sh", "-c", "", probe_.string()};
+  std::string photos;
+  for (int i = 0; i < 6; ++i) {
+    const fs::path photo = folder_ / ("card" + std::to_string(i) + ".png");
+    test::WriteTestPhoto(photo, test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, 160 + 40 * i, 320));
+    photos += " '" + photo.string() + "'";
+  }
+  command[2] = "\"$0\" run-list" + photos +
+               " & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && sleep 3; "
+               "\"$0\" close-window 'Lumevo Tarsel' || kill $p; wait $p";
+  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  EXPECT_NE(Log().find("strip scrollbar in the last frame no\n"), std::string::npos) << Log();
 }
 
 // The batch threads use the engine: they end with the window, before main

@@ -44,11 +44,23 @@
 //     prediction does, so that the window rests between inputs as the
 //     program's own does (the "run" one draws every frame).
 //
+//   tarsel_window_probe run-to-paint PHOTO
+//     The same as "run-at-rest"; when the window's run ends it prints which
+//     photo columns the mask was changed in (its bytes below full effect),
+//     as "mask changed in columns <first>..<last>", or "mask unchanged".
+//
 //   tarsel_window_probe run-batch PHOTO...
 //     The same with the start screen, where the first frame opens the photos
 //     as a batch and starts it. When the window's run ends, what is left of
 //     the batch is printed as "batch after window: <entries> entries, <n>
 //     threads".
+//
+//   tarsel_window_probe run-list PHOTO...
+//     The same with the start screen, where the first frame lists the
+//     photos as a batch, as a file dialog's answer does, and the window
+//     rests once their thumbnails are in. When the window's run ends it
+//     prints whether the last frame drawn showed a vertical scrollbar beside
+//     the cards, as "strip scrollbar in the last frame <yes|no>".
 //
 //   tarsel_window_probe run-drop PHOTO...
 //     The same with the start screen, where the first frame drops the photos
@@ -103,8 +115,17 @@
 
 namespace {
 
-enum class FirstFrame { kNothing, kOpenBatch, kDrop, kBrowse };
-enum class Scene { kAsOpened, kEditorZoomed, kSlowUpdate, kSlowSave, kAfterMonitorProfile, kAtRest };
+enum class FirstFrame { kNothing, kOpenBatch, kList, kDrop, kBrowse };
+enum class Scene { kAsOpened, kEditorZoomed, kSlowUpdate, kSlowSave, kAfterMonitorProfile, kAtRest, kToPaint };
+
+// Whether the batch strip drawn in the frame being built shows a vertical
+// scrollbar (the cards' row is never higher than the strip).
+bool StripScrollbarDrawn() {
+  for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    if (window->Active && std::strstr(window->Name, "/##showbatchimages") != nullptr) return window->ScrollbarY;
+  }
+  return false;
+}
 
 // Whether the frame being built draws the dialog `name` (and shows it: a
 // window that sizes itself is hidden in its first frame).
@@ -123,7 +144,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   // Without the library there is no result: the photo as the views show it
   // stands in for it (and no failure is reported in every frame).
   bool UpdateImage(bool applyToDisplay, tarsel::HostProgressCallback, bool) override {
-    if (scene_ == Scene::kSlowUpdate || scene_ == Scene::kAtRest) {
+    if (scene_ == Scene::kSlowUpdate || scene_ == Scene::kAtRest || scene_ == Scene::kToPaint) {
       // As a prediction does when it begins.
       predictor.imageDirty = false;
       predictor.lastPredictionTileCount = predictor.tileCount.load();
@@ -165,6 +186,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
     }
     PhotoCreator::DrawMainWindow(width, height);
     progressInLastFrame_ = DialogDrawn("###progress");
+    stripScrollbarInLastFrame_ = StripScrollbarDrawn();
     settingsEverShown_ = settingsEverShown_ || DialogDrawn("##Settings");
     if (fileDialog.IsOpen()) ++framesWithFileDialog_;
     progressEverShown_ = progressEverShown_ || progressInLastFrame_;
@@ -179,6 +201,8 @@ class ProbeEngine : public tarsel::PhotoCreator {
     if (first_ == FirstFrame::kOpenBatch) {
       OpenFileList(batchPhotos_);
       StartBatchThread();
+    } else if (first_ == FirstFrame::kList) {
+      OpenFileList(batchPhotos_);
     } else if (first_ == FirstFrame::kDrop) {
       tarsel::test::PushDrop(window, batchPhotos_);
     } else if (first_ == FirstFrame::kBrowse) {
@@ -213,10 +237,28 @@ class ProbeEngine : public tarsel::PhotoCreator {
                 progressInLastFrame_ ? "yes" : "no");
     std::printf("settings dialog shown %s\n", settingsEverShown_ ? "yes" : "no");
     std::printf("last save written %s\n", lastSaveSucceeded ? "yes" : "no");
+    std::printf("strip scrollbar in the last frame %s\n", stripScrollbarInLastFrame_ ? "yes" : "no");
+    if (scene_ == Scene::kToPaint) PrintMaskChange();
     return runState;
   }
 
  private:
+  void PrintMaskChange() const {
+    const int width = inputImage.width;
+    int first = -1, last = -1;
+    for (std::size_t i = 0; width > 0 && i < mask.size(); ++i) {
+      if (mask[i] == 255) continue;
+      const int column = static_cast<int>(i % static_cast<std::size_t>(width));
+      if (first < 0 || column < first) first = column;
+      if (column > last) last = column;
+    }
+    if (first < 0) {
+      std::printf("mask unchanged\n");
+    } else {
+      std::printf("mask changed in columns %d..%d\n", first, last);
+    }
+  }
+
   std::vector<std::filesystem::path> batchPhotos_;
   FirstFrame first_;
   Scene scene_;
@@ -224,6 +266,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   bool progressEverShown_ = false;
   bool progressInLastFrame_ = false;
   bool settingsEverShown_ = false;
+  bool stripScrollbarInLastFrame_ = false;
   int progressFrames_ = 0;
   int framesWithFileDialog_ = 0;
   std::atomic<bool> finishUpdate_{false};
@@ -349,16 +392,18 @@ int main(int argc, char** argv) {
   if (mode == "editor") return Run(argc, argv, Scene::kEditorZoomed);
   if (mode == "run-slow") return Run(argc, argv, Scene::kSlowUpdate);
   if (mode == "run-at-rest") return Run(argc, argv, Scene::kAtRest);
+  if (mode == "run-to-paint") return Run(argc, argv, Scene::kToPaint);
   if (mode == "run-slow-save") return Run(argc, argv, Scene::kSlowSave);
   if (mode == "run-batch") return RunWithFirstFrame(argc, argv, FirstFrame::kOpenBatch);
   if (mode == "run-drop") return RunWithFirstFrame(argc, argv, FirstFrame::kDrop);
+  if (mode == "run-list") return RunWithFirstFrame(argc, argv, FirstFrame::kList);
   if (mode == "run-browse") return RunWithFirstFrame(argc, argv, FirstFrame::kBrowse);
   if (mode == "set-profile" && argc == 3) return PublishMonitorProfile(argv[2], false) ? 0 : 90;
   if (mode == "set-output-profile" && argc == 3) return PublishMonitorProfile(argv[2], true) ? 0 : 90;
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr,
-               "usage: %s run PHOTO... | run-profiled PHOTO | editor PHOTO | run-slow PHOTO | run-slow-save PHOTO | run-at-rest PHOTO | run-batch PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "usage: %s run PHOTO... | run-profiled PHOTO | editor PHOTO | run-slow PHOTO | run-slow-save PHOTO | run-at-rest PHOTO | run-to-paint PHOTO | run-batch PHOTO... | run-list PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
                "close-window PREFIX\n",
                argv[0]);
   return 2;
