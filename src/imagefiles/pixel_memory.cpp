@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/huge_pages.h"
+
 namespace tarsel {
 namespace {
 
@@ -38,8 +40,10 @@ void* AllocatePixelBlock(std::size_t bytes) {
   const std::size_t length = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
   if (length < bytes) return nullptr;  // wrapped around
   // malloc maps a block this large on its own and unmaps it when it is
-  // freed; aligned to 2 MiB it could become huge pages (see the header).
-  return Counted(std::aligned_alloc(kHugePageBytes, length));
+  // freed; aligned to 2 MiB it can become huge pages (see the header).
+  void* block = Counted(std::aligned_alloc(kHugePageBytes, length));
+  if (block != nullptr) platform::OfferForHugePages(block, length);
+  return block;
 }
 
 void FreePixelBlock(void* block) {
