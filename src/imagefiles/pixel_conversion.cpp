@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include <FreeImage.h>
 
@@ -126,6 +127,10 @@ void ExportRgbaToBgra8(const float* source, std::uint8_t* destination, std::int3
   for (std::int64_t r = 0; r < height; ++r) {
     const float* in = source + r * width * 4;
     std::uint8_t* out = destination + (height - 1 - r) * width * 4;
+    if (scale == 255.0f) {
+      ExportRowToBgr8(in, 4, out, width, 4, keepAlpha);
+      continue;
+    }
     for (std::int64_t x = 0; x < width; ++x, in += 4, out += 4) {
       out[0] = FloatToByteTruncated(in[2], scale);
       out[1] = FloatToByteTruncated(in[1], scale);
@@ -145,6 +150,15 @@ void CopyAlphaChannel(const ImageBuffer& source, ImageBuffer& destination) {
 
 void ExportRowToBgr8(const float* source, int channels, std::uint8_t* destination, std::int64_t width,
                      int pixelBytes, bool keepAlpha) {
+  if (channels == pixelBytes) {
+    // R, G, B(, A) converted all at once, then red and blue change places.
+    FloatsToBytesTruncated(source, destination, width * channels);
+    for (std::int64_t x = 0; x < width; ++x, destination += pixelBytes) {
+      std::swap(destination[0], destination[2]);
+      if (pixelBytes == 4 && !keepAlpha) destination[3] = 255;
+    }
+    return;
+  }
   const int green = channels >= 3 ? 1 : 0;
   const int blue = channels >= 3 ? 2 : 0;
   const bool alphaFromSource = keepAlpha && channels >= 4;

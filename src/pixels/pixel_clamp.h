@@ -35,5 +35,7 @@ inline std::uint16_t FloatToWordTruncated(float v) {
 // a time where the processor has the vector instructions, several times
 // faster than one at a time.
 void FloatsToBytesRounded(const float* values, std::uint8_t* bytes, std::int64_t count);
+// FloatToByteTruncated(v, 255) of `count` values, likewise.
+void FloatsToBytesTruncated(const float* values, std::uint8_t* bytes, std::int64_t count);
 
 }  // namespace tarsel
