@@ -2,7 +2,7 @@
 // the pointer over the image view and the mask stroke being painted.
 #pragma once
 
-#include "engine/mask_brush.h"
+#include "pixels/mask_brush.h"
 
 namespace tarsel {
 
