@@ -660,9 +660,7 @@ class PhotoEngine : public TGUIWindow {
   // and frees them while it runs, works through its list. The GUI thread asks
   // this instead of looking at the images that the batch thread replaces.
   bool HasImage() const;
-  // The batch list's state: 0 idle, 2 listed, 3 running, 4 interrupted (or
-  // resolution changed), 5 cancelled, 6 complete.
-  int BatchState() const { return batchQueue.state; }
+  BatchState CurrentBatchState() const { return batchQueue.state; }
   // Adds a file to the batch list (a path already listed is skipped).
   void AddBatchFile(const std::filesystem::path& path);
   // Stops and joins the thread that makes the batch entries' thumbnails and

@@ -58,13 +58,13 @@ bool PhotoEngine::LoadThumbnail(BatchImage& entry, int targetHeight) {
 }
 
 bool PhotoEngine::StartBatchThread() {
-  if (batchQueue.state == kBatchRunning && batchQueue.batchThread.joinable()) return false;
+  if (batchQueue.state == BatchState::kRunning && batchQueue.batchThread.joinable()) return false;
   JoinBatchThread(batchQueue.batchThread);
   if (batchQueue.Empty()) return false;
   batchQueue.EnsureOutputFolder();
   // Running from this moment on, so that the frame after the start already
   // shows the batch as busy.
-  const int previous = batchQueue.state.exchange(kBatchRunning);
+  const BatchState previous = batchQueue.state.exchange(BatchState::kRunning);
   batchQueue.batchThreadActive = true;
   try {
     batchQueue.batchThread = std::thread([this] { RunBatchThread(*this); });
@@ -90,7 +90,7 @@ bool PhotoEngine::StartBatchOrReport() {
 }
 
 void PhotoEngine::OnStartBatch() {
-  if (BatchState() == kBatchRunning || batchQueue.Empty()) return;
+  if (CurrentBatchState() == BatchState::kRunning || batchQueue.Empty()) return;
   const BatchQueue::NamedResults named = batchQueue.NameResults();
   if (!MakeBatchOutputFolder(*this, named.folder)) return;
   if (!ExistingResults(named.entries, named.outputs).empty()) {
@@ -104,21 +104,21 @@ void PhotoEngine::OnStartBatch() {
 }
 
 void PhotoEngine::StartBatchOver() {
-  if (BatchState() == kBatchRunning) return;
+  if (CurrentBatchState() == BatchState::kRunning) return;
   const BatchEntries entries = batchQueue.Snapshot();
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) (*entry)->state = kEntryWaiting;
   OnStartBatch();
 }
 
 void PhotoEngine::CancelBatch() {
-  if (BatchState() == kBatchIdle) return;
+  if (CurrentBatchState() == BatchState::kIdle) return;
   EndBatchRun();
   JoinBatchThread(batchQueue.batchThread);
 }
 
 void PhotoEngine::EndBatchRun() {
-  const int state = batchQueue.state;
-  if (state != kBatchIdle && state != kBatchListed) batchQueue.state = kBatchCancelled;
+  const BatchState state = batchQueue.state;
+  if (state != BatchState::kIdle && state != BatchState::kListed) batchQueue.state = BatchState::kCancelled;
 }
 
 void PhotoEngine::RemoveBatchEntryAndRestartPreviews(const std::filesystem::path& path) {
@@ -130,7 +130,7 @@ void PhotoEngine::RemoveBatchEntryAndRestartPreviews(const std::filesystem::path
     if (removed->state == kEntryProcessed) CancelSave();
     // The batch thread owns the editor's photo while it runs; one that was
     // stopped and is only finishing its entry is waited for.
-    if (batchQueue.state != kBatchRunning && removed->path.native() == currentPath.Get().native()) {
+    if (batchQueue.state != BatchState::kRunning && removed->path.native() == currentPath.Get().native()) {
       JoinBatchThread(batchQueue.batchThread);
       FreeImageBuffers(false);
     }
@@ -140,7 +140,7 @@ void PhotoEngine::RemoveBatchEntryAndRestartPreviews(const std::filesystem::path
 
 void PhotoEngine::ClearBatch() {
   batchQueue.Clear();
-  batchQueue.state = kBatchIdle;
+  batchQueue.state = BatchState::kIdle;
   FreeImageBuffers(false);
 }
 

@@ -36,9 +36,8 @@ PhotoEngine::PendingError PhotoEngine::PeekPendingError() const {
 }
 
 void PhotoEngine::ShowPendingError() {
-  constexpr int kBatchStateRunning = 3;
   constexpr int kErrorToastMs = 36'000'000;
-  if (BatchState() == kBatchStateRunning) return;
+  if (CurrentBatchState() == BatchState::kRunning) return;
   const PendingError queued = TakePendingError();
   if (!queued.text.empty())
     ShowToast(kErrorToastMs, queued.error ? kToastError : kToastWarning, queued.text, queued.title);

@@ -6,14 +6,6 @@
 #include "engine/photo_engine.h"
 
 namespace tarsel {
-namespace {
-
-constexpr int kBatchStateRunning = 3;
-constexpr int kBatchStateInterrupted = 4;
-constexpr int kBatchStateComplete = 6;
-
-}  // namespace
-
 void PhotoEngine::Redraw() {
   // Without a photo the edit waits, flag raised, until one is open; so it
   // does while the batch thread, which loads and frees the photos, runs.
@@ -33,8 +25,8 @@ void PhotoEngine::UpdateProcessing() {
   // A save composes and converts the result on its own thread, and a stop
   // frees the photo: an edit meanwhile waits for them.
   if (saveRequest.confirmed || stopInProgress) return;
-  const int batchState = BatchState();
-  if (batchState == kBatchStateRunning || batchState == kBatchStateInterrupted || batchState == kBatchStateComplete) {
+  const BatchState batchState = CurrentBatchState();
+  if (batchState == BatchState::kRunning || batchState == BatchState::kInterrupted || batchState == BatchState::kComplete) {
     return;  // the batch thread owns the processing
   }
   // A worker still busy with the old photo or tiling is of no use any more.

@@ -62,7 +62,7 @@ void PhotoEngine::DrawApplyBar() {
   const float width = ImGui::GetWindowWidth();
   const float height = ImGui::GetWindowHeight();
   DrawMenuBar();
-  if (!HasImage() && BatchState() == kBatchIdle) return;
+  if (!HasImage() && CurrentBatchState() == BatchState::kIdle) return;
 
   // The selector is centred under the photo when the buttons leave it room.
   ImGui::SameLine();
@@ -70,13 +70,13 @@ void PhotoEngine::DrawApplyBar() {
   const float group = 84 * s + (portraitScaleTexts[0].empty() ? 0.0f : 90 * s + 1) + 2 +
                       (iconVariantFlags ? 28 * s + style.ItemSpacing.x : 0.0f);
   const float startX = centreX - group / 2;
-  const float limit = width - NotHappyRoom(*this) - 180 * s - (BatchState() != kBatchIdle ? 12 * s : 18 * s);
+  const float limit = width - NotHappyRoom(*this) - 180 * s - (CurrentBatchState() != BatchState::kIdle ? 12 * s : 18 * s);
   if (group < limit - startX) ImGui::SetCursorPosX(startX);
   DrawPortraitScaleIfUsed(0);
 
   if (!standalone) {
     DrawHostButtons(*this, width, height);
-  } else if (BatchState() == kBatchIdle) {
+  } else if (CurrentBatchState() == BatchState::kIdle) {
     DrawSaveButtons();
   } else {
     DrawBatchControls();

@@ -132,7 +132,7 @@ void HandleViewPointer(PhotoEngine& engine, float drawnZoom, float& scrollX, flo
     scrollY += pointer.lastY - m.y;
     pointer.strokeContinues = false;
     DrawCursorIcon(engine, kClosedHandIcon, m, h);
-  } else if (tool == kMaskToolPan && right && engine.BatchState() == kBatchIdle) {
+  } else if (tool == kMaskToolPan && right && engine.CurrentBatchState() == BatchState::kIdle) {
     paintUnderMouse();
     drawRing();
   } else if (tool == kMaskToolPan) {

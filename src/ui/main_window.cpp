@@ -49,7 +49,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always, ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(MainWindowWidth(windowSettings.width, width), static_cast<float>(height)),
                            ImGuiCond_Always);
-  batchLocked = BatchState() == kBatchRunning;
+  batchLocked = CurrentBatchState() == BatchState::kRunning;
   ImGui::Begin("##MainWindow", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
@@ -86,7 +86,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 8 * s);
   if (resolutionChangedRequest) {
     resolutionChangedRequest = false;
-    batchQueue.state = kBatchInterrupted;
+    batchQueue.state = BatchState::kInterrupted;
     SetStatusText("Resolution was changed");
     ImGui::OpenPopup("Resolution Was Changed");
   } else if (saveRequest.confirmationWanted) {
@@ -109,7 +109,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   if (HasImage()) {
     ImGui::SetCursorPosY(12 * s);
     DrawEditorPanel(static_cast<int>(ImGui::GetWindowWidth()), height);
-  } else if (BatchState() == kBatchIdle) {
+  } else if (CurrentBatchState() == BatchState::kIdle) {
     ImGui::SetCursorPos(ImVec2(12 * s, ImGui::GetWindowHeight() - 20 * s - 12 * s - ImGui::GetStyle().ItemSpacing.y));
     DrawStartScreen(width, height, centre);
   } else {

@@ -39,7 +39,7 @@ void PhotoEngine::DrawToolBar() {
     maskTool = kMaskToolPan;
     viewChanged = true;
   }
-  if (BatchState() != kBatchIdle || !maskToolsAvailable) return;
+  if (CurrentBatchState() != BatchState::kIdle || !maskToolsAvailable) return;
 
   const bool ctrl = ImGui::GetIO().KeyCtrl;
   if (toolButton(kBrushIcon, "##brush", tool == kMaskToolBrush, "Brush (Ctrl + click to fill mask)") ||

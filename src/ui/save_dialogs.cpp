@@ -55,7 +55,7 @@ void PhotoEngine::DrawOverwriteDialog() {
   DrawDialogHeader(TitleFont(fonts), "Are you sure?", IconTexture(*this, kDialogCloseIcon),
                    static_cast<int>(12 * s * 3 + 520 * s), [] { ImGui::CloseCurrentPopup(); }, 12 * s);
 
-  const bool forBatch = BatchState() != kBatchIdle;
+  const bool forBatch = CurrentBatchState() != BatchState::kIdle;
   const std::filesystem::path folder = batchQueue.OutputFolder();
   std::string message;
   {
@@ -91,10 +91,10 @@ void PhotoEngine::DrawProgressDialog() {
   const float s = uiScale;
   const bool saving = saveRequest.confirmed;
   if (!saving) OnResolutionPrompt();
-  if (BatchState() != kBatchComplete && !saving) {
+  if (CurrentBatchState() != BatchState::kComplete && !saving) {
     ImGui::PushStyleColor(ImGuiCol_Button, kDimButtons.button);
     if (DrawPortraitScaleIfUsed(0)) {
-      if (BatchState() == kBatchRunning) {
+      if (CurrentBatchState() == BatchState::kRunning) {
         // The run stops where it is; the main window then asks what to do.
         portraitScaleBeforeChange = previousPortraitScaleOverride;
         processingRunning = false;
@@ -125,9 +125,9 @@ void PhotoEngine::DrawResolutionChangedDialog() {
   SetStatusText("Resolution was changed");
   const bool saving = saveRequest.confirmed;
   if (!saving) OnResolutionPrompt();
-  const int state = BatchState();
-  const bool scaleOffered = state == kBatchIdle || state == kBatchListed || state == kBatchRunning ||
-                            state == kBatchInterrupted;
+  const BatchState state = CurrentBatchState();
+  const bool scaleOffered = state == BatchState::kIdle || state == BatchState::kListed || state == BatchState::kRunning ||
+                            state == BatchState::kInterrupted;
   if (scaleOffered && !saving) {
     ImGui::PushStyleColor(ImGuiCol_Button, kDimButtons.button);
     if (DrawPortraitScaleIfUsed(0) &&
@@ -136,7 +136,7 @@ void PhotoEngine::DrawResolutionChangedDialog() {
     }
     ImGui::PopStyleColor();
   }
-  const bool interrupted = state == kBatchInterrupted;
+  const bool interrupted = state == BatchState::kInterrupted;
   DrawStatusLine(StatusText(), s, interrupted ? kWarningOrange : kWhite);
 
   const float width = ImGui::GetWindowWidth();

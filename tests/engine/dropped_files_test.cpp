@@ -58,7 +58,7 @@ TEST_F(DroppedFiles, SeveralFilesJoinTheBatchInTheirOrder) {
   EXPECT_EQ(Listed(), (Paths{b, a, settings}));  // a settings file among others is an entry like the others
   EXPECT_TRUE(engine.batchQueue.previewThread.joinable());
   FinishPreviews();
-  EXPECT_EQ(engine.BatchState(), kBatchListed);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kListed);
   EXPECT_TRUE(engine.opened.empty());
   EXPECT_FLOAT_EQ(engine.effectStrength, 1.0f);
 }
@@ -73,7 +73,7 @@ TEST_F(DroppedFiles, OnePhotoIsOpenedUnlessABatchIsListed) {
 
   const fs::path listed = Photo("listed.png"), another = Photo("another.png");
   engine.AddBatchFile(listed);
-  engine.batchQueue.state = kBatchListed;
+  engine.batchQueue.state = BatchState::kListed;
   OnDropFiles(engine, {another});
   OnDropFiles(engine, {listed});  // already listed: nothing new
   FinishPreviews();

@@ -219,7 +219,7 @@ TEST_F(OpeningPhotos, OpenFileListOpensASingleFileAndListsSeveral) {
   EXPECT_EQ(engine.viewsRefreshed, 1);
   engine.batchQueue.previewThread.join();
   EXPECT_EQ(engine.batchQueue.Size(), 2u);
-  EXPECT_EQ(engine.batchQueue.state, kBatchListed);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kListed);
 
   // With a batch listed even a single file joins the list.
   EXPECT_TRUE(engine.OpenFileList({Photo("three.jpg")}));

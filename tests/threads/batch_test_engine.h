@@ -69,7 +69,7 @@ class BatchTestEngine : public PhotoEngine {
   // Starts the batch thread and plays the GUI thread until the run has ended.
   void RunBatchToTheEnd() {
     ASSERT_TRUE(StartBatchThread());
-    while (batchQueue.state == kBatchRunning) {
+    while (batchQueue.state == BatchState::kRunning) {
       RunFrame();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

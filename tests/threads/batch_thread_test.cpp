@@ -49,7 +49,7 @@ class BatchRunThreads : public ::testing::Test {
   // Lists the photos as the previews would leave them: listed, not started.
   void List(const std::vector<fs::path>& paths) {
     for (const auto& path : paths) engine.AddBatchFile(path);
-    engine.batchQueue.state = kBatchListed;
+    engine.batchQueue.state = BatchState::kListed;
   }
   std::vector<std::string> Statuses() const {
     std::vector<std::string> statuses;
@@ -72,7 +72,7 @@ TEST_F(BatchRunThreads, EveryWaitingPhotoIsProcessedAndSaved) {
 
   engine.RunBatchToTheEnd();
 
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntrySaved, kEntrySaved}));
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"Batching in process: 1/3", "Batching in process: 2/3",
                                                   "Batching in process: 3/3"}));
@@ -108,7 +108,7 @@ TEST_F(BatchRunThreads, ResultsGoBesideTheFirstPhotoAndNeverOverwriteEachOther) 
   EXPECT_EQ(test::ReadFile(retouched / "x.jpg"), "result of " + first.string());
   EXPECT_EQ(test::ReadFile(retouched / "x (2).jpg"), "result of " + second.string());
   EXPECT_EQ(test::ReadFile(retouched / "X (3).JPG"), "result of " + third.string());
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
 }
 
 TEST_F(BatchRunThreads, AResumeProcessesOnlyWaitingEntries) {
@@ -117,13 +117,13 @@ TEST_F(BatchRunThreads, AResumeProcessesOnlyWaitingEntries) {
   auto entries = engine.batchQueue.Snapshot();
   entries[0]->state = kEntrySaved;
   entries[2]->state = kEntryNotSaved;
-  engine.batchQueue.state = kBatchInterrupted;
+  engine.batchQueue.state = BatchState::kInterrupted;
 
   engine.RunBatchToTheEnd();
 
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"Batching in process: 2/3"}));  // skipped ones count too
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntrySaved, kEntryNotSaved}));
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
 }
 
 TEST_F(BatchRunThreads, APhotoThatFailsToLoadInterruptsTheRunAtItself) {
@@ -132,7 +132,7 @@ TEST_F(BatchRunThreads, APhotoThatFailsToLoadInterruptsTheRunAtItself) {
   engine.RunBatchToTheEnd();
 
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntryWaiting, kEntryWaiting}));
-  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
   EXPECT_EQ(engine.requestedSaves.size(), 1u);
   const auto toasts = engine.Toasts();
   ASSERT_EQ(toasts.size(), 1u);
@@ -147,14 +147,14 @@ TEST_F(BatchRunThreads, StoppingWhileASaveIsAwaited) {
   struct Case {
     const char* how;
     std::function<void(BatchTestEngine&)> stop;
-    int finalState;
+    BatchState finalState;
     bool saveAbandoned;
   };
   const Case cases[] = {
-      {"cancel", [](BatchTestEngine& e) { e.CancelBatch(); }, kBatchCancelled, true},
-      {"resolution changed", [](BatchTestEngine& e) { e.batchQueue.state = kBatchInterrupted; }, kBatchInterrupted,
+      {"cancel", [](BatchTestEngine& e) { e.CancelBatch(); }, BatchState::kCancelled, true},
+      {"resolution changed", [](BatchTestEngine& e) { e.batchQueue.state = BatchState::kInterrupted; }, BatchState::kInterrupted,
        true},
-      {"cleared", [](BatchTestEngine& e) { e.ClearBatch(); }, kBatchIdle, true},
+      {"cleared", [](BatchTestEngine& e) { e.ClearBatch(); }, BatchState::kIdle, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -203,9 +203,9 @@ TEST_F(BatchRunThreads, RemovingTheEntryBeingSavedCancelsItsSaveAndTheRunGoesOn)
   EXPECT_FALSE(engine.saveRequest.confirmed);
 
   engine.holdSaves = false;
-  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.batchQueue.state != kBatchRunning; }));
+  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.batchQueue.state != BatchState::kRunning; }));
   engine.batchQueue.batchThread.join();
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntrySaved}));
   EXPECT_FALSE(fs::exists(output / "a.jpg"));
   EXPECT_EQ(test::ReadFile(output / "b.jpg"), "result of " + b.string());
@@ -221,7 +221,7 @@ TEST_F(BatchRunThreads, AWarningDuringTheRunDoesNotInterruptIt) {
       e.ReportWarning("Saving Image Error", "Failed to store metadata into image");
   };
   engine.RunBatchToTheEnd();
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(EntryStates(engine), std::vector<int>(3, kEntrySaved));
   EXPECT_FALSE(engine.errorPending);
 
@@ -247,18 +247,18 @@ TEST_F(BatchRunThreads, PhotosAddedDuringARunWaitForTheNextOne) {
   engine.AddBatchFile(late);
   engine.AddBatchFile(later);
   engine.StartBatchPreviewThread();
-  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.batchQueue.state != kBatchRunning; }));
+  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.batchQueue.state != BatchState::kRunning; }));
   engine.batchQueue.batchThread.join();
   engine.batchQueue.previewThread.join();
 
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntrySaved, kEntryWaiting, kEntryWaiting}));
   for (const auto& entry : engine.batchQueue.Snapshot()) EXPECT_TRUE(entry->HasThumbnail()) << entry->fileName;
   EXPECT_EQ(engine.Toasts().size(), 1u);
 
   // A complete batch with new photos is resumable, and the resume takes only them.
   engine.AddBatchFile(Photo("last.jpg"));
-  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
   engine.RunBatchToTheEnd();
   EXPECT_EQ(EntryStates(engine), std::vector<int>(5, kEntrySaved));
   EXPECT_EQ(engine.updates.size(), 5u);
@@ -271,7 +271,7 @@ TEST_F(BatchRunThreads, ASaveWithoutSuccessMarksItsEntryNotSaved) {
   engine.saveSucceeds = [](const fs::path& path) { return path.filename() != "b.jpg"; };
   engine.RunBatchToTheEnd();
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntryNotSaved, kEntrySaved}));
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_FALSE(fs::exists(output / "b.jpg"));
 }
 
@@ -321,7 +321,7 @@ TEST_F(BatchRunThreads, AFailedUpdateStepIsRetriedUnlessThePhotoCanNeverBeProces
       return e.currentPath.Get() == c.photo && failing ? c.failingUpdate(e) : true;
     };
     local.RunBatchToTheEnd();
-    EXPECT_EQ(local.batchQueue.state, kBatchInterrupted);
+    EXPECT_EQ(local.batchQueue.state, BatchState::kInterrupted);
     EXPECT_EQ(EntryStates(local), (std::vector<int>{kEntrySaved, c.stateAfterFailure, kEntryWaiting}));
     EXPECT_EQ(local.TakePendingError().text, c.error);
     EXPECT_EQ(local.Toasts().back().text, "Batch processing interrupted!");
@@ -329,7 +329,7 @@ TEST_F(BatchRunThreads, AFailedUpdateStepIsRetriedUnlessThePhotoCanNeverBeProces
     // The cause has passed: a resume retries what waits.
     failing = false;
     local.RunBatchToTheEnd();
-    EXPECT_EQ(local.batchQueue.state, kBatchComplete);
+    EXPECT_EQ(local.batchQueue.state, BatchState::kComplete);
     EXPECT_EQ(EntryStates(local), (std::vector<int>{kEntrySaved, c.stateAfterFailure == kEntryWaiting ? kEntrySaved
                                                                                                        : kEntryNotSaved,
                                                     kEntrySaved}));
@@ -348,7 +348,7 @@ TEST_F(BatchRunThreads, ACancelBeforeTheThreadGetsGoingStopsTheRun) {
     local.batchQueue.SetOutputFolder(output.path());
     ASSERT_TRUE(local.StartBatchThread());
     local.CancelBatch();
-    EXPECT_EQ(local.batchQueue.state, kBatchCancelled);
+    EXPECT_EQ(local.batchQueue.state, BatchState::kCancelled);
   }
 }
 
@@ -359,7 +359,7 @@ TEST_F(BatchRunThreads, AResultKeepsItsNameWhenAnEarlierEntryIsRemoved) {
   List({first, second, third});
   engine.batchQueue.SetOutputFolder(output.path());
   engine.onUpdate = [&](BatchTestEngine& e) {
-    if (e.currentPath.Get() == second) e.batchQueue.state = kBatchInterrupted;  // a portrait-scale change, say
+    if (e.currentPath.Get() == second) e.batchQueue.state = BatchState::kInterrupted;  // a portrait-scale change, say
   };
   engine.RunBatchToTheEnd();
   ASSERT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntryWaiting, kEntryWaiting}));
@@ -369,7 +369,7 @@ TEST_F(BatchRunThreads, AResultKeepsItsNameWhenAnEarlierEntryIsRemoved) {
   engine.batchQueue.previewThread.join();
   engine.onUpdate = nullptr;
   engine.RunBatchToTheEnd();
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(test::ReadFile(output / "x.jpg"), "result of " + first.string());
   EXPECT_EQ(test::ReadFile(output / "x (2).jpg"), "result of " + second.string());
   EXPECT_EQ(test::ReadFile(output / "x (3).jpg"), "result of " + third.string());
@@ -388,7 +388,7 @@ TEST_F(BatchRunThreads, AfterClearingTheListABatchFromAnotherFolderLandsBesideIt
   ASSERT_TRUE(engine.batchQueue.Empty());
   List({second, third});
   engine.RunBatchToTheEnd();
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(test::ReadFile(photos / "day2" / "Retouched" / "a.jpg"), "result of " + second.string());
   EXPECT_EQ(test::ReadFile(photos / "day2" / "Retouched" / "b.jpg"), "result of " + third.string());
   EXPECT_EQ(test::ReadFile(photos / "day1" / "Retouched" / "a.jpg"), "result of " + first.string());
@@ -412,7 +412,7 @@ TEST_F(BatchRunThreads, AnOutputFolderThatCannotBeMadeInterruptsBeforeAnyPhoto) 
   engine.RunBatchToTheEnd();
   EXPECT_TRUE(engine.updates.empty());
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntryWaiting}));
-  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
   const auto error = engine.TakePendingError();
   EXPECT_EQ(error.title, "Saving Image Error");
   EXPECT_EQ(error.text.rfind("Cannot create the output folder " + (output / "taken" / "results").string(), 0), 0u);
@@ -425,7 +425,7 @@ TEST_F(BatchRunThreads, AnExceptionIsReportedAndLeavesTheBatchResumable) {
   engine.batchQueue.SetOutputFolder(output.path());
   engine.onUpdate = [](BatchTestEngine&) { throw std::runtime_error("out of tiles"); };
   engine.RunBatchToTheEnd();
-  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntryWaiting, kEntryWaiting}));
   const auto error = engine.TakePendingError();
   EXPECT_EQ(error.title, "Exception");
@@ -435,7 +435,7 @@ TEST_F(BatchRunThreads, AnExceptionIsReportedAndLeavesTheBatchResumable) {
 
 TEST_F(BatchRunThreads, StartingNeedsAListAndJoinsTheEndedRun) {
   EXPECT_FALSE(engine.StartBatchThread());
-  EXPECT_EQ(engine.batchQueue.state, kBatchIdle);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kIdle);
   List({Photo("a.jpg")});
   engine.batchQueue.SetOutputFolder(output.path());
   engine.RunBatchToTheEnd();

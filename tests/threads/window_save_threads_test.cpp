@@ -118,7 +118,7 @@ TEST_F(WindowSaveThreads, CancelDuringABatchSaveStepAnswersAtOnceAndFinishesAfte
 
   engine.gate.Open();
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.stopInProgress; }));
-  EXPECT_EQ(engine.BatchState(), kBatchCancelled);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kCancelled);
   EXPECT_FALSE(engine.batchQueue.batchThread.joinable());
   EXPECT_FALSE(engine.HasImage());
   EXPECT_FALSE(fs::exists(folder / "Retouched" / "a.png"));  // cancelled before it was written
@@ -145,7 +145,7 @@ TEST_F(WindowSaveThreads, AFileFinishedAfterACancelCountsAsSaved) {
   ASSERT_TRUE(ui.Click("Cancel", "Progress###progress"));
   engine.writtenGate.Open();
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.stopInProgress; }));
-  ASSERT_EQ(engine.BatchState(), kBatchCancelled);
+  ASSERT_EQ(engine.CurrentBatchState(), BatchState::kCancelled);
   const fs::path first = folder / "Retouched" / "a.png";
   ASSERT_EQ(test::ReadSavedPhoto(first).width, 64);
   const auto written = fs::last_write_time(first);
@@ -158,7 +158,7 @@ TEST_F(WindowSaveThreads, AFileFinishedAfterACancelCountsAsSaved) {
   ASSERT_TRUE(ui.Click(" Resume "));
   ui.Frames(3);
   EXPECT_FALSE(test::ScreenHarness::WindowShown("Save confirmation"));
-  ASSERT_TRUE(test::FramesUntil(ui, [&] { return engine.BatchState() == kBatchComplete; }));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return engine.CurrentBatchState() == BatchState::kComplete; }));
   EXPECT_EQ(fs::last_write_time(first), written);
   EXPECT_EQ(test::ReadSavedPhoto(folder / "Retouched" / "b.png").width, 64);
 }

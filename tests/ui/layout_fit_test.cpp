@@ -43,7 +43,7 @@ void ListBatch(PhotoEngine& engine) {
     entry.thumbHeight = 132;
     engine.UploadTexture8(pixels.data(), entry.thumbnail, 198, 132);
   }
-  engine.batchQueue.state = kBatchListed;
+  engine.batchQueue.state = BatchState::kListed;
 }
 
 ImRect ItemOf(const test::ScreenHarness& ui, const std::string& label) {

@@ -47,15 +47,15 @@ TEST(MainWindow, ScreensDrawnForEachPhotoAndBatchState) {
   const Calls barAndStart{"not happy", "bottom bar", "start screen", "batch strip", "apply bar"};
   struct Case {
     bool photo;
-    int batchState;
+    BatchState batchState;
     const Calls& expected;
   };
   const Case cases[] = {
-      {true, kBatchIdle, editor},          {true, kBatchListed, editor},      {true, kBatchRunning, editor},
-      {true, kBatchInterrupted, editor},   {true, kBatchCancelled, editor},   {true, kBatchComplete, editor},
-      {false, kBatchIdle, start},          {false, kBatchListed, barAndStart}, {false, kBatchRunning, barAndStart},
-      {false, kBatchInterrupted, barAndStart}, {false, kBatchCancelled, barAndStart},
-      {false, kBatchComplete, barAndStart},
+      {true, BatchState::kIdle, editor},          {true, BatchState::kListed, editor},      {true, BatchState::kRunning, editor},
+      {true, BatchState::kInterrupted, editor},   {true, BatchState::kCancelled, editor},   {true, BatchState::kComplete, editor},
+      {false, BatchState::kIdle, start},          {false, BatchState::kListed, barAndStart}, {false, BatchState::kRunning, barAndStart},
+      {false, BatchState::kInterrupted, barAndStart}, {false, BatchState::kCancelled, barAndStart},
+      {false, BatchState::kComplete, barAndStart},
   };
   for (const Case& c : cases) {
     RecordingEngine engine;
@@ -65,14 +65,14 @@ TEST(MainWindow, ScreensDrawnForEachPhotoAndBatchState) {
     ui.Frame();
     EXPECT_EQ(engine.calls, c.expected) << "photo " << c.photo << ", batch state " << c.batchState;
     // The editor's controls are locked while, and only while, a batch runs.
-    EXPECT_EQ(engine.batchLocked, c.batchState == kBatchRunning) << c.batchState;
+    EXPECT_EQ(engine.batchLocked, c.batchState == BatchState::kRunning) << c.batchState;
   }
 }
 
 TEST(MainWindow, AnErrorQueuedDuringABatchIsShownOnceAfterIt) {
   PhotoEngine engine;
   engine.AddBatchFile("/photos/first.jpg");  // a running batch has its list
-  engine.batchQueue.state = kBatchRunning;
+  engine.batchQueue.state = BatchState::kRunning;
   test::ScreenHarness ui(engine);
   engine.ReportError("Saving Image Error", "first.jpg could not be written");
   ui.Frame();
@@ -80,7 +80,7 @@ TEST(MainWindow, AnErrorQueuedDuringABatchIsShownOnceAfterIt) {
   ui.Frames(2);
   EXPECT_TRUE(engine.toasts.Snapshot().empty());
 
-  engine.batchQueue.state = kBatchComplete;
+  engine.batchQueue.state = BatchState::kComplete;
   ui.Frames(3);
   const auto toasts = engine.toasts.Snapshot();
   ASSERT_EQ(toasts.size(), 1u);
@@ -93,7 +93,7 @@ TEST(MainWindow, AnErrorQueuedDuringABatchIsShownOnceAfterIt) {
 
 TEST(MainWindow, TwoDialogRequestsInOneFrameOpenOneAfterTheOther) {
   RecordingEngine engine;
-  engine.batchQueue.state = kBatchRunning;
+  engine.batchQueue.state = BatchState::kRunning;
   test::ScreenHarness ui(engine);
   engine.resolutionChangedRequest = true;
   engine.saveRequest.confirmationWanted = true;
@@ -101,7 +101,7 @@ TEST(MainWindow, TwoDialogRequestsInOneFrameOpenOneAfterTheOther) {
   // The resolution change wins; it stops the batch where it is.
   EXPECT_FALSE(engine.resolutionChangedRequest);
   EXPECT_TRUE(engine.saveRequest.confirmationWanted);
-  EXPECT_EQ(engine.BatchState(), kBatchInterrupted);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted);
   EXPECT_EQ(engine.StatusText(), "Resolution was changed");
 
   engine.calls.clear();
@@ -220,7 +220,7 @@ TEST(MainWindow, WidthCoversTheClientAreaAndNeverWraps) {
 TEST(MainWindow, EveryStateLeavesTheStacksBalanced) {
   for (const double dpi : {96.0, 144.0}) {
     for (const bool photo : {false, true}) {
-      for (const int state : {kBatchIdle, kBatchListed, kBatchRunning, kBatchInterrupted, kBatchComplete}) {
+      for (const BatchState state : {BatchState::kIdle, BatchState::kListed, BatchState::kRunning, BatchState::kInterrupted, BatchState::kComplete}) {
         PhotoEngine engine;
         if (photo) GivePhoto(engine);
         engine.batchQueue.state = state;

@@ -212,19 +212,19 @@ TEST_F(StartScreen, SaveAsChoosesItsFileInTheSameDialog) {
 
 TEST_F(StartScreen, TheBatchPromptStartsOrResumes) {
   struct Case {
-    int state;
+    BatchState state;
     const char* button;  // nullptr: none
   };
-  const Case cases[] = {{kBatchListed, " Start Processing "}, {kBatchInterrupted, " Resume "},
-                        {kBatchCancelled, " Resume "},        {kBatchRunning, nullptr},
-                        {kBatchComplete, nullptr}};
+  const Case cases[] = {{BatchState::kListed, " Start Processing "}, {BatchState::kInterrupted, " Resume "},
+                        {BatchState::kCancelled, " Resume "},        {BatchState::kRunning, nullptr},
+                        {BatchState::kComplete, nullptr}};
   engine.AddBatchFile(folder / "listed.jpg");  // a listed batch has photos
   for (const Case& c : cases) {
     engine.batchQueue.state = c.state;
     engine.batchStarts = 0;
     ui.Frame();
     EXPECT_FALSE(ui.FindItem("Browse images")) << c.state;
-    EXPECT_FALSE(ui.FindItem(c.state == kBatchListed ? " Resume " : " Start Processing ")) << c.state;
+    EXPECT_FALSE(ui.FindItem(c.state == BatchState::kListed ? " Resume " : " Start Processing ")) << c.state;
     if (c.button == nullptr) continue;
     ASSERT_TRUE(ui.Click(c.button)) << c.state;
     EXPECT_EQ(engine.batchStarts, 1) << c.state;
@@ -236,7 +236,7 @@ TEST_F(StartScreen, TheBatchPromptStartsOrResumes) {
 TEST(StartScreenLayout, TheGapShrinksInALowWindow) {
   for (const int height : {720, 300}) {
     StartEngine engine;
-    engine.batchQueue.state = kBatchListed;
+    engine.batchQueue.state = BatchState::kListed;
     test::ScreenHarness ui(engine, {.dpi = 96, .width = 1280, .height = height});
     ui.Frame();
     const auto button = ui.ItemRect(" Start Processing ");

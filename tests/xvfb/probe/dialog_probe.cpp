@@ -219,7 +219,7 @@ class DialogEngine : public PhotoCreator {
         saveRequest.confirmationWanted = true;
       }
       if (mode_ == "resolution") {
-        batchQueue.state = kBatchRunning;
+        batchQueue.state = BatchState::kRunning;
         resolutionChangedRequest = true;
         progress = 0.6f;
       }

@@ -184,8 +184,8 @@ class WorkProbeEngine : public PhotoCreator {
       clicker_.Click("Ok");
       return;
     }
-    const int state = BatchState();
-    const bool ended = state == kBatchComplete && !batchQueue.batchThreadActive;
+    const BatchState state = CurrentBatchState();
+    const bool ended = state == BatchState::kComplete && !batchQueue.batchThreadActive;
     switch (step_) {
       case 0:
         OpenFileList(photos_);
@@ -193,7 +193,7 @@ class WorkProbeEngine : public PhotoCreator {
         break;
       case 1:
       case 4:
-        if (state == kBatchListed) {
+        if (state == BatchState::kListed) {
           clicker_.Click(" Start Processing ");
           ++step_;
         }
@@ -206,7 +206,7 @@ class WorkProbeEngine : public PhotoCreator {
         }
         break;
       case 3:
-        if (batchQueue.Empty() && state == kBatchIdle) {
+        if (batchQueue.Empty() && state == BatchState::kIdle) {
           OpenFileList(laterPhotos_);
           ++step_;
         }
