@@ -182,7 +182,7 @@ void BM_BatchRunLoadAndSave24MP(benchmark::State& state) {
 // benchmark skipped with the reason) when they cannot be loaded.
 bool LoadNetwork(PhotoCreator& engine, benchmark::State& state) {
   if (engine.Init(3) && engine.LoadInferenceLibraries(nullptr, nullptr, 3) && engine.LoadModels(3, false)) return true;
-  state.SkipWithError(engine.PeekPendingError().text.c_str());
+  state.SkipWithError(engine.errorQueue.Peek().text.c_str());
   return false;
 }
 
@@ -213,7 +213,7 @@ void BM_BatchRetouch24MP(benchmark::State& state) {
     engine.batchQueue.batchThread.join();
     state.PauseTiming();
     cpu += ProcessCpuSeconds() - cpuBefore;
-    if (engine.batchQueue.state != BatchState::kComplete) state.SkipWithError(engine.PeekPendingError().text.c_str());
+    if (engine.batchQueue.state != BatchState::kComplete) state.SkipWithError(engine.errorQueue.Peek().text.c_str());
     peak = std::max(peak, meter.BytesPerPixel());
     state.ResumeTiming();
   }

@@ -151,7 +151,7 @@ void TimeChangeToPicture(benchmark::State& state, EditorScene& engine, const std
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     if (engine.processedTexture.Peek() == before) {
-      state.SkipWithError(engine.PeekPendingError().text.c_str());
+      state.SkipWithError(engine.errorQueue.Peek().text.c_str());
       break;
     }
     state.PauseTiming();

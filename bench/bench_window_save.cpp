@@ -84,7 +84,7 @@ void BM_FramesWhileSaving(benchmark::State& state) {
     if (!ui.Click("Save")) std::abort();
     longest = std::max(longest, LongestFrameUntil(ui, [&] { return !engine.saveRequest.confirmed; }));
     state.PauseTiming();
-    if (!engine.lastSaveSucceeded) state.SkipWithError(engine.PeekPendingError().text.c_str());
+    if (!engine.lastSaveSucceeded) state.SkipWithError(engine.errorQueue.Peek().text.c_str());
     state.ResumeTiming();
   }
   state.counters["longest_frame_ms"] = longest;

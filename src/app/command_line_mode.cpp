@@ -14,7 +14,7 @@ namespace {
 // Errors the engine queued while working on a photo; without a window they
 // would otherwise never be seen.
 void PrintQueuedErrors(PhotoEngine& engine, Console& console) {
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   if (error.text.empty()) return;
   PrintError(console, error.title.empty() ? "Error" : error.title, error.text);
 }

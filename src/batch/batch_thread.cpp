@@ -61,7 +61,7 @@ bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem:
     // saved, and a resume passes it by. Any other failure may pass (memory,
     // the library): the entry waits again, and a resume retries it.
     if (TooSmallToRetouch(engine.inputImage.width, engine.inputImage.height)) entry.state = kEntryNotSaved;
-    if (!engine.errorPending) {
+    if (!engine.errorQueue.ErrorPending()) {
       engine.ReportError("Process Image Error",
                          entry.fileName + " was not processed: the network gave no result for it");
     }
@@ -97,7 +97,7 @@ bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem:
 // keeps its state and gets no toast.
 void FinishRun(PhotoEngine& engine) {
   BatchState running = BatchState::kRunning;
-  if (engine.errorPending) {
+  if (engine.errorQueue.ErrorPending()) {
     if (engine.batchQueue.state.compare_exchange_strong(running, BatchState::kInterrupted))
       engine.ShowToast(kToastDurationMs, kToastWarning, "Batch processing interrupted!", "");
   } else if (engine.batchQueue.state.compare_exchange_strong(running, BatchState::kComplete)) {
@@ -121,7 +121,7 @@ std::string BatchStatusText(std::size_t index, std::size_t count) {
 }
 
 bool ShouldStopBatch(PhotoEngine& engine, BatchImage& entry) {
-  if (engine.batchQueue.state == BatchState::kRunning && !engine.errorPending) return false;
+  if (engine.batchQueue.state == BatchState::kRunning && !engine.errorQueue.ErrorPending()) return false;
   // An entry that is done with, saved or never to be saved, is not offered
   // again by a resume.
   if (entry.state != kEntryNotSaved && entry.state != kEntrySaved) entry.state = kEntryWaiting;

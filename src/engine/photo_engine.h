@@ -22,6 +22,7 @@
 #include "engine/background_task.h"
 #include "corvane_api.h"
 #include "engine/editor_state.h"
+#include "engine/error_queue.h"
 #include "engine/guarded_value.h"
 #include "engine/gui_window_state.h"
 #include "engine/mask_snapshot.h"
@@ -84,6 +85,12 @@ bool ProgressCallback(void* user, float percent);
 // library scales its output back to the photo and the result is blended and
 // shown, so the bar is full only once the update has composed the result.
 constexpr float PredictionProgress(float percent) { return 0.9f * percent / 100.0f; }
+
+// Once per frame (the main window): the error queue's messages become one
+// toast that stays ten hours (until clicked away), an error toast unless
+// they are all warnings. While a batch runs they wait for its end, and are
+// shown together after it.
+void ShowQueuedMessages(PhotoEngine& engine);
 
 class PhotoEngine : public TGUIWindow {
  public:
@@ -283,28 +290,8 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Error queue (any thread) ----
 
-  // Queues one message for the next frame's error toast: messages collect in
-  // one text, one per line, under the first title.
-  void ReportError(std::string title, std::string text);
-  // Queues a message worth telling that stops nothing, such as metadata that
-  // could not be carried into a saved file: it is shown with the errors, but
-  // never raises errorPending, which ends a batch.
-  void ReportWarning(std::string title, std::string text);
-  // ReportError when `error`, else ReportWarning.
-  void ReportMessage(std::string title, std::string text, bool error);
-  struct PendingError {
-    std::string title;
-    std::string text;
-    bool error = false;  // an error among the messages, not only warnings
-  };
-  // Takes the collected messages and empties the queue.
-  PendingError TakePendingError();
-  // The collected messages, left in the queue.
-  PendingError PeekPendingError() const;
-  // Once per frame: the collected messages become one toast that stays ten
-  // hours (until clicked away), an error toast unless they are all warnings.
-  // While a batch runs they wait for its end.
-  void ShowPendingError();
+  // Queues one message for the next frame's error toast (errorQueue).
+  void ReportError(std::string title, std::string text) { errorQueue.ReportError(std::move(title), std::move(text)); }
 
   // ---- Window and device ----
   // (TGUIWindow holds the window handles, the face size and the tile base.)
@@ -615,7 +602,8 @@ class PhotoEngine : public TGUIWindow {
   ToastQueue toasts;
   // The toast windows' names (GUI thread).
   ToastWindowSlots toastWindows;
-  std::atomic<bool> errorPending{false};
+  // Messages for the next frame's toast; any thread reports.
+  ErrorQueue errorQueue{[this] { RequestRedraw(); }};
   std::atomic<int> pendingAction{0};
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> lastSaveSucceeded{false};
@@ -740,8 +728,6 @@ class PhotoEngine : public TGUIWindow {
   // Starts listing the devices of `library` in the background: the list
   // loads the OpenCL platforms, which the start need not wait for.
   void ListDevices(CorvaneLibrary& library);
-  // Reports an operation that this build of the program does not offer.
-  bool ReportUnavailable(const char* operation);
   // Puts a made texture into `slot`; nullptr (no memory) is reported as a
   // texture that could not be made.
   void PutTexture(std::unique_ptr<Texture> texture, TextureSlot& slot);
@@ -788,10 +774,6 @@ class PhotoEngine : public TGUIWindow {
   std::future<DeviceList> deviceList_;
   void ApplyDeviceList(const DeviceList& list);
 
-  mutable std::mutex errorMutex_;
-  std::string errorText_;
-  std::string errorTitle_;
-  bool errorQueued_ = false;  // errorPending, as seen under errorMutex_
   GuardedValue<std::string> statusText_;
   // Held by each step of a save and by its cancellation. Recursive, so that
   // a stop reached from inside a step (through the update step) cannot lock

@@ -40,7 +40,7 @@ bool PhotoEngine::LoadThumbnail(BatchImage& entry, int targetHeight) {
   const bool loaded = LoadScaledImage(handler, entry.path, targetHeight, window, failed, message, false);
   // A colour-management problem is told even though the picture loaded; then
   // it stops nothing (a batch goes on).
-  if (failed) ReportMessage("Load Image Error", message, !loaded);
+  if (failed) errorQueue.Report("Load Image Error", message, !loaded);
   if (!loaded) {
     entry.loadFailed = true;
     return false;

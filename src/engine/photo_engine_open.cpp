@@ -22,7 +22,7 @@ bool PhotoEngine::LoadImageFile(const std::filesystem::path& path) {
   const bool loaded = imageHandler.LoadFile(path, window, true, failed, message);
   // A colour-management problem is told even though the photo loaded; then
   // it stops nothing (a batch goes on).
-  if (failed) ReportMessage(kLoadImageError, message, !loaded);
+  if (failed) errorQueue.Report(kLoadImageError, message, !loaded);
   if (!loaded) return false;
   if (!SetDisplayImage(imageHandler.image)) return false;
 

@@ -234,7 +234,7 @@ void PhotoEngine::WriteSaveStep() {
       imageHandler.FinishSaving(message) && imageHandler.WriteOutputFile(saveRequest.path, message, reason);
   // A file written without its metadata is kept, and the user is told, as a
   // warning: the batch it belongs to goes on.
-  if (!message.empty()) ReportMessage(kSavingImageError, message, !written);
+  if (!message.empty()) errorQueue.Report(kSavingImageError, message, !written);
   imageHandler.UnloadOutputBitmap();
   if (!written) {
     if (!reason.empty()) ReportError(kSavingImageError, reason);
@@ -274,7 +274,7 @@ bool PhotoEngine::FinishFileWrite() {
   const std::unique_ptr<BackgroundWrite> job = std::move(backgroundWrite_);
   if (job->thread.joinable()) job->thread.join();
   // As the save's own step reports them.
-  if (!job->warning.empty()) ReportMessage(kSavingImageError, job->warning, !job->written);
+  if (!job->warning.empty()) errorQueue.Report(kSavingImageError, job->warning, !job->written);
   if (!job->written) {
     if (!job->reason.empty()) ReportError(kSavingImageError, job->reason);
     ReportError(kSavingImageError, "Image not saved");

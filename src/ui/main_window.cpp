@@ -44,7 +44,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   if (const HostProgressCallback host = hostProgressCallback.Get()) host(this, progress);
   strengthPercent = effectStrength * 100.0f;
   secondaryPercent = secondaryAmount * 100.0f;
-  ShowPendingError();
+  ShowQueuedMessages(*this);
 
   ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always, ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(MainWindowWidth(windowSettings.width, width), static_cast<float>(height)),

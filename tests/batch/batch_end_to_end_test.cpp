@@ -40,8 +40,8 @@ class BatchEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(engine.Init(3));
-    ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.PeekPendingError().text;
-    ASSERT_TRUE(engine.LoadModels(3, false)) << engine.PeekPendingError().text;
+    ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.errorQueue.Peek().text;
+    ASSERT_TRUE(engine.LoadModels(3, false)) << engine.errorQueue.Peek().text;
     engine.SetEffectStrength(1.0f);
   }
 
@@ -82,7 +82,7 @@ TEST_F(BatchEndToEnd, EveryPhotoIsRetouchedAndSavedBesideTheOthers) {
               {"c.bmp", FIF_BMP, kWidth, kHeight}});
   RunBatch();
 
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
   EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntrySaved, kEntrySaved}));
   const auto toasts = engine.toasts.Snapshot();
@@ -107,14 +107,14 @@ TEST_F(BatchEndToEnd, APhotoThatCannotBeProcessedIsNotSavedAndStopsTheRun) {
   EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntryNotSaved, kEntryWaiting}));
   EXPECT_FALSE(fs::exists(folder / "Retouched" / "tiny.png"));
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Process Image Error");
   EXPECT_EQ(error.text, "The photo tiny.png is too small to retouch (at most 4 × 4 pixels)");
   EXPECT_EQ(engine.toasts.Snapshot().back().text, "Batch processing interrupted!");
 
   // Resumed, the run saves the rest and leaves the photo as it was marked.
   RunBatch();
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
   EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntryNotSaved, kEntrySaved}));
   EXPECT_LT(SpeckGreen(folder / "Retouched" / "c.png"), 240);
@@ -133,7 +133,7 @@ TEST_F(BatchEndToEnd, APhotoWhoseResultIsItselfIsNotWrittenOver) {
   EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntryNotSaved}));
   EXPECT_EQ(test::ReadFile(own), original);
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Saving Image Error");
   EXPECT_EQ(error.text, "The output " + own.string() + " is the photo itself: it is not written over");
 

@@ -72,22 +72,22 @@ TEST(ProcessPendingActions, AStopRequestStopsAndFreesThePhotoBeforeTheAction) {
   EXPECT_TRUE(engine.toasts.Snapshot().empty());
 }
 
-TEST(ShowPendingError, TheQueueBecomesOneLongErrorToastOnce) {
+TEST(ShowQueuedMessages, TheQueueBecomesOneLongErrorToastOnce) {
   PhotoEngine engine;
-  engine.ShowPendingError();
+  ShowQueuedMessages(engine);
   EXPECT_TRUE(engine.toasts.Snapshot().empty());
 
   engine.ReportError("Allocation Error", "first");
   engine.ReportError("Process Image Error", "second");
-  engine.ShowPendingError();
+  ShowQueuedMessages(engine);
   const auto toasts = engine.toasts.Snapshot();
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(toasts[0].kind, 3);
   EXPECT_EQ(toasts[0].title, "Allocation Error");
   EXPECT_EQ(toasts[0].text, "first\nsecond");
   EXPECT_EQ(toasts[0].durationMs, 36'000'000);
-  EXPECT_FALSE(engine.errorPending);
-  engine.ShowPendingError();
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
+  ShowQueuedMessages(engine);
   EXPECT_EQ(engine.toasts.Snapshot().size(), 1u);
 }
 

@@ -100,7 +100,7 @@ TEST_F(DroppedFiles, OnlyAnEndingOfExactlyJsonIsASettingsText) {
     OnDropFiles(fresh, {Text(c.name, c.bytes)});
     EXPECT_FLOAT_EQ(fresh.effectStrength, c.strength) << c.name;
     EXPECT_EQ(fresh.opened.size(), c.opened ? 1u : 0u) << c.name;
-    EXPECT_EQ(fresh.TakePendingError().title, c.opened ? "Load Image Error" : "") << c.name;
+    EXPECT_EQ(fresh.errorQueue.Take().title, c.opened ? "Load Image Error" : "") << c.name;
     EXPECT_TRUE(fresh.batchQueue.Empty()) << c.name;
     EXPECT_FALSE(fresh.batchQueue.previewThread.joinable()) << c.name;
   }
@@ -112,7 +112,7 @@ TEST_F(DroppedFiles, FoldersAreNotExpanded) {
   fs::create_directories(folder / "album");
   OnDropFiles(engine, {folder / "album"});
   EXPECT_EQ(engine.opened, Paths{folder / "album"});
-  EXPECT_EQ(engine.TakePendingError().title, "Load Image Error");
+  EXPECT_EQ(engine.errorQueue.Take().title, "Load Image Error");
 
   OnDropFiles(engine, {folder / "album", Photo("a.png")});
   EXPECT_EQ(Listed(), (Paths{folder / "album", folder / "a.png"}));

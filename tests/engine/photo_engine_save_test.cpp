@@ -46,7 +46,7 @@ class SavingPhotos : public ::testing::Test {
     EXPECT_EQ(engine.StatusText(), "");
     EXPECT_EQ(engine.imageHandler.output.data, nullptr);
     EXPECT_EQ(engine.imageHandler.outputBitmap, nullptr);
-    const auto error = engine.TakePendingError();
+    const auto error = engine.errorQueue.Take();
     EXPECT_EQ(error.text, text);
   }
 
@@ -76,7 +76,7 @@ TEST_F(SavingPhotos, EachStepAdvancesAndTheLastOneWritesAndCloses) {
   EXPECT_FALSE(engine.processingRunning);
   EXPECT_EQ(engine.StatusText(), "");
   EXPECT_EQ(engine.outputRequests, 1);
-  EXPECT_EQ(engine.TakePendingError().text, "");
+  EXPECT_EQ(engine.errorQueue.Take().text, "");
 
   engine.SaveImage(false);  // nothing pending: nothing changes
   EXPECT_FLOAT_EQ(engine.progress, 1.0f);
@@ -231,9 +231,9 @@ TEST_F(SavingPhotos, AnOutputThatIsNoRegularFileIsRefusedBeforeAnything) {
     engine.ContinueSaveAs(target);  // "Save As" with that name chosen
     EXPECT_FALSE(engine.saveRequest.confirmationWanted);
     EXPECT_FALSE(engine.saveRequest.confirmed);
-    EXPECT_EQ(engine.TakePendingError().text, "The output " + target.string() + " is not a regular file");
+    EXPECT_EQ(engine.errorQueue.Take().text, "The output " + target.string() + " is not a regular file");
     EXPECT_FALSE(engine.SaveOutputFile(target, false, true, false, nullptr));  // the command line's way
-    EXPECT_EQ(engine.TakePendingError().text, "The output " + target.string() + " is not a regular file");
+    EXPECT_EQ(engine.errorQueue.Take().text, "The output " + target.string() + " is not a regular file");
   }
   EXPECT_TRUE(fs::is_fifo(folder / "fifo.jpg"));
   EXPECT_TRUE(fs::is_symlink(folder / "null.jpg"));

@@ -98,7 +98,7 @@ TEST_F(BatchFromWindow, StartSavesEveryPhotoAndSaysSo) {
   const auto toasts = engine.toasts.Snapshot();
   ASSERT_FALSE(toasts.empty());
   EXPECT_EQ(toasts.back().text, "Batch processing complete!");
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
 
   // The cards show the outcome, and the complete batch offers only " Clear List ".
   ui.Frames(2);
@@ -281,7 +281,7 @@ TEST(BatchStartFailure, AThreadThatCannotStartIsReportedAndTheBatchStaysListed) 
   engine.OnStartBatch();
   EXPECT_EQ(engine.CurrentBatchState(), BatchState::kListed);
   EXPECT_EQ(engine.batchQueue.Size(), 1u);
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Process Image Error");
   EXPECT_EQ(error.text.rfind("The batch could not be started: ", 0), 0u) << error.text;
   EXPECT_TRUE(fs::is_directory(folder / "Retouched"));  // the folder was made first
@@ -298,7 +298,7 @@ TEST(BatchStartFailure, AnOutputFolderThatCannotBeMadeStartsNothing) {
   engine.OnStartBatch();
   EXPECT_EQ(engine.CurrentBatchState(), BatchState::kListed);
   EXPECT_FALSE(engine.batchQueue.batchThread.joinable());
-  EXPECT_EQ(engine.TakePendingError().title, "Saving Image Error");
+  EXPECT_EQ(engine.errorQueue.Take().title, "Saving Image Error");
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(BatchPreviewThreads, ThumbnailsAreMadeAtTheStripHeightAndTheBatchIsListed
   }
   EXPECT_EQ(entries[0]->thumbWidth, 330);
   EXPECT_EQ(entries[2]->thumbWidth, 82);
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
 TEST_F(BatchPreviewThreads, ThumbnailsShowThePhotoInTheMonitorsColours) {
@@ -141,7 +141,7 @@ TEST_F(BatchPreviewThreads, UnloadableFilesAreRemovedAndReported) {
   RunPass();
   EXPECT_EQ(Names(), (std::vector<std::string>{"good.jpg", "fine.jpg"}));
   EXPECT_EQ(engine.batchQueue.state, BatchState::kListed);
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Load Image Error");
   EXPECT_EQ(error.text, (folder / "one.jpg").string() + " is not a JPEG, PNG, TIFF or BMP photo\n" +
                             (folder / "two.jpg").string() + " is not a JPEG, PNG, TIFF or BMP photo\n" +
@@ -153,7 +153,7 @@ TEST_F(BatchPreviewThreads, UnloadableFilesAreRemovedAndReported) {
   alone.batchQueue.previewThread.join();
   EXPECT_TRUE(alone.batchQueue.Empty());
   EXPECT_EQ(alone.batchQueue.state, BatchState::kIdle);
-  EXPECT_TRUE(alone.errorPending);
+  EXPECT_TRUE(alone.errorQueue.ErrorPending());
 }
 
 TEST_F(BatchPreviewThreads, OnlyMissingThumbnailsAreLoaded) {
@@ -261,7 +261,7 @@ TEST_F(BatchPreviewThreads, AnExceptionIsReportedAndThePassGoesOn) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
   EXPECT_FALSE(engine.batchQueue.EntryAt(0)->HasThumbnail());
   EXPECT_TRUE(engine.batchQueue.EntryAt(1)->HasThumbnail());
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Exception");
   EXPECT_EQ(error.text, "Exception happened in loading batch previews");
 }

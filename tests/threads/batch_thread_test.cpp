@@ -95,7 +95,7 @@ TEST_F(BatchRunThreads, EveryWaitingPhotoIsProcessedAndSaved) {
   EXPECT_EQ(engine.StatusText(), "");
   EXPECT_FALSE(engine.processingRunning);
   EXPECT_FALSE(engine.IsBusy());
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
 TEST_F(BatchRunThreads, ResultsGoBesideTheFirstPhotoAndNeverOverwriteEachOther) {
@@ -139,8 +139,8 @@ TEST_F(BatchRunThreads, APhotoThatFailsToLoadInterruptsTheRunAtItself) {
   EXPECT_EQ(toasts[0].text, "Batch processing interrupted!");
   EXPECT_EQ(toasts[0].kind, 2);
   EXPECT_EQ(toasts[0].durationMs, 10000);
-  EXPECT_TRUE(engine.errorPending);  // shown once the run has ended
-  EXPECT_EQ(engine.PeekPendingError().title, "Load Image Error");
+  EXPECT_TRUE(engine.errorQueue.ErrorPending());  // shown once the run has ended
+  EXPECT_EQ(engine.errorQueue.Peek().title, "Load Image Error");
 }
 
 TEST_F(BatchRunThreads, StoppingWhileASaveIsAwaited) {
@@ -218,15 +218,15 @@ TEST_F(BatchRunThreads, AWarningDuringTheRunDoesNotInterruptIt) {
   // What a save that could not carry the photo's metadata tells.
   engine.onUpdate = [](BatchTestEngine& e) {
     if (e.StatusText() == "Batching in process: 2/3")
-      e.ReportWarning("Saving Image Error", "Failed to store metadata into image");
+      e.errorQueue.ReportWarning("Saving Image Error", "Failed to store metadata into image");
   };
   engine.RunBatchToTheEnd();
   EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(EntryStates(engine), std::vector<int>(3, kEntrySaved));
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 
   // Once the run has ended the warning is shown, as a warning.
-  engine.ShowPendingError();
+  ShowQueuedMessages(engine);
   const auto toasts = engine.Toasts();
   ASSERT_EQ(toasts.size(), 2u);
   EXPECT_EQ(toasts[0].text, "Batch processing complete!");
@@ -323,7 +323,7 @@ TEST_F(BatchRunThreads, AFailedUpdateStepIsRetriedUnlessThePhotoCanNeverBeProces
     local.RunBatchToTheEnd();
     EXPECT_EQ(local.batchQueue.state, BatchState::kInterrupted);
     EXPECT_EQ(EntryStates(local), (std::vector<int>{kEntrySaved, c.stateAfterFailure, kEntryWaiting}));
-    EXPECT_EQ(local.TakePendingError().text, c.error);
+    EXPECT_EQ(local.errorQueue.Take().text, c.error);
     EXPECT_EQ(local.Toasts().back().text, "Batch processing interrupted!");
 
     // The cause has passed: a resume retries what waits.
@@ -413,7 +413,7 @@ TEST_F(BatchRunThreads, AnOutputFolderThatCannotBeMadeInterruptsBeforeAnyPhoto) 
   EXPECT_TRUE(engine.updates.empty());
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntryWaiting}));
   EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Saving Image Error");
   EXPECT_EQ(error.text.rfind("Cannot create the output folder " + (output / "taken" / "results").string(), 0), 0u);
   ASSERT_EQ(engine.Toasts().size(), 1u);
@@ -427,7 +427,7 @@ TEST_F(BatchRunThreads, AnExceptionIsReportedAndLeavesTheBatchResumable) {
   engine.RunBatchToTheEnd();
   EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntryWaiting, kEntryWaiting}));
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Exception");
   EXPECT_EQ(error.text, "Exception happened in batch processing: out of tiles");
   EXPECT_EQ(engine.StatusText(), "");

@@ -29,7 +29,7 @@ class BlendingEngine : public PhotoCreator {
     EXPECT_TRUE(photo.Allocate(kWidth, kHeight, 3));
     for (std::int64_t i = 0; i < photo.PixelCount() * 3; ++i) photo.data[i] = 0.3f + 0.5f * static_cast<float>(i % 7) / 7;
     EXPECT_TRUE(SetDisplayImage(photo));
-    TakePendingError();  // no portrait-scale model here
+    errorQueue.Take();  // no portrait-scale model here
     for (std::size_t i = 0; i < network_.size(); ++i) network_[i] = i % 4 == 3 ? 1.0f : 0.1f;
     networkOutput = {kWidth, kHeight, 4, network_.data()};
     predictor.resultValid = true;

@@ -43,7 +43,7 @@ TEST(SaveCancel, ACancelFromAnotherThreadNeverMeetsAStepHalfway) {
   EXPECT_EQ(engine.saveRequest.step, kSaveNone);
   EXPECT_FALSE(engine.saveRequest.confirmed);
   EXPECT_EQ(engine.imageHandler.outputBitmap, nullptr);
-  engine.TakePendingError();  // cancelled saves report nothing; the test does not depend on it
+  engine.errorQueue.Take();  // cancelled saves report nothing; the test does not depend on it
   // Only complete files exist: every file there reads back whole.
   int files = 0;
   for (const auto& entry : fs::directory_iterator(folder.path())) {

@@ -93,7 +93,7 @@ TEST(WindowDuringBatchThreads, FramesAreDrawnWhileTheWorkerAndTheBatchRun) {
   }
   EXPECT_EQ(engine.portraitScaleOverride, 3);
   EXPECT_EQ(ui.StackFailures(), 0);
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
 }
 
 }  // namespace

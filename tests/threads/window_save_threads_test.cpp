@@ -94,7 +94,7 @@ TEST_F(WindowSaveThreads, TheStepsRunOffTheGuiThreadUnderTheProgressDialog) {
   EXPECT_EQ(test::ReadSavedPhoto(folder / "portrait_retouched.png").width, 64);
   ui.Frames(2);
   EXPECT_FALSE(test::ProgressDialogOpen());
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
 }
 
 TEST_F(WindowSaveThreads, CancelDuringABatchSaveStepAnswersAtOnceAndFinishesAfterTheStep) {

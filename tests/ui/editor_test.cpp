@@ -30,7 +30,7 @@ void OpenPhoto(PhotoEngine& engine) {
   ASSERT_TRUE(photo.Allocate(kPhotoWidth, kPhotoHeight, 3));
   std::fill(photo.data, photo.data + photo.PixelCount() * 3, 0.5f);
   ASSERT_TRUE(engine.SetDisplayImage(photo));
-  engine.TakePendingError();  // no portrait-scale model here
+  engine.errorQueue.Take();  // no portrait-scale model here
   engine.RefreshView();
   engine.processingRunning = false;  // as the worker leaves it: no progress dialog
 }

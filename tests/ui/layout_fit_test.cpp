@@ -27,7 +27,7 @@ void OpenPhoto(PhotoEngine& engine) {
   ASSERT_TRUE(photo.Allocate(600, 400, 3));
   std::fill(photo.data, photo.data + photo.PixelCount() * 3, 0.5f);
   ASSERT_TRUE(engine.SetDisplayImage(photo));
-  engine.TakePendingError();  // no portrait-scale model here
+  engine.errorQueue.Take();  // no portrait-scale model here
   engine.RefreshView();
   engine.processingRunning = false;
 }

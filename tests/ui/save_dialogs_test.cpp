@@ -58,7 +58,7 @@ TEST_F(SaveFromWindow, SaveWritesANewFileInStepsUnderTheProgressDialog) {
   EXPECT_EQ(test::ReadSavedPhoto(result).width, 64);
   ui.Frames(2);
   EXPECT_FALSE(test::ProgressDialogOpen());  // it closes once the save has ended
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
 }
 
 TEST_F(SaveFromWindow, ReplacingAFileAsksFirstAndOkWritesIt) {

@@ -162,7 +162,7 @@ TEST_F(StartScreen, AMissingDialogProgramIsShownAsAnError) {
   EXPECT_EQ(toasts[0].kind, kToastError);
   EXPECT_EQ(toasts[0].title, "File Dialog Error");
   EXPECT_EQ(toasts[0].text, "The file dialog cannot be shown: the program zenity is not installed");
-  EXPECT_FALSE(engine.errorPending);  // a toast now, not a queued error that would end a batch
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());  // a toast now, not a queued error that would end a batch
 }
 
 TEST_F(StartScreen, TheTutorialsLinkOpensTheMakersPage) {
