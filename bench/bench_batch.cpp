@@ -207,7 +207,7 @@ void BM_BatchRetouch24MP(benchmark::State& state) {
     state.ResumeTiming();
     engine.StartBatchThread();
     for (int frame = 0; engine.batchQueue.state == BatchState::kRunning; ++frame) {
-      engine.AdvanceSaveOnFrame(static_cast<std::uint8_t>(frame));
+      engine.saveSession.AdvanceOnFrame(static_cast<std::uint8_t>(frame));
       std::this_thread::sleep_for(std::chrono::microseconds(16667));
     }
     engine.batchQueue.batchThread.join();

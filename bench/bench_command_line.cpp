@@ -132,7 +132,7 @@ void BM_CommandLineStages24MP(benchmark::State& state) {
     engine.SaveOutputFile(output, false, false, false, nullptr);
     meter.Run("blend", [&] { engine.SaveImage(false); });
     meter.Run("encode", [&] {
-      while (engine.saveRequest.step != kSaveNone) engine.SaveImage(false);
+      while (engine.saveSession.request.step != kSaveNone) engine.SaveImage(false);
     });
     if (!engine.lastSaveSucceeded) state.SkipWithError(engine.errorQueue.Peek().text.c_str());
   }

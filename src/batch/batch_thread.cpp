@@ -27,13 +27,13 @@ void FreeWorkImages(PhotoEngine& engine) {
 // save, and so does one whose entry was taken out of the list: nobody wants
 // that file now.
 void FinishSave(PhotoEngine& engine, const BatchImage& entry) {
-  while (engine.saveRequest.confirmed) {
+  while (engine.saveSession.request.confirmed) {
     const BatchState state = engine.batchQueue.state;
     if (state != BatchState::kRunning || !engine.batchQueue.Contains(entry)) {
-      engine.CancelSave();
+      engine.saveSession.Cancel();
       return;
     }
-    if (engine.saveRequest.stepsOnRequester) {
+    if (engine.saveSession.request.stepsOnRequester) {
       engine.SaveImage(false);
     } else {
       std::this_thread::sleep_for(kSaveWaitInterval);

@@ -29,7 +29,7 @@
 #include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
 #include "engine/redraw_requests.h"
-#include "engine/save_request.h"
+#include "engine/save_session.h"
 #include "engine/texture_slot.h"
 #include "engine/toast_queue.h"
 #include "engine/toast_window_slots.h"
@@ -173,15 +173,13 @@ class PhotoEngine : public TGUIWindow {
   virtual void SetAuxOptionFlag(bool value) { auxOptionFlag = value; }
   // Queues an on-screen message; any thread may call it.
   virtual void ShowToast(int durationMs, int kind, const std::string& text, const std::string& title);
-  // Asks for a save of the loaded photo's result. `runToEnd` (the command
-  // line) performs the whole save before returning and answers whether it
-  // succeeded. Otherwise a given `path` (the batch) starts a save whose steps
-  // the caller performs with SaveImage; `saveToDefault` ("Save") and
-  // `saveAs` ("Save As") choose the target and ask before replacing a file;
-  // with none of these the confirmed `saveRequest.path` is saved. These saves
-  // the frame loop advances. A callback becomes the engine's `hostContext`.
+  // Asks for a save of the loaded photo's result (SaveSession::Start says
+  // which); a callback becomes the engine's `hostContext`.
   virtual bool SaveOutputFile(std::filesystem::path path, bool saveAs, bool runToEnd, bool saveToDefault,
-                              HostProgressCallback hostCallback);
+                              HostProgressCallback hostCallback) {
+    if (hostCallback) hostContext = std::move(hostCallback);
+    return saveSession.Start(std::move(path), saveAs, runToEnd, saveToDefault);
+  }
   // The tool's update step; the engine without a tool has nothing to update.
   // `progressCallback` (may be empty) hears the prediction's progress; without
   // `force` the step returns true at once while a worker or a batch runs.
@@ -189,16 +187,12 @@ class PhotoEngine : public TGUIWindow {
     (void)applyToDisplay, (void)progressCallback, (void)force;
     return true;
   }
-  // Performs the step of the pending save that `saveRequest.step` names;
-  // with `printToConsole` the start of a save is written to standard output.
-  virtual void SaveImage(bool printToConsole);
+  // Performs the step of the pending save (saveSession).
+  virtual void SaveImage(bool printToConsole) { saveSession.PerformStep(printToConsole); }
   // Lets the user choose the file that "Save As" writes, offering
   // `proposed`: the file dialog in save mode, whose answer continues the save
-  // through ContinueSaveAs.
+  // (SaveSession::ContinueSaveAs).
   virtual void ChooseSaveAsPath(const std::filesystem::path& proposed);
-  // Saves to the file chosen for "Save As" (asking first when it exists);
-  // an empty path was a cancel.
-  void ContinueSaveAs(const std::filesystem::path& target);
   // Tile count from the measured portrait scale or its override, the
   // photo's size, the engine's tile base and the predictor's scale factor.
   virtual int ComputeTileCount();
@@ -254,23 +248,6 @@ class PhotoEngine : public TGUIWindow {
   virtual bool AllocateWorkBuffers();
   virtual bool OnImageBuffersReady() { return true; }
 
-  // Ends a pending save without writing (a stop, an interrupted batch); any
-  // thread. Never interleaves with a step of the save, and never waits for
-  // one under way on another thread: that step ends the save when it is
-  // done, and nothing is written after it.
-  void CancelSave();
-  // The frame loop's part of a save: every third frame while a confirmed
-  // save is pending (SaveStepDue), its next step is started on the save
-  // thread, unless the last one is still under way. The window goes on
-  // drawing meanwhile.
-  void AdvanceSaveOnFrame(std::uint8_t frameCounter);
-  // A step started by AdvanceSaveOnFrame has not ended.
-  bool SaveStepUnderWay() const;
-  // Waits until no such step is under way (the window's end).
-  void WaitForSaveStep();
-  // Empties the save's output: frees it, or only forgets it when it shares
-  // the result's pixels.
-  void ReleaseSaveOutput();
 
   // ---- Outputs (waiting for a running worker first) ----
 
@@ -279,7 +256,7 @@ class PhotoEngine : public TGUIWindow {
   // hears the prediction's progress and 99 at the end. Asked for the image
   // handler's own output (the save) of a photo without alpha, it gives a
   // 3-channel header sharing the result's pixels instead of a copy, which
-  // the save hands back with ReleaseSaveOutput rather than freeing.
+  // the save hands back with SaveSession::ReleaseOutput rather than freeing.
   virtual bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback);
   // Copies the result into the caller's 3- or 4-channel image of the photo's
   // size. False, with nothing written, when there is no result or the image
@@ -501,15 +478,6 @@ class PhotoEngine : public TGUIWindow {
   // once, instead of being freed one by one first. The engine's images are
   // empty afterwards; nothing that writes or closes a file is skipped.
   void LeaveBlocksToExit();
-  // The command line's folder run sets it: a save's last step, encoding and
-  // writing the file, goes on on a thread of its own, and the next photo is
-  // loaded meanwhile. The save then counts as done; FinishFileWrite tells
-  // whether the file was written.
-  bool writeFilesInBackground = false;
-  // Waits for the file write started in the background and reports what it
-  // tells as the save's own step would. False when the file was not written;
-  // true when no write was waiting.
-  bool FinishFileWrite();
   // The photo blended with the network output (3 channels in the tool).
   ImageBuffer resultImage;
   // The result was composed for the photo now loaded, not merely allocated
@@ -607,7 +575,8 @@ class PhotoEngine : public TGUIWindow {
   std::atomic<int> pendingAction{0};
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> lastSaveSucceeded{false};
-  SaveRequest saveRequest;
+  // The pending save and its steps.
+  SaveSession saveSession{*this};
   std::atomic<bool> resolutionChangedRequest{false};
   bool resolutionDialogOpen = false;
   // "Send photo" of the "Not happy?" dialog (GUI thread): checks the size of
@@ -717,6 +686,7 @@ class PhotoEngine : public TGUIWindow {
   std::vector<std::thread> auxiliaryThreads;
 
  protected:
+  friend class SaveSession;  // a save of a run's photo lets the network output go early
   // Frees the images the library instances hold (the network output among
   // them).
   void ReleaseLibraryImages();
@@ -733,32 +703,6 @@ class PhotoEngine : public TGUIWindow {
   void PutTexture(std::unique_ptr<Texture> texture, TextureSlot& slot);
 
  private:
-  // Save steps (photo_engine_save.cpp).
-  // False, with the error reported, when `path` is refused (see below).
-  bool StartSave(std::filesystem::path path, bool stepsOnRequester);
-  bool AskToSave(bool saveAs);
-  bool SaveOrAskToReplace(std::filesystem::path target);
-  // Reports the error and returns true when `target` is the open photo's
-  // own file under any name, or exists as something other than a regular
-  // file (a FIFO, a device, a socket, a folder).
-  bool RefuseUnwritableTarget(const std::filesystem::path& target);
-  void FailSave(const std::string& text);
-  void CloseSave(bool succeeded);
-  // CancelSave's work, under the save lock.
-  void AbandonSave();
-  void StartSaveStep(bool printToConsole);
-  void ConvertSaveStep();
-  void WriteSaveStep();
-  // WriteSaveStep's way with writeFilesInBackground.
-  void WriteInBackground();
-  struct BackgroundWrite {
-    OutputFileWrite write;
-    std::thread thread;
-    bool written = false;
-    std::string warning;
-    std::string reason;
-  };
-  std::unique_ptr<BackgroundWrite> backgroundWrite_;
 
   // The last photo's work-image blocks, kept for the next photo.
   struct SpareBlocks {
@@ -775,12 +719,6 @@ class PhotoEngine : public TGUIWindow {
   void ApplyDeviceList(const DeviceList& list);
 
   GuardedValue<std::string> statusText_;
-  // Held by each step of a save and by its cancellation. Recursive, so that
-  // a stop reached from inside a step (through the update step) cannot lock
-  // up the thread; the step then sees the save was cancelled.
-  std::recursive_mutex saveLock_;
-  // The thread that performs the window's save steps.
-  BackgroundTask saveSteps_;
   bool photoInTitle_ = false;  // a photo was loaded at the last RetitleWhenPhotoFreed
 };
 

@@ -95,9 +95,7 @@ void PhotoEngine::OnStartBatch() {
   if (!MakeBatchOutputFolder(*this, named.folder)) return;
   if (!ExistingResults(named.entries, named.outputs).empty()) {
     // The confirmation's "Ok" starts the batch (StartBatchOrReport).
-    std::lock_guard lock(saveLock_);
-    saveRequest.proposedPath = named.folder;
-    saveRequest.confirmationWanted = true;
+    saveSession.AskToReplace(named.folder);
     return;
   }
   StartBatchOrReport();
@@ -127,7 +125,7 @@ void PhotoEngine::RemoveBatchEntryAndRestartPreviews(const std::filesystem::path
   if (removed != nullptr) {
     // The batch thread is saving this photo's result, which nobody wants now
     // (the thread itself also sees the entry gone and moves on).
-    if (removed->state == kEntryProcessed) CancelSave();
+    if (removed->state == kEntryProcessed) saveSession.Cancel();
     // The batch thread owns the editor's photo while it runs; one that was
     // stopped and is only finishing its entry is waited for.
     if (batchQueue.state != BatchState::kRunning && removed->path.native() == currentPath.Get().native()) {

@@ -64,7 +64,7 @@ bool PhotoEngine::PhotoFileRefused(const std::filesystem::path& path) {
 bool PhotoEngine::SinglePhotoOpenRefused() {
   // Opening frees the current photo, which a save reads step by step and a
   // submission reads on its thread. A batch may still grow meanwhile.
-  const bool saving = saveRequest.confirmed || saveRequest.step != kSaveNone || saveRequest.confirmationWanted ||
+  const bool saving = saveSession.request.confirmed || saveSession.request.step != kSaveNone || saveSession.request.confirmationWanted ||
                       fileDialog.Saves();
   if (saving) {
     ShowToast(kRefusedOpenToastMs, kToastWarning, "Please wait until the photo is saved", "");

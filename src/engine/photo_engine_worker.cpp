@@ -69,7 +69,7 @@ void PhotoEngine::StopProcessingThread(bool cancel) {
 
 void PhotoEngine::StopProcessing() {
   runState = kRunStopping;
-  CancelSave();
+  saveSession.Cancel();
   processingRunning = false;
   toasts.Clear();
   if (!standalone) {
@@ -88,7 +88,7 @@ void PhotoEngine::StopProcessing() {
 
 bool PhotoEngine::FinishStop() {
   if (!stopInProgress) return true;
-  if (batchQueue.batchThreadActive.load(std::memory_order_acquire) || SaveStepUnderWay()) return false;
+  if (batchQueue.batchThreadActive.load(std::memory_order_acquire) || saveSession.StepUnderWay()) return false;
   JoinBatchThread(batchQueue.batchThread);
   StopProcessingThread(true);
   FreeImageBuffers(false);
@@ -104,7 +104,7 @@ bool PhotoEngine::PredictionOutdated() const {
 bool PhotoEngine::IsBusy() const {
   // The update step that a save runs lowers the running flag; the save is
   // still under way, so is a stop.
-  return processingRunning || CurrentBatchState() == BatchState::kRunning || saveRequest.confirmed || stopInProgress;
+  return processingRunning || CurrentBatchState() == BatchState::kRunning || saveSession.request.confirmed || stopInProgress;
 }
 
 bool ProgressCallback(void* user, float percent) {

@@ -89,8 +89,8 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
     batchQueue.state = BatchState::kInterrupted;
     SetStatusText("Resolution was changed");
     ImGui::OpenPopup("Resolution Was Changed");
-  } else if (saveRequest.confirmationWanted) {
-    saveRequest.confirmationWanted = false;
+  } else if (saveSession.request.confirmationWanted) {
+    saveSession.request.confirmationWanted = false;
     ImGui::OpenPopup("Save confirmation");
   } else {
     const std::string progressName = progressTitle + "###progress";

@@ -205,7 +205,7 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
     // Every thread that makes textures ends before the last release: the
     // save step under way, the worker, then both batch threads with the list (its thumbnails go to the
     // release list). Nothing of the batch outlives the window.
-    WaitForSaveStep();
+    saveSession.WaitForStep();
     StopProcessingThread(false);
     try {
       batchQueue.Clear();

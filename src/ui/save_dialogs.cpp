@@ -57,11 +57,7 @@ void PhotoEngine::DrawOverwriteDialog() {
 
   const bool forBatch = CurrentBatchState() != BatchState::kIdle;
   const std::filesystem::path folder = batchQueue.OutputFolder();
-  std::string message;
-  {
-    std::lock_guard lock(saveLock_);
-    message = SaveConfirmationText(forBatch, folder, saveRequest.proposedPath);
-  }
+  const std::string message = SaveConfirmationText(forBatch, folder, saveSession.ProposedPath());
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520 * s);
   ImGui::TextWrapped("%s", message.c_str());
   ImGui::PopTextWrapPos();
@@ -74,10 +70,7 @@ void PhotoEngine::DrawOverwriteDialog() {
     if (forBatch) {
       StartBatchOrReport();
     } else {
-      {
-        std::lock_guard lock(saveLock_);
-        saveRequest.path = saveRequest.proposedPath;
-      }
+      saveSession.ConfirmProposedPath();
       SaveOutputFile({}, false, false, false, nullptr);
     }
   }
@@ -89,7 +82,7 @@ void PhotoEngine::DrawOverwriteDialog() {
 
 void PhotoEngine::DrawProgressDialog() {
   const float s = uiScale;
-  const bool saving = saveRequest.confirmed;
+  const bool saving = saveSession.request.confirmed;
   if (!saving) OnResolutionPrompt();
   if (CurrentBatchState() != BatchState::kComplete && !saving) {
     ImGui::PushStyleColor(ImGuiCol_Button, kDimButtons.button);
@@ -123,7 +116,7 @@ void PhotoEngine::DrawProgressDialog() {
 void PhotoEngine::DrawResolutionChangedDialog() {
   const float s = uiScale;
   SetStatusText("Resolution was changed");
-  const bool saving = saveRequest.confirmed;
+  const bool saving = saveSession.request.confirmed;
   if (!saving) OnResolutionPrompt();
   const BatchState state = CurrentBatchState();
   const bool scaleOffered = state == BatchState::kIdle || state == BatchState::kListed || state == BatchState::kRunning ||

@@ -61,7 +61,7 @@ class BatchEndToEnd : public ::testing::Test {
   void RunBatch() {
     ASSERT_TRUE(engine.StartBatchThread());
     for (int frame = 0; engine.batchQueue.state == BatchState::kRunning; ++frame) {
-      if (engine.saveRequest.confirmed && frame % 3 == 0) engine.SaveImage(false);
+      if (engine.saveSession.request.confirmed && frame % 3 == 0) engine.SaveImage(false);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     engine.batchQueue.batchThread.join();

@@ -58,8 +58,8 @@ TEST(ProcessPendingActions, EachRequestIsServedOnceAndClearedFirst) {
 
 TEST(ProcessPendingActions, AStopRequestStopsAndFreesThePhotoBeforeTheAction) {
   ActionEngine engine;
-  engine.saveRequest.step = 2;
-  engine.saveRequest.confirmed = true;
+  engine.saveSession.request.step = 2;
+  engine.saveSession.request.confirmed = true;
   engine.toasts.Add(1000, 0, "hello", "");
   engine.stopRequested = true;
   engine.pendingAction = 3;
@@ -67,8 +67,8 @@ TEST(ProcessPendingActions, AStopRequestStopsAndFreesThePhotoBeforeTheAction) {
   EXPECT_EQ(engine.calls, (std::vector<std::string>{"free", "open dialog"}));
   EXPECT_FALSE(engine.stopRequested);
   EXPECT_EQ(engine.runState, kRunNormal);
-  EXPECT_EQ(engine.saveRequest.step, -1);
-  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_EQ(engine.saveSession.request.step, -1);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
   EXPECT_TRUE(engine.toasts.Snapshot().empty());
 }
 

@@ -127,8 +127,8 @@ TEST_F(DroppedFiles, ThePhotoBeingSavedOrSentIsNotReplaced) {
     const char* toast;
   };
   const Case cases[] = {
-      {"save", [&](bool on) { engine.saveRequest.confirmed = on; }, "Please wait until the photo is saved"},
-      {"confirmation", [&](bool on) { engine.saveRequest.confirmationWanted = on; },
+      {"save", [&](bool on) { engine.saveSession.request.confirmed = on; }, "Please wait until the photo is saved"},
+      {"confirmation", [&](bool on) { engine.saveSession.request.confirmationWanted = on; },
        "Please wait until the photo is saved"},
       {"submission", [&](bool on) { engine.submissionRunning = on; }, "Please wait until the photo is sent"},
   };

@@ -73,7 +73,7 @@ class BatchFromWindow : public ::testing::Test {
   }
   bool RunEnded() const {
     const BatchState state = engine.CurrentBatchState();
-    return state != BatchState::kRunning && !engine.saveRequest.confirmed;
+    return state != BatchState::kRunning && !engine.saveSession.request.confirmed;
   }
   std::vector<int> EntryStates() const {
     std::vector<int> states;
@@ -127,7 +127,7 @@ TEST_F(BatchFromWindow, ResultsThatExistAreReplacedOnlyAfterTheFolderWasNamed) {
   ui.Frames(3);
   ASSERT_TRUE(PopupOpen("Save confirmation"));
   EXPECT_EQ(engine.CurrentBatchState(), BatchState::kListed);  // nothing started yet
-  EXPECT_EQ(engine.saveRequest.proposedPath, folder / "Retouched");
+  EXPECT_EQ(engine.saveSession.request.proposedPath, folder / "Retouched");
 
   ASSERT_TRUE(ui.Click("Cancel", "Save confirmation"));
   ui.Frames(3);

@@ -164,7 +164,7 @@ TEST_F(BatchRunThreads, StoppingWhileASaveIsAwaited) {
     local.batchQueue.SetOutputFolder(output.path());
     local.holdSaves = true;
     ASSERT_TRUE(local.StartBatchThread());
-    ASSERT_TRUE(WaitUntil(local, [&] { return local.saveRequest.confirmed.load(); }));
+    ASSERT_TRUE(WaitUntil(local, [&] { return local.saveSession.request.confirmed.load(); }));
     const auto entry = local.batchQueue.EntryAt(0);
     EXPECT_EQ(entry->state, kEntryProcessed);
 
@@ -177,8 +177,8 @@ TEST_F(BatchRunThreads, StoppingWhileASaveIsAwaited) {
     EXPECT_EQ(local.updates.size(), 1u);
     EXPECT_EQ(local.StatusText(), "");
     if (c.saveAbandoned) {
-      EXPECT_FALSE(local.saveRequest.confirmed);
-      EXPECT_EQ(local.saveRequest.step, -1);
+      EXPECT_FALSE(local.saveSession.request.confirmed);
+      EXPECT_EQ(local.saveSession.request.step, -1);
     }
     // The GUI thread goes on drawing frames: nothing is written any more.
     local.holdSaves = false;
@@ -193,14 +193,14 @@ TEST_F(BatchRunThreads, RemovingTheEntryBeingSavedCancelsItsSaveAndTheRunGoesOn)
   engine.batchQueue.SetOutputFolder(output.path());
   engine.holdSaves = true;
   ASSERT_TRUE(engine.StartBatchThread());
-  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.saveRequest.confirmed.load(); }));
+  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.saveSession.request.confirmed.load(); }));
 
   // The strip's delete button on the entry being saved, as the next frame's
   // deferred actions carry it out.
   engine.batchQueue.pendingRemovalPath = a;
   engine.batchQueue.removalRequested = true;
   engine.ProcessPendingActions();
-  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
 
   engine.holdSaves = false;
   ASSERT_TRUE(WaitUntil(engine, [&] { return engine.batchQueue.state != BatchState::kRunning; }));
@@ -452,7 +452,7 @@ TEST_F(BatchRunThreads, DestroyingTheEngineEndsARunningBatch) {
   local->batchQueue.SetOutputFolder(output.path());
   local->holdSaves = true;
   ASSERT_TRUE(local->StartBatchThread());
-  ASSERT_TRUE(WaitUntil(*local, [&] { return local->saveRequest.confirmed.load(); }));
+  ASSERT_TRUE(WaitUntil(*local, [&] { return local->saveSession.request.confirmed.load(); }));
   local.reset();  // must not wait for the save that nobody will finish
   SUCCEED();
 }
@@ -475,7 +475,7 @@ TEST_F(BatchRunThreads, TheBatchEndsBeforeTheToolIsTakenApart) {
   local->batchQueue.SetOutputFolder(output.path());
   local->holdSaves = true;
   ASSERT_TRUE(local->StartBatchThread());
-  ASSERT_TRUE(WaitUntil(*local, [&] { return local->saveRequest.confirmed.load(); }));
+  ASSERT_TRUE(WaitUntil(*local, [&] { return local->saveSession.request.confirmed.load(); }));
   local->DestroyAndDelete(1);  // as main ends the program
   EXPECT_FALSE(batchOutlivedTheTool);
 }

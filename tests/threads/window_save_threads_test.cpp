@@ -37,7 +37,7 @@ class HeldSaveEngine : public test::WindowTestEngine {
   // With `holdAfterWrite`, the thread that wrote the file waits at
   // `writtenGate` before it looks at the batch again.
   void SaveImage(bool printToConsole) override {
-    const int step = saveRequest.step;
+    const int step = saveSession.request.step;
     WindowTestEngine::SaveImage(printToConsole);
     if (holdAfterWrite && step == kSaveReadyToFinish) writtenGate.ArriveAndWait();
   }
@@ -55,7 +55,7 @@ class WindowSaveThreads : public ::testing::Test {
   void TearDown() override {
     engine.gate.Open();
     engine.writtenGate.Open();
-    engine.WaitForSaveStep();
+    engine.saveSession.WaitForStep();
     engine.batchQueue.Clear();
   }
   fs::path Photo(const std::string& name) {
@@ -86,8 +86,8 @@ TEST_F(WindowSaveThreads, TheStepsRunOffTheGuiThreadUnderTheProgressDialog) {
   engine.gate.Open();
   bool dialogThroughout = true;
   ASSERT_TRUE(test::FramesUntil(ui, [&] {
-    dialogThroughout = dialogThroughout && (test::ProgressDialogOpen() || !engine.saveRequest.confirmed);
-    return !engine.saveRequest.confirmed;
+    dialogThroughout = dialogThroughout && (test::ProgressDialogOpen() || !engine.saveSession.request.confirmed);
+    return !engine.saveSession.request.confirmed;
   }));
   EXPECT_TRUE(dialogThroughout);
   EXPECT_TRUE(engine.lastSaveSucceeded);

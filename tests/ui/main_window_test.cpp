@@ -96,18 +96,18 @@ TEST(MainWindow, TwoDialogRequestsInOneFrameOpenOneAfterTheOther) {
   engine.batchQueue.state = BatchState::kRunning;
   test::ScreenHarness ui(engine);
   engine.resolutionChangedRequest = true;
-  engine.saveRequest.confirmationWanted = true;
+  engine.saveSession.request.confirmationWanted = true;
   ui.Frame();
   // The resolution change wins; it stops the batch where it is.
   EXPECT_FALSE(engine.resolutionChangedRequest);
-  EXPECT_TRUE(engine.saveRequest.confirmationWanted);
+  EXPECT_TRUE(engine.saveSession.request.confirmationWanted);
   EXPECT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted);
   EXPECT_EQ(engine.StatusText(), "Resolution was changed");
 
   engine.calls.clear();
   ui.Frame();
   EXPECT_EQ(engine.calls.at(1), "resolution");
-  EXPECT_FALSE(engine.saveRequest.confirmationWanted);
+  EXPECT_FALSE(engine.saveSession.request.confirmationWanted);
 
   engine.calls.clear();
   ui.Frame();
@@ -126,7 +126,7 @@ TEST(MainWindow, OpeningADialogDoesNotMoveTheContentsWindows) {
   } engine;
   GivePhoto(engine);
   test::ScreenHarness ui(engine);
-  engine.saveRequest.confirmationWanted = true;
+  engine.saveSession.request.confirmationWanted = true;
   ui.Frame();
   const ImGuiWindow* images = nullptr;
   for (const ImGuiWindow* window : GImGui->Windows) {
@@ -163,7 +163,7 @@ TEST(MainWindow, TheProgressDialogNeverTakesThePlaceOfAQuestion) {
   };
   const Case cases[] = {
       {"Resolution Was Changed", [](PhotoEngine& e) { e.resolutionChangedRequest = true; }},
-      {"Save confirmation", [](PhotoEngine& e) { e.saveRequest.confirmationWanted = true; }},
+      {"Save confirmation", [](PhotoEngine& e) { e.saveSession.request.confirmationWanted = true; }},
   };
   for (const Case& c : cases) {
     RecordingEngine engine;
@@ -228,7 +228,7 @@ TEST(MainWindow, EveryStateLeavesTheStacksBalanced) {
         test::ScreenHarness ui(engine, {.dpi = dpi});
         engine.ShowToast(5000, kToastSuccess, "Saved", "Done");
         engine.ReportError("Load Image Error", "broken.jpg");
-        engine.saveRequest.confirmationWanted = true;
+        engine.saveSession.request.confirmationWanted = true;
         engine.resolutionChangedRequest = true;
         ui.Frames(6);
         EXPECT_EQ(ui.StackFailures(), 0) << dpi << " " << photo << " " << state;

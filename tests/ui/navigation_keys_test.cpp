@@ -96,7 +96,7 @@ TEST_F(Navigation, OnlyTheLeftModifiersWithNoBatchAndNoDialog) {
   EXPECT_TRUE(engine.opened.empty());
 
   engine.batchQueue.state = BatchState::kIdle;
-  engine.saveRequest.confirmationWanted = true;  // the "Save confirmation" dialog opens
+  engine.saveSession.request.confirmationWanted = true;  // the "Save confirmation" dialog opens
   ui.Frame();
   ASSERT_FALSE(test::ScreenHarness::OpenPopups().empty());
   Next();

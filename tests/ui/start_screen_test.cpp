@@ -180,7 +180,7 @@ TEST_F(StartScreen, SaveAsChoosesItsFileInTheSameDialog) {
   desktop.SetDialogAnswer(chosen.string() + "\n");
   ASSERT_TRUE(engine.SaveOutputFile({}, true, false, false, nullptr));
   EXPECT_TRUE(engine.fileDialog.Saves());
-  EXPECT_FALSE(engine.saveRequest.confirmed);  // nothing is saved before the choice
+  EXPECT_FALSE(engine.saveSession.request.confirmed);  // nothing is saved before the choice
   FramesUntilTheDialogAnswered();
   const auto args = desktop.LastDialogArguments();
   ASSERT_TRUE(args);
@@ -188,26 +188,26 @@ TEST_F(StartScreen, SaveAsChoosesItsFileInTheSameDialog) {
   EXPECT_TRUE(Contains(*args, "--title=Save As"));
   EXPECT_TRUE(Contains(*args, "--filename=" + (folder / "portrait_retouched.png").string()));
   EXPECT_FALSE(Contains(*args, "--multiple"));
-  EXPECT_TRUE(engine.saveRequest.confirmed);
-  EXPECT_EQ(engine.saveRequest.path, chosen);
-  engine.CancelSave();
+  EXPECT_TRUE(engine.saveSession.request.confirmed);
+  EXPECT_EQ(engine.saveSession.request.path, chosen);
+  engine.saveSession.Cancel();
 
   // An existing file is not replaced without asking.
   const fs::path existing = Photo("existing.png");
   desktop.SetDialogAnswer(existing.string() + "\n");
   ASSERT_TRUE(engine.SaveOutputFile({}, true, false, false, nullptr));
   FramesUntilTheDialogAnswered();
-  EXPECT_FALSE(engine.saveRequest.confirmed);
-  EXPECT_TRUE(engine.saveRequest.confirmationWanted);
-  EXPECT_EQ(engine.saveRequest.proposedPath, existing);
-  engine.saveRequest.confirmationWanted = false;
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
+  EXPECT_TRUE(engine.saveSession.request.confirmationWanted);
+  EXPECT_EQ(engine.saveSession.request.proposedPath, existing);
+  engine.saveSession.request.confirmationWanted = false;
 
   // Cancelled: no save.
   desktop.SetDialogAnswer("", 1);
   ASSERT_TRUE(engine.SaveOutputFile({}, true, false, false, nullptr));
   FramesUntilTheDialogAnswered();
-  EXPECT_FALSE(engine.saveRequest.confirmed);
-  EXPECT_FALSE(engine.saveRequest.confirmationWanted);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
+  EXPECT_FALSE(engine.saveSession.request.confirmationWanted);
 }
 
 TEST_F(StartScreen, TheBatchPromptStartsOrResumes) {

@@ -163,7 +163,7 @@ class WorkProbeEngine : public PhotoCreator {
       before_.DumpThisFrame();
       pendingAction = 1;  // what "Save" asks for
       step_ = 1;
-    } else if (step_ == 1 && saveRequest.step == kSaveNone && !saveRequest.confirmed) {
+    } else if (step_ == 1 && saveSession.request.step == kSaveNone && !saveSession.request.confirmed) {
       saved_ = lastSaveSucceeded;
       stepsDone_ = true;
     }
@@ -180,7 +180,7 @@ class WorkProbeEngine : public PhotoCreator {
   void BatchSteps() {
     RequestRedraw();  // the steps go on without input
     if (clicker_.Clicking()) return;
-    if (saveRequest.confirmationWanted || ImGui::IsPopupOpen("Save confirmation")) {
+    if (saveSession.request.confirmationWanted || ImGui::IsPopupOpen("Save confirmation")) {
       clicker_.Click("Ok");
       return;
     }
