@@ -32,7 +32,6 @@
 #include "engine/save_session.h"
 #include "engine/texture_slot.h"
 #include "engine/toast_queue.h"
-#include "engine/toast_window_slots.h"
 #include "engine/ui_icon_set.h"
 #include "imagefiles/image_handler.h"
 #include "inference/corvane_library.h"
@@ -47,6 +46,7 @@ struct ImVec2;
 namespace tarsel {
 
 class CloudClient;
+struct ScreenState;
 
 // Run state values: what the program as a whole is doing.
 enum RunState : int {
@@ -355,15 +355,13 @@ class PhotoEngine : public TGUIWindow {
   // Paints one segment of a stroke to photo pixel (x, y) with the brush
   // radius. The right button reverses the tool (the eraser adds, the others
   // remove); without it the brush adds, the eraser removes and the pan tool
-  // paints nothing. A stroke continues from its last point only while its
-  // operation stays the same. True when the mask was painted.
-  bool PaintMaskStroke(int x, int y, bool continueStroke, bool rightButtonDown);
+  // paints nothing. A stroke continues from its last point in `stroke`
+  // only while its operation stays the same. True when the mask was painted.
+  bool PaintMaskStroke(MaskStroke& stroke, int x, int y, bool continueStroke, bool rightButtonDown);
   // Every mask byte set to `value` / inverted (v becomes 255 − v).
   void FillMask(std::uint8_t value);
   void InvertMask();
   MaskSnapshot maskSnapshot;
-  MaskStroke maskStroke;
-  ImageViewPointer viewPointer;
   // When the last item is hovered: lowers the held left button that the
   // image view paints with, and answers true.
   bool ClearMouseHeldIfHovered();
@@ -510,11 +508,6 @@ class PhotoEngine : public TGUIWindow {
   std::atomic<bool> layerMaskEnabled{false};
   std::atomic<bool> auxOptionFlag{false};
   std::atomic<int> portraitScaleOverride{0};
-  // The override as it was before the selector's last change; and the one a
-  // batch ran with when a change interrupted it, which "Cancel the change"
-  // brings back.
-  int previousPortraitScaleOverride = 0;
-  int portraitScaleBeforeChange = 0;
   std::atomic<int> hostIntOption{2};
   bool hasPortraitScaleOptions = true;
   bool stepButtonVisible = true;
@@ -568,8 +561,6 @@ class PhotoEngine : public TGUIWindow {
   void RequestRedraw() { redrawRequests.Request(); }
   RedrawRequests redrawRequests;
   ToastQueue toasts;
-  // The toast windows' names (GUI thread).
-  ToastWindowSlots toastWindows;
   // Messages for the next frame's toast; any thread reports.
   ErrorQueue errorQueue{[this] { RequestRedraw(); }};
   std::atomic<int> pendingAction{0};
@@ -578,7 +569,6 @@ class PhotoEngine : public TGUIWindow {
   // The pending save and its steps.
   SaveSession saveSession{*this};
   std::atomic<bool> resolutionChangedRequest{false};
-  bool resolutionDialogOpen = false;
   // "Send photo" of the "Not happy?" dialog (GUI thread): checks the size of
   // the loaded photo, copies it as 8-bit RGB and starts the upload thread,
   // which shows the outcome as a toast and then lowers submissionRunning.
@@ -589,9 +579,6 @@ class PhotoEngine : public TGUIWindow {
   virtual bool StartPhotoSubmission();
   // Raised while a photo upload runs; only the upload thread lowers it.
   std::atomic<bool> submissionRunning{false};
-  // The "Not happy?" dialog's last look at a submission (GUI thread): one it
-  // started or saw running, whose end closes the dialog.
-  bool notHappySawSubmission = false;
   // Ends a running photo upload at once; raised by the destructor before it
   // joins the auxiliary threads.
   TransferAbort submissionAbort;
@@ -599,19 +586,15 @@ class PhotoEngine : public TGUIWindow {
   std::string progressTitle = "Progress";
   std::string systemInfoText;
   std::atomic<bool> maskEdited{false};
-  bool enterPressed = false;
   bool showCompareButton = true;
   bool showNotHappyButton = true;
   bool showSettingsButton = true;
-  int hiddenKeyState = 0;
 
   // The desktop's file dialog while it is open (GUI thread).
   platform::FileDialog fileDialog;
 
   // ---- Batch list ----
   BatchQueue batchQueue{&textureReleaseList};
-  // The list the batch strip drew last (its ListNumber; GUI thread).
-  std::uint64_t batchListDrawn = 0;
   bool BatchHasEntries() const;
   // A photo is in the editor: one is loaded, or the batch thread, which loads
   // and frees them while it runs, works through its list. The GUI thread asks
@@ -663,13 +646,11 @@ class PhotoEngine : public TGUIWindow {
   // DPI / 96), unless the window is too small for the layout at that scale
   // (FittedUiScale).
   float uiScale = 1.0f;
-  float desktopUiScale = 1.0f;
-  // The scale the fonts were made at; text is drawn at uiScale all the same.
-  float fontScale = 1.0f;
   // The band heights of the batch strip and the bottom bar for uiScale.
   void UpdateBandHeights();
   std::vector<ImFont*> fonts;
-  bool uiResourcesLoaded = false;
+  // What only the screens keep between frames (ui/screen_state.h; Screens()).
+  std::unique_ptr<ScreenState, void (*)(ScreenState*)> screenState{nullptr, nullptr};
   // Textures: the two views of the photo, the icons, and those waiting for
   // the GUI thread to release them. Uploads happen only while a window is
   // open to show them.

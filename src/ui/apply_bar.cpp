@@ -8,6 +8,7 @@
 #include "ui/button_colours.h"
 #include "ui/modal_dialogs.h"
 #include "ui/own_widgets.h"
+#include "ui/screen_state.h"
 #include "ui/texture_ids.h"
 #include "ui/toasts.h"
 
@@ -48,7 +49,7 @@ void DrawHostButtons(PhotoEngine& engine, float windowWidth, float windowHeight)
   PushButtonColours(kBlueButtons);
   // Enter applies only while the main window itself has the focus, not a
   // dialog over it.
-  if (RoundedButton("Apply", ImVec2(90 * s, 36 * s)) || (engine.enterPressed && ImGui::IsWindowFocused())) {
+  if (RoundedButton("Apply", ImVec2(90 * s, 36 * s)) || (Screens(engine).enterPressed && ImGui::IsWindowFocused())) {
     engine.runState = engine.busyCounter.load() > 0 ? kRunApplyWhileBusy : kRunApplyFinished;
   }
   ImGui::PopStyleColor(3);

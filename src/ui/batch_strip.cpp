@@ -17,6 +17,7 @@
 #include "engine/photo_engine.h"
 #include "ui/button_colours.h"
 #include "ui/own_widgets.h"
+#include "ui/screen_state.h"
 #include "ui/texture_ids.h"
 
 namespace tarsel {
@@ -169,8 +170,9 @@ void PhotoEngine::DrawBatchStrip(int clientWidth, int clientHeight) {
   ImGui::SetCursorPos(ImVec2(6 * s, y0));
   // A new list starts at its first card, not where the last list was left.
   const std::uint64_t list = batchQueue.ListNumber();
-  if (list != batchListDrawn) {
-    batchListDrawn = list;
+  std::uint64_t& drawn = Screens(*this).batchListDrawn;
+  if (list != drawn) {
+    drawn = list;
     ImGui::SetNextWindowScroll(ImVec2(0, -1));
   }
   ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 10 * s);

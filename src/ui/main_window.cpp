@@ -13,6 +13,7 @@
 #include "ui/keys.h"
 #include "ui/main_window_layout.h"
 #include "ui/modal_dialogs.h"
+#include "ui/screen_state.h"
 #include "ui/toasts.h"
 
 namespace tarsel {
@@ -54,7 +55,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoBringToFrontOnFocus);
-  enterPressed = IsKeyPressedNow(SDL_SCANCODE_RETURN) || IsKeyPressedNow(SDL_SCANCODE_KP_ENTER);
+  Screens(*this).enterPressed = IsKeyPressedNow(SDL_SCANCODE_RETURN) || IsKeyPressedNow(SDL_SCANCODE_KP_ENTER);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12 * s, 12 * s));
   ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 2.0f);
   CheckHiddenKeys();

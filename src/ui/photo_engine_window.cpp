@@ -18,6 +18,7 @@
 #include "platform/user_locale.h"
 #include "ui/frame_loop.h"
 #include "ui/monitor_tracker.h"
+#include "ui/screen_state.h"
 #include "ui/window_frame.h"
 #include "ui/window_placement.h"
 
@@ -150,7 +151,7 @@ void WindowSession::Close() {
     ImGui::DestroyContext(static_cast<ImGuiContext*>(engine_.imguiContext));
     engine_.imguiContext = nullptr;
     engine_.fonts.clear();
-    engine_.uiResourcesLoaded = false;
+    Screens(engine_).uiResourcesLoaded = false;
   }
   engine_.ReleaseDeviceObjects();
   if (engine_.window != nullptr) {

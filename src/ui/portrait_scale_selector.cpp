@@ -8,6 +8,7 @@
 #include "engine/photo_engine.h"
 #include "engine/tile_count.h"
 #include "ui/own_widgets.h"
+#include "ui/screen_state.h"
 #include "ui/texture_ids.h"
 #include "ui/toasts.h"
 
@@ -65,7 +66,7 @@ bool PhotoEngine::DrawPortraitScaleSelector(int) {
          ImDrawFlags_RoundCornersRight);
   ImGui::SameLine();
   // Only a change moves the value that "Cancel the change" goes back to.
-  if (changed) previousPortraitScaleOverride = before;
+  if (changed) Screens(*this).previousPortraitScaleOverride = before;
   return changed;
 }
 

@@ -15,6 +15,7 @@
 #include "ui/own_widgets.h"
 #include "ui/save_dialogs.h"
 #include "ui/screen_fonts.h"
+#include "ui/screen_state.h"
 #include "ui/texture_ids.h"
 
 namespace tarsel {
@@ -89,7 +90,8 @@ void PhotoEngine::DrawProgressDialog() {
     if (DrawPortraitScaleIfUsed(0)) {
       if (CurrentBatchState() == BatchState::kRunning) {
         // The run stops where it is; the main window then asks what to do.
-        portraitScaleBeforeChange = previousPortraitScaleOverride;
+        ScreenState& screens = Screens(*this);
+        screens.portraitScaleBeforeChange = screens.previousPortraitScaleOverride;
         processingRunning = false;
         resolutionChangedRequest = true;
         LoadModels(initMode, true);
@@ -137,7 +139,7 @@ void PhotoEngine::DrawResolutionChangedDialog() {
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4 * s);
   PushButtonColours(kDimButtons);
   if (RoundedButton("Cancel the change", ImVec2(140 * s, 28 * s))) {
-    SetPortraitScaleMode(portraitScaleBeforeChange);
+    SetPortraitScaleMode(Screens(*this).portraitScaleBeforeChange);
     stopRequested = true;
     ImGui::CloseCurrentPopup();
   }

@@ -17,6 +17,7 @@
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 #include "test_support/window_test_engine.h"
+#include "ui/screen_state.h"
 
 namespace tarsel {
 namespace {
@@ -162,13 +163,13 @@ TEST_F(BatchFromWindow, AScaleChangeDuringTheRunInterruptsItAndTheDialogDecides)
   ui.Frames(3);  // the progress dialog is up
 
   // The user picks the full-length scale in the progress dialog.
-  engine.previousPortraitScaleOverride = 1;
+  Screens(engine).previousPortraitScaleOverride = 1;
   engine.SetPortraitScaleMode(3);
   engine.scaleChange = true;
   ui.Frames(3);
   EXPECT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted);
   EXPECT_TRUE(PopupOpen("Resolution Was Changed"));
-  EXPECT_EQ(engine.portraitScaleBeforeChange, 1);  // what "Cancel the change" would bring back
+  EXPECT_EQ(Screens(engine).portraitScaleBeforeChange, 1);  // what "Cancel the change" would bring back
   release.set_value();
   engine.batchQueue.batchThread.join();  // it ends at its next look at the batch state
   ui.Frames(3);
@@ -198,7 +199,7 @@ TEST_F(BatchFromWindow, TheScaleDialogStaysUpWhileTheRunFinishesItsPhoto) {
   ui.Frames(3);
   ASSERT_TRUE(test::ProgressDialogOpen());
 
-  engine.previousPortraitScaleOverride = 1;
+  Screens(engine).previousPortraitScaleOverride = 1;
   engine.SetPortraitScaleMode(3);
   engine.scaleChange = true;
   ui.Frames(3);
@@ -256,7 +257,7 @@ TEST_F(BatchFromWindow, StartOverProcessesEveryPhotoAgainAndCancelTheChangeResto
   EXPECT_GE(fs::last_write_time(Result("a.jpg")), firstWrite);
 
   // "Cancel the change": back to the scale the batch ran with, and stopped.
-  engine.portraitScaleBeforeChange = 2;
+  Screens(engine).portraitScaleBeforeChange = 2;
   engine.SetPortraitScaleMode(0);
   engine.batchQueue.state = BatchState::kInterrupted;
   engine.resolutionChangedRequest = true;

@@ -8,6 +8,7 @@
 
 #include "engine/photo_engine.h"
 #include "test_support/screen_harness.h"
+#include "ui/screen_state.h"
 #include "ui/toasts.h"
 #include "ui/main_window_layout.h"
 
@@ -88,7 +89,7 @@ TEST(MainWindow, AnErrorQueuedDuringABatchIsShownOnceAfterIt) {
   EXPECT_EQ(toasts[0].title, "Saving Image Error");
   EXPECT_EQ(toasts[0].text, "first.jpg could not be written\nsecond.jpg could not be read");
   EXPECT_EQ(toasts[0].durationMs, 36'000'000);
-  EXPECT_TRUE(test::ScreenHarness::WindowShown(ToastWindowName(engine.toastWindows.SlotOf(toasts[0].id))));
+  EXPECT_TRUE(test::ScreenHarness::WindowShown(ToastWindowName(Screens(engine).toastWindows.SlotOf(toasts[0].id))));
 }
 
 TEST(MainWindow, TwoDialogRequestsInOneFrameOpenOneAfterTheOther) {
@@ -189,12 +190,12 @@ TEST(MainWindow, EnterPressedHoldsForTheFrameOfThePressOnly) {
   for (SDL_Scancode enter : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}) {
     ui.KeyDown(enter);
     ui.Frame();
-    EXPECT_TRUE(engine.enterPressed) << enter;
+    EXPECT_TRUE(Screens(engine).enterPressed) << enter;
     ui.Frame();  // still held, before the key repeats
-    EXPECT_FALSE(engine.enterPressed) << enter;
+    EXPECT_FALSE(Screens(engine).enterPressed) << enter;
     ui.KeyUp(enter);
     ui.Frame();
-    EXPECT_FALSE(engine.enterPressed) << enter;
+    EXPECT_FALSE(Screens(engine).enterPressed) << enter;
   }
 }
 
