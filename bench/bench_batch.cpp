@@ -5,7 +5,9 @@
 // Then the whole retouch of the same photos twice, as the window's batch
 // runs it and as the command line does (same engine, network and save), so
 // that the two costs per photo stand side by side. TARSEL_BENCH_PHOTOS
-// changes the number of photos (4 by default).
+// changes the number of photos (4 by default); TARSEL_BENCH_PHOTO names a
+// 6000 × 4000 JPEG to copy instead of the generated one (the vips comparison
+// of bench/cli_vs_vips.sh gives its own photo).
 #include <benchmark/benchmark.h>
 
 #include <FreeImage.h>
@@ -52,20 +54,24 @@ class BatchFolder {
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarsel-bench-batch-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     folder_ = pattern;
-    FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, 24);
-    std::mt19937 random(11);
-    std::uniform_int_distribution<int> grain(-8, 8);
-    for (int y = 0; y < kHeight; ++y) {
-      BYTE* row = FreeImage_GetScanLine(bitmap, y);
-      for (int x = 0; x < kWidth; ++x) {
-        row[x * 3 + 0] = static_cast<BYTE>(std::clamp(x * 200 / kWidth + 20 + grain(random), 0, 255));
-        row[x * 3 + 1] = static_cast<BYTE>(std::clamp(y * 180 / kHeight + 40 + grain(random), 0, 255));
-        row[x * 3 + 2] = static_cast<BYTE>(std::clamp((x + y) * 120 / (kWidth + kHeight) + 60 + grain(random), 0, 255));
-      }
-    }
     const fs::path first = folder_ / "photo0.jpg";
-    if (!FreeImage_Save(FIF_JPEG, bitmap, first.c_str(), JPEG_QUALITYGOOD)) std::abort();
-    FreeImage_Unload(bitmap);
+    if (const char* given = std::getenv("TARSEL_BENCH_PHOTO"); given != nullptr && *given != '\0') {
+      fs::copy_file(given, first);
+    } else {
+      FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, 24);
+      std::mt19937 random(11);
+      std::uniform_int_distribution<int> grain(-8, 8);
+      for (int y = 0; y < kHeight; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < kWidth; ++x) {
+          row[x * 3 + 0] = static_cast<BYTE>(std::clamp(x * 200 / kWidth + 20 + grain(random), 0, 255));
+          row[x * 3 + 1] = static_cast<BYTE>(std::clamp(y * 180 / kHeight + 40 + grain(random), 0, 255));
+          row[x * 3 + 2] = static_cast<BYTE>(std::clamp((x + y) * 120 / (kWidth + kHeight) + 60 + grain(random), 0, 255));
+        }
+      }
+      if (!FreeImage_Save(FIF_JPEG, bitmap, first.c_str(), JPEG_QUALITYGOOD)) std::abort();
+      FreeImage_Unload(bitmap);
+    }
     photos_.push_back(first);
     for (int i = 1; i < kPhotos; ++i) {
       photos_.push_back(folder_ / ("photo" + std::to_string(i) + ".jpg"));

@@ -38,6 +38,7 @@
 #include "inference/lumevo_predictor.h"
 #include "inference/prerequisites.h"
 #include "online/abortable_transfer.h"
+#include "platform/available_memory.h"
 #include "platform/file_dialog.h"
 
 struct ImFont;
@@ -384,8 +385,15 @@ class PhotoEngine : public TGUIWindow {
   // True, with "Load Image Error" queued, when `path` is no photo that the
   // program can open (missing, a folder, another kind of file, a header that
   // does not read, a picture too large): checked before the open photo is
-  // let go, which then stays with its mask and strength.
-  bool PhotoFileRefused(const std::filesystem::path& path);
+  // let go, which then stays with its mask and strength. `freedFirst`: the
+  // open photo is let go before `path` is loaded, and its memory counts as
+  // free for it.
+  bool PhotoFileRefused(const std::filesystem::path& path, bool freedFirst);
+  // The memory that FreeImageBuffers gives back now: the photo's blocks, its
+  // work images and the network's output. None while the worker or the
+  // batch thread may be replacing them, or while blocks are kept for the
+  // next photo.
+  platform::MemoryToBeFreed MemoryOfOpenPhoto() const;
   // Actions the screens asked for during the frame; once per frame, after it
   // was shown.
   virtual void ProcessPendingActions();
@@ -532,7 +540,7 @@ class PhotoEngine : public TGUIWindow {
   std::vector<std::uint8_t> ReadModelResource(std::span<const std::uint8_t> resource, const std::string& name);
 
   std::vector<std::string> modelNames;
-  std::vector<int> modelResourceIds{120, 124};
+  std::vector<int> modelResourceIds{resources::kRetouchModel, resources::kFaceSizeModel};
   // One library instance per model name, index-aligned with the names.
   std::vector<std::unique_ptr<CorvaneLibrary>> libraries;
   // Where the inference library is looked for; empty means the program's own

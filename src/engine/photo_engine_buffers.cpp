@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <set>
 #include <utility>
 
 #include "engine/photo_creator.h"
@@ -118,6 +119,28 @@ void PhotoEngine::ReleaseLibraryImages() {
   } catch (const std::exception& e) {
     std::printf("%s\n", e.what());  // the remaining instances keep their images until the next prediction
   }
+}
+
+platform::MemoryToBeFreed PhotoEngine::MemoryOfOpenPhoto() const {
+  platform::MemoryToBeFreed freed;
+  if (reuseBlocksBetweenPhotos || busyCounter != 0 || batchQueue.batchThreadActive.load(std::memory_order_acquire))
+    return freed;
+  // A result blended over the photo has the photo's block: each block once.
+  std::set<const void*> counted;
+  auto add = [&](const void* block, std::size_t bytes) {
+    if (block != nullptr && counted.insert(block).second) freed.Add(block, bytes);
+  };
+  for (const ImageBuffer* image :
+       {&imageHandler.image, &imageHandler.nextImageBlock, &resultImage, &displayImage, &spareBlocks_.display}) {
+    add(image->data, PixelBlockCapacity(image->data));
+  }
+  add(mask.data(), mask.capacity());
+  add(spareBlocks_.mask.data(), spareBlocks_.mask.capacity());
+  if (networkOutput.data != nullptr && networkOutput.width > 0 && networkOutput.height > 0 && networkOutput.channels > 0) {
+    add(networkOutput.data, static_cast<std::size_t>(networkOutput.width) * static_cast<std::size_t>(networkOutput.height) *
+                                static_cast<std::size_t>(networkOutput.channels) * sizeof(float));
+  }
+  return freed;
 }
 
 void PhotoEngine::FreeImageBuffers(bool) {

@@ -34,7 +34,7 @@ bool PhotoEngine::LoadImageFile(const std::filesystem::path& path) {
 }
 
 void PhotoEngine::OpenImage(const std::filesystem::path& path) {
-  if (SinglePhotoOpenRefused() || PhotoFileRefused(path)) return;
+  if (SinglePhotoOpenRefused() || PhotoFileRefused(path, true)) return;
   FreeImageBuffers(false);
   LoadImageFile(path);  // a failure is already queued under its title
   RefreshView();
@@ -42,7 +42,9 @@ void PhotoEngine::OpenImage(const std::filesystem::path& path) {
 
 bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>& paths) {
   if (!BatchHasEntries() && paths.size() <= 1) {
-    if (paths.empty() || SinglePhotoOpenRefused() || PhotoFileRefused(paths.front())) return false;
+    // LoadImageFile lets the open photo go first, when there is one.
+    if (paths.empty() || SinglePhotoOpenRefused() || PhotoFileRefused(paths.front(), !currentPath.Get().empty()))
+      return false;
     if (!LoadImageFile(paths.front())) return false;
     RefreshView();
     return true;
@@ -52,8 +54,10 @@ bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>& paths) 
   return true;
 }
 
-bool PhotoEngine::PhotoFileRefused(const std::filesystem::path& path) {
-  const PhotoProbe probe = ProbePhotoFile(path);
+bool PhotoEngine::PhotoFileRefused(const std::filesystem::path& path, bool freedFirst) {
+  // On a tight machine a large photo may replace another only with the
+  // memory of the one it replaces.
+  const PhotoProbe probe = ProbePhotoFile(path, freedFirst ? MemoryOfOpenPhoto() : platform::MemoryToBeFreed{});
   if (probe.ok) return false;
   ReportError(kLoadImageError, probe.message);
   // Stepping through the folder goes on from the file that was refused.

@@ -134,6 +134,16 @@ class ImageHandler {
   // the float image. A failure is reported.
   bool ImportDecodedPhoto(DecodedPhoto& decoded, const void* window, bool keepAlpha, bool& errorFlag,
                           std::string& message);
+  // LoadFile's part for a JPEG: decoded a band at a time straight into the
+  // float image (see DecodeJpegInto), with the same profile, orientation,
+  // resolution and damage as ImportDecodedPhoto gives. A failure is reported.
+  bool LoadJpegInBands(platform::ReadOnlyFile& file, const void* window, bool& errorFlag, std::string& message);
+  // The embedded profile (the decoder's, else the metadata's) when it can be
+  // used; else none, with a warning when there was one.
+  std::vector<std::uint8_t> UsableEmbeddedProfile(std::vector<std::uint8_t> fromDecoder, bool greyPixels,
+                                                  bool& errorFlag, std::string& message) const;
+  // Adds the warning of a photo whose file lacks parts of its picture.
+  void TellDamage(const std::string& damage, bool& errorFlag, std::string& message) const;
   void DeleteTransforms();
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "imagefiles/parallel_rows.h"
 #include "imagefiles/pixel_clamp.h"
@@ -13,12 +14,19 @@
 
 namespace tarsel {
 
-void FloatsToBytesRounded(const float* values, std::uint8_t* bytes, std::int64_t count) {
+namespace {
+
+// v × 255 (+ `offset`) truncated and clamped to 0..255, NaN to 0, sixteen
+// values at a time where the processor has the vector instructions: the
+// arithmetic of FloatToByteTruncated (offset 0) and FloatToByteRounded (0.5).
+template <bool kRounded>
+void FloatsToBytes(const float* values, std::uint8_t* bytes, std::int64_t count) {
   std::int64_t i = 0;
 #if defined(__SSE2__)
-  const __m128 scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+  const __m128 scale = _mm_set1_ps(255.0f), offset = _mm_set1_ps(kRounded ? 0.5f : 0.0f), zero = _mm_setzero_ps();
   auto convert4 = [&](const float* four) {
-    __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(four), scale), half);
+    __m128 v = _mm_mul_ps(_mm_loadu_ps(four), scale);
+    if constexpr (kRounded) v = _mm_add_ps(v, offset);
     v = _mm_max_ps(v, zero);  // the second operand wins against NaN
     v = _mm_min_ps(v, scale);
     return _mm_cvttps_epi32(v);
@@ -29,7 +37,18 @@ void FloatsToBytesRounded(const float* values, std::uint8_t* bytes, std::int64_t
     _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(low, high));
   }
 #endif
-  for (; i < count; ++i) bytes[i] = FloatToByteRounded(values[i], 255.0f);
+  for (; i < count; ++i)
+    bytes[i] = kRounded ? FloatToByteRounded(values[i], 255.0f) : FloatToByteTruncated(values[i], 255.0f);
+}
+
+}  // namespace
+
+void FloatsToBytesRounded(const float* values, std::uint8_t* bytes, std::int64_t count) {
+  FloatsToBytes<true>(values, bytes, count);
+}
+
+void FloatsToBytesTruncated(const float* values, std::uint8_t* bytes, std::int64_t count) {
+  FloatsToBytes<false>(values, bytes, count);
 }
 
 int ChannelCountOfBitmap(FIBITMAP* bitmap) {
@@ -147,6 +166,10 @@ void ExportRgbaToBgra8(const float* source, std::uint8_t* destination, std::int3
   for (std::int64_t r = 0; r < height; ++r) {
     const float* in = source + r * width * 4;
     std::uint8_t* out = destination + (height - 1 - r) * width * 4;
+    if (scale == 255.0f) {
+      ExportRowToBgr8(in, 4, out, width, 4, keepAlpha);
+      continue;
+    }
     for (std::int64_t x = 0; x < width; ++x, in += 4, out += 4) {
       out[0] = FloatToByteTruncated(in[2], scale);
       out[1] = FloatToByteTruncated(in[1], scale);
@@ -166,6 +189,15 @@ void CopyAlphaChannel(const ImageBuffer& source, ImageBuffer& destination) {
 
 void ExportRowToBgr8(const float* source, int channels, std::uint8_t* destination, std::int64_t width,
                      int pixelBytes, bool keepAlpha) {
+  if (channels == pixelBytes) {
+    // R, G, B(, A) converted all at once, then red and blue change places.
+    FloatsToBytesTruncated(source, destination, width * channels);
+    for (std::int64_t x = 0; x < width; ++x, destination += pixelBytes) {
+      std::swap(destination[0], destination[2]);
+      if (pixelBytes == 4 && !keepAlpha) destination[3] = 255;
+    }
+    return;
+  }
   const int green = channels >= 3 ? 1 : 0;
   const int blue = channels >= 3 ? 2 : 0;
   const bool alphaFromSource = keepAlpha && channels >= 4;

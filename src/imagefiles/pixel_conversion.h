@@ -23,6 +23,8 @@ const std::array<float, 256>& ByteValues();
 // a time where the processor has the vector instructions, several times
 // faster than one at a time.
 void FloatsToBytesRounded(const float* values, std::uint8_t* bytes, std::int64_t count);
+// FloatToByteTruncated(v, 255) of `count` values, likewise.
+void FloatsToBytesTruncated(const float* values, std::uint8_t* bytes, std::int64_t count);
 
 // Fills `destination` (already allocated with the bitmap's width, height and
 // `channels`) from bitmap bits: 8-bit samples are divided by 255, 16-bit ones

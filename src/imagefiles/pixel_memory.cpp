@@ -2,9 +2,12 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
+
+#include "platform/huge_pages.h"
 
 namespace tarsel {
 namespace {
@@ -22,19 +25,34 @@ LeftBlocks& Left() {
   return *left;
 }
 
+std::atomic<std::int64_t> bytesInUse{0};
+
+void* Counted(void* block) {
+  if (block != nullptr) bytesInUse += static_cast<std::int64_t>(malloc_usable_size(block));
+  return block;
+}
+
 }  // namespace
 
 void* AllocatePixelBlock(std::size_t bytes) {
   if (bytes == 0) return nullptr;
-  if (bytes < kLargePixelBlockBytes) return std::malloc(bytes);
+  if (bytes < kLargePixelBlockBytes) return Counted(std::malloc(bytes));
   const std::size_t length = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
   if (length < bytes) return nullptr;  // wrapped around
   // malloc maps a block this large on its own and unmaps it when it is
-  // freed; aligned to 2 MiB it could become huge pages (see the header).
-  return std::aligned_alloc(kHugePageBytes, length);
+  // freed; aligned to 2 MiB it can become huge pages (see the header).
+  void* block = Counted(std::aligned_alloc(kHugePageBytes, length));
+  if (block != nullptr) platform::OfferForHugePages(block, length);
+  return block;
 }
 
-void FreePixelBlock(void* block) { std::free(block); }
+void FreePixelBlock(void* block) {
+  if (block == nullptr) return;
+  bytesInUse -= static_cast<std::int64_t>(PixelBlockCapacity(block));
+  std::free(block);
+}
+
+std::int64_t PixelBlockBytesInUse() { return bytesInUse; }
 
 std::size_t PixelBlockCapacity(const void* block) {
   return block == nullptr ? 0 : malloc_usable_size(const_cast<void*>(block));

@@ -1,14 +1,14 @@
 // The one allocator of the program's pixel blocks (photos, work images, the
-// save's bitmap). A photo-sized block is mapped on its own, aligned to 2 MiB.
-// It is not offered for transparent huge pages: they cut a 24-megapixel
-// photo's page faults from 70,000 to 150, but on the virtual machines this
-// program is built and measured on, a fresh huge page costs the kernel about
-// six times the time of the 512 small pages it replaces (0.8 s against 0.13 s
-// of system time for a 288 MB block), which made a whole command-line run a
-// third slower.
+// save's bitmap). A photo-sized block is mapped on its own, aligned to 2 MiB,
+// and offered for transparent huge pages where the kernel can give them
+// without compacting memory first (see platform/huge_pages.h): they cut a
+// 24-megapixel photo's page faults from 70,000 to 150, while a huge page
+// made by compaction cost about six times the 512 small pages it replaces on
+// the virtual machines this program is measured on.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tarsel {
 
@@ -24,6 +24,9 @@ void FreePixelBlock(void* block);
 
 // The bytes the block can hold (at least what was asked for).
 std::size_t PixelBlockCapacity(const void* block);
+
+// The capacity of all blocks allocated and not freed.
+std::int64_t PixelBlockBytesInUse();
 
 // Keeps `block` until the process ends instead of freeing it: at the end of
 // a run, unmapping the photos' memory block by block only delays the exit

@@ -5,6 +5,8 @@
 
 #include "app/text_conversion.h"
 #include "engine/photo_engine.h"
+#include "imagefiles/photo_memory.h"
+#include "imagefiles/photo_probe.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
@@ -169,6 +171,53 @@ TEST_F(OpeningPhotos, AFileThatCannotBeOpenedLeavesTheOpenPhotoAsItWas) {
       }
       // Stepping on through the folder goes on from the refused file.
       EXPECT_EQ(engine.imageHandler.path, c.path);
+    }
+  }
+}
+
+// On a tight machine a photo may replace the open one with the memory that
+// the open one gives back first, and with no more than that.
+TEST_F(OpeningPhotos, APhotoReplacingTheOpenOneMayTakeTheMemoryThatOneFrees) {
+  const auto open = Photo("open.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 400, 300));
+  constexpr std::int64_t kOpenPhotoBytes = 400 * 300 * 3 * sizeof(float);  // its float image alone
+  const struct {
+    const char* name;
+    std::filesystem::path path;
+    std::int64_t shortOfNeed;  // what the machine lacks for it
+    bool opens;
+  } cases[] = {
+      {"as large", Photo("same.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 400, 300)), kOpenPhotoBytes / 2, true},
+      // More than the open photo, its work images and mask hold.
+      {"far larger", Photo("larger.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 800, 600)), 5 * kOpenPhotoBytes, false},
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> open;
+  } ways[] = {
+      {"dropped or stepped to", [&](const std::filesystem::path& p) { engine.OpenImage(p); }},
+      {"chosen in the file dialog", [&](const std::filesystem::path& p) { engine.OpenFileList({p}); }},
+  };
+  for (const auto& way : ways) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ": " + c.name);
+      engine.OpenImage(open);
+      ASSERT_EQ(engine.currentPath.Get(), open);
+      const PhotoProbe probe = ProbePhotoFile(c.path);
+      ASSERT_TRUE(probe.ok) << probe.message;
+      const PixelMemoryLimitForTests tight(probe.bytesNeeded - c.shortOfNeed);
+      ASSERT_FALSE(ProbePhotoFile(c.path).ok);  // without the open photo's memory
+
+      way.open(c.path);
+
+      const auto error = engine.errorQueue.Take();
+      if (c.opens) {
+        EXPECT_EQ(engine.currentPath.Get(), c.path);
+        EXPECT_EQ(error.text, "");
+      } else {
+        EXPECT_EQ(engine.currentPath.Get(), open);
+        EXPECT_EQ(engine.imageHandler.image.width, 400);
+        EXPECT_NE(error.text.find("can be had (the test's memory limit)"), std::string::npos) << error.text;
+      }
     }
   }
 }

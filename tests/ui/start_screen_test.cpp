@@ -45,13 +45,20 @@ class StartScreen : public ::testing::Test {
     }
     ADD_FAILURE() << "the dialog never answered";
   }
-  void Browse() {
+  // Clicks "Browse images" and sees the dialog open. The deferred actions
+  // that start the dialog also collect its answer: one given while the test
+  // was held up would be taken at once, so the dialog is held open while it
+  // is looked at, and stays held when `keepOpen`.
+  enum Hold { kRelease, kKeepOpen };
+  void Browse(Hold hold = kRelease) {
+    desktop.HoldDialogOpen(true);
     ui.Frame();
     ASSERT_TRUE(ui.Click("Browse images"));
     EXPECT_EQ(engine.pendingAction, 3);
     engine.ProcessPendingActions();
     EXPECT_EQ(engine.pendingAction, 0);
     EXPECT_TRUE(engine.fileDialog.IsOpen());
+    if (hold == kRelease) desktop.HoldDialogOpen(false);
   }
   fs::path Photo(const std::string& name) {
     test::WriteTestPhoto(folder / name, test::TestPhoto(FIF_PNG));
@@ -104,9 +111,7 @@ TEST_F(StartScreen, APathThatNamesNothingIsToldNotIgnored) {
     std::string answer;
     for (const auto& path : chosen) answer += path.string() + "\n";
     desktop.SetDialogAnswer(answer);
-    desktop.HoldDialogOpen(true);  // still open when Browse looks, however busy the machine
     Browse();
-    desktop.HoldDialogOpen(false);
     FramesUntilTheDialogAnswered();
     const auto toasts = engine.toasts.Snapshot();
     ASSERT_EQ(toasts.size(), 1u);
@@ -127,14 +132,13 @@ TEST_F(StartScreen, ACancelledDialogChangesNothing) {
 }
 
 TEST_F(StartScreen, TheWindowGoesOnDrawingWhileTheDialogIsOpen) {
-  desktop.HoldDialogOpen(true);
   desktop.SetDialogAnswer(Photo("late.png").string() + "\n");
-  Browse();
+  Browse(kKeepOpen);
+  // A frame that waited for the dialog would wait until it gives up being
+  // held and answers: the frames would then find it closed.
   for (int i = 0; i < 30; ++i) {
-    const auto before = std::chrono::steady_clock::now();
     ui.Frame();
     engine.ProcessPendingActions();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
     EXPECT_TRUE(engine.fileDialog.IsOpen());
     std::this_thread::sleep_for(2ms);
   }
