@@ -1,8 +1,35 @@
 // The application object: one per process. It owns everything the run needs
 // and its virtual operations are the one interface through which main, the
 // window, the screens, the processing worker and the batch thread drive the
-// program. The operations are implemented in photo_engine_*.cpp files, one
-// file per concern.
+// program. The tool (photo_creator.h) derives from it.
+//
+// Where the methods live, by group:
+//   engine/photo_engine.cpp            construction, destruction, strength, status text
+//   engine/photo_engine_init.cpp       Init
+//   engine/photo_engine_worker.cpp     the processing worker, StopProcessing, IsBusy
+//   engine/photo_engine_trigger.cpp    Redraw, UpdateProcessing (the per-frame decision)
+//   engine/photo_engine_prediction.cpp, _tile_count.cpp, _face_size.cpp
+//                                      the tiled prediction and what sizes it
+//   engine/photo_creator_update.cpp    the tool's update step (blend, preview, display)
+//   engine/photo_engine_outputs.cpp    GetOutputImage, GetResultImage
+//   engine/photo_engine_buffers.cpp    work images: allocation, freeing, reused blocks
+//   engine/photo_engine_display.cpp    SetDisplayImage, RefreshView, monitor profile
+//   engine/photo_engine_textures.cpp   uploads into texture slots
+//   engine/photo_engine_open.cpp       LoadImageFile, OpenImage, OpenFileList
+//   engine/photo_engine_navigation.cpp OpenAdjacentImage
+//   engine/photo_engine_file_dialog.cpp the open and "Save As" file dialog
+//   engine/photo_engine_batch.cpp      the batch list and its threads
+//   engine/photo_engine_mask.cpp       painting, filling and inverting the mask
+//   engine/photo_engine_actions.cpp    ProcessPendingActions
+//   engine/photo_engine_settings.cpp   the host's descriptor and settings texts
+//   engine/photo_engine_title.cpp      the window title
+//   engine/photo_engine_toasts.cpp, _submission.cpp   toasts; the "Not happy?" upload
+//   inference/photo_engine_*.cpp       libraries, models, the model switch
+//   ui/*.cpp                           the window and every Draw… screen, each in
+//                                      the file named for what it draws
+// and members of their own, each with its file: errorQueue (error_queue.h),
+// saveSession (save_session.h: SaveOutputFile and SaveImage forward to it),
+// and the screens' own state (ui/screen_state.h).
 #pragma once
 
 #include <array>

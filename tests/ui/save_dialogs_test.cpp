@@ -12,7 +12,7 @@
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 #include "test_support/window_test_engine.h"
-#include "ui/save_dialogs.h"
+#include "ui/save_confirmation_dialog.h"
 
 namespace tarsel {
 namespace {

@@ -1,20 +1,18 @@
-// The bodies of the save confirmation, the progress dialog and the dialog of
-// a portrait scale changed during a batch. Each runs inside the popup that
-// the main window began and ends it. Their buttons only set engine fields or
-// call engine operations; the save and the batch run elsewhere.
+// The bodies of the progress dialog and of the dialog of a portrait scale
+// changed during a batch, with the work's status and progress. Each runs
+// inside the popup that the main window began and ends it. Their buttons only
+// set engine fields or call engine operations; the save and the batch run
+// elsewhere.
 #include <imgui.h>
 
-#include <mutex>
 #include <string>
 
-#include "app/path_functions.h"
 #include "engine/photo_engine.h"
 #include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/dialog_header.h"
 #include "ui/modal_dialogs.h"
 #include "ui/own_widgets.h"
-#include "ui/save_dialogs.h"
 #include "ui/screen_fonts.h"
 #include "ui/screen_state.h"
 #include "ui/texture_ids.h"
@@ -43,44 +41,6 @@ void DrawProgressBar(float fraction, float s, const ImVec4& colour) {
 }
 
 }  // namespace
-
-std::string SaveConfirmationText(bool forBatch, const std::filesystem::path& outputFolder,
-                                 const std::filesystem::path& proposed) {
-  if (forBatch) {
-    return outputFolder.string() + " is the same folder selected for saving. Do you want to replace your images?";
-  }
-  return FileNameFromPath(proposed.string()) + " already exists. Do you want to replace it?";
-}
-
-void PhotoEngine::DrawOverwriteDialog() {
-  const float s = uiScale;
-  DrawDialogHeader(TitleFont(fonts), "Are you sure?", IconTexture(*this, resources::kCloseIcon),
-                   static_cast<int>(12 * s * 3 + 520 * s), [] { ImGui::CloseCurrentPopup(); }, 12 * s);
-
-  const bool forBatch = CurrentBatchState() != BatchState::kIdle;
-  const std::filesystem::path folder = batchQueue.OutputFolder();
-  const std::string message = SaveConfirmationText(forBatch, folder, saveSession.ProposedPath());
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520 * s);
-  ImGui::TextWrapped("%s", message.c_str());
-  ImGui::PopTextWrapPos();
-
-  ImGui::Dummy(ImVec2(0, 12 * s));
-  ImGui::SetCursorPosX(ImGui::GetWindowWidth() - 132 * s - ImGui::GetStyle().ItemSpacing.x - 12 * s);
-  PushButtonColours(kBlueButtons);
-  if (RoundedButton("Ok", ImVec2(66 * s, 36 * s))) {
-    ImGui::CloseCurrentPopup();
-    if (forBatch) {
-      StartBatchOrReport();
-    } else {
-      saveSession.ConfirmProposedPath();
-      SaveOutputFile({}, false, false, false, nullptr);
-    }
-  }
-  ImGui::PopStyleColor(3);
-  ImGui::SameLine();
-  if (RoundedButton("Cancel", ImVec2(66 * s, 36 * s))) ImGui::CloseCurrentPopup();
-  ImGui::EndPopup();
-}
 
 void PhotoEngine::DrawProgressDialog() {
   const float s = uiScale;
