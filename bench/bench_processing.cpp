@@ -98,7 +98,7 @@ void BM_Memcpy24MP(benchmark::State& state) {
 struct UpdateScene {
   UpdateScene() : engine(true) {
     if (!engine.Init(3) || !engine.LoadInferenceLibraries(nullptr, nullptr, 3) || !engine.LoadModels(3, false)) {
-      std::fprintf(stderr, "%s\n", engine.PeekPendingError().text.c_str());
+      std::fprintf(stderr, "%s\n", engine.errorQueue.Peek().text.c_str());
       std::abort();
     }
     residentBeforePhoto = bench::StatusKilobytes("VmRSS:");
@@ -138,7 +138,7 @@ void BM_UpdateStep24MP(benchmark::State& state) {
     engine.predictor.resultValid = false;  // predict every time
     bench::ResetPeakResidentSize();
     state.ResumeTiming();
-    if (!engine.UpdateImage(true, {}, true)) state.SkipWithError(engine.PeekPendingError().text.c_str());
+    if (!engine.UpdateImage(true, {}, true)) state.SkipWithError(engine.errorQueue.Peek().text.c_str());
     state.PauseTiming();
     const double peak = static_cast<double>(bench::StatusKilobytes("VmHWM:") - scene.residentBeforePhoto) * 1024.0;
     peakBytesPerPixel = std::max(peakBytesPerPixel, peak / static_cast<double>(kPixels));

@@ -8,13 +8,13 @@ namespace tarsel {
 namespace {
 
 void EnterListedState(BatchQueue& queue) {
-  int state = queue.state;
-  if (state == kBatchComplete) {
+  BatchState state = queue.state;
+  if (state == BatchState::kComplete) {
     // A finished batch is offered again as a whole.
     for (const auto& entry : queue.Snapshot()) entry->state = kEntryWaiting;
-    queue.state.compare_exchange_strong(state, kBatchListed);
-  } else if (state == kBatchIdle) {
-    queue.state.compare_exchange_strong(state, kBatchListed);
+    queue.state.compare_exchange_strong(state, BatchState::kListed);
+  } else if (state == BatchState::kIdle) {
+    queue.state.compare_exchange_strong(state, BatchState::kListed);
   }
 }
 
@@ -42,7 +42,7 @@ void LoadBatchPreviews(PhotoEngine& engine, int thumbnailHeight) {
     ++i;
   }
 
-  if (queue.Empty()) queue.state = kBatchIdle;
+  if (queue.Empty()) queue.state = BatchState::kIdle;
   engine.RequestRedraw();  // the strip shows the list as it is now
 }
 

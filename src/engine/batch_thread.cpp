@@ -27,13 +27,13 @@ void FreeWorkImages(PhotoEngine& engine) {
 // save, and so does one whose entry was taken out of the list: nobody wants
 // that file now.
 void FinishSave(PhotoEngine& engine, const BatchImage& entry) {
-  while (engine.saveRequest.confirmed) {
-    const int state = engine.batchQueue.state;
-    if (state != kBatchRunning || !engine.batchQueue.Contains(entry)) {
-      engine.CancelSave();
+  while (engine.saveSession.request.confirmed) {
+    const BatchState state = engine.batchQueue.state;
+    if (state != BatchState::kRunning || !engine.batchQueue.Contains(entry)) {
+      engine.saveSession.Cancel();
       return;
     }
-    if (engine.saveRequest.stepsOnRequester) {
+    if (engine.saveSession.request.stepsOnRequester) {
       engine.SaveImage(false);
     } else {
       std::this_thread::sleep_for(kSaveWaitInterval);
@@ -45,7 +45,7 @@ void FinishSave(PhotoEngine& engine, const BatchImage& entry) {
 // photo's own.
 bool RunGoesOn(const PhotoEngine& engine) {
   const int runState = engine.runState;
-  return engine.batchQueue.state == kBatchRunning && (runState == kRunNormal || runState == kRunApplyFinished);
+  return engine.batchQueue.state == BatchState::kRunning && (runState == kRunNormal || runState == kRunApplyFinished);
 }
 
 // One waiting entry: load, process, save. False when the run must stop here.
@@ -61,13 +61,13 @@ bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem:
     // saved, and a resume passes it by. Any other failure may pass (memory,
     // the library): the entry waits again, and a resume retries it.
     if (TooSmallToRetouch(engine.inputImage.width, engine.inputImage.height)) entry.state = kEntryNotSaved;
-    if (!engine.errorPending) {
+    if (!engine.errorQueue.ErrorPending()) {
       engine.ReportError("Process Image Error",
                          entry.fileName + " was not processed: the network gave no result for it");
     }
   }
   if (ShouldStopBatch(engine, entry)) return false;
-  if (engine.batchQueue.state != kBatchRunning) {
+  if (engine.batchQueue.state != BatchState::kRunning) {
     // Stopped just after the test: the entry must not stay marked as under way.
     entry.state = kEntryWaiting;
     return false;
@@ -96,11 +96,11 @@ bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem:
 // pending, complete otherwise. A cancelled, interrupted or cleared batch
 // keeps its state and gets no toast.
 void FinishRun(PhotoEngine& engine) {
-  int running = kBatchRunning;
-  if (engine.errorPending) {
-    if (engine.batchQueue.state.compare_exchange_strong(running, kBatchInterrupted))
+  BatchState running = BatchState::kRunning;
+  if (engine.errorQueue.ErrorPending()) {
+    if (engine.batchQueue.state.compare_exchange_strong(running, BatchState::kInterrupted))
       engine.ShowToast(kToastDurationMs, kToastWarning, "Batch processing interrupted!", "");
-  } else if (engine.batchQueue.state.compare_exchange_strong(running, kBatchComplete)) {
+  } else if (engine.batchQueue.state.compare_exchange_strong(running, BatchState::kComplete)) {
     engine.ShowToast(kToastDurationMs, kToastSuccess, "Batch processing complete!", "");
   }
 }
@@ -121,7 +121,7 @@ std::string BatchStatusText(std::size_t index, std::size_t count) {
 }
 
 bool ShouldStopBatch(PhotoEngine& engine, BatchImage& entry) {
-  if (engine.batchQueue.state == kBatchRunning && !engine.errorPending) return false;
+  if (engine.batchQueue.state == BatchState::kRunning && !engine.errorQueue.ErrorPending()) return false;
   // An entry that is done with, saved or never to be saved, is not offered
   // again by a resume.
   if (entry.state != kEntryNotSaved && entry.state != kEntrySaved) entry.state = kEntryWaiting;
@@ -135,7 +135,7 @@ void RunBatch(PhotoEngine& engine) {
   const BatchQueue::NamedResults named = queue.NameResults();
   const BatchEntries& entries = named.entries;
   if (entries.empty() || MakeBatchOutputFolder(engine, named.folder)) {
-    for (std::size_t i = 0; i < entries.size() && queue.state == kBatchRunning; ++i) {
+    for (std::size_t i = 0; i < entries.size() && queue.state == BatchState::kRunning; ++i) {
       engine.SetStatusText(BatchStatusText(i, entries.size()));
       BatchImage& entry = *entries[i];
       // An entry removed from the list since the start is not processed.
@@ -165,8 +165,8 @@ void RunBatchThread(PhotoEngine& engine) {
       const int state = entry->state;
       if (state == kEntryProcessing || state == kEntryProcessed) entry->state = kEntryWaiting;
     }
-    int running = kBatchRunning;
-    engine.batchQueue.state.compare_exchange_strong(running, kBatchInterrupted);
+    BatchState running = BatchState::kRunning;
+    engine.batchQueue.state.compare_exchange_strong(running, BatchState::kInterrupted);
     engine.processingRunning = false;
     engine.SetStatusText("");
   }

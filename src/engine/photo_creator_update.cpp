@@ -15,7 +15,6 @@ namespace tarsel {
 namespace {
 
 constexpr const char* kProcessImageError = "Process Image Error";
-constexpr int kBatchStateRunning = 3;
 constexpr int kPredictionTileSize = 640;
 constexpr int kPredictionOverlap = 192;
 
@@ -28,7 +27,7 @@ bool HasSize(const ImageBuffer& image, int width, int height, int channels) {
 bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progressCallback, bool force) {
   // While the worker or the batch thread works on the images, the callers
   // that do not force (output requests, a monitor change) use what is there.
-  if (!force && (busyCounter > 0 || BatchState() == kBatchStateRunning)) return true;
+  if (!force && (busyCounter > 0 || CurrentBatchState() == BatchState::kRunning)) return true;
   if (photoSpent) return resultComposed;
   if (!inputImage.HasPixels()) return false;
   const bool buffersFit = HasSize(resultImage, inputImage.width, inputImage.height, 3) &&

@@ -19,10 +19,8 @@ PhotoEngine::~PhotoEngine() {
   // The worker finishes its pass; it is not cancelled. A photo upload is
   // ended at once: closing must not wait for a server that stays silent.
   submissionAbort.Abort();
-  WaitForSaveStep();
+  saveSession.WaitForThreads();
   if (deviceList_.valid()) deviceList_.wait();  // it asks the libraries unloaded below
-  // A file being written in the background is finished, not left half-written.
-  if (backgroundWrite_ && backgroundWrite_->thread.joinable()) backgroundWrite_->thread.join();
   for (auto& thread : auxiliaryThreads) {
     if (thread.joinable()) thread.join();
   }

@@ -66,7 +66,7 @@ void PhotoEngine::CollectFileDialogAnswer() {
     ShowToast(kErrorToastMs, kToastError, ProbePhotoFile(path).message, "Load Image Error");
   }
   if (saving) {
-    ContinueSaveAs(answer->paths.empty() ? std::filesystem::path() : std::filesystem::path(answer->paths.front()));
+    saveSession.ContinueSaveAs(answer->paths.empty() ? std::filesystem::path() : std::filesystem::path(answer->paths.front()));
     return;
   }
   const std::vector<std::filesystem::path> paths(answer->paths.begin(), answer->paths.end());

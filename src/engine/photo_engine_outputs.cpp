@@ -39,7 +39,7 @@ bool PhotoEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback progr
     return false;
   }
   if (&output == &imageHandler.output) {
-    ReleaseSaveOutput();  // whatever an earlier save left, never written into
+    saveSession.ReleaseOutput();  // whatever an earlier save left, never written into
     // The save's own output needs no copy when the photo has no alpha to add
     // to the result: it shares the result's pixels (the save gives them back).
     if (photo.channels == 3 && resultImage.channels == 3) {

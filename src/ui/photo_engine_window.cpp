@@ -19,6 +19,7 @@
 #include "resources/resource_ids.h"
 #include "ui/frame_loop.h"
 #include "ui/monitor_tracker.h"
+#include "ui/screen_state.h"
 #include "ui/window_frame.h"
 #include "ui/window_placement.h"
 
@@ -150,7 +151,7 @@ void WindowSession::Close() {
     ImGui::DestroyContext(static_cast<ImGuiContext*>(engine_.imguiContext));
     engine_.imguiContext = nullptr;
     engine_.fonts.clear();
-    engine_.uiResourcesLoaded = false;
+    Screens(engine_).uiResourcesLoaded = false;
   }
   engine_.ReleaseDeviceObjects();
   if (engine_.window != nullptr) {
@@ -205,7 +206,7 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
     // Every thread that makes textures ends before the last release: the
     // save step under way, the worker, then both batch threads with the list (its thumbnails go to the
     // release list). Nothing of the batch outlives the window.
-    WaitForSaveStep();
+    saveSession.WaitForStep();
     StopProcessingThread(false);
     try {
       batchQueue.Clear();

@@ -8,22 +8,22 @@ namespace {
 
 TEST(ShouldStopBatch, Table) {
   struct Case {
-    int batchState;
+    BatchState batchState;
     bool errorPending;
     int entryState;
     bool stops;
     int entryStateAfter;
   };
   const Case cases[] = {
-      {kBatchRunning, false, kEntryProcessing, false, kEntryProcessing},
-      {kBatchRunning, false, kEntryProcessed, false, kEntryProcessed},
-      {kBatchRunning, true, kEntryProcessing, true, kEntryWaiting},
-      {kBatchRunning, true, kEntryNotSaved, true, kEntryNotSaved},
+      {BatchState::kRunning, false, kEntryProcessing, false, kEntryProcessing},
+      {BatchState::kRunning, false, kEntryProcessed, false, kEntryProcessed},
+      {BatchState::kRunning, true, kEntryProcessing, true, kEntryWaiting},
+      {BatchState::kRunning, true, kEntryNotSaved, true, kEntryNotSaved},
       // Its file was written whole before the stop: it is done with.
-      {kBatchCancelled, false, kEntrySaved, true, kEntrySaved},
-      {kBatchCancelled, false, kEntryProcessed, true, kEntryWaiting},
-      {kBatchInterrupted, false, kEntryProcessing, true, kEntryWaiting},
-      {kBatchIdle, false, kEntryProcessed, true, kEntryWaiting},
+      {BatchState::kCancelled, false, kEntrySaved, true, kEntrySaved},
+      {BatchState::kCancelled, false, kEntryProcessed, true, kEntryWaiting},
+      {BatchState::kInterrupted, false, kEntryProcessing, true, kEntryWaiting},
+      {BatchState::kIdle, false, kEntryProcessed, true, kEntryWaiting},
   };
   for (const Case& c : cases) {
     PhotoEngine engine;

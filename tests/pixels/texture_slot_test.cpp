@@ -233,7 +233,7 @@ TEST_F(EngineTextures, UploadWithoutAWindowDoesNothingAndReportsNothing) {
   engine.UploadTexture(pixels.data(), engine.processedTexture, 4, 4);
   EXPECT_TRUE(engine.processedTexture.Empty());
   EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 0u);
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
 TEST_F(EngineTextures, SecondUploadQueuesTheFirst) {
@@ -245,7 +245,7 @@ TEST_F(EngineTextures, SecondUploadQueuesTheFirst) {
   ASSERT_NE(engine.processedTexture.Peek(), nullptr);
   EXPECT_EQ(engine.processedTexture.Peek()->Height(), 8);
   EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 1u);
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
 TEST_F(EngineTextures, FailedUploadKeepsTheOldTextureAndReportsOnce) {
@@ -255,7 +255,7 @@ TEST_F(EngineTextures, FailedUploadKeepsTheOldTextureAndReportsOnce) {
   engine.UploadTexture(pixels.data(), engine.unprocessedTexture, 0, 4);
   EXPECT_EQ(engine.unprocessedTexture.Peek(), kept);
   EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 0u);
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Load Texture Error");
   EXPECT_EQ(error.text, "Failed to create texture");
 }
@@ -279,7 +279,7 @@ TEST_F(EngineTextures, PngIconsStayEightBit) {
   EXPECT_TRUE(engine.iconTextures.slots[1].Empty());
   engine.LoadTextureResource(999999, engine.iconTextures.slots[1]);  // no such resource
   EXPECT_TRUE(engine.iconTextures.slots[1].Empty());
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
 TEST_F(EngineTextures, ReleaseTexturesEmptiesEverySlotAndTheList) {

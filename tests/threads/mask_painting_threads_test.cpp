@@ -30,7 +30,7 @@ class BlendingEngine : public PhotoCreator {
     EXPECT_TRUE(photo.Allocate(kWidth, kHeight, 3));
     for (std::int64_t i = 0; i < photo.PixelCount() * 3; ++i) photo.data[i] = 0.3f + 0.5f * static_cast<float>(i % 7) / 7;
     EXPECT_TRUE(SetDisplayImage(photo));
-    TakePendingError();  // no portrait-scale model here
+    errorQueue.Take();  // no portrait-scale model here
     for (std::size_t i = 0; i < network_.size(); ++i) network_[i] = i % 4 == 3 ? 1.0f : 0.1f;
     networkOutput = {kWidth, kHeight, 4, network_.data()};
     predictor.resultValid = true;
@@ -82,9 +82,10 @@ TEST(MaskPaintingThreads, PaintingWhileTheWorkerBlends) {
   BlendingEngine engine;
   engine.maskTool = kMaskToolPan;  // the right button removes: every pass blends
   engine.brushRadius = 12;
+  MaskStroke stroke;
   for (int i = 0; i < 400; ++i) {
     const int x = (i * 7) % kWidth, y = (i * 3) % kHeight;
-    engine.PaintMaskStroke(x, y, i % 20 != 0, true);
+    engine.PaintMaskStroke(stroke, x, y, i % 20 != 0, true);
     if (i % 97 == 0) engine.InvertMask();
     if (i % 151 == 0) engine.FillMask(200);
     engine.Redraw();  // the frame's decision: a worker starts or repeats its pass
@@ -92,7 +93,7 @@ TEST(MaskPaintingThreads, PaintingWhileTheWorkerBlends) {
   // Brush and eraser passes draw the mask preview from the same copy.
   engine.maskTool = kMaskToolBrush;
   for (int i = 0; i < 100; ++i) {
-    engine.PaintMaskStroke(i, kHeight / 2, i > 0, false);
+    engine.PaintMaskStroke(stroke, i, kHeight / 2, i > 0, false);
     engine.Redraw();
   }
   engine.StopProcessingThread(false);

@@ -9,6 +9,7 @@
 #include "ui/item_notes.h"
 #include "ui/keys.h"
 #include "ui/own_widgets.h"
+#include "ui/screen_state.h"
 #include "ui/texture_ids.h"
 #include "ui/toasts.h"
 
@@ -37,7 +38,7 @@ void PhotoEngine::DrawToolBar() {
     maskTool = kMaskToolPan;
     viewChanged = true;
   }
-  if (BatchState() != kBatchIdle || !maskToolsAvailable) return;
+  if (CurrentBatchState() != BatchState::kIdle || !maskToolsAvailable) return;
 
   const bool ctrl = ImGui::GetIO().KeyCtrl;
   if (toolButton(resources::kBrushIcon, "##brush", tool == kMaskToolBrush, "Brush (Ctrl + click to fill mask)") ||
@@ -68,7 +69,9 @@ void PhotoEngine::DrawToolBar() {
 
 void PhotoEngine::PaintMask(int x, int y, bool continueStroke) {
   // The right button reverses the tool only when its press began on the view.
-  PaintMaskStroke(x, y, continueStroke, (viewPointer.pressesInView & (1u << ImGuiMouseButton_Right)) != 0);
+  ScreenState& screens = Screens(*this);
+  PaintMaskStroke(screens.maskStroke, x, y, continueStroke,
+                  (screens.viewPointer.pressesInView & (1u << ImGuiMouseButton_Right)) != 0);
 }
 
 }  // namespace tarsel

@@ -30,7 +30,7 @@ class SavingPhotos : public ::testing::Test {
   // Performs steps until the save is closed; the number of calls made.
   int RunSteps() {
     int calls = 0;
-    while (engine.saveRequest.confirmed && calls < 10) {
+    while (engine.saveSession.request.confirmed && calls < 10) {
       engine.SaveImage(false);
       ++calls;
     }
@@ -38,15 +38,15 @@ class SavingPhotos : public ::testing::Test {
   }
 
   void ExpectFailure(const std::string& text) {
-    EXPECT_EQ(engine.saveRequest.step, kSaveNone);
-    EXPECT_FALSE(engine.saveRequest.confirmed);
+    EXPECT_EQ(engine.saveSession.request.step, kSaveNone);
+    EXPECT_FALSE(engine.saveSession.request.confirmed);
     EXPECT_FALSE(engine.lastSaveSucceeded);
     EXPECT_FALSE(engine.processingRunning);
     EXPECT_FLOAT_EQ(engine.progress, -0.25f);
     EXPECT_EQ(engine.StatusText(), "");
     EXPECT_EQ(engine.imageHandler.output.data, nullptr);
     EXPECT_EQ(engine.imageHandler.outputBitmap, nullptr);
-    const auto error = engine.TakePendingError();
+    const auto error = engine.errorQueue.Take();
     EXPECT_EQ(error.text, text);
   }
 
@@ -57,9 +57,9 @@ class SavingPhotos : public ::testing::Test {
 TEST_F(SavingPhotos, EachStepAdvancesAndTheLastOneWritesAndCloses) {
   engine.SetStatusText("Batching in process: 1/3");
   ASSERT_TRUE(engine.SaveOutputFile(folder / "out.jpg", false, false, false, nullptr));
-  EXPECT_TRUE(engine.saveRequest.confirmed);
+  EXPECT_TRUE(engine.saveSession.request.confirmed);
   EXPECT_TRUE(engine.processingRunning);
-  EXPECT_EQ(engine.saveRequest.step, kSaveStart);
+  EXPECT_EQ(engine.saveSession.request.step, kSaveStart);
 
   const float expectedProgress[] = {0.25f, 0.5f, 0.75f, 1.0f};
   for (int call = 0; call < 4; ++call) {
@@ -70,13 +70,13 @@ TEST_F(SavingPhotos, EachStepAdvancesAndTheLastOneWritesAndCloses) {
     }
     EXPECT_EQ(fs::exists(folder / "out.jpg"), call == 3) << call;
   }
-  EXPECT_EQ(engine.saveRequest.step, kSaveNone);
-  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_EQ(engine.saveSession.request.step, kSaveNone);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
   EXPECT_TRUE(engine.lastSaveSucceeded);
   EXPECT_FALSE(engine.processingRunning);
   EXPECT_EQ(engine.StatusText(), "");
   EXPECT_EQ(engine.outputRequests, 1);
-  EXPECT_EQ(engine.TakePendingError().text, "");
+  EXPECT_EQ(engine.errorQueue.Take().text, "");
 
   engine.SaveImage(false);  // nothing pending: nothing changes
   EXPECT_FLOAT_EQ(engine.progress, 1.0f);
@@ -129,8 +129,8 @@ TEST_F(SavingPhotos, CancellingLeavesNoPendingStep) {
   engine.SaveImage(false);
   ASSERT_NE(engine.imageHandler.output.data, nullptr);
   engine.StopProcessing();
-  EXPECT_EQ(engine.saveRequest.step, kSaveNone);
-  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_EQ(engine.saveSession.request.step, kSaveNone);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
   EXPECT_EQ(engine.imageHandler.output.data, nullptr);
   engine.SaveImage(false);
   EXPECT_FALSE(fs::exists(folder / "out.jpg"));
@@ -159,7 +159,7 @@ TEST_F(SavingPhotos, CommandLineSaveRunsToTheEndAndTellsTheOutcome) {
             "File: " + (folder / "photo.jpg").string() + "\nSize: 64x32\n");
   EXPECT_EQ(callbacks, 1);
   EXPECT_TRUE(fs::exists(folder / "cli.png"));
-  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
 
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(engine.SaveOutputFile(folder / "cli.gif", false, true, false, nullptr));
@@ -196,27 +196,59 @@ TEST_F(SavingPhotos, AlphaIsKeptForRgbaPhotosAndInLayerMaskMode) {
 TEST_F(SavingPhotos, SaveAsksBeforeReplacingAFile) {
   const fs::path proposed = folder / "photo_retouched.jpg";
   ASSERT_TRUE(engine.SaveOutputFile({}, false, false, true, nullptr));
-  EXPECT_FALSE(engine.saveRequest.confirmationWanted);
+  EXPECT_FALSE(engine.saveSession.request.confirmationWanted);
   RunSteps();
   ASSERT_TRUE(fs::exists(proposed));
   EXPECT_TRUE(engine.lastSaveSucceeded);
 
   // The file exists now: "Save As", with the same file chosen, asks.
   test::WriteFile(proposed, "keep me until confirmed");
-  engine.ContinueSaveAs(proposed);
-  EXPECT_TRUE(engine.saveRequest.confirmationWanted);
-  EXPECT_EQ(engine.saveRequest.proposedPath, proposed);
-  EXPECT_FALSE(engine.saveRequest.confirmed);
+  engine.saveSession.ContinueSaveAs(proposed);
+  EXPECT_TRUE(engine.saveSession.request.confirmationWanted);
+  EXPECT_EQ(engine.saveSession.request.proposedPath, proposed);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
   EXPECT_EQ(test::ReadFile(proposed), "keep me until confirmed");
 
   // The confirmation's "Ok".
-  engine.saveRequest.confirmationWanted = false;
-  engine.saveRequest.confirmed = true;
-  engine.saveRequest.path = engine.saveRequest.proposedPath;
+  engine.saveSession.request.confirmationWanted = false;
+  EXPECT_EQ(engine.saveSession.ProposedPath(), proposed);
+  engine.saveSession.ConfirmProposedPath();
   ASSERT_TRUE(engine.SaveOutputFile({}, false, false, false, nullptr));
   RunSteps();
   EXPECT_TRUE(engine.lastSaveSucceeded);
   EXPECT_EQ(test::ReadSavedPhoto(proposed).format, FIF_JPEG);
+}
+
+// The command line's folder run: the last step hands the file to a thread
+// of its own and the save counts as done; FinishFileWrite then tells, and
+// reports, what became of the file, as the step itself would have.
+TEST_F(SavingPhotos, AFileWrittenInTheBackgroundIsAccountedForOnceFinished) {
+  engine.saveSession.writeFilesInBackground = true;
+  EXPECT_TRUE(engine.saveSession.FinishFileWrite());  // none waiting
+
+  const struct {
+    fs::path target;
+    bool written;
+    std::string error;
+  } cases[] = {
+      {folder / "background.jpg", true, ""},
+      {folder / "none" / "background.jpg", false,
+       "Cannot write " + (folder / "none" / "background.jpg").string() + ": No such file or directory\nImage not saved"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target.string());
+    ASSERT_TRUE(engine.SaveOutputFile(c.target, false, false, false, nullptr));
+    RunSteps();
+    EXPECT_EQ(engine.saveSession.request.step, kSaveNone);
+    EXPECT_TRUE(engine.lastSaveSucceeded);  // the steps are done; the file is not yet known
+    EXPECT_EQ(engine.saveSession.FinishFileWrite(), c.written);
+    EXPECT_EQ(fs::exists(c.target), c.written);
+    const auto error = engine.errorQueue.Take();
+    EXPECT_EQ(error.text, c.error);
+    EXPECT_EQ(error.error, !c.written);
+    EXPECT_TRUE(engine.saveSession.FinishFileWrite());  // taken once
+  }
+  EXPECT_EQ(test::ReadSavedPhoto(folder / "background.jpg").width, 64);
 }
 
 // A FIFO, a device or a folder named as the output is refused before the
@@ -228,12 +260,12 @@ TEST_F(SavingPhotos, AnOutputThatIsNoRegularFileIsRefusedBeforeAnything) {
   for (const char* name : {"fifo.jpg", "null.jpg", "folder.jpg"}) {
     SCOPED_TRACE(name);
     const fs::path target = folder / name;
-    engine.ContinueSaveAs(target);  // "Save As" with that name chosen
-    EXPECT_FALSE(engine.saveRequest.confirmationWanted);
-    EXPECT_FALSE(engine.saveRequest.confirmed);
-    EXPECT_EQ(engine.TakePendingError().text, "The output " + target.string() + " is not a regular file");
+    engine.saveSession.ContinueSaveAs(target);  // "Save As" with that name chosen
+    EXPECT_FALSE(engine.saveSession.request.confirmationWanted);
+    EXPECT_FALSE(engine.saveSession.request.confirmed);
+    EXPECT_EQ(engine.errorQueue.Take().text, "The output " + target.string() + " is not a regular file");
     EXPECT_FALSE(engine.SaveOutputFile(target, false, true, false, nullptr));  // the command line's way
-    EXPECT_EQ(engine.TakePendingError().text, "The output " + target.string() + " is not a regular file");
+    EXPECT_EQ(engine.errorQueue.Take().text, "The output " + target.string() + " is not a regular file");
   }
   EXPECT_TRUE(fs::is_fifo(folder / "fifo.jpg"));
   EXPECT_TRUE(fs::is_symlink(folder / "null.jpg"));

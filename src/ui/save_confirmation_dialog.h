@@ -1,4 +1,4 @@
-// What the save confirmation asks.
+// What the "Save confirmation" dialog asks.
 #pragma once
 
 #include <filesystem>

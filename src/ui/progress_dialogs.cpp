@@ -1,10 +1,10 @@
-// The bodies of the save confirmation, the progress dialog and the dialog of
-// a portrait scale changed during a batch. Each runs inside the popup that
-// the main window began and ends it. Their buttons only set engine fields or
-// call engine operations; the save and the batch run elsewhere.
+// The bodies of the progress dialog and of the dialog of a portrait scale
+// changed during a batch, with the work's status and progress. Each runs
+// inside the popup that the main window began and ends it. Their buttons only
+// set engine fields or call engine operations; the save and the batch run
+// elsewhere.
 #include <imgui.h>
 
-#include <mutex>
 #include <string>
 
 #include "engine/photo_engine.h"
@@ -14,8 +14,8 @@
 #include "ui/dialog_header.h"
 #include "ui/modal_dialogs.h"
 #include "ui/own_widgets.h"
-#include "ui/save_dialogs.h"
 #include "ui/screen_fonts.h"
+#include "ui/screen_state.h"
 #include "ui/texture_ids.h"
 
 namespace tarsel {
@@ -43,61 +43,17 @@ void DrawProgressBar(float fraction, float s, const ImVec4& colour) {
 
 }  // namespace
 
-std::string SaveConfirmationText(bool forBatch, const std::filesystem::path& outputFolder,
-                                 const std::filesystem::path& proposed) {
-  if (forBatch) {
-    return outputFolder.string() + " is the same folder selected for saving. Do you want to replace your images?";
-  }
-  return FileNameFromPath(proposed.string()) + " already exists. Do you want to replace it?";
-}
-
-void PhotoEngine::DrawOverwriteDialog() {
-  const float s = uiScale;
-  DrawDialogHeader(TitleFont(fonts), "Are you sure?", IconTexture(*this, resources::kCloseIcon),
-                   static_cast<int>(12 * s * 3 + 520 * s), [] { ImGui::CloseCurrentPopup(); }, 12 * s);
-
-  const bool forBatch = BatchState() != kBatchIdle;
-  const std::filesystem::path folder = batchQueue.OutputFolder();
-  std::string message;
-  {
-    std::lock_guard lock(saveLock_);
-    message = SaveConfirmationText(forBatch, folder, saveRequest.proposedPath);
-  }
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520 * s);
-  ImGui::TextWrapped("%s", message.c_str());
-  ImGui::PopTextWrapPos();
-
-  ImGui::Dummy(ImVec2(0, 12 * s));
-  ImGui::SetCursorPosX(ImGui::GetWindowWidth() - 132 * s - ImGui::GetStyle().ItemSpacing.x - 12 * s);
-  PushButtonColours(kBlueButtons);
-  if (RoundedButton("Ok", ImVec2(66 * s, 36 * s))) {
-    ImGui::CloseCurrentPopup();
-    if (forBatch) {
-      StartBatchOrReport();
-    } else {
-      {
-        std::lock_guard lock(saveLock_);
-        saveRequest.path = saveRequest.proposedPath;
-      }
-      SaveOutputFile({}, false, false, false, nullptr);
-    }
-  }
-  ImGui::PopStyleColor(3);
-  ImGui::SameLine();
-  if (RoundedButton("Cancel", ImVec2(66 * s, 36 * s))) ImGui::CloseCurrentPopup();
-  ImGui::EndPopup();
-}
-
 void PhotoEngine::DrawProgressDialog() {
   const float s = uiScale;
-  const bool saving = saveRequest.confirmed;
+  const bool saving = saveSession.request.confirmed;
   if (!saving) OnResolutionPrompt();
-  if (BatchState() != kBatchComplete && !saving) {
+  if (CurrentBatchState() != BatchState::kComplete && !saving) {
     ImGui::PushStyleColor(ImGuiCol_Button, kDimButtons.button);
     if (DrawPortraitScaleIfUsed(0)) {
-      if (BatchState() == kBatchRunning) {
+      if (CurrentBatchState() == BatchState::kRunning) {
         // The run stops where it is; the main window then asks what to do.
-        portraitScaleBeforeChange = previousPortraitScaleOverride;
+        ScreenState& screens = Screens(*this);
+        screens.portraitScaleBeforeChange = screens.previousPortraitScaleOverride;
         processingRunning = false;
         resolutionChangedRequest = true;
         LoadModels(initMode, true);
@@ -124,11 +80,11 @@ void PhotoEngine::DrawProgressDialog() {
 void PhotoEngine::DrawResolutionChangedDialog() {
   const float s = uiScale;
   SetStatusText("Resolution was changed");
-  const bool saving = saveRequest.confirmed;
+  const bool saving = saveSession.request.confirmed;
   if (!saving) OnResolutionPrompt();
-  const int state = BatchState();
-  const bool scaleOffered = state == kBatchIdle || state == kBatchListed || state == kBatchRunning ||
-                            state == kBatchInterrupted;
+  const BatchState state = CurrentBatchState();
+  const bool scaleOffered = state == BatchState::kIdle || state == BatchState::kListed || state == BatchState::kRunning ||
+                            state == BatchState::kInterrupted;
   if (scaleOffered && !saving) {
     ImGui::PushStyleColor(ImGuiCol_Button, kDimButtons.button);
     if (DrawPortraitScaleIfUsed(0) &&
@@ -137,7 +93,7 @@ void PhotoEngine::DrawResolutionChangedDialog() {
     }
     ImGui::PopStyleColor();
   }
-  const bool interrupted = state == kBatchInterrupted;
+  const bool interrupted = state == BatchState::kInterrupted;
   DrawStatusLine(StatusText(), s, interrupted ? kWarningOrange : kWhite);
 
   const float width = ImGui::GetWindowWidth();
@@ -145,7 +101,7 @@ void PhotoEngine::DrawResolutionChangedDialog() {
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4 * s);
   PushButtonColours(kDimButtons);
   if (RoundedButton("Cancel the change", ImVec2(140 * s, 28 * s))) {
-    SetPortraitScaleMode(portraitScaleBeforeChange);
+    SetPortraitScaleMode(Screens(*this).portraitScaleBeforeChange);
     stopRequested = true;
     ImGui::CloseCurrentPopup();
   }

@@ -1,4 +1,4 @@
-#include "engine/toast_window_slots.h"
+#include "ui/toast_window_slots.h"
 
 #include <algorithm>
 
