@@ -46,6 +46,14 @@ std::vector<int> EntryStates(const PhotoEngine& engine) {
   return states;
 }
 
+// What the run told the user, for a failure's message: a stop that is not
+// an error still leaves its toast.
+std::string ToastTexts(const PhotoEngine& engine) {
+  std::string texts;
+  for (const auto& toast : engine.toasts.Snapshot()) texts += " [" + toast.title + ": " + toast.text + "]";
+  return texts;
+}
+
 TEST(WindowDuringBatchThreads, FramesAreDrawnWhileTheWorkerAndTheBatchRun) {
   test::ScratchFolder folder("window-during-batch");
   std::vector<fs::path> photos;
@@ -85,9 +93,9 @@ TEST(WindowDuringBatchThreads, FramesAreDrawnWhileTheWorkerAndTheBatchRun) {
   engine.OnStartBatch();  // what " Resume " does
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.batchQueue.batchThreadActive; }));
   engine.batchQueue.batchThread.join();  // its last toast is in before the harness goes
-  ASSERT_EQ(engine.BatchState(), kBatchComplete);
+  ASSERT_EQ(engine.BatchState(), kBatchComplete) << ToastTexts(engine);
 
-  EXPECT_EQ(EntryStates(engine), std::vector<int>(5, kEntrySaved));
+  EXPECT_EQ(EntryStates(engine), std::vector<int>(5, kEntrySaved)) << ToastTexts(engine);
   for (std::size_t i = 1; i < photos.size(); ++i) {
     EXPECT_TRUE(fs::exists(folder / "Retouched" / photos[i].filename())) << photos[i];
   }
