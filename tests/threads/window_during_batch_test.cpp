@@ -87,6 +87,11 @@ TEST(WindowDuringBatchThreads, FramesAreDrawnWhileTheWorkerAndTheBatchRun) {
   // the run stops, and a resume goes on with the waiting photos.
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return held && ui.FindItem("##face3", "Progress###progress"); }));
   ASSERT_TRUE(ui.Click("##face3", "Progress###progress"));
+  // The main window stops the run in the frame after the click. Until then
+  // the third photo stays held, or a test thread held up by a busy machine
+  // would find the whole batch done before the change came.
+  ui.Frame();
+  ASSERT_EQ(engine.BatchState(), kBatchInterrupted);
   thirdPhoto.Open();
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.batchQueue.batchThreadActive; }));
   ASSERT_EQ(engine.BatchState(), kBatchInterrupted);
