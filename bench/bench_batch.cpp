@@ -5,7 +5,9 @@
 // Then the whole retouch of the same photos twice, as the window's batch
 // runs it and as the command line does (same engine, network and save), so
 // that the two costs per photo stand side by side. TARSEL_BENCH_PHOTOS
-// changes the number of photos (4 by default).
+// changes the number of photos (4 by default); TARSEL_BENCH_PHOTO names a
+// 6000 × 4000 JPEG to copy instead of the generated one (the vips comparison
+// of bench/cli_vs_vips.sh gives its own photo).
 #include <benchmark/benchmark.h>
 
 #include <FreeImage.h>
@@ -23,7 +25,7 @@
 #include <vector>
 
 #include "app/command_line_mode.h"
-#include "batch/batch_thread.h"
+#include "engine/batch_thread.h"
 #include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
 #include "peak_memory.h"
@@ -52,20 +54,24 @@ class BatchFolder {
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarsel-bench-batch-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     folder_ = pattern;
-    FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, 24);
-    std::mt19937 random(11);
-    std::uniform_int_distribution<int> grain(-8, 8);
-    for (int y = 0; y < kHeight; ++y) {
-      BYTE* row = FreeImage_GetScanLine(bitmap, y);
-      for (int x = 0; x < kWidth; ++x) {
-        row[x * 3 + 0] = static_cast<BYTE>(std::clamp(x * 200 / kWidth + 20 + grain(random), 0, 255));
-        row[x * 3 + 1] = static_cast<BYTE>(std::clamp(y * 180 / kHeight + 40 + grain(random), 0, 255));
-        row[x * 3 + 2] = static_cast<BYTE>(std::clamp((x + y) * 120 / (kWidth + kHeight) + 60 + grain(random), 0, 255));
-      }
-    }
     const fs::path first = folder_ / "photo0.jpg";
-    if (!FreeImage_Save(FIF_JPEG, bitmap, first.c_str(), JPEG_QUALITYGOOD)) std::abort();
-    FreeImage_Unload(bitmap);
+    if (const char* given = std::getenv("TARSEL_BENCH_PHOTO"); given != nullptr && *given != '\0') {
+      fs::copy_file(given, first);
+    } else {
+      FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, 24);
+      std::mt19937 random(11);
+      std::uniform_int_distribution<int> grain(-8, 8);
+      for (int y = 0; y < kHeight; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < kWidth; ++x) {
+          row[x * 3 + 0] = static_cast<BYTE>(std::clamp(x * 200 / kWidth + 20 + grain(random), 0, 255));
+          row[x * 3 + 1] = static_cast<BYTE>(std::clamp(y * 180 / kHeight + 40 + grain(random), 0, 255));
+          row[x * 3 + 2] = static_cast<BYTE>(std::clamp((x + y) * 120 / (kWidth + kHeight) + 60 + grain(random), 0, 255));
+        }
+      }
+      if (!FreeImage_Save(FIF_JPEG, bitmap, first.c_str(), JPEG_QUALITYGOOD)) std::abort();
+      FreeImage_Unload(bitmap);
+    }
     photos_.push_back(first);
     for (int i = 1; i < kPhotos; ++i) {
       photos_.push_back(folder_ / ("photo" + std::to_string(i) + ".jpg"));
@@ -171,7 +177,7 @@ void BM_BatchRunLoadAndSave24MP(benchmark::State& state) {
     ListPhotos(engine);
     engine.batchQueue.SetOutputFolder(Folder().output());
     RunBatch(engine);
-    if (engine.batchQueue.state != kBatchComplete) state.SkipWithError("the batch did not complete");
+    if (engine.batchQueue.state != BatchState::kComplete) state.SkipWithError("the batch did not complete");
     peak = std::max(peak, meter.BytesPerPixel());
   }
   state.SetItemsProcessed(state.iterations() * kPhotos);
@@ -182,7 +188,7 @@ void BM_BatchRunLoadAndSave24MP(benchmark::State& state) {
 // benchmark skipped with the reason) when they cannot be loaded.
 bool LoadNetwork(PhotoCreator& engine, benchmark::State& state) {
   if (engine.Init(3) && engine.LoadInferenceLibraries(nullptr, nullptr, 3) && engine.LoadModels(3, false)) return true;
-  state.SkipWithError(engine.PeekPendingError().text.c_str());
+  state.SkipWithError(engine.errorQueue.Peek().text.c_str());
   return false;
 }
 
@@ -201,19 +207,19 @@ void BM_BatchRetouch24MP(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     for (const auto& entry : engine.batchQueue.Snapshot()) entry->state = kEntryWaiting;
-    engine.batchQueue.state = kBatchListed;
+    engine.batchQueue.state = BatchState::kListed;
     PeakMeter meter;
     const double cpuBefore = ProcessCpuSeconds();
     state.ResumeTiming();
     engine.StartBatchThread();
-    for (int frame = 0; engine.batchQueue.state == kBatchRunning; ++frame) {
-      engine.AdvanceSaveOnFrame(static_cast<std::uint8_t>(frame));
+    for (int frame = 0; engine.batchQueue.state == BatchState::kRunning; ++frame) {
+      engine.saveSession.AdvanceOnFrame(static_cast<std::uint8_t>(frame));
       std::this_thread::sleep_for(std::chrono::microseconds(16667));
     }
     engine.batchQueue.batchThread.join();
     state.PauseTiming();
     cpu += ProcessCpuSeconds() - cpuBefore;
-    if (engine.batchQueue.state != kBatchComplete) state.SkipWithError(engine.PeekPendingError().text.c_str());
+    if (engine.batchQueue.state != BatchState::kComplete) state.SkipWithError(engine.errorQueue.Peek().text.c_str());
     peak = std::max(peak, meter.BytesPerPixel());
     state.ResumeTiming();
   }

@@ -5,8 +5,10 @@
 # median wall and processor seconds and their ratios, the peak resident
 # memory per photo pixel and the minor page faults of each. Then the
 # 24-megapixel photo on one processor (taskset) against all of them, a folder
-# of four such photos in one process, and the program's own stage breakdown
-# (bench_command_line). The first table is the README's performance table.
+# of four such photos in one process, the batch strip's previews of four such
+# photos (bench_batch) against `vipsthumbnail` of the same four in one
+# process, and the program's own stage breakdown (bench_command_line). The
+# first table is the README's performance table.
 #
 #   bench/cli_vs_vips.sh [rounds, default 5] [sizes in megapixels, default "1 6 24 96"]
 #
@@ -23,7 +25,7 @@ build=${TARSEL_BENCH_BUILD:-build-bench}
 command -v vips >/dev/null || { echo "vips is missing: run tools/install_packages.sh" >&2; exit 1; }
 command -v taskset >/dev/null || { echo "taskset is missing: run tools/install_packages.sh" >&2; exit 1; }
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target tarsel corvanecl bench_command_line >/dev/null
+cmake --build "$build" -j4 --target tarsel corvanecl bench_command_line bench_batch >/dev/null
 tarsel=${TARSEL_BENCH_TARSEL:-$build/bin/tarsel}
 
 work=$(mktemp -d)
@@ -101,6 +103,23 @@ if [[ " $sizes " == *" 24 "* ]]; then
   start=$EPOCHREALTIME
   "$tarsel" -input "$work/folder" -output "$work/folder-out/" >"$work/folder.log" 2>&1 || { cat "$work/folder.log" >&2; exit 1; }
   awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "folder of four 24 MP photos: %.2f s per photo in one process\n", (e - s) / 4 }'
+
+  # The previews at the batch strip's height (132 rows), median of 5 each.
+  TARSEL_BENCH_PHOTO="$work/photos/mp24.jpg" "$build/bin/bench_batch" --benchmark_filter=BatchPreviews \
+    --benchmark_repetitions=5 --benchmark_out="$work/previews.json" --benchmark_out_format=json >/dev/null 2>&1
+  for round in 1 2 3 4 5; do
+    start=$EPOCHREALTIME
+    vipsthumbnail "$work"/folder/photo*.jpg -s x132 -o "$work/folder-out/tn_%s.jpg"
+    echo "$start $EPOCHREALTIME"
+  done >"$work/vipsthumbnail.times"
+  /usr/bin/python3 - "$work/previews.json" "$work/vipsthumbnail.times" <<'PREVIEWS'
+import json, statistics, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
+ours = statistics.median(1.0 / b["items_per_second"] for b in runs)
+theirs = statistics.median((float(e) - float(s)) / 4 for s, e in (line.split() for line in open(sys.argv[2])))
+print(f"batch previews of 24 MP photos: {ours * 1000:.0f} ms per photo; vipsthumbnail {theirs * 1000:.0f} ms "
+      f"per photo ({ours / theirs:.2f}×)")
+PREVIEWS
 fi
 
 echo

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "network.h"
+#include "result_memory.h"
 
 namespace corvane {
 
@@ -23,7 +24,7 @@ namespace corvane {
 // next prediction of the same size, which spares the system handing out (and
 // clearing) hundreds of megabytes again.
 struct PredictionMemory {
-  std::unique_ptr<float[]> image;   // tiled prediction, interleaved
+  ResultFloats image;               // tiled prediction, interleaved
   std::size_t imageFloats = 0;
   cv::Mat reducedPhoto;             // the photo at the scale the network works at
   cv::Mat reducedOutput;            // the network's output at that scale, interleaved

@@ -23,8 +23,10 @@ bool OpenCvRunsOpenClOnEveryDevice() {
 
 }  // namespace
 
+bool RunsThroughOpenCl(const OpenClDevice& device) { return device.isGpu || OpenCvRunsOpenClOnEveryDevice(); }
+
 std::optional<cv::ocl::OpenCLExecutionContext> ExecutionContextFor(const OpenClDevice& device) {
-  if ((!device.isGpu && !OpenCvRunsOpenClOnEveryDevice()) || device.deviceId == nullptr || !cv::ocl::haveOpenCL()) {
+  if (!RunsThroughOpenCl(device) || device.deviceId == nullptr || !cv::ocl::haveOpenCL()) {
     return std::nullopt;
   }
   auto id = static_cast<cl_device_id>(device.deviceId);
@@ -53,7 +55,12 @@ const CorvaneContextData::DeviceChoice& CorvaneContextData::Device() {
       // A stale index falls back to the first device; the caller resets its own setting.
       const bool known = requestedDevice >= 0 && static_cast<std::size_t>(requestedDevice) < devices.size();
       choice_.index = known ? requestedDevice : 0;
-      choice_.device = corvane::ExecutionContextFor(devices[static_cast<std::size_t>(choice_.index)]);
+      const auto index = static_cast<std::size_t>(choice_.index);
+      // A device the network would not run on needs no platform in this process.
+      if (corvane::RunsThroughOpenCl(devices[index])) {
+        if (const corvane::OpenClDevice* device = corvane::RunnableOpenClDevice(index))
+          choice_.device = corvane::ExecutionContextFor(*device);
+      }
     }
     deviceChosen_ = true;
   });

@@ -17,4 +17,7 @@ namespace corvane {
 // so that the device it names is the device that runs the network.
 std::optional<cv::ocl::OpenCLExecutionContext> ExecutionContextFor(const OpenClDevice& device);
 
+// Whether the network would run through OpenCL on `device` (the rule above).
+bool RunsThroughOpenCl(const OpenClDevice& device);
+
 }  // namespace corvane

@@ -62,7 +62,7 @@ bool ReserveImage(std::int64_t width, std::int64_t height, std::int64_t channels
   if (memory.image && memory.imageFloats == static_cast<std::size_t>(count)) return true;
   memory.image.reset();
   memory.imageFloats = 0;
-  memory.image.reset(new (std::nothrow) float[static_cast<std::size_t>(count)]);
+  memory.image = AllocateResultFloats(static_cast<std::size_t>(count));
   if (!memory.image) {
     error = "Not enough memory for the result image (" + std::to_string(count * sizeof(float) >> 20) + " MB).";
     return false;

@@ -8,7 +8,7 @@
 
 #include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
-#include "imagefiles/pixel_memory.h"
+#include "pixels/pixel_memory.h"
 
 namespace tarsel {
 namespace {
@@ -98,7 +98,7 @@ void PhotoEngine::ReleaseSpareBlocks() {
 
 void PhotoEngine::LeaveBlocksToExit() {
   StopProcessingThread(false);
-  ReleaseSaveOutput();  // before the result it may share goes
+  saveSession.ReleaseOutput();  // before the result it may share goes
   for (ImageBuffer* image : {&imageHandler.image, &imageHandler.nextImageBlock, &resultImage, &displayImage,
                              &spareBlocks_.display}) {
     LeavePixelBlockToExit(image->data);
@@ -149,7 +149,7 @@ void PhotoEngine::FreeImageBuffers(bool) {
     processedTexture.Clear(textureReleaseList);
     unprocessedTexture.Clear(textureReleaseList);
     ReleaseLibraryImages();
-    ReleaseSaveOutput();  // before the result it may share goes
+    saveSession.ReleaseOutput();  // before the result it may share goes
     if (reuseBlocksBetweenPhotos) {
       // Not the result: the blend writes it only after the prediction, whose
       // working memory is the peak of a photo; a fresh block stays out of

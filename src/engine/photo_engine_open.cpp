@@ -22,7 +22,7 @@ bool PhotoEngine::LoadImageFile(const std::filesystem::path& path) {
   const bool loaded = imageHandler.LoadFile(path, window, true, failed, message);
   // A colour-management problem is told even though the photo loaded; then
   // it stops nothing (a batch goes on).
-  if (failed) ReportMessage(kLoadImageError, message, !loaded);
+  if (failed) errorQueue.Report(kLoadImageError, message, !loaded);
   if (!loaded) return false;
   if (!SetDisplayImage(imageHandler.image)) return false;
 
@@ -68,7 +68,7 @@ bool PhotoEngine::PhotoFileRefused(const std::filesystem::path& path, bool freed
 bool PhotoEngine::SinglePhotoOpenRefused() {
   // Opening frees the current photo, which a save reads step by step and a
   // submission reads on its thread. A batch may still grow meanwhile.
-  const bool saving = saveRequest.confirmed || saveRequest.step != kSaveNone || saveRequest.confirmationWanted ||
+  const bool saving = saveSession.request.confirmed || saveSession.request.step != kSaveNone || saveSession.request.confirmationWanted ||
                       fileDialog.Saves();
   if (saving) {
     ShowToast(kRefusedOpenToastMs, kToastWarning, "Please wait until the photo is saved", "");

@@ -1,10 +1,12 @@
 #include "imagefiles/bitmap_writing.h"
 
-#include <memory>
 #include <span>
 #include <string_view>
 
+#include "imagefiles/encoded_file_memory.h"
 #include "imagefiles/image_library_messages.h"
+#include "imagefiles/jpeg_encoding.h"
+#include "pixels/thread_budget.h"
 #include "platform/replacement_file.h"
 
 namespace tarsel {
@@ -18,24 +20,21 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
     reason = "No image to write to " + target.string();
     return false;
   }
-  const std::unique_ptr<FIMEMORY, decltype(&FreeImage_CloseMemory)> memory(FreeImage_OpenMemory(),
-                                                                         &FreeImage_CloseMemory);
-  if (memory == nullptr) {
-    reason = "Not enough RAM to write " + target.string();
-    return false;
-  }
+  EncodedFileMemory memory;
   // The encoder's own messages, not those of a photo that another thread
   // decodes meanwhile (the command line's next photo, a batch's thumbnail).
   const ImageLibraryMessageCollector messages;
-  BYTE* data = nullptr;
-  DWORD size = 0;
-  if (!FreeImage_SaveToMemory(format, bitmap, memory.get(), flags) ||
-      !FreeImage_AcquireMemory(memory.get(), &data, &size)) {
-    const std::string cause = messages.Text();
+  // A JPEG on several threads at once, in strips.
+  std::string failure;
+  const bool encoded = format == FIF_JPEG && EncodesInStrips(bitmap, flags)
+                           ? EncodeJpegInStrips(bitmap, flags, ProcessorThreads(), memory, failure)
+                           : memory.Save(bitmap, format, flags);
+  if (!encoded) {
+    const std::string cause = failure.empty() ? messages.Text() : failure;
     reason = "Cannot write " + target.string() + (cause.empty() ? "" : ": " + cause);
     return false;
   }
-  std::span<const std::uint8_t> bytes(data, size);
+  std::span<const std::uint8_t> bytes = memory.Bytes();
   MetadataEmbedding embedding;
   if (metadata != nullptr) {
     const SavedPicture picture{static_cast<int>(FreeImage_GetWidth(bitmap)),

@@ -13,19 +13,17 @@
 #include <string>
 #include <vector>
 
-#include <FreeImage.h>
-#include <exempi/xmp.h>
-#include <lcms2.h>
-
 #include "imagefiles/eight_bit_transform.h"
-#include "imagefiles/image_buffer.h"
+#include "imagefiles/library_handles.h"
 #include "imagefiles/matrix_shaper_transform.h"
 #include "imagefiles/output_file_write.h"
-#include "imagefiles/photo_decoding.h"
 #include "imagefiles/photo_metadata.h"
+#include "pixels/image_buffer.h"
 #include "platform/read_only_file.h"
 
 namespace tarsel {
+
+struct DecodedPhoto;
 
 class ImageHandler {
  public:
@@ -113,7 +111,7 @@ class ImageHandler {
   int outputOrientation = 1;              // EXIF orientation that outputBitmap's pixels are stored in
   std::filesystem::path monitorProfilePath;  // empty means sRGB
   bool monitorProfileChanged = false;
-  int saveFormat = FIF_UNKNOWN;
+  int saveFormat = kNoSaveFormat;
   FIBITMAP* outputBitmap = nullptr;
   // The pixels of the bitmap that PrepareForSaving made (a pixel block of
   // the program's own, which that bitmap only points to); freed with it by
@@ -134,6 +132,16 @@ class ImageHandler {
   // the float image. A failure is reported.
   bool ImportDecodedPhoto(DecodedPhoto& decoded, const void* window, bool keepAlpha, bool& errorFlag,
                           std::string& message);
+  // LoadFile's part for a JPEG: decoded a band at a time straight into the
+  // float image (see DecodeJpegInto), with the same profile, orientation,
+  // resolution and damage as ImportDecodedPhoto gives. A failure is reported.
+  bool LoadJpegInBands(platform::ReadOnlyFile& file, const void* window, bool& errorFlag, std::string& message);
+  // The embedded profile (the decoder's, else the metadata's) when it can be
+  // used; else none, with a warning when there was one.
+  std::vector<std::uint8_t> UsableEmbeddedProfile(std::vector<std::uint8_t> fromDecoder, bool greyPixels,
+                                                  bool& errorFlag, std::string& message) const;
+  // Adds the warning of a photo whose file lacks parts of its picture.
+  void TellDamage(const std::string& damage, bool& errorFlag, std::string& message) const;
   void DeleteTransforms();
 };
 

@@ -1,9 +1,13 @@
 // One photo file into an ImageHandler.
 #include <utility>
 
+#include <FreeImage.h>
+
 #include "imagefiles/bmp_fallback.h"
 #include "imagefiles/embedded_icc.h"
+#include "imagefiles/exif_orientation.h"
 #include "imagefiles/image_handler.h"
+#include "imagefiles/jpeg_strip_import.h"
 #include "imagefiles/load_failure.h"
 #include "imagefiles/photo_decoding.h"
 #include "imagefiles/photo_probe.h"
@@ -14,6 +18,9 @@ namespace tarsel {
 namespace {
 
 constexpr const char* kNotEnoughRam = "Not enough RAM to load image!";
+// The resolution of a picture whose file gives none: the image library's
+// default of 72 dots per inch.
+constexpr unsigned kDefaultDotsPerMeter = 2835;
 
 void JoinProblems(std::string& problems, const std::string& more) {
   if (more.empty()) return;
@@ -40,15 +47,22 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   // the very file checked above.
   std::string metadataProblems;
   metadata = ReadPhotoMetadata(file.PathOfOpenFile(), metadataProblems);
-  DecodedPhoto decoded = DecodePhoto(probe.kind, file);
-  if (decoded.bitmap != nullptr) {
-    if (!ImportDecodedPhoto(decoded, window, keepAlpha, errorFlag, message)) {
+  if (probe.kind == PhotoKind::kJpeg) {
+    if (!LoadJpegInBands(file, window, errorFlag, message)) {
       ReleaseAll();
       return false;
     }
-  } else if (!(decoded.unknownBmpLayout && ReadBmpFile(file, image, 3))) {
-    ReleaseAll();
-    return FailLoad(errorFlag, message, "Cannot load image " + shownPath + ": " + decoded.failure);
+  } else {
+    DecodedPhoto decoded = DecodePhoto(probe.kind, file);
+    if (decoded.bitmap != nullptr) {
+      if (!ImportDecodedPhoto(decoded, window, keepAlpha, errorFlag, message)) {
+        ReleaseAll();
+        return false;
+      }
+    } else if (!(decoded.unknownBmpLayout && ReadBmpFile(file, image, 3))) {
+      ReleaseAll();
+      return FailLoad(errorFlag, message, "Cannot load image " + shownPath + ": " + decoded.failure);
+    }
   }
 
   std::string xmpProblems;
@@ -60,20 +74,34 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   return true;
 }
 
+std::vector<std::uint8_t> ImageHandler::UsableEmbeddedProfile(std::vector<std::uint8_t> fromDecoder, bool greyPixels,
+                                                                bool& errorFlag, std::string& message) const {
+  std::vector<std::uint8_t> profile = EmbeddedIccProfile(std::move(fromDecoder), metadata);
+  if (profile.empty()) return profile;
+  if (const auto reason = UnusableProfileReason(profile, greyPixels)) {
+    // Kept, it would make every save of the photo fail or its colours wrong.
+    AddLoadWarning(errorFlag, message,
+                   "The colour profile of " + path.string() + " cannot be used and was left out: " + *reason);
+    profile.clear();
+  }
+  return profile;
+}
+
+void ImageHandler::TellDamage(const std::string& damage, bool& errorFlag, std::string& message) const {
+  // The decoders give what they could read of a damaged file (the rest grey
+  // or black): the photo opens, and the user is told.
+  if (!damage.empty()) {
+    AddLoadWarning(errorFlag, message,
+                   "The photo " + path.string() + " is damaged, parts of it may be missing: " + damage);
+  }
+}
+
 bool ImageHandler::ImportDecodedPhoto(DecodedPhoto& decoded, const void* window, bool keepAlpha, bool& errorFlag,
                                       std::string& message) {
-  const std::string shownPath = path.string();
   sourceBitmap = decoded.bitmap.release();
   const int channels = ChannelCountOfBitmap(sourceBitmap);
-  std::vector<std::uint8_t> embeddedProfile = EmbeddedIccProfile(std::move(decoded.iccProfile), metadata);
-  if (!embeddedProfile.empty()) {
-    if (const auto reason = UnusableProfileReason(embeddedProfile, channels == 1)) {
-      // Kept, it would make every save of the photo fail or its colours wrong.
-      AddLoadWarning(errorFlag, message,
-                     "The colour profile of " + shownPath + " cannot be used and was left out: " + *reason);
-      embeddedProfile.clear();
-    }
-  }
+  std::vector<std::uint8_t> embeddedProfile =
+      UsableEmbeddedProfile(std::move(decoded.iccProfile), channels == 1, errorFlag, message);
   // Shown and processed upright; a save into a format that keeps the tag
   // turns the result back (FinishSaving).
   if (!TurnUpright(sourceBitmap, metadata.Orientation())) return FailLoad(errorFlag, message, kNotEnoughRam);
@@ -103,12 +131,39 @@ bool ImageHandler::ImportDecodedPhoto(DecodedPhoto& decoded, const void* window,
   } else if (channels >= 4 && !keepAlpha) {
     if (!image.ConvertToRgb()) return FailLoad(errorFlag, message, "Could not convert image when loading!");
   }
-  // The decoders give what they could read of a damaged file (the rest grey
-  // or black): the photo opens, and the user is told.
-  if (!decoded.damage.empty()) {
-    AddLoadWarning(errorFlag, message,
-                   "The photo " + shownPath + " is damaged, parts of it may be missing: " + decoded.damage);
+  TellDamage(decoded.damage, errorFlag, message);
+  return true;
+}
+
+bool ImageHandler::LoadJpegInBands(platform::ReadOnlyFile& file, const void* window, bool& errorFlag,
+                                   std::string& message) {
+  const std::string cannotLoad = "Cannot load image " + path.string() + ": ";
+  file.Seek(0, SEEK_SET);
+  JpegDecoder decoder(file);
+  if (!decoder.ReadHeader() || !decoder.Start()) return FailLoad(errorFlag, message, cannotLoad + decoder.Failure());
+  const bool grey = decoder.OutputBytesPerPixel() == 1;
+  std::vector<std::uint8_t> embeddedProfile = UsableEmbeddedProfile(decoder.IccProfile(), grey, errorFlag, message);
+
+  const int orientation = metadata.Orientation();
+  const bool sideways = UprightTurn(orientation).rotation % 180 != 0;
+  const std::int32_t width = decoder.OutputWidth(), height = decoder.OutputHeight();
+  std::swap(image, nextImageBlock);  // taken when it fits, else freed
+  // Grey photos too are held as RGB.
+  if (!image.AllocateWithSpare(sideways ? height : width, sideways ? width : height, 3, 1))
+    return FailLoad(errorFlag, message, kNotEnoughRam);
+  SetupColorManagement(embeddedProfile.empty() ? nullptr : embeddedProfile.data(), embeddedProfile.size(), window,
+                       errorFlag, message);
+
+  const JpegStripOutcome outcome = DecodeJpegInto(decoder, image, orientation);
+  if (!outcome.decoded) return FailLoad(errorFlag, message, cannotLoad + decoder.Failure());
+  appliedOrientation = orientation;
+  bitsPerPixel = grey ? 8 : 24;
+  sourceResolution = Resolution{kDefaultDotsPerMeter, kDefaultDotsPerMeter};
+  if (const auto density = decoder.Resolution()) {
+    const auto x = DotsPerMeter(density->x, density->unit), y = DotsPerMeter(density->y, density->unit);
+    if (x && y) sourceResolution = Resolution{*x, *y};
   }
+  TellDamage(outcome.damage, errorFlag, message);
   return true;
 }
 

@@ -234,6 +234,12 @@ std::optional<JpegDecoder::Density> JpegDecoder::Resolution() const {
                  info.density_unit == 1 ? ResolutionUnit::kInch : ResolutionUnit::kCentimetre};
 }
 
+void JpegDecoder::ScaleDown(int denominator) {
+  State& s = *state_;
+  s.info.scale_num = 1;
+  s.info.scale_denom = static_cast<unsigned>(denominator == 2 || denominator == 4 || denominator == 8 ? denominator : 1);
+}
+
 bool JpegDecoder::Start() {
   State& s = *state_;
   if (!s.failure.empty()) return false;
@@ -273,6 +279,16 @@ int JpegDecoder::ReadRows(std::uint8_t* const* rows, int count) {
 const std::string& JpegDecoder::Failure() const { return state_->failure; }
 const std::string& JpegDecoder::Warning() const { return state_->warning; }
 
+int JpegReductionFor(std::int64_t width, std::int64_t height, NeededSize needed) {
+  if (needed.width <= 0 || needed.height <= 0) return 1;
+  for (int denominator : {8, 4, 2}) {
+    const std::int64_t reducedWidth = (width + denominator - 1) / denominator;
+    const std::int64_t reducedHeight = (height + denominator - 1) / denominator;
+    if (reducedWidth >= needed.width && reducedHeight >= needed.height) return denominator;
+  }
+  return 1;
+}
+
 std::optional<PhotoHeader> ReadJpegHeader(platform::ReadOnlyFile& file, std::string& reason) {
   file.Seek(0, SEEK_SET);
   JpegDecoder decoder(file);
@@ -285,11 +301,15 @@ std::optional<PhotoHeader> ReadJpegHeader(platform::ReadOnlyFile& file, std::str
   return header;
 }
 
-DecodedPhoto DecodeJpeg(platform::ReadOnlyFile& file) {
+DecodedPhoto DecodeJpeg(platform::ReadOnlyFile& file, NeededSize needed) {
   DecodedPhoto photo;
   file.Seek(0, SEEK_SET);
   JpegDecoder decoder(file);
-  if (!decoder.ReadHeader() || !decoder.Start()) {
+  if (decoder.ReadHeader()) {
+    const PhotoHeader header = decoder.Header();
+    decoder.ScaleDown(JpegReductionFor(header.width, header.height, needed));
+  }
+  if (!decoder.Failure().empty() || !decoder.Start()) {
     photo.failure = decoder.Failure();
     return photo;
   }

@@ -42,6 +42,11 @@ class JpegDecoder {
   };
   std::optional<Density> Resolution() const;
 
+  // Before Start: decodes at 1/`denominator` of the size on each side (2, 4
+  // or 8, rounded up), by libjpeg's DCT scaling: the rows come from fewer
+  // coefficients each, for a fraction of the work. 1 decodes at full size.
+  void ScaleDown(int denominator);
+
   // Starts decoding. Rows then come as 8-bit grey (one byte a pixel) for
   // a grey photo, else as B, G, R bytes (three a pixel): CMYK pictures are
   // turned into RGB. The output's size is libjpeg's, read after the start.
@@ -65,7 +70,13 @@ class JpegDecoder {
   std::unique_ptr<JpegDecoderState> state_;
 };
 
+// The largest of 8, 4 and 2 that a width × height picture can be divided by
+// (each side rounded up) and still hold `needed`; 1 when none can, or when
+// nothing smaller than the picture is needed.
+int JpegReductionFor(std::int64_t width, std::int64_t height, NeededSize needed);
+
 std::optional<PhotoHeader> ReadJpegHeader(platform::ReadOnlyFile& file, std::string& reason);
-DecodedPhoto DecodeJpeg(platform::ReadOnlyFile& file);
+// Decodes at the smallest size that JpegReductionFor allows for `needed`.
+DecodedPhoto DecodeJpeg(platform::ReadOnlyFile& file, NeededSize needed = {});
 
 }  // namespace tarsel

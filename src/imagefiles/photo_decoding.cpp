@@ -33,9 +33,9 @@ std::optional<PhotoHeader> ReadPhotoHeader(PhotoKind kind, platform::ReadOnlyFil
   return std::nullopt;
 }
 
-DecodedPhoto DecodePhoto(PhotoKind kind, platform::ReadOnlyFile& file) {
+DecodedPhoto DecodePhoto(PhotoKind kind, platform::ReadOnlyFile& file, NeededSize needed) {
   switch (kind) {
-    case PhotoKind::kJpeg: return DecodeJpeg(file);
+    case PhotoKind::kJpeg: return DecodeJpeg(file, needed);
     case PhotoKind::kPng: return DecodePng(file);
     case PhotoKind::kTiff: return DecodeTiff(file);
     case PhotoKind::kBmp: return DecodeBmp(file);

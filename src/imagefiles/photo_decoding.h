@@ -33,6 +33,13 @@ struct PhotoHeader {
   std::string noPictureData;
 };
 
+// The least size, in the file's stored orientation, that a caller needs of
+// a picture; 0 × 0 for the picture's own size.
+struct NeededSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
 struct BitmapUnloader {
   void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
 };
@@ -65,8 +72,11 @@ BitmapPtr AllocateBitmap(FREE_IMAGE_TYPE type, std::int64_t width, std::int64_t 
 // the decoder does not take.
 std::optional<PhotoHeader> ReadPhotoHeader(PhotoKind kind, platform::ReadOnlyFile& file, std::string& reason);
 
-// Decodes a file whose header ReadPhotoHeader accepted.
-DecodedPhoto DecodePhoto(PhotoKind kind, platform::ReadOnlyFile& file);
+// Decodes a file whose header ReadPhotoHeader accepted. A caller that needs
+// only a smaller picture (a thumbnail) says how large: a JPEG is then
+// decoded at the smallest of its reduced sizes that is still at least that
+// large on both sides (see JpegReductionFor); other kinds at their size.
+DecodedPhoto DecodePhoto(PhotoKind kind, platform::ReadOnlyFile& file, NeededSize needed = {});
 
 // Turns a decoded bitmap stored in EXIF `orientation` upright; a turn
 // replaces the bitmap. False when FreeImage cannot (no memory), with the

@@ -2,35 +2,15 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
-#include "imagefiles/parallel_rows.h"
-#include "imagefiles/pixel_clamp.h"
-#include "imagefiles/thread_budget.h"
+#include <FreeImage.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "pixels/parallel_rows.h"
+#include "pixels/pixel_clamp.h"
+#include "pixels/thread_budget.h"
 
 namespace tarsel {
-
-void FloatsToBytesRounded(const float* values, std::uint8_t* bytes, std::int64_t count) {
-  std::int64_t i = 0;
-#if defined(__SSE2__)
-  const __m128 scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
-  auto convert4 = [&](const float* four) {
-    __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(four), scale), half);
-    v = _mm_max_ps(v, zero);  // the second operand wins against NaN
-    v = _mm_min_ps(v, scale);
-    return _mm_cvttps_epi32(v);
-  };
-  for (; i + 16 <= count; i += 16) {
-    const __m128i low = _mm_packs_epi32(convert4(values + i), convert4(values + i + 4));
-    const __m128i high = _mm_packs_epi32(convert4(values + i + 8), convert4(values + i + 12));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(low, high));
-  }
-#endif
-  for (; i < count; ++i) bytes[i] = FloatToByteRounded(values[i], 255.0f);
-}
 
 int ChannelCountOfBitmap(FIBITMAP* bitmap) {
   const unsigned bits = FreeImage_GetBPP(bitmap);
@@ -147,6 +127,10 @@ void ExportRgbaToBgra8(const float* source, std::uint8_t* destination, std::int3
   for (std::int64_t r = 0; r < height; ++r) {
     const float* in = source + r * width * 4;
     std::uint8_t* out = destination + (height - 1 - r) * width * 4;
+    if (scale == 255.0f) {
+      ExportRowToBgr8(in, 4, out, width, 4, keepAlpha);
+      continue;
+    }
     for (std::int64_t x = 0; x < width; ++x, in += 4, out += 4) {
       out[0] = FloatToByteTruncated(in[2], scale);
       out[1] = FloatToByteTruncated(in[1], scale);
@@ -166,6 +150,15 @@ void CopyAlphaChannel(const ImageBuffer& source, ImageBuffer& destination) {
 
 void ExportRowToBgr8(const float* source, int channels, std::uint8_t* destination, std::int64_t width,
                      int pixelBytes, bool keepAlpha) {
+  if (channels == pixelBytes) {
+    // R, G, B(, A) converted all at once, then red and blue change places.
+    FloatsToBytesTruncated(source, destination, width * channels);
+    for (std::int64_t x = 0; x < width; ++x, destination += pixelBytes) {
+      std::swap(destination[0], destination[2]);
+      if (pixelBytes == 4 && !keepAlpha) destination[3] = 255;
+    }
+    return;
+  }
   const int green = channels >= 3 ? 1 : 0;
   const int blue = channels >= 3 ? 2 : 0;
   const bool alphaFromSource = keepAlpha && channels >= 4;

@@ -34,24 +34,25 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
   // opening the photo does.
   std::string metadataProblems;
   const PhotoMetadata metadata = ReadPhotoMetadata(file.PathOfOpenFile(), metadataProblems);
-  DecodedPhoto decodedPhoto = DecodePhoto(probe.kind, file);
+  // Sized upright from the header, scaled as stored, turned once small.
+  const int orientation = metadata.Orientation();
+  const bool sideways = UprightTurn(orientation).rotation % 180 != 0;
+  const ScaledSize upright = sideways ? ComputeScaledSize(probe.height, probe.width, targetHeight, noEnlarge)
+                                      : ComputeScaledSize(probe.width, probe.height, targetHeight, noEnlarge);
+  const ScaledSize size = sideways ? ScaledSize{upright.height, upright.width} : upright;
+  // A long, thin picture scaled to the height may grow beyond the limit.
+  if (size.width * size.height > kMaxPhotoPixels) {
+    return FailLoad(errorFlag, message,
+                    "Failed to load image " + shownPath + ": its thumbnail would be over the pixel limit");
+  }
+  // A JPEG comes at no more than the thumbnail needs, a half, a quarter or
+  // an eighth of its size, for as little of the decoding's work.
+  DecodedPhoto decodedPhoto = DecodePhoto(probe.kind, file, NeededSize{size.width, size.height});
   if (decodedPhoto.bitmap == nullptr)
     return FailLoad(errorFlag, message, "Failed to load image " + shownPath + ": " + decodedPhoto.failure);
   FIBITMAP* decoded = decodedPhoto.bitmap.release();
   const std::int64_t width = FreeImage_GetWidth(decoded);
   const std::int64_t height = FreeImage_GetHeight(decoded);
-  // Sized upright, scaled as stored, turned once small.
-  const int orientation = metadata.Orientation();
-  const bool sideways = UprightTurn(orientation).rotation % 180 != 0;
-  const ScaledSize upright = sideways ? ComputeScaledSize(height, width, targetHeight, noEnlarge)
-                                      : ComputeScaledSize(width, height, targetHeight, noEnlarge);
-  const ScaledSize size = sideways ? ScaledSize{upright.height, upright.width} : upright;
-  // A long, thin picture scaled to the height may grow beyond the limit.
-  if (size.width * size.height > kMaxPhotoPixels) {
-    FreeImage_Unload(decoded);
-    return FailLoad(errorFlag, message,
-                    "Failed to load image " + shownPath + ": its thumbnail would be over the pixel limit");
-  }
 
   std::vector<std::uint8_t> profile = EmbeddedIccProfile(std::move(decodedPhoto.iccProfile), metadata);
   if (!profile.empty() && UnusableProfileReason(profile, ChannelCountOfBitmap(decoded) == 1)) profile.clear();

@@ -4,13 +4,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "test_support/child_process.h"
 #include "corvane_test_support.h"
+#include "test_support/child_process.h"
 #include "test_support/test_environment.h"
 
 namespace tarsel::test {
@@ -169,6 +171,43 @@ TEST(CorvaneDevices, AProcessorDeviceRunsTheNetworkOnTheProcessor) {
   corvane.getNNEngineInformation(context.get(), "Tarsel", text, nullptr);
   EXPECT_EQ(LineValue(text, "Target"), "CPU") << text;
   EXPECT_EQ(LineValue(text, "Device in use"), "the processor") << text;
+}
+
+// The shared libraries that the OpenCL loader's vendor files of this machine
+// name (the platforms' drivers).
+std::vector<std::string> PlatformDrivers() {
+  std::vector<std::string> drivers;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/etc/OpenCL/vendors", error)) {
+    std::ifstream file(entry.path());
+    std::string library;
+    if (std::getline(file, library) && !library.empty()) drivers.push_back(std::filesystem::path(library).filename());
+  }
+  return drivers;
+}
+
+void CheckAProcessorRunLoadsNoDriver() {
+  const CorvaneFunctions& corvane = Corvane();
+  ContextHandle context = ContextWithModel(kFaceSizeModel);
+  ASSERT_NE(context, nullptr);
+  Photo photo(256, 256, 3, 0.5f);
+  ASSERT_NE(corvane.predictFloat(context.get(), photo.values.data(), 256, 256, 3, false), nullptr);
+  std::int32_t count = -1;
+  corvane.getNNEngineInformation(context.get(), "Tarsel", nullptr, &count);
+  std::ifstream maps("/proc/self/maps");
+  const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  for (const std::string& driver : PlatformDrivers()) EXPECT_EQ(mapped.find(driver), std::string::npos) << driver;
+  // Listed all the same (the loader's own listing loads the drivers here, now).
+  EXPECT_EQ(std::size_t(count), LoaderDeviceNames().size());
+}
+
+// The devices are listed by the library's helper program, in a process of its
+// own: on the processor, the network runs without any platform's driver (a
+// whole compiler with PoCL) loaded into the process.
+TEST(CorvaneDevices, AProcessorRunLoadsNoPlatformDriverIntoTheProcess) {
+  ASSERT_FALSE(PlatformDrivers().empty()) << "PoCL is a package of the build";
+  ScratchFolder folder("no-driver");
+  CheckInFreshProcess(CheckAProcessorRunLoadsNoDriver, folder, {});
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include <functional>
 #include <thread>
 
-#include "app/text_conversion.h"
 #include "engine/photo_engine.h"
 #include "imagefiles/photo_memory.h"
 #include "imagefiles/photo_probe.h"
+#include "platform/text_conversion.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
@@ -55,7 +55,7 @@ TEST_F(OpeningPhotos, LoadImageFileMakesThePhotoCurrent) {
   EXPECT_EQ(engine.currentPath.Get(), path);
   EXPECT_EQ(engine.imageHandler.image.width, 40);
   EXPECT_EQ(engine.imageHandler.image.channels, 4);  // the engine keeps alpha
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
   EXPECT_EQ(engine.buffersFreed, 0);  // nothing was loaded before
 }
 
@@ -92,7 +92,7 @@ TEST_F(OpeningPhotos, AnEngineThatIsNotStandaloneOpensNothing) {
   EXPECT_FALSE(engine.LoadImageFile(Photo("a.jpg")));
   EXPECT_TRUE(engine.currentPath.Get().empty());
   EXPECT_EQ(engine.imageHandler.image.data, nullptr);
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
 TEST_F(OpeningPhotos, AFailedLoadKeepsThePreviousPathAndStillFreesFirst) {
@@ -115,8 +115,8 @@ TEST_F(OpeningPhotos, AFailedOpenImageQueuesTheLoadersMessage) {
   const std::string bytes = test::ReadFile(cut);
   test::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
   engine.OpenImage(cut);
-  EXPECT_TRUE(engine.errorPending);
-  const auto error = engine.TakePendingError();
+  EXPECT_TRUE(engine.errorQueue.ErrorPending());
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Load Image Error");
   EXPECT_EQ(error.text, "Cannot load image " + cut.string() + ": the file ends before its picture does");
   EXPECT_EQ(engine.viewsRefreshed, 1);  // refreshed once the photo was let go
@@ -162,7 +162,7 @@ TEST_F(OpeningPhotos, AFileThatCannotBeOpenedLeavesTheOpenPhotoAsItWas) {
       EXPECT_FLOAT_EQ(engine.effectStrength, 0.3f);
       EXPECT_EQ(engine.buffersFreed, freed);
       EXPECT_EQ(engine.viewsRefreshed, refreshed);
-      const auto error = engine.TakePendingError();
+      const auto error = engine.errorQueue.Take();
       EXPECT_EQ(error.title, "Load Image Error");
       if (!c.text.empty()) {
         EXPECT_EQ(error.text, c.text);
@@ -209,7 +209,7 @@ TEST_F(OpeningPhotos, APhotoReplacingTheOpenOneMayTakeTheMemoryThatOneFrees) {
 
       way.open(c.path);
 
-      const auto error = engine.TakePendingError();
+      const auto error = engine.errorQueue.Take();
       if (c.opens) {
         EXPECT_EQ(engine.currentPath.Get(), c.path);
         EXPECT_EQ(error.text, "");
@@ -230,8 +230,8 @@ TEST_F(OpeningPhotos, ADamagedPhotoOpensWithAWarningToast) {
   test::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
   engine.OpenImage(cut);
   EXPECT_EQ(engine.currentPath.Get(), cut);
-  EXPECT_FALSE(engine.errorPending);  // a batch would go on
-  engine.ShowPendingError();
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());  // a batch would go on
+  ShowQueuedMessages(engine);
   const auto toasts = engine.toasts.Snapshot();
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(toasts[0].kind, kToastWarning);
@@ -268,7 +268,7 @@ TEST_F(OpeningPhotos, OpenFileListOpensASingleFileAndListsSeveral) {
   EXPECT_EQ(engine.viewsRefreshed, 1);
   engine.batchQueue.previewThread.join();
   EXPECT_EQ(engine.batchQueue.Size(), 2u);
-  EXPECT_EQ(engine.batchQueue.state, kBatchListed);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kListed);
 
   // With a batch listed even a single file joins the list.
   EXPECT_TRUE(engine.OpenFileList({Photo("three.jpg")}));
@@ -281,7 +281,7 @@ TEST_F(OpeningPhotos, OpenFileListOpensASingleFileAndListsSeveral) {
 TEST_F(OpeningPhotos, OpenFileListReportsASingleFileThatFails) {
   const auto junk = Junk("junk.png");
   EXPECT_FALSE(engine.OpenFileList({junk}));
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Load Image Error");
   EXPECT_EQ(error.text, junk.string() + " is not a JPEG, PNG, TIFF or BMP photo");
   EXPECT_EQ(engine.viewsRefreshed, 0);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "imagefiles/image_handler.h"
+#include "imagefiles/jpeg_decoding.h"
 #include "test_support/crafted_photos.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
@@ -67,7 +68,7 @@ struct Spec : BmpSpec {
   Spec& Pixels(const std::string& p) { return pixels = p, *this; }
 };
 
-DecodedPhoto Decode(const std::filesystem::path& path, PhotoKind kind) {
+DecodedPhoto Decode(const std::filesystem::path& path, PhotoKind kind, NeededSize needed = {}) {
   platform::ReadOnlyFile file;
   if (!file.Open(path)) return {};
   std::string reason;
@@ -76,7 +77,7 @@ DecodedPhoto Decode(const std::filesystem::path& path, PhotoKind kind) {
     refused.failure = reason;
     return refused;
   }
-  return DecodePhoto(kind, file);
+  return DecodePhoto(kind, file, needed);
 }
 
 TEST(PhotoDecoding, DecodersMakeWhatTheImageLibraryMadeOfWellFormedFiles) {
@@ -254,6 +255,54 @@ TEST(PhotoDecoding, TiffStripsAndTilesOfEveryArrangementGiveTheWrittenSamples) {
       }
     }
   }
+}
+
+TEST(JpegReductionFor, DividesAsFarAsTheNeededSizeAllows) {
+  struct Case {
+    std::int64_t width, height;
+    NeededSize needed;
+    int denominator;
+  };
+  const Case cases[] = {
+      {6000, 4000, {198, 132}, 8},   // a batch-strip thumbnail of a 24-megapixel photo
+      {6000, 4000, {0, 0}, 1},       // the photo itself
+      {1001, 667, {126, 84}, 8},     // sides rounded up: 125.1 and 83.4 hold them
+      {1001, 667, {127, 84}, 4},
+      {256, 128, {64, 32}, 4},
+      {256, 128, {65, 32}, 2},
+      {256, 128, {128, 64}, 2},      // half the photo
+      {256, 128, {129, 64}, 1},      // more than half
+      {256, 128, {512, 256}, 1},     // an enlargement
+      {5, 3, {1, 1}, 8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JpegReductionFor(c.width, c.height, c.needed), c.denominator)
+        << c.width << "x" << c.height << " for " << c.needed.width << "x" << c.needed.height;
+  }
+}
+
+// A thumbnail's JPEG comes reduced, with the colours where they were; other
+// kinds come whole.
+TEST(PhotoDecoding, ReducedJpegsKeepTheirPicture) {
+  test::ScratchFolder folder("reduced");
+  test::WriteTestPhoto(folder / "photo.jpg", TestPhoto(FIF_JPEG, PhotoLayout::kRgb, 256, 128));
+  test::WriteTestPhoto(folder / "photo.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 256, 128));
+  const DecodedPhoto reduced = Decode(folder / "photo.jpg", PhotoKind::kJpeg, {60, 30});
+  ASSERT_NE(reduced.bitmap, nullptr) << reduced.failure;
+  FIBITMAP* bitmap = reduced.bitmap.get();
+  ASSERT_EQ(FreeImage_GetWidth(bitmap), 64u);
+  ASSERT_EQ(FreeImage_GetHeight(bitmap), 32u);
+  EXPECT_EQ(reduced.damage, "");
+  for (const auto& [x, y] : {std::pair{4, 4}, std::pair{60, 4}, std::pair{4, 28}, std::pair{60, 28}}) {
+    const BYTE* pixel = FreeImage_GetScanLine(bitmap, 31 - y) + 3 * x;
+    const test::Rgb8 expected = test::QuadrantColour(x, y, 64, 32);
+    EXPECT_NEAR(pixel[FI_RGBA_RED], expected.r, 8) << x << "," << y;
+    EXPECT_NEAR(pixel[FI_RGBA_GREEN], expected.g, 8) << x << "," << y;
+    EXPECT_NEAR(pixel[FI_RGBA_BLUE], expected.b, 8) << x << "," << y;
+  }
+  const DecodedPhoto whole = Decode(folder / "photo.png", PhotoKind::kPng, {60, 30});
+  ASSERT_NE(whole.bitmap, nullptr) << whole.failure;
+  EXPECT_EQ(FreeImage_GetWidth(whole.bitmap.get()), 256u);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "imagefiles/pixel_conversion.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
-#include "imagefiles/pixel_clamp.h"
+#include "pixels/pixel_clamp.h"
 
 namespace tarsel {
 namespace {
@@ -124,6 +128,48 @@ TEST(Export, GreyRoundsRgbaTruncatesAndBothTurnRowsOver) {
   ExportRgbaToBgra8(rgba, untouched, 1, 0, true, 255.0f);
   ExportGrayToBgra8(grey, untouched, 1, -1, 255.0f);
   EXPECT_EQ(untouched[0], 9);
+}
+
+// The conversions of whole rows, sixteen values at a time, give exactly what
+// converting sample by sample gives, wherever a value falls in a row.
+TEST(Export, RowsConvertAsTheirSamplesDo) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float special[] = {0.5f, 0.0f, -0.0f, 1.0f, -0.2f, 1.7f, inf, -inf, nan, 1e30f, 0.999f, 254.5f / 255.0f,
+                           1.0f / 255.0f, 0.9999999f};
+  std::vector<float> values(103);  // not a whole number of 16s or of pixels
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> spread(-0.1f, 1.1f);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = i % 3 == 0 ? special[(i / 3) % std::size(special)] : spread(random);
+  std::vector<std::uint8_t> bytes(values.size());
+  FloatsToBytesTruncated(values.data(), bytes.data(), static_cast<std::int64_t>(values.size()));
+  for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(bytes[i], FloatToByteTruncated(values[i], 255.0f)) << i;
+  FloatsToBytesRounded(values.data(), bytes.data(), static_cast<std::int64_t>(values.size()));
+  for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(bytes[i], FloatToByteRounded(values[i], 255.0f)) << i;
+
+  struct Case {
+    int channels, pixelBytes;
+    bool keepAlpha;
+  };
+  const Case cases[] = {{3, 3, false}, {4, 4, true}, {4, 4, false}, {3, 4, true}, {4, 3, false}, {1, 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels to " + std::to_string(c.pixelBytes) + " bytes");
+    const std::int64_t width = 25;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width * c.pixelBytes));
+    ExportRowToBgr8(values.data(), c.channels, row.data(), width, c.pixelBytes, c.keepAlpha);
+    for (std::int64_t x = 0; x < width; ++x) {
+      const float* in = values.data() + x * c.channels;
+      const std::uint8_t* out = row.data() + x * c.pixelBytes;
+      const int green = c.channels >= 3 ? 1 : 0, blue = c.channels >= 3 ? 2 : 0;
+      ASSERT_EQ(out[0], FloatToByteTruncated(in[blue], 255.0f)) << x;
+      ASSERT_EQ(out[1], FloatToByteTruncated(in[green], 255.0f)) << x;
+      ASSERT_EQ(out[2], FloatToByteTruncated(in[0], 255.0f)) << x;
+      if (c.pixelBytes == 4) {
+        ASSERT_EQ(out[3], c.keepAlpha && c.channels == 4 ? FloatToByteTruncated(in[3], 255.0f) : 255) << x;
+      }
+    }
+  }
 }
 
 }  // namespace

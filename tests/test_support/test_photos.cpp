@@ -171,7 +171,7 @@ void WriteTestPhoto(const std::filesystem::path& path, const TestPhoto& photo) {
     FreeImage_SetMetadata(FIMD_XMP, bitmap, "XMLPacket", tag);
     FreeImage_DeleteTag(tag);
   }
-  const int flags = photo.format == FIF_JPEG ? JPEG_QUALITYSUPERB : 0;
+  const int flags = photo.format == FIF_JPEG ? JPEG_QUALITYSUPERB | (photo.progressive ? JPEG_PROGRESSIVE : 0) : 0;
   const bool saved = FreeImage_Save(photo.format, bitmap, path.c_str(), flags);
   FreeImage_Unload(bitmap);
   if (!saved) throw std::runtime_error("cannot write test photo " + path.string());

@@ -52,6 +52,7 @@ struct TestPhoto {
   int exifOrientation = 0;          // JPEG, TIFF: an orientation tag when not 0
   std::vector<std::uint8_t> iccProfile;  // embedded when not empty
   std::string xmpPacket;            // embedded when not empty (JPEG, TIFF, PNG)
+  bool progressive = false;         // JPEG: in several scans
 };
 
 // Writes `photo` to `path`; throws std::runtime_error when it cannot.

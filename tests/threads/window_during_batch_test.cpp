@@ -91,14 +91,14 @@ TEST(WindowDuringBatchThreads, FramesAreDrawnWhileTheWorkerAndTheBatchRun) {
   // the third photo stays held, or a test thread held up by a busy machine
   // would find the whole batch done before the change came.
   ui.Frame();
-  ASSERT_EQ(engine.BatchState(), kBatchInterrupted);
+  ASSERT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted);
   thirdPhoto.Open();
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.batchQueue.batchThreadActive; }));
-  ASSERT_EQ(engine.BatchState(), kBatchInterrupted);
+  ASSERT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted);
   engine.OnStartBatch();  // what " Resume " does
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.batchQueue.batchThreadActive; }));
   engine.batchQueue.batchThread.join();  // its last toast is in before the harness goes
-  ASSERT_EQ(engine.BatchState(), kBatchComplete) << ToastTexts(engine);
+  ASSERT_EQ(engine.CurrentBatchState(), BatchState::kComplete) << ToastTexts(engine);
 
   EXPECT_EQ(EntryStates(engine), std::vector<int>(5, kEntrySaved)) << ToastTexts(engine);
   for (std::size_t i = 1; i < photos.size(); ++i) {
@@ -106,7 +106,7 @@ TEST(WindowDuringBatchThreads, FramesAreDrawnWhileTheWorkerAndTheBatchRun) {
   }
   EXPECT_EQ(engine.portraitScaleOverride, 3);
   EXPECT_EQ(ui.StackFailures(), 0);
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// A JPEG photo decoded a band of rows at a time straight into its float
+// image, turned upright on the way: the decoded 8-bit picture is never whole
+// in memory, and the bands already decoded are converted on other threads
+// while the decoder goes on with the next.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "imagefiles/jpeg_decoding.h"
+#include "pixels/image_buffer.h"
+
+namespace tarsel {
+
+// Where the pixels of stored row `y` of a width × height picture stored in
+// EXIF `orientation` land in the upright picture: stored pixel (x, y) is
+// upright pixel start + x × step, counting pixels row by row of the upright
+// picture (whose width is the stored height for orientations 5 to 8).
+// Orientations outside 2..8 keep the picture as stored.
+struct RowPlacement {
+  std::int64_t start = 0;
+  std::int64_t step = 1;
+  bool operator==(const RowPlacement&) const = default;
+};
+RowPlacement StoredRowPlacement(int orientation, std::int64_t width, std::int64_t height, std::int64_t y);
+
+struct JpegStripOutcome {
+  bool decoded = false;  // false: not one row could be decoded (the decoder's Failure() says why)
+  // Rows the file lacks or could not give (grey in the picture, as libjpeg
+  // makes them), or libjpeg's warning: why. Empty when the picture is whole.
+  std::string damage;
+};
+
+// Decodes the picture of `decoder` (started, at full size) into `image`: R,
+// G, B floats (v / 255; grey in all three), upright by `orientation`.
+// `image` must already hold 3 channels at the upright size.
+JpegStripOutcome DecodeJpegInto(JpegDecoder& decoder, ImageBuffer& image, int orientation);
+
+}  // namespace tarsel
