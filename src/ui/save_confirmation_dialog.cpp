@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/path_functions.h"
+#include "platform/path_functions.h"
 #include "engine/photo_engine.h"
 #include "resources/resource_ids.h"
 #include "ui/button_colours.h"
