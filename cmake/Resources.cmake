@@ -1,8 +1,11 @@
 # Embeds the files listed in resources/resources.list into the program.
-# Each line is "<id> <file>"; a relative file is taken from resources/, an
-# absolute one from the system (the UI fonts come from Debian's font package).
-# The bytes are pulled in by the assembler's .incbin, so even the models cost
-# nothing at compile time; a generated table maps each id to its bytes.
+# Each line is "<id> <kind> <Name> <file>"; a relative file is taken from
+# resources/, an absolute one from the system (the UI fonts come from Debian's
+# font package). The bytes are pulled in by the assembler's .incbin, so even
+# the models cost nothing at compile time; a generated table maps each id to
+# its bytes. The code names resources only through the generated header
+# "resources/resource_ids.h": one constant k<Name> per line, and the ids of
+# the kind "icon" (the interface icons) in the list's order.
 
 function(tarsel_embed_resources target list_file)
   file(STRINGS ${list_file} lines)
@@ -11,16 +14,36 @@ function(tarsel_embed_resources target list_file)
   set(table "")
   set(externs "")
   set(files "")
+  set(ids "")
+  set(names "")
+  set(constants "")
+  set(icons "")
+  set(icon_count 0)
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)
     if(line STREQUAL "" OR line MATCHES "^#")
       continue()
     endif()
-    if(NOT line MATCHES "^([0-9]+)[ \t]+(.+)$")
+    if(NOT line MATCHES "^([0-9]+)[ \t]+(font|model|icon|window)[ \t]+([A-Z][A-Za-z0-9]*)[ \t]+(.+)$")
       message(FATAL_ERROR "resources.list: cannot read line '${line}'")
     endif()
     set(id ${CMAKE_MATCH_1})
-    set(path ${CMAKE_MATCH_2})
+    set(kind ${CMAKE_MATCH_2})
+    set(name ${CMAKE_MATCH_3})
+    set(path ${CMAKE_MATCH_4})
+    if(id IN_LIST ids OR name IN_LIST names)
+      message(FATAL_ERROR "resources.list: the id ${id} or the name ${name} stands twice")
+    endif()
+    list(APPEND ids ${id})
+    list(APPEND names ${name})
+    string(APPEND constants "inline constexpr int k${name} = ${id};\n")
+    if(kind STREQUAL "icon")
+      if(icon_count GREATER 0)
+        string(APPEND icons ", ")
+      endif()
+      string(APPEND icons "${id}")
+      math(EXPR icon_count "${icon_count} + 1")
+    endif()
     if(NOT IS_ABSOLUTE ${path})
       set(path ${base_dir}/${path})
     endif()
@@ -53,8 +76,19 @@ function(tarsel_embed_resources target list_file)
     "const EmbeddedResourceEntry kEmbeddedResources[] = {\n${table}    {0, nullptr, nullptr}};\n"
     "}\n")
   configure_file(${gen_dir}/embedded_resource_table.cpp.tmp ${gen_dir}/embedded_resource_table.cpp COPYONLY)
+  file(WRITE ${gen_dir}/resource_ids.h.tmp
+    "// Generated from resources/resources.list; do not edit.\n"
+    "#pragma once\n\n"
+    "#include <array>\n\n"
+    "namespace tarsel::resources {\n\n"
+    "${constants}\n"
+    "// The interface icons, in the list's order.\n"
+    "inline constexpr std::array<int, ${icon_count}> kInterfaceIcons{${icons}};\n\n"
+    "}  // namespace tarsel::resources\n")
+  configure_file(${gen_dir}/resource_ids.h.tmp ${gen_dir}/resource_ids/resources/resource_ids.h COPYONLY)
 
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
   set_source_files_properties(${gen_dir}/embedded_resources.S PROPERTIES OBJECT_DEPENDS "${files}")
   target_sources(${target} PRIVATE ${gen_dir}/embedded_resources.S ${gen_dir}/embedded_resource_table.cpp)
+  target_include_directories(${target} PUBLIC ${gen_dir}/resource_ids)
 endfunction()

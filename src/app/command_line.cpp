@@ -3,47 +3,40 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/folder_listing.h"
 #include "app/path_functions.h"
+#include "app/photo_extensions.h"
 #include "imagefiles/photo_probe.h"
+#include "platform/plain_text.h"
 
 namespace tarsel {
 namespace fs = std::filesystem;
 
 namespace {
 
-// Leading decimal digits (after blanks and a sign), 0 when there are none;
-// saturates instead of overflowing.
-long LeadingInteger(const std::string& text) {
-  std::size_t i = text.find_first_not_of(" \t\n\r\f\v");
-  if (i == std::string::npos) return 0;
-  bool negative = false;
-  if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min(value * 10 + (text[i] - '0'), 1000000L);
-  }
-  return negative ? -value : value;
-}
-
 // Lists the accepted photos of a folder, sorted by name. Sub-folders and
 // entries that are not regular files are never photos, whatever their name.
 bool CollectFolder(const fs::path& folder, CommandLineOptions& options) {
-  std::error_code error;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error);
-  if (error) return false;
-  std::vector<fs::path> found;
-  for (const fs::directory_iterator end; it != end; it.increment(error)) {
-    if (error) return false;
-    std::error_code statusError;
-    if (!it->is_regular_file(statusError)) continue;
-    const std::string extension = LowerCaseExtension(it->path());
+  FolderEntries entries = ScanFolder(folder.string());
+  if (!entries.complete) return false;
+  std::sort(entries.regularFiles.begin(), entries.regularFiles.end());
+  const fs::path listed = folder.empty() ? fs::path(".") : folder;
+  for (const std::string& name : entries.regularFiles) {
+    const std::string extension = LowerCaseExtension(name);
     if (options.extensionFilterActive && extension != options.extensionFilter) continue;
-    if (IsAcceptedImageExtension(extension)) found.push_back(it->path());
+    if (IsAcceptedImageExtension(extension)) options.inputFiles.push_back(listed / name);
   }
-  if (error) return false;
-  std::sort(found.begin(), found.end());
-  options.inputFiles.insert(options.inputFiles.end(), found.begin(), found.end());
   return true;
+}
+
+// ".jpg, .jpeg, ...": the accepted extensions as a refusal names them.
+std::string ExtensionsInWords() {
+  std::string words;
+  for (const std::string_view extension : kCommandLineExtensions) {
+    if (!words.empty()) words += ", ";
+    words += extension;
+  }
+  return words;
 }
 
 // Ends parsing with the refusal's message on standard error, once a person
@@ -65,7 +58,7 @@ int CollectFile(CommandLineOptions& options, Console& console) {
   if (!IsAcceptedImageExtension(extension))
     return Refuse(console, kLoadImageError,
                   options.inputPath.string() + ": the extension " + options.inputPath.extension().string() +
-                      " is not one of .jpg, .jpeg, .png, .bmp, .tif, .tiff");
+                      " is not one of " + ExtensionsInWords());
   options.inputFiles.push_back(options.inputPath);
   return 0;
 }
@@ -90,8 +83,7 @@ int CollectInput(const std::string& value, CommandLineOptions& options, Console&
 }  // namespace
 
 bool IsAcceptedImageExtension(std::string extension) {
-  static const char* const kAccepted[] = {".jpg", ".jpeg", ".png", ".bmp", ".tif", ".tiff"};
-  return std::any_of(std::begin(kAccepted), std::end(kAccepted), [&](const char* e) { return extension == e; });
+  return std::ranges::find(kCommandLineExtensions, extension) != std::end(kCommandLineExtensions);
 }
 
 std::string LowerCaseExtension(const fs::path& path) { return FoldCase(path.extension().string()); }
@@ -124,7 +116,11 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLineOptions& o
       options.argumentsHandled = true;
       // A depth is a percentage of the full effect; more than 100 % or less
       // than none has no meaning.
-      if (hasValue) options.effectDepth = static_cast<float>(std::clamp(LeadingInteger(args[++i]), 0L, 100L)) / 100.0f;
+      // A value without digits reads as 0, one beyond any number as the
+      // nearest end.
+      if (hasValue)
+        options.effectDepth =
+            static_cast<float>(std::clamp(platform::ReadLeadingInteger(args[++i]).value, 0LL, 100LL)) / 100.0f;
     } else if (is("-highresolution", "-h")) {
       options.argumentsHandled = true;
       if (!hasValue) return Refuse(console, kCommandLineError, "Missing resolution value");

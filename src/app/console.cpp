@@ -1,10 +1,10 @@
 #include "app/console.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+
+#include "platform/terminal.h"
 
 namespace tarsel {
 
@@ -25,7 +25,7 @@ Console& StandardConsole() {
                            std::cout.flush();
                            // Only a person at a terminal can press the key: a
                            // script's open pipe would hold the program for ever.
-                           if (isatty(STDIN_FILENO)) (void)std::getchar();
+                           if (platform::StandardInputIsTerminal()) (void)std::getchar();
                          }};
   return console;
 }

@@ -21,19 +21,15 @@ struct FolderScan {
   std::vector<std::string> matchedFiles;  // never a folder
 };
 
-// One pass over the folder, in the order the file system gives; both lists
-// come back sorted. Reading stops quietly at the first error.
-FolderScan ScanFolder(const std::string& folder, std::span<const std::string_view> extensions) {
+// Both lists sorted; a folder that cannot be read to its end gives what was
+// read of it.
+FolderScan ScanForEndings(const std::string& folder, std::span<const std::string_view> extensions) {
+  FolderEntries entries = ScanFolder(folder);
   FolderScan scan;
-  std::error_code error;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), error);
-  for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-    std::string name = it->path().filename().string();
-    std::error_code statusError;
-    if (it->is_directory(statusError)) {
-      scan.folders.push_back(std::move(name));
-    } else if (HasListedEnding(name, extensions)) {
-      scan.matchedFiles.push_back(std::move(name));
+  scan.folders = std::move(entries.folders);
+  for (std::vector<std::string>* files : {&entries.regularFiles, &entries.otherEntries}) {
+    for (std::string& name : *files) {
+      if (HasListedEnding(name, extensions)) scan.matchedFiles.push_back(std::move(name));
     }
   }
   const auto byName = [](const std::string& a, const std::string& b) { return LessIgnoreCaseThenExact(a, b); };
@@ -44,8 +40,28 @@ FolderScan ScanFolder(const std::string& folder, std::span<const std::string_vie
 
 }  // namespace
 
+FolderEntries ScanFolder(const std::string& folder) {
+  FolderEntries entries;
+  std::error_code error;
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), error);
+  for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    std::error_code statusError;
+    const fs::file_status status = it->status(statusError);
+    if (fs::is_directory(status)) {
+      entries.folders.push_back(std::move(name));
+    } else if (fs::is_regular_file(status)) {
+      entries.regularFiles.push_back(std::move(name));
+    } else {
+      entries.otherEntries.push_back(std::move(name));
+    }
+  }
+  entries.complete = !error;
+  return entries;
+}
+
 std::vector<std::string> ListFolderFiles(const std::string& folder, std::span<const std::string_view> extensions) {
-  FolderScan scan = ScanFolder(folder, extensions);
+  FolderScan scan = ScanForEndings(folder, extensions);
   std::vector<std::string> names = std::move(scan.folders);
   names.insert(names.end(), std::make_move_iterator(scan.matchedFiles.begin()),
                std::make_move_iterator(scan.matchedFiles.end()));
@@ -55,7 +71,7 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, std::span<co
 FolderImages ListFolderImages(const std::string& folder, std::string_view currentName,
                               std::span<const std::string_view> extensions) {
   FolderImages images;
-  images.names = ScanFolder(folder, extensions).matchedFiles;
+  images.names = ScanForEndings(folder, extensions).matchedFiles;
   const auto current = std::find(images.names.begin(), images.names.end(), currentName);
   if (current != images.names.end()) images.index = current - images.names.begin();
   return images;

@@ -1,4 +1,4 @@
-// Listing the photos of a folder in a fixed order, and finding the photo a
+// Reading a folder, listing its photos in a fixed order, and finding the photo a
 // number of places away from the current one (adjacent-photo navigation).
 // The folder is read anew on every call; nothing is cached.
 #pragma once
@@ -9,10 +9,21 @@
 #include <string_view>
 #include <vector>
 
+#include "app/photo_extensions.h"
+
 namespace tarsel {
 
-// The endings that adjacent-photo navigation steps through (no ".bmp").
-inline constexpr std::string_view kNavigationExtensions[] = {".jpg", ".jpeg", ".png", ".tif", ".tiff"};
+// The direct entries of a folder by kind, bare names in the order the file
+// system gives them. Links count as what they lead to; a link that leads
+// nowhere, a FIFO, a device or a socket is another entry. An empty folder
+// text reads the working folder.
+struct FolderEntries {
+  std::vector<std::string> folders;
+  std::vector<std::string> regularFiles;
+  std::vector<std::string> otherEntries;
+  bool complete = true;  // false when the folder could not be read to its end; the lists hold what was read
+};
+FolderEntries ScanFolder(const std::string& folder);
 
 // The folder's sub-folders, then its files whose names end with one of
 // `extensions` (case-folded), each group sorted by LessIgnoreCase (names that

@@ -1,11 +1,9 @@
 #include "app/log_file.h"
 
-#include <unistd.h>
-
 #include "platform/folders.h"
+#include "platform/local_time.h"
 #include "platform/private_file.h"
 #include "platform/read_only_file.h"
-#include "platform/whole_file_io.h"
 
 namespace tarsel {
 
@@ -18,12 +16,8 @@ std::string FormatLogLine(const std::tm& localTime, const std::string& message) 
 void AppendLogLine(const std::string& fileName, const std::string& message) {
   // The temporary folder may be shared with other users: a link planted under
   // the log's name is refused, and a FIFO must not block the program.
-  const int fd = platform::OpenPrivateFileForAppending(platform::GetTempFolder() + fileName);
-  if (fd < 0) return;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local)) platform::WriteAllToFile(fd, FormatLogLine(local, message));
-  close(fd);
+  if (const auto now = platform::LocalTimeNow())
+    platform::AppendToPrivateFile(platform::GetTempFolder() + fileName, FormatLogLine(*now, message));
 }
 
 std::string ReadTextFile(const std::filesystem::path& path) {

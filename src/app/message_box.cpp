@@ -8,17 +8,9 @@
 
 namespace tarsel {
 
-namespace {
-constexpr int kConversionFailed = 6;
-}  // namespace
-
 int ShowMessageBox(const std::string& text, const std::string& caption, int iconKind, int buttonKind) {
-  std::wstring wideText, wideCaption;
-  if (!Utf8ToWideInto(text.c_str(), wideText) || !Utf8ToWideInto(caption.c_str(), wideCaption))
-    return kConversionFailed;
-  // The round trip ends each text at its first zero character and replaces
-  // invalid UTF-8, which the window system would otherwise refuse.
-  return platform::ShowPlatformMessageBox({WideToUtf8(wideText), WideToUtf8(wideCaption), iconKind, buttonKind});
+  // Invalid UTF-8 would make the window system refuse the box.
+  return platform::ShowPlatformMessageBox({SanitizeUtf8(text), SanitizeUtf8(caption), iconKind, buttonKind});
 }
 
 int MessageBoxUtf8(std::string text, std::string caption) { return ShowMessageBox(text, caption, 0, 0); }

@@ -9,7 +9,8 @@ namespace tarsel {
 // Shows a blocking box. Icon kinds: 1 warning, 2 error, 3 question, any other
 // information. Button kinds: 1 OK and Cancel, 2 Yes and No, any other OK only.
 // Result: 0 OK (4 for OK in a box of button kind 3), 1 Cancel, 2 Yes, 3 No,
-// 5 any other answer, 6 when a text cannot be converted (nothing shown).
+// 5 any other answer. Each text is shown up to its first zero character, with
+// invalid UTF-8 replaced (SanitizeUtf8).
 int ShowMessageBox(const std::string& text, const std::string& caption, int iconKind, int buttonKind);
 
 // An information box with one OK button.

@@ -1,14 +1,12 @@
 #include "app/registry.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <limits>
-#include <optional>
 
 #include "app/text_conversion.h"
 #include "platform/first_time_met.h"
+#include "platform/plain_text.h"
 #include "platform/settings_store.h"
 
 namespace tarsel {
@@ -27,10 +25,6 @@ constexpr std::size_t kNarrowReadLimit = 127;
 constexpr std::size_t kWideReadLimit = 255;
 
 void ReportError(const std::string& message) { errorLogger.load()(message); }
-
-// Texts are stored the way they would pass through wide text: cut at the first
-// zero character and with invalid UTF-8 replaced.
-std::string Normalised(const std::string& text) { return WideToUtf8(Utf8ToWide(text)); }
 
 std::size_t Utf16Length(const std::string& text) {
   const std::wstring wide = Utf8ToWide(text);
@@ -55,8 +49,10 @@ void ReportWriteError(const std::string& folder, const std::error_code& error) {
   }
 }
 
+// Names and texts are stored and read the way they would pass through wide
+// text: cut at the first zero character and with invalid UTF-8 replaced.
 bool WriteValue(const std::string& folder, const std::string& name, const std::string& text) {
-  const std::error_code error = platform::WriteSettingsValue(folder, Normalised(name), Normalised(text));
+  const std::error_code error = platform::WriteSettingsValue(folder, SanitizeUtf8(name), SanitizeUtf8(text));
   if (!error) return true;
   ReportWriteError(folder, error);
   return false;
@@ -64,14 +60,14 @@ bool WriteValue(const std::string& folder, const std::string& name, const std::s
 
 std::string ReadString(const std::string& folder, const std::string& name, const std::string& defaultValue,
                        bool createIfMissing, bool writeBackIfEmpty, std::size_t readLimit) {
-  const auto stored = platform::ReadSettingsValue(folder, Normalised(name));
+  const auto stored = platform::ReadSettingsValue(folder, SanitizeUtf8(name));
   // Storing the default below creates a missing folder.
   if (!stored && !createIfMissing && !platform::SettingsKeyExists(folder)) return defaultValue;
   if (!stored || Utf16Length(*stored) > readLimit) {
     WriteValue(folder, name, defaultValue);
     return defaultValue;
   }
-  const std::string text = Normalised(*stored);
+  const std::string text = SanitizeUtf8(*stored);
   if (writeBackIfEmpty && text.empty() && !defaultValue.empty()) {
     WriteValue(folder, name, defaultValue);
     return defaultValue;
@@ -79,33 +75,13 @@ std::string ReadString(const std::string& folder, const std::string& name, const
   return text;
 }
 
-// The leading decimal number of `text` as std::stoi reads it: white space, an
-// optional sign, digits up to the first other character. nullopt when there
-// is no digit or the number does not fit in 32 bits.
-std::optional<int> ParseLeadingInt(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  // from_chars takes a minus sign but no plus; the sign is applied below on a
-  // wider type so that -2147483648 still fits.
-  long long magnitude = 0;
-  const char* first = text.data() + i;
-  const char* last = text.data() + text.size();
-  if (first == last || *first == '-' || *first == '+') return std::nullopt;
-  const auto [end, error] = std::from_chars(first, last, magnitude);
-  if (end == first) return std::nullopt;
-  if (error == std::errc::result_out_of_range) return std::nullopt;
-  const long long value = negative ? -magnitude : magnitude;
-  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return std::nullopt;
-  return static_cast<int>(value);
-}
-
 int ReadInt(const std::string& folder, const std::string& name, int defaultValue, bool createIfMissing,
             std::size_t readLimit) {
   const std::string text = ReadString(folder, name, std::to_string(defaultValue), createIfMissing, false, readLimit);
   if (text.empty()) return defaultValue;
-  if (const auto value = ParseLeadingInt(text)) return *value;
+  if (const auto value = platform::LeadingIntegerWithin(text, std::numeric_limits<int>::min(),
+                                                        std::numeric_limits<int>::max()))
+    return static_cast<int>(*value);
   // A hand-edited value that is no number must not stop the program: the
   // default takes its place, in the file too.
   WriteValue(folder, name, std::to_string(defaultValue));

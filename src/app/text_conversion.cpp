@@ -95,6 +95,14 @@ std::string WideToUtf8(const std::wstring& text) {
   return out;
 }
 
+std::string SanitizeUtf8(const std::string& text) {
+  const std::string_view input = UpToFirstZero(text);
+  std::string out;
+  out.reserve(input.size());
+  for (std::size_t i = 0; i < input.size();) AppendUtf8(out, DecodeOne(input, i));
+  return out;
+}
+
 bool Utf8ToWideInto(const char* text, std::wstring& out) {
   if (text == nullptr) return false;
   const std::wstring converted = Utf8ToWide(text);

@@ -11,6 +11,11 @@ namespace tarsel {
 std::wstring Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const std::wstring& text);
 
+// `text` as Utf8ToWide reads it, back in UTF-8: cut at its first zero
+// character, each invalid sequence replaced by U+FFFD. Valid text comes back
+// unchanged.
+std::string SanitizeUtf8(const std::string& text);
+
 // Converts a zero-terminated UTF-8 text into `out`, whose length then includes
 // one terminating zero character (only its zero-terminated contents matter).
 // False, with `out` untouched, when there is no text (a null pointer).

@@ -584,7 +584,7 @@ class PhotoEngine : public TGUIWindow {
   std::vector<std::uint8_t> ReadModelResource(std::span<const std::uint8_t> resource, const std::string& name);
 
   std::vector<std::string> modelNames;
-  std::vector<int> modelResourceIds{120, 124};
+  std::vector<int> modelResourceIds{resources::kRetouchModel, resources::kFaceSizeModel};
   // One library instance per model name, index-aligned with the names.
   std::vector<std::unique_ptr<CorvaneLibrary>> libraries;
   // Where the inference library is looked for; empty means the program's own

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/photo_extensions.h"
 #include "engine/photo_engine.h"
 #include "imagefiles/photo_probe.h"
 #include "platform/desktop_links.h"
@@ -18,7 +19,7 @@ constexpr int kErrorToastMs = 36'000'000;  // errors stay until clicked away
 platform::FileDialogRequest ImageFileRequest(PhotoEngine& engine) {
   platform::FileDialogRequest request;
   request.filterName = "Image Files";
-  request.extensions = {".jpg", ".jpeg", ".png", ".tif", ".tiff"};
+  request.extensions.assign(std::begin(kFileDialogExtensions), std::end(kFileDialogExtensions));
   request.parentWindow = platform::NativeWindowId(engine.window);
   return request;
 }

@@ -5,13 +5,13 @@
 #include <array>
 
 #include "engine/texture_slot.h"
+#include "resources/resource_ids.h"
 
 namespace tarsel {
 
 struct UiIconSet {
   // The icon resources, in the order the window loads them.
-  static constexpr std::array<int, 23> kResourceIds{118, 115, 116, 117, 119, 141, 142, 143, 144, 145, 148, 149,
-                                                    150, 151, 152, 153, 154, 121, 122, 123, 125, 130, 131};
+  static constexpr std::array kResourceIds = resources::kInterfaceIcons;
 
   // The slot of resource `resourceId`; nullptr for an id that is not an icon.
   TextureSlot* SlotFor(int resourceId) {

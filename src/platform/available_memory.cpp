@@ -3,12 +3,13 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
+
+#include "platform/plain_text.h"
 
 namespace tarsel::platform {
 namespace {
@@ -20,13 +21,8 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kNoLimitAbove = std::int64_t{1} << 60;
 
 std::optional<std::int64_t> NumberAt(std::string_view text) {
-  const auto start = text.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return std::nullopt;
-  text.remove_prefix(start);
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end == text.data()) return std::nullopt;
-  return value;
+  return LeadingIntegerWithin(std::string(text), std::numeric_limits<std::int64_t>::min(),
+                              std::numeric_limits<std::int64_t>::max());
 }
 
 // A small kernel text file whole; empty when it cannot be read.

@@ -1,10 +1,12 @@
 #include "platform/display_dpi.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
 #include <charconv>
 #include <cstdlib>
-#include <sstream>
+
+#include "platform/plain_text.h"
 
 namespace tarsel::platform {
 namespace {
@@ -13,13 +15,6 @@ namespace {
 constexpr double kMinimumDpi = 24.0;
 constexpr double kMaximumDpi = 960.0;
 constexpr long kMaximumGdkScale = 8;
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
 
 std::optional<double> ParseDpi(const std::string& text) {
   const std::string value = Trim(text);
@@ -51,14 +46,18 @@ std::optional<std::string> XResourcesOfSession() {
 }  // namespace
 
 std::optional<double> FindXftDpi(const std::string& resources) {
-  std::istringstream lines(resources);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos || Trim(line.substr(0, colon)) != "Xft.dpi") continue;
-    return ParseDpi(line.substr(colon + 1));
-  }
-  return std::nullopt;
+  // Read the X way: comments, continued lines, escapes and loose bindings
+  // ("*dpi") mean what they mean to every other X client.
+  XrmInitialize();
+  const XrmDatabase database = XrmGetStringDatabase(resources.c_str());
+  if (database == nullptr) return std::nullopt;
+  char* type = nullptr;
+  XrmValue value{};
+  std::optional<double> dpi;
+  if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr)
+    dpi = ParseDpi(std::string(value.addr));
+  XrmDestroyDatabase(database);
+  return dpi;
 }
 
 double ChooseDesktopDpi(const std::optional<std::string>& xftDpiResources, const std::optional<std::string>& gdkScale) {

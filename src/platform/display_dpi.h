@@ -10,8 +10,8 @@ namespace tarsel::platform {
 
 constexpr double kStandardDpi = 96.0;
 
-// The value of "Xft.dpi" in an X resource text (one "name:\tvalue" per line);
-// nullopt when absent or not a usable DPI.
+// The value of "Xft.dpi" in an X resource text (what xrdb loads into the
+// server: "name:\tvalue" lines); nullopt when absent or not a usable DPI.
 std::optional<double> FindXftDpi(const std::string& resources);
 
 // The DPI from the two sources, as text (nullopt when unset): a usable Xft.dpi

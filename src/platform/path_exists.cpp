@@ -7,11 +7,13 @@
 
 namespace tarsel::platform {
 
+bool MeansNotFound(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG; }
+
 bool PathExists(const std::filesystem::path& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) return true;
   const int error = errno;
-  if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return false;
+  if (MeansNotFound(error)) return false;
   throw std::filesystem::filesystem_error("exists", path, std::error_code(error, std::generic_category()));
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/file_times.h"
+#include "platform/path_exists.h"
 #include "platform/replacement_file.h"
 #include "platform/whole_file_io.h"
 
@@ -16,11 +17,9 @@ namespace {
 constexpr mode_t kOwnerOnly = 0600;
 constexpr mode_t kGroupAndOthers = 077;
 
-bool IsOwnRegularFile(const struct stat& status) { return S_ISREG(status.st_mode) && status.st_uid == geteuid(); }
-
-bool MeansNotFound(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG; }
-
 }  // namespace
+
+bool IsOwnRegularFile(const struct stat& status) { return S_ISREG(status.st_mode) && status.st_uid == geteuid(); }
 
 bool IsTrustedPrivateFile(const struct stat& status) {
   return IsOwnRegularFile(status) && (status.st_mode & kGroupAndOthers) == 0;
@@ -67,18 +66,18 @@ std::error_code WritePrivateFile(const std::filesystem::path& path, std::string_
   return ReplaceFileContents(path, bytes, ReplacedPermissions::kPrivate);
 }
 
-int OpenPrivateFileForAppending(const std::filesystem::path& path) {
+bool AppendToPrivateFile(const std::filesystem::path& path, std::string_view bytes) {
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
                       kOwnerOnly);
-  if (fd < 0) return -1;
+  if (fd < 0) return false;
   struct stat status {};
   // A file with a second name is some other file of the user's, linked here
   // by someone else: it is neither appended to nor made private.
-  if (fstat(fd, &status) == 0 && IsOwnRegularFile(status) && status.st_nlink == 1 &&
-      ((status.st_mode & kGroupAndOthers) == 0 || fchmod(fd, kOwnerOnly) == 0))
-    return fd;
+  const bool appendable = fstat(fd, &status) == 0 && IsOwnRegularFile(status) && status.st_nlink == 1 &&
+                          ((status.st_mode & kGroupAndOthers) == 0 || fchmod(fd, kOwnerOnly) == 0);
+  const bool written = appendable && !WriteAllToFile(fd, bytes);
   close(fd);
-  return -1;
+  return written;
 }
 
 }  // namespace tarsel::platform

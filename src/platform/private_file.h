@@ -18,6 +18,10 @@
 
 namespace tarsel::platform {
 
+// A regular file of this user (what `status`, taken without following a
+// link, describes).
+bool IsOwnRegularFile(const struct stat& status);
+
 // The one rule: a regular file of this user without any permission for the
 // group or others.
 bool IsTrustedPrivateFile(const struct stat& status);
@@ -44,10 +48,11 @@ std::error_code ReadPrivateFile(const std::filesystem::path& path, std::size_t m
 // replaced, never written through.
 std::error_code WritePrivateFile(const std::filesystem::path& path, std::string_view bytes);
 
-// Opens the private file at `path` for appending, creating it with mode 0600.
+// Appends `bytes` to the private file at `path`, creating it with mode 0600.
 // A file of this user that others may read or write is made 0600 first; a
-// link (a hard link too), a FIFO, another user's file or anything else gives
-// -1, as does a file that cannot be opened. The caller closes the descriptor.
-int OpenPrivateFileForAppending(const std::filesystem::path& path);
+// link (a hard link too), a FIFO, another user's file or anything else is
+// left alone and the append fails, as it does when the file cannot be opened
+// or written.
+bool AppendToPrivateFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace tarsel::platform

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/file_times.h"
+#include "platform/private_file.h"
 #include "platform/replacement_file.h"
 
 namespace tarsel::platform {
@@ -20,7 +21,7 @@ int RemoveStaleTemporaryFiles(const fs::path& folder, std::chrono::system_clock:
     const fs::path path = entry->path();
     if (!IsReplacementTemporaryName(path.filename().native())) continue;
     struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) continue;
+    if (lstat(path.c_str(), &status) != 0 || !IsOwnRegularFile(status)) continue;
     if (now - ModificationTime(status) <= kStaleTemporaryAge) continue;
     if (unlink(path.c_str()) == 0) ++removed;
   }

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "engine/photo_engine.h"
+#include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/modal_dialogs.h"
 #include "ui/own_widgets.h"
@@ -13,8 +14,6 @@
 
 namespace tarsel {
 namespace {
-
-constexpr int kSaveAsIcon = 145;
 
 void CentreNextDialog() {
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -115,8 +114,8 @@ void PhotoEngine::DrawSaveButtons() {
   }
   ImGui::SameLine(0, style.ItemInnerSpacing.x);
   ImGui::SetCursorPosY(rowY);
-  if (IconButton(IconTexture(*this, kSaveAsIcon), "##as", ImVec2(20 * s, 20 * s), 0, ImVec2(54 * s, 36 * s), -1,
-                 kTransparent, kWhite, ImVec2(0, 0), ImVec2(1, 1), ImDrawFlags_RoundCornersRight)) {
+  if (IconButton(IconTexture(*this, resources::kSaveAsIcon), "##as", ImVec2(20 * s, 20 * s), 0, ImVec2(54 * s, 36 * s),
+                 -1, kTransparent, kWhite, ImVec2(0, 0), ImVec2(1, 1), ImDrawFlags_RoundCornersRight)) {
     pendingAction = 2;  // the file chooser, after the frame
   }
   ImGui::PopStyleColor(3);

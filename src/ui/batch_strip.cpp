@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/photo_engine.h"
+#include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/own_widgets.h"
 #include "ui/texture_ids.h"
@@ -22,7 +23,6 @@
 namespace tarsel {
 namespace {
 
-constexpr int kDeleteIcon = 119;
 constexpr float kThumbnailHeight = 132;  // at UI scale 1
 constexpr float kStripFontScale = 0.7f;
 
@@ -94,8 +94,8 @@ void DrawBatchThumbnail(PhotoEngine& engine, const BatchEntries& entries, std::s
   PushButtonColours(selected ? kBlueButtons : kDimButtons);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 14 * s);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
-  IconButton(IconTexture(engine, kDeleteIcon), "##delete", ImVec2(20 * s, 20 * s), 0, ImVec2(28 * s, 28 * s), 0,
-             kTransparent, kWhite);
+  IconButton(IconTexture(engine, resources::kDeleteIcon), "##delete", ImVec2(20 * s, 20 * s), 0, ImVec2(28 * s, 28 * s),
+             0, kTransparent, kWhite);
   // The button lies on the thumbnail, so its click is the thumbnail's too:
   // a photo being deleted is not opened.
   const bool deleteClicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/photo_engine.h"
+#include "resources/resource_ids.h"
 #include "ui/keys.h"
 #include "ui/own_widgets.h"
 #include "ui/texture_ids.h"
@@ -14,8 +15,6 @@
 
 namespace tarsel {
 namespace {
-
-constexpr int kCompareIcon = 143;
 
 ImVec4 Grey(float alpha) { return ImVec4(0.9f, 0.9f, 0.9f, alpha); }
 
@@ -28,8 +27,8 @@ void PhotoEngine::DrawEditorPanel(int width, int height) {
   ImGui::Indent(6 * s);
   if (showCompareButton) {
     ImGui::BeginDisabled(batchLocked);
-    const bool pressed = IconButton(IconTexture(*this, kCompareIcon), "##Original", ImVec2(20 * s, 20 * s), 0,
-                                    ImVec2(36 * s, 36 * s), 0, compareHeld ? kAccentBlue : kDarkGrey, kWhite);
+    const bool pressed = IconButton(IconTexture(*this, resources::kCompareIcon), "##Original", ImVec2(20 * s, 20 * s),
+                                    0, ImVec2(36 * s, 36 * s), 0, compareHeld ? kAccentBlue : kDarkGrey, kWhite);
     compareHeld = pressed || ImGui::IsItemActive() || IsShortcutKeyHeld(SDL_SCANCODE_SPACE);
     const bool showTooltip = ImGui::IsItemHovered() && !ImGui::IsItemActive();
     ImGui::EndDisabled();

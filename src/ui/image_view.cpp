@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "engine/photo_engine.h"
+#include "resources/resource_ids.h"
+#include "ui/button_colours.h"
 #include "ui/frame_schedule.h"
 #include "ui/image_view_math.h"
 #include "ui/keys.h"
@@ -22,12 +24,6 @@ constexpr ImGuiWindowFlags kViewFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindo
                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
                                         ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
-constexpr int kOpenHandIcon = 130;
-constexpr int kClosedHandIcon = 131;
-constexpr int kZoomInIcon = 149;
-constexpr int kZoomOutIcon = 150;
-
-ImVec4 Rgba(int r, int g, int b, float alpha) { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, alpha); }
 
 // The wheel over the view, and Ctrl with + / = or − / - held, move the zoom
 // target; Ctrl+0 goes back to the fitted size. The new target.
@@ -80,12 +76,11 @@ void DrawZoomPopup(PhotoEngine& engine, float viewWidth, float viewHeight) {
       ImGui::BringWindowToDisplayBehind(popup, dialog);
   }
   ImGui::SetCursorPos(ImVec2(12 * s, 12 * s));
-  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(1, 1, 1, 0.1f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, Rgba(196, 204, 212, 0.35f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, Rgba(196, 204, 212, 0.35f));
+  PushButtonColours(kDimButtons);
   const ImVec2 icon(20 * s, 20 * s), frame(28 * s, 28 * s);
   // The buttons' changes are kept within 1..3 by the next frame's zoom input.
-  if (IconButton(IconTexture(engine, kZoomOutIcon), "##zoom_out", icon, 0, frame, -1, kTransparent, kWhite)) {
+  if (IconButton(IconTexture(engine, resources::kZoomOutIcon), "##zoom_out", icon, 0, frame, -1, kTransparent,
+                 kWhite)) {
     engine.zoomTarget = engine.zoomTarget - 0.5f;
   }
   ImGui::SameLine();
@@ -94,7 +89,7 @@ void DrawZoomPopup(PhotoEngine& engine, float viewWidth, float viewHeight) {
   ImGui::TextUnformatted(percent);
   ImGui::SameLine();
   ImGui::SetCursorPosY(lineY);
-  if (IconButton(IconTexture(engine, kZoomInIcon), "##zoom_in", icon, 0, frame, -1, kTransparent, kWhite)) {
+  if (IconButton(IconTexture(engine, resources::kZoomInIcon), "##zoom_in", icon, 0, frame, -1, kTransparent, kWhite)) {
     engine.zoomTarget = engine.zoomTarget + 0.5f;
   }
   ImGui::PopStyleColor(3);
@@ -131,12 +126,12 @@ void HandleViewPointer(PhotoEngine& engine, float drawnZoom, float& scrollX, flo
     scrollX += pointer.lastX - m.x;
     scrollY += pointer.lastY - m.y;
     pointer.strokeContinues = false;
-    DrawCursorIcon(engine, kClosedHandIcon, m, h);
+    DrawCursorIcon(engine, resources::kClosedHandIcon, m, h);
   } else if (tool == kMaskToolPan && right && engine.BatchState() == kBatchIdle) {
     paintUnderMouse();
     drawRing();
   } else if (tool == kMaskToolPan) {
-    DrawCursorIcon(engine, kOpenHandIcon, m, h);
+    DrawCursorIcon(engine, resources::kOpenHandIcon, m, h);
     pointer.strokeContinues = false;
   } else if (left || right) {
     paintUnderMouse();

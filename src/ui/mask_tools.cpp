@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/photo_engine.h"
+#include "resources/resource_ids.h"
 #include "ui/item_notes.h"
 #include "ui/keys.h"
 #include "ui/own_widgets.h"
@@ -14,10 +15,6 @@
 namespace tarsel {
 namespace {
 
-constexpr int kPanIcon = 115;
-constexpr int kBrushIcon = 116;
-constexpr int kEraserIcon = 117;
-constexpr int kInvertIcon = 118;
 constexpr int kMinBrushRadius = 1;
 constexpr int kMaxBrushRadius = 100;
 
@@ -35,20 +32,21 @@ void PhotoEngine::DrawToolBar() {
   // The tool keys act once per press: a held key would otherwise ask for a
   // new pass of the processing in every frame.
   const int tool = maskTool;
-  if (toolButton(kPanIcon, "##zoom", tool == kMaskToolPan, "Pan & Zoom") || IsShortcutKeyPressed(SDL_SCANCODE_Z)) {
+  if (toolButton(resources::kPanZoomIcon, "##zoom", tool == kMaskToolPan, "Pan & Zoom") ||
+      IsShortcutKeyPressed(SDL_SCANCODE_Z)) {
     maskTool = kMaskToolPan;
     viewChanged = true;
   }
   if (BatchState() != kBatchIdle || !maskToolsAvailable) return;
 
   const bool ctrl = ImGui::GetIO().KeyCtrl;
-  if (toolButton(kBrushIcon, "##brush", tool == kMaskToolBrush, "Brush (Ctrl + click to fill mask)") ||
+  if (toolButton(resources::kBrushIcon, "##brush", tool == kMaskToolBrush, "Brush (Ctrl + click to fill mask)") ||
       IsShortcutKeyPressed(SDL_SCANCODE_B)) {
     maskTool = kMaskToolBrush;
     if (ctrl) FillMask(255);
     viewChanged = true;
   }
-  if (toolButton(kEraserIcon, "##eraser", tool == kMaskToolEraser, "Eraser (Ctrl + click to erase mask)") ||
+  if (toolButton(resources::kEraserIcon, "##eraser", tool == kMaskToolEraser, "Eraser (Ctrl + click to erase mask)") ||
       IsShortcutKeyPressed(SDL_SCANCODE_E)) {
     maskTool = kMaskToolEraser;
     if (ctrl) FillMask(0);
@@ -64,7 +62,8 @@ void PhotoEngine::DrawToolBar() {
     }
     brushRadius = std::clamp(brushRadius, kMinBrushRadius, kMaxBrushRadius);
   }
-  if (toolButton(kInvertIcon, "##swap", false, "Invert mask") || IsShortcutKeyPressed(SDL_SCANCODE_S)) InvertMask();
+  if (toolButton(resources::kInvertMaskIcon, "##swap", false, "Invert mask") || IsShortcutKeyPressed(SDL_SCANCODE_S))
+    InvertMask();
 }
 
 void PhotoEngine::PaintMask(int x, int y, bool continueStroke) {

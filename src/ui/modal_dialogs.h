@@ -11,7 +11,4 @@ constexpr ImGuiWindowFlags kModalDialogFlags = ImGuiWindowFlags_NoTitleBar | ImG
                                                ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
                                                ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize;
 
-// The icon of the cross that closes a dialog.
-constexpr int kDialogCloseIcon = 148;
-
 }  // namespace tarsel

@@ -10,6 +10,7 @@
 #include "engine/photo_engine.h"
 #include "online/service_hosts.h"
 #include "platform/desktop_links.h"
+#include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/dialog_header.h"
 #include "ui/modal_dialogs.h"
@@ -88,7 +89,7 @@ void PhotoEngine::DrawNotHappyPopup() {
   bool disabled = sending;
   if (disabled) ImGui::BeginDisabled();
 
-  DrawDialogHeader(HeadingFont(fonts), "Not happy?", IconTexture(*this, kDialogCloseIcon), static_cast<int>(width),
+  DrawDialogHeader(HeadingFont(fonts), "Not happy?", IconTexture(*this, resources::kCloseIcon), static_cast<int>(width),
                    [] { ImGui::CloseCurrentPopup(); }, 24 * s);
   DrawConsent(*this);
 

@@ -16,6 +16,7 @@
 #include "platform/embedded_resources.h"
 #include "platform/termination_signals.h"
 #include "platform/user_locale.h"
+#include "resources/resource_ids.h"
 #include "ui/frame_loop.h"
 #include "ui/monitor_tracker.h"
 #include "ui/window_frame.h"
@@ -24,12 +25,11 @@
 namespace tarsel {
 namespace {
 
-constexpr int kWindowIconResource = 114;
 constexpr int kMinimumWindowWidth = 1280;
 constexpr int kMinimumWindowHeight = 720;
 
 void SetWindowIcon(SDL_Window* window) {
-  const auto bytes = platform::FindEmbeddedResource(kWindowIconResource);
+  const auto bytes = platform::FindEmbeddedResource(resources::kWindowIcon);
   if (bytes.empty()) return;
   std::vector<unsigned char> rgba;
   unsigned width = 0, height = 0;

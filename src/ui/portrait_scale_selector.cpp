@@ -7,6 +7,7 @@
 
 #include "engine/photo_engine.h"
 #include "engine/tile_count.h"
+#include "resources/resource_ids.h"
 #include "ui/own_widgets.h"
 #include "ui/texture_ids.h"
 #include "ui/toasts.h"
@@ -14,21 +15,16 @@
 namespace tarsel {
 namespace {
 
-constexpr int kCloseUpIcon = 121;
-constexpr int kHalfLengthIcon = 122;
-constexpr int kFullLengthIcon = 123;
-constexpr int kAutomaticIcon = 125;
-
 int ClassIcon(int portraitClass) {
-  return portraitClass == kPortraitHalfLength   ? kHalfLengthIcon
-         : portraitClass == kPortraitFullLength ? kFullLengthIcon
-                                                : kCloseUpIcon;
+  return portraitClass == kPortraitHalfLength   ? resources::kHalfLengthIcon
+         : portraitClass == kPortraitFullLength ? resources::kFullLengthIcon
+                                                : resources::kCloseUpIcon;
 }
 
 }  // namespace
 
 int AutoPortraitScaleIcon(float faceSize) {
-  return faceSize > 0.001 ? ClassIcon(PortraitClassOf(faceSize)) : kAutomaticIcon;
+  return faceSize > 0.001 ? ClassIcon(PortraitClassOf(faceSize)) : resources::kAutomaticIcon;
 }
 
 bool PhotoEngine::DrawPortraitScaleSelector(int) {
@@ -54,14 +50,14 @@ bool PhotoEngine::DrawPortraitScaleSelector(int) {
     ImGui::SameLine(0, 1);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0);
   }
-  choice(kCloseUpIcon, "##face1", 1, square, 0,
+  choice(resources::kCloseUpIcon, "##face1", 1, square, 0,
          automaticOffered ? ImDrawFlags_RoundCornersNone : ImDrawFlags_RoundCornersLeft);
   ImGui::SameLine(0, 1);
   if (!automaticOffered) ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0);
-  choice(kHalfLengthIcon, "##face2", 2, square, 0, ImDrawFlags_RoundCornersNone);
+  choice(resources::kHalfLengthIcon, "##face2", 2, square, 0, ImDrawFlags_RoundCornersNone);
   ImGui::PopStyleVar();
   ImGui::SameLine(0, 1);
-  choice(kFullLengthIcon, "##face3", 3, square, static_cast<int>(ImGui::GetStyle().FrameRounding),
+  choice(resources::kFullLengthIcon, "##face3", 3, square, static_cast<int>(ImGui::GetStyle().FrameRounding),
          ImDrawFlags_RoundCornersRight);
   ImGui::SameLine();
   // Only a change moves the value that "Cancel the change" goes back to.

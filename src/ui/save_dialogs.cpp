@@ -9,6 +9,7 @@
 
 #include "app/path_functions.h"
 #include "engine/photo_engine.h"
+#include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/dialog_header.h"
 #include "ui/modal_dialogs.h"
@@ -52,7 +53,7 @@ std::string SaveConfirmationText(bool forBatch, const std::filesystem::path& out
 
 void PhotoEngine::DrawOverwriteDialog() {
   const float s = uiScale;
-  DrawDialogHeader(TitleFont(fonts), "Are you sure?", IconTexture(*this, kDialogCloseIcon),
+  DrawDialogHeader(TitleFont(fonts), "Are you sure?", IconTexture(*this, resources::kCloseIcon),
                    static_cast<int>(12 * s * 3 + 520 * s), [] { ImGui::CloseCurrentPopup(); }, 12 * s);
 
   const bool forBatch = BatchState() != kBatchIdle;

@@ -9,6 +9,7 @@
 #include "app/registry.h"
 #include "app/text_conversion.h"
 #include "engine/photo_engine.h"
+#include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/dialog_header.h"
 #include "ui/modal_dialogs.h"
@@ -19,8 +20,6 @@
 
 namespace tarsel {
 namespace {
-
-constexpr int kSettingsIcon = 141;
 
 const CorvaneLibrary* LibraryAt(const PhotoEngine& engine, std::size_t index) {
   return index < engine.libraries.size() ? engine.libraries[index].get() : nullptr;
@@ -54,8 +53,8 @@ void StoreDeviceChoice(PhotoEngine& engine) {
 bool PhotoEngine::DrawMenuBar() {
   const float s = uiScale;
   ImGui::SetCursorPos(ImVec2(12 * s, ImGui::GetWindowHeight() - 36 * s - 12 * s + (36 * s - 28 * s) / 2));
-  if (IconButton(IconTexture(*this, kSettingsIcon), "##settings", ImVec2(20 * s, 20 * s), 0, ImVec2(36 * s, 28 * s),
-                 static_cast<int>(ImGui::GetStyle().FrameRounding), kTransparent, kWhite)) {
+  if (IconButton(IconTexture(*this, resources::kSettingsIcon), "##settings", ImVec2(20 * s, 20 * s), 0,
+                 ImVec2(36 * s, 28 * s), static_cast<int>(ImGui::GetStyle().FrameRounding), kTransparent, kWhite)) {
     // Built once per opening: the dialog shows it until it is opened again.
     systemInfoText = BuildSystemInfoText();
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -90,7 +89,7 @@ std::string PhotoEngine::BuildSystemInfoText() {
 void PhotoEngine::DrawSettingsDialog() {
   const float s = uiScale;
   const float formWidth = 520 * s;
-  DrawDialogHeader(TitleFont(fonts), "Settings", IconTexture(*this, kDialogCloseIcon),
+  DrawDialogHeader(TitleFont(fonts), "Settings", IconTexture(*this, resources::kCloseIcon),
                    static_cast<int>(36 * s + formWidth), [] { ImGui::CloseCurrentPopup(); }, 12 * s);
   DrawAboutForm(formWidth, productDescriptor.name, WideToUtf8(versionText), HeadingFont(fonts), SecondFont(fonts));
   ImGui::Dummy(ImVec2(0, ImGui::GetStyle().WindowPadding.y / s));

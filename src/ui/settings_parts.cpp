@@ -7,6 +7,7 @@
 #include <cfloat>
 
 #include "engine/photo_engine.h"
+#include "platform/plain_text.h"
 #include "ui/button_colours.h"
 #include "ui/item_notes.h"
 #include "ui/own_widgets.h"
@@ -83,7 +84,7 @@ void DrawCell(const std::vector<std::string>& cells, std::size_t column, float t
 
 TextTable SplitTextTable(const std::string& text) {
   TextTable table;
-  const std::string trimmed = TrimString(text);
+  const std::string trimmed = platform::Trim(text);
   if (trimmed.empty()) return table;
   for (const std::string& line : SplitString(trimmed, '\n')) table.rows.push_back(SplitString(line, '\t'));
   table.columns = std::min(static_cast<int>(table.rows.front().size()), kMaxTableColumns);

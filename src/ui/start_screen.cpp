@@ -8,6 +8,8 @@
 #include "engine/photo_engine.h"
 #include "online/service_hosts.h"
 #include "platform/desktop_links.h"
+#include "resources/resource_ids.h"
+#include "ui/button_colours.h"
 #include "ui/item_notes.h"
 #include "ui/own_widgets.h"
 #include "ui/texture_ids.h"
@@ -15,8 +17,6 @@
 namespace tarsel {
 namespace {
 
-constexpr int kDropIcon = 142;
-constexpr int kBatchIcon = 151;
 constexpr int kOpenDialogAction = 3;
 
 // The icon at the cursor, or the room it takes when it is not loaded.
@@ -48,7 +48,7 @@ void DrawDropZone(PhotoEngine& engine, int width, int height, const ImVec2& cent
                  6 * s, 2 * s, ImGui::GetColorU32(kLightGrey));
 
   ImGui::SetCursorPos(ImVec2(centre.x - 30 * s, centre.y - 100 * s));
-  DrawIcon(engine, kDropIcon, 60 * s);
+  DrawIcon(engine, resources::kDropZoneIcon, 60 * s);
   CentredText("Drop Images or Folder", centre.x, centre.y - 30 * s);
 
   ImGui::SetCursorPos(ImVec2(centre.x - 160 * s, centre.y + 20 * s));
@@ -64,7 +64,7 @@ void DrawDropZone(PhotoEngine& engine, int width, int height, const ImVec2& cent
   ImGui::SetCursorPosX(centre.x - ImGui::CalcTextSize("Check out Lumevo video tutorials").x / 2);
   ImGui::TextUnformatted("Check out");
   ImGui::SameLine();
-  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(30 / 255.0f, 30 / 255.0f, 30 / 255.0f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_Button, Rgba(30, 30, 30, 255));
   ImGui::PushStyleColor(ImGuiCol_Text, kAccentBlue);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemInnerSpacing, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
@@ -89,7 +89,7 @@ void DrawBatchPrompt(PhotoEngine& engine, const ImVec2& centre) {
   NoteItem("##batch prompt");
 
   ImGui::SetCursorPos(ImVec2(centre.x - 30 * s, top - 60 * s - gap));
-  DrawIcon(engine, kBatchIcon, 60 * s);
+  DrawIcon(engine, resources::kStartIcon, 60 * s);
   NoteItem("##batch icon");
 
   ImGui::SetCursorPos(ImVec2(centre.x - 160 * s, top + ImGui::GetFontSize() + gap));

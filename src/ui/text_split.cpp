@@ -13,11 +13,4 @@ std::vector<std::string> SplitString(const std::string& text, char separator) {
   return parts;
 }
 
-std::string TrimString(const std::string& text) {
-  constexpr const char* kBlanks = " \r\t\n";
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 }  // namespace tarsel

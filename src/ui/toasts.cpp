@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/photo_engine.h"
+#include "resources/resource_ids.h"
+#include "ui/button_colours.h"
 #include "ui/texture_ids.h"
 #include "ui/ui_scale.h"
 
@@ -23,13 +25,12 @@ struct KindLook {
 };
 
 KindLook LookOf(int kind) {
-  auto rgb = [](int r, int g, int b) { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f); };
   switch (kind) {
-    case kToastSuccess: return {rgb(26, 168, 0), 154};
-    case kToastWarning: return {rgb(255, 136, 51), 153};
-    case kToastError: return {rgb(183, 0, 55), 152};
-    case kToastInfo: return {rgb(0, 122, 255), 153};
-    default: return {rgb(196, 204, 212), 0};
+    case kToastSuccess: return {Rgba(26, 168, 0, 255), resources::kSuccessIcon};
+    case kToastWarning: return {Rgba(255, 136, 51, 255), resources::kWarningIcon};
+    case kToastError: return {Rgba(183, 0, 55, 255), resources::kErrorIcon};
+    case kToastInfo: return {Rgba(0, 122, 255, 255), resources::kWarningIcon};
+    default: return {Rgba(196, 204, 212, 255), 0};
   }
 }
 

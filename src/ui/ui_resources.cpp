@@ -4,6 +4,7 @@
 #include "engine/photo_engine.h"
 #include "platform/display_dpi.h"
 #include "platform/embedded_resources.h"
+#include "resources/resource_ids.h"
 #include "ui/ui_scale.h"
 
 namespace tarsel {
@@ -14,20 +15,13 @@ constexpr ImWchar kWideGlyphRanges[] = {0x0020, 0x00FF, 0x0400, 0x044F, 0x2000, 
 constexpr ImWchar kBasicGlyphRanges[] = {0x0020, 0x00FF, 0x0400, 0x044F, 0x2000, 0x206F, 0};
 constexpr ImWchar kIconGlyphRanges[] = {0xF000, 0xF950, 0};
 
-// Resources of the text fonts, in the order the screens select them.
-constexpr int kRegularFont = 101;
-constexpr int kBoldFont = 146;
-constexpr int kHeadingFont = 147;
-// The icon font is program data rather than one of the numbered resources.
-constexpr int kIconFontData = 1000;
-
 ImVec4 Grey(float level, float alpha) { return ImVec4(level / 255.0f, level / 255.0f, level / 255.0f, alpha); }
 ImVec4 WithAlpha(ThemeColor c, float alpha) { return ImVec4(c.r, c.g, c.b, alpha); }
 
 // Merges the icon font's glyphs into the last font added, at 18 pixels.
 void AddIconFont(float scale) {
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  const auto bytes = platform::FindEmbeddedResource(kIconFontData);
+  const auto bytes = platform::FindEmbeddedResource(resources::kIconFont);
   // Merging needs a font to merge into.
   if (bytes.empty() || atlas.Fonts.empty()) return;
   ImFontConfig config;
@@ -94,10 +88,11 @@ void PhotoEngine::ApplyColorTheme() {
 }
 
 void PhotoEngine::LoadFonts(float scale) {
-  // A missing font is skipped; ImGui's own font serves when none was added.
-  AddUiFont(platform::FindEmbeddedResource(kRegularFont), scale, fonts, 18.0f, true);
-  AddUiFont(platform::FindEmbeddedResource(kBoldFont), scale, fonts, 18.0f, true);
-  AddUiFont(platform::FindEmbeddedResource(kHeadingFont), scale, fonts, 32.0f, false);
+  // In the order the screens select them. A missing font is skipped; ImGui's
+  // own font serves when none was added.
+  AddUiFont(platform::FindEmbeddedResource(resources::kRegularFont), scale, fonts, 18.0f, true);
+  AddUiFont(platform::FindEmbeddedResource(resources::kBoldFont), scale, fonts, 18.0f, true);
+  AddUiFont(platform::FindEmbeddedResource(resources::kHeadingFont), scale, fonts, 32.0f, false);
 }
 
 void PhotoEngine::LoadUiResources() {

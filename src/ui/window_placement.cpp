@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <limits>
-#include <stdexcept>
 
 #include "app/registry.h"
 #include "engine/photo_engine.h"
+#include "platform/plain_text.h"
 
 namespace tarsel {
 namespace {
@@ -50,12 +50,10 @@ std::string DefaultResolutionText(bool automaticOffered) { return automaticOffer
 
 std::optional<int> ParseResolution(const std::string& text, bool automaticOffered) {
   if (text.empty()) return -1;
-  int value = 0;
-  try {
-    value = std::stoi(text);
-  } catch (const std::logic_error&) {  // invalid_argument and out_of_range
-    return std::nullopt;
-  }
+  const auto number =
+      platform::LeadingIntegerWithin(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  if (!number) return std::nullopt;
+  int value = static_cast<int>(*number);
   if (!automaticOffered && value == 0) value = 3;
   return static_cast<int>(std::clamp(static_cast<float>(value), 0.0f, 3.0f));
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "test_support/test_environment.h"
@@ -26,6 +29,26 @@ class FolderListing : public ::testing::Test {
 
   test::ScratchFolder folder{"listing"};
 };
+
+TEST_F(FolderListing, ScanSortsEntriesByWhatTheyAreAndSaysWhetherItReadThemAll) {
+  fs::create_directory_symlink(folder / "Sub", folder / "to-sub");
+  fs::create_symlink(folder / "B.jpg", folder / "to-b.jpg");
+  fs::create_symlink(folder / "gone.jpg", folder / "broken.jpg");
+  ASSERT_EQ(mkfifo((folder / "fifo.jpg").c_str(), 0600), 0);
+  FolderEntries entries = ScanFolder(folder.path().string());
+  for (auto* names : {&entries.folders, &entries.regularFiles, &entries.otherEntries})
+    std::sort(names->begin(), names->end());
+  EXPECT_EQ(entries.folders, (Names{"Sub", "old.jpg", "to-sub"}));
+  EXPECT_EQ(entries.regularFiles, (Names{"B.jpg", "a.PNG", "c.bmp", "to-b.jpg", "x.txt"}));
+  EXPECT_EQ(entries.otherEntries, (Names{"broken.jpg", "fifo.jpg"}));
+  EXPECT_TRUE(entries.complete);
+
+  for (const std::string& unreadable : {In("missing"), In("B.jpg")}) {
+    const FolderEntries none = ScanFolder(unreadable);
+    EXPECT_FALSE(none.complete) << unreadable;
+    EXPECT_TRUE(none.folders.empty() && none.regularFiles.empty() && none.otherEntries.empty()) << unreadable;
+  }
+}
 
 TEST_F(FolderListing, ListsSubFoldersThenMatchingFilesEachSorted) {
   EXPECT_EQ(ListFolderFiles(folder.path().string(), kNavigationExtensions),

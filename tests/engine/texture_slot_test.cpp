@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/photo_engine.h"
+#include "resources/resource_ids.h"
 
 namespace tarsel {
 namespace {
@@ -286,11 +287,11 @@ TEST_F(EngineTextures, ReleaseTexturesEmptiesEverySlotAndTheList) {
   engine.UploadTexture(pixels.data(), engine.processedTexture, 4, 4);
   engine.UploadTexture(pixels.data(), engine.processedTexture, 4, 4);
   engine.UploadTexture(pixels.data(), engine.unprocessedTexture, 4, 4);
-  engine.UploadTexture(pixels.data(), *engine.iconTextures.SlotFor(152), 4, 4);
+  engine.UploadTexture(pixels.data(), *engine.iconTextures.SlotFor(resources::kErrorIcon), 4, 4);
   engine.ReleaseTextures();
   EXPECT_TRUE(engine.processedTexture.Empty());
   EXPECT_TRUE(engine.unprocessedTexture.Empty());
-  EXPECT_TRUE(engine.iconTextures.SlotFor(152)->Empty());
+  EXPECT_TRUE(engine.iconTextures.SlotFor(resources::kErrorIcon)->Empty());
   EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 0u);
   engine.ReleaseTextures();  // nothing left: nothing happens
   EXPECT_EQ(engine.iconTextures.SlotFor(999), nullptr);

@@ -5,6 +5,7 @@
 #include "engine/photo_creator.h"
 #include "inference_test_support.h"
 #include "platform/embedded_resources.h"
+#include "resources/resource_ids.h"
 #include "test_support/child_process.h"
 #include "test_support/test_environment.h"
 
@@ -38,8 +39,8 @@ TEST(RealLibrary, TheToolStartsWithBothModelsAndListsTheOpenClDevice) {
   EXPECT_FALSE(engine.libraries[1]->GetModelInformation("Lumevo Tarsel", 0).empty());
   ASSERT_TRUE(engine.LoadModels(3, false)) << engine.PeekPendingError().text;
   EXPECT_EQ(engine.predictor.modelLoadState, 0);
-  EXPECT_EQ(engine.modelBlobs[0].size(), platform::FindEmbeddedResource(120).size());
-  EXPECT_EQ(engine.modelBlobs[1].size(), platform::FindEmbeddedResource(124).size());
+  EXPECT_EQ(engine.modelBlobs[0].size(), platform::FindEmbeddedResource(resources::kRetouchModel).size());
+  EXPECT_EQ(engine.modelBlobs[1].size(), platform::FindEmbeddedResource(resources::kFaceSizeModel).size());
   EXPECT_FALSE(engine.libraries[0]->GetModelInformation("Lumevo Tarsel", 0).empty());
   EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
 }

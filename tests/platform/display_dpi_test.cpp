@@ -13,6 +13,11 @@ TEST(DisplayDpi, XftDpiFromTheResourceText) {
   EXPECT_EQ(FindXftDpi("Xft.dpi:\t0\n"), std::nullopt);
   EXPECT_EQ(FindXftDpi("Xft.dpi:\t100000\n"), std::nullopt);
   EXPECT_EQ(FindXftDpi("XXft.dpi:\t144\n"), std::nullopt);
+  // Read as every X client reads it.
+  EXPECT_EQ(FindXftDpi("! Xft.dpi:\t200\nXft.hinting:\t1\n"), std::nullopt);  // a comment
+  EXPECT_EQ(FindXftDpi("Xft*dpi:\t120\n"), 120.0);                             // a loose binding
+  EXPECT_EQ(FindXftDpi("Xft.dpi:\t1\\\n44\n"), 144.0);                        // a continued line
+  EXPECT_EQ(FindXftDpi("Xft.dpi:\t144 \r\n"), 144.0);
 }
 
 TEST(DisplayDpi, XftDpiThenGdkScaleThenStandard) {

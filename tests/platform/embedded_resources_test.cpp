@@ -4,17 +4,18 @@
 
 #include <string>
 
+#include "resources/resource_ids.h"
 namespace tarsel::platform {
 namespace {
 
 // The UI fonts are TrueType files: they start with the sfnt version 0x00010000.
 TEST(EmbeddedResources, FontsAreTheRealTrueTypeFiles) {
-  for (int id : {101, 146}) {
+  for (int id : {resources::kRegularFont, resources::kBoldFont}) {
     auto bytes = FindEmbeddedResource(id);
     ASSERT_GT(bytes.size(), 100000u) << id;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), 4), std::string("\0\1\0\0", 4)) << id;
   }
-  EXPECT_NE(FindEmbeddedResource(101).data(), FindEmbeddedResource(146).data());
+  EXPECT_NE(FindEmbeddedResource(resources::kRegularFont).data(), FindEmbeddedResource(resources::kBoldFont).data());
 }
 
 TEST(EmbeddedResources, UnknownIdIsEmpty) {

@@ -10,6 +10,7 @@
 
 #include "engine/photo_creator.h"
 #include "test_support/screen_harness.h"
+#include "ui/button_colours.h"
 #include "ui/dialog_header.h"
 #include "ui/frame_schedule.h"
 #include "ui/spinner.h"
@@ -458,16 +459,28 @@ TEST(DialogHeader, CloseButtonAtTheRightEndRunsTheCloseAction) {
   EXPECT_EQ(closes, 1);
 }
 
-TEST(TextSplit, SplitAndTrim) {
+// The screens write their colours as 8-bit values, alpha included: the
+// veils of the dim and "Start over" buttons are a tenth, a quarter, 0.35 and
+// a half of full cover.
+TEST(Rgba, AlphaIsOnTheSameEightBitScaleAsTheColour) {
+  const struct {
+    float alpha8;
+    float expected;
+  } cases[] = {{25.5f, 0.1f}, {63.75f, 0.25f}, {89.25f, 0.35f}, {127.5f, 0.5f}, {255, 1.0f}, {0, 0.0f}};
+  for (const auto& c : cases) {
+    const ImVec4 colour = Rgba(196, 204, 212, c.alpha8);
+    EXPECT_EQ(colour.w, c.expected) << c.alpha8;
+    EXPECT_EQ(colour.x, 196 / 255.0f);
+    EXPECT_EQ(colour.z, 212 / 255.0f);
+  }
+}
+
+TEST(TextSplit, EverySeparatorCuts) {
   using Parts = std::vector<std::string>;
   EXPECT_EQ(SplitString("Device used\tPortable\tcpu\t", '\t'), (Parts{"Device used", "Portable", "cpu", ""}));
   EXPECT_EQ(SplitString("", '\t'), (Parts{""}));
   EXPECT_EQ(SplitString("\t", '\t'), (Parts{"", ""}));
   EXPECT_EQ(SplitString("one", '\n'), (Parts{"one"}));
-  EXPECT_EQ(TrimString(" \tModel memory 42\r\n"), "Model memory 42");
-  EXPECT_EQ(TrimString(" \r\t\n"), "");
-  EXPECT_EQ(TrimString(""), "");
-  EXPECT_EQ(TrimString("a"), "a");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/photo_engine.h"
+#include "resources/resource_ids.h"
 #include "test_support/screen_harness.h"
 
 namespace tarsel {
@@ -118,7 +119,7 @@ TEST(Toasts, AnIconStandsBesideATextWithoutTitle) {
     }
     return false;
   };
-  const Texture* successIcon = engine.iconTextures.SlotFor(154)->Peek();
+  const Texture* successIcon = engine.iconTextures.SlotFor(resources::kSuccessIcon)->Peek();
   ASSERT_NE(successIcon, nullptr);
   EXPECT_TRUE(drawsTexture(toasts[0], successIcon));
   EXPECT_FALSE(drawsTexture(toasts[1], successIcon));  // plain toasts have none

@@ -9,6 +9,7 @@
 
 #include "engine/photo_engine.h"
 #include "platform/embedded_resources.h"
+#include "resources/resource_ids.h"
 #include "test_support/child_process.h"
 #include "test_support/screen_harness.h"
 #include "test_support/test_environment.h"
@@ -61,10 +62,10 @@ TEST(UiResources, EveryIconIsLoadedOnceAndASecondLoadChangesNothing) {
     ASSERT_NE(icon, nullptr) << id;
     EXPECT_GE(icon->Width(), 24) << id;  // drawn at twice the size the screens use
   }
-  const Texture* before = engine.iconTextures.SlotFor(148)->Peek();
+  const Texture* before = engine.iconTextures.SlotFor(resources::kCloseIcon)->Peek();
   const int fonts = ImGui::GetIO().Fonts->Fonts.Size;
   engine.LoadUiResources();
-  EXPECT_EQ(engine.iconTextures.SlotFor(148)->Peek(), before);
+  EXPECT_EQ(engine.iconTextures.SlotFor(resources::kCloseIcon)->Peek(), before);
   EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, fonts);
   EXPECT_EQ(engine.fonts.size(), 3u);
 }
@@ -89,7 +90,7 @@ TEST(UiResources, TheIconScriptReproducesTheCommittedIcons) {
   EXPECT_EQ(compared, static_cast<int>(UiIconSet::kResourceIds.size()) + 1);
   std::vector<unsigned char> rgba;
   unsigned width = 0, height = 0;
-  const auto window = platform::FindEmbeddedResource(114);
+  const auto window = platform::FindEmbeddedResource(resources::kWindowIcon);
   ASSERT_EQ(lodepng::decode(rgba, width, height, window.data(), window.size()), 0u);
   EXPECT_EQ(width, 128u);
 }

@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "engine/photo_creator.h"
 #include "frame_dump.h"
+#include "resources/resource_ids.h"
 #include "ui/dialog_header.h"
 #include "ui/own_widgets.h"
 #include "ui/spinner.h"
@@ -61,7 +62,11 @@ class GalleryEngine : public PhotoCreator {
 
   void DrawIcons(float s) {
     for (const int id : UiIconSet::kResourceIds) {
-      const float size = id == 142 || id == 151 ? 60 * s : id >= 152 && id <= 154 ? 12 * s : id == 130 || id == 131 ? 24 * s : 20 * s;
+      using namespace resources;
+      const float size = id == kDropZoneIcon || id == kStartIcon                        ? 60 * s
+                         : id == kErrorIcon || id == kWarningIcon || id == kSuccessIcon ? 12 * s
+                         : id == kOpenHandIcon || id == kClosedHandIcon                 ? 24 * s
+                                                                                        : 20 * s;
       ImGui::BeginGroup();
       ImGui::Image(IconTexture(*this, id), ImVec2(size, size));
       ImGui::Text("%d", id);
@@ -84,7 +89,7 @@ class GalleryEngine : public PhotoCreator {
     IconButton(nullptr, "Save", ImVec2(0, 0), 0, ImVec2(90 * s - 2 * ImGui::GetStyle().FramePadding.x, 36 * s), -1,
                kTransparent, kWhite, ImVec2(0, 0), ImVec2(1, 1), ImDrawFlags_RoundCornersLeft);
     ImGui::SameLine(0, ImGui::GetStyle().ItemInnerSpacing.x);
-    IconButton(IconTexture(*this, 145), "##as", ImVec2(20 * s, 20 * s), 0, ImVec2(54 * s, 36 * s), -1, kTransparent,
+    IconButton(IconTexture(*this, resources::kSaveAsIcon), "##as", ImVec2(20 * s, 20 * s), 0, ImVec2(54 * s, 36 * s), -1, kTransparent,
                kWhite, ImVec2(0, 0), ImVec2(1, 1), ImDrawFlags_RoundCornersRight);
     ImGui::PopStyleColor(3);
     ImGui::SameLine();
@@ -119,7 +124,7 @@ class GalleryEngine : public PhotoCreator {
     ImGui::PopStyleColor();
     ImGui::SameLine();
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 6 * s);
-    RoundedImage("##image_rounded0", IconTexture(*this, 121), ImVec2(132 * s, 132 * s), ImVec2(0, 0), ImVec2(1, 1),
+    RoundedImage("##image_rounded0", IconTexture(*this, resources::kCloseUpIcon), ImVec2(132 * s, 132 * s), ImVec2(0, 0), ImVec2(1, 1),
                  kWhite, kAccentBlue);
     ImGui::PopStyleVar(2);
     ImGui::SameLine();
@@ -130,7 +135,7 @@ class GalleryEngine : public PhotoCreator {
     ImGui::SetCursorPos(ImVec2(24 * s, panel.y + 12 * s));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(16 / 255.0f, 16 / 255.0f, 16 / 255.0f, 1));
     ImGui::BeginChild("##dialog", ImVec2(556 * s, 80 * s));
-    DrawDialogHeader(fonts.size() > 1 ? fonts[1] : nullptr, "Are you sure?", IconTexture(*this, 148),
+    DrawDialogHeader(fonts.size() > 1 ? fonts[1] : nullptr, "Are you sure?", IconTexture(*this, resources::kCloseIcon),
                      static_cast<int>(556 * s), [] {}, 12 * s);
     ImGui::EndChild();
     ImGui::PopStyleColor();
