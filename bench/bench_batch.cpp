@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/command_line_mode.h"
-#include "batch/batch_thread.h"
+#include "engine/batch_thread.h"
 #include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
 #include "peak_memory.h"
@@ -177,7 +177,7 @@ void BM_BatchRunLoadAndSave24MP(benchmark::State& state) {
     ListPhotos(engine);
     engine.batchQueue.SetOutputFolder(Folder().output());
     RunBatch(engine);
-    if (engine.batchQueue.state != kBatchComplete) state.SkipWithError("the batch did not complete");
+    if (engine.batchQueue.state != BatchState::kComplete) state.SkipWithError("the batch did not complete");
     peak = std::max(peak, meter.BytesPerPixel());
   }
   state.SetItemsProcessed(state.iterations() * kPhotos);
@@ -188,7 +188,7 @@ void BM_BatchRunLoadAndSave24MP(benchmark::State& state) {
 // benchmark skipped with the reason) when they cannot be loaded.
 bool LoadNetwork(PhotoCreator& engine, benchmark::State& state) {
   if (engine.Init(3) && engine.LoadInferenceLibraries(nullptr, nullptr, 3) && engine.LoadModels(3, false)) return true;
-  state.SkipWithError(engine.PeekPendingError().text.c_str());
+  state.SkipWithError(engine.errorQueue.Peek().text.c_str());
   return false;
 }
 
@@ -207,19 +207,19 @@ void BM_BatchRetouch24MP(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     for (const auto& entry : engine.batchQueue.Snapshot()) entry->state = kEntryWaiting;
-    engine.batchQueue.state = kBatchListed;
+    engine.batchQueue.state = BatchState::kListed;
     PeakMeter meter;
     const double cpuBefore = ProcessCpuSeconds();
     state.ResumeTiming();
     engine.StartBatchThread();
-    for (int frame = 0; engine.batchQueue.state == kBatchRunning; ++frame) {
-      engine.AdvanceSaveOnFrame(static_cast<std::uint8_t>(frame));
+    for (int frame = 0; engine.batchQueue.state == BatchState::kRunning; ++frame) {
+      engine.saveSession.AdvanceOnFrame(static_cast<std::uint8_t>(frame));
       std::this_thread::sleep_for(std::chrono::microseconds(16667));
     }
     engine.batchQueue.batchThread.join();
     state.PauseTiming();
     cpu += ProcessCpuSeconds() - cpuBefore;
-    if (engine.batchQueue.state != kBatchComplete) state.SkipWithError(engine.PeekPendingError().text.c_str());
+    if (engine.batchQueue.state != BatchState::kComplete) state.SkipWithError(engine.errorQueue.Peek().text.c_str());
     peak = std::max(peak, meter.BytesPerPixel());
     state.ResumeTiming();
   }

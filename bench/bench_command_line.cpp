@@ -95,7 +95,7 @@ void BM_CommandLineStages24MP(benchmark::State& state) {
   static PhotoFolder photos;
   PhotoCreator engine(true);
   if (!engine.Init(3) || !engine.LoadInferenceLibraries(nullptr, nullptr, 3) || !engine.LoadModels(3, false)) {
-    state.SkipWithError(engine.PeekPendingError().text.c_str());
+    state.SkipWithError(engine.errorQueue.Peek().text.c_str());
     return;
   }
   // As the command line runs: nothing is shown, and each photo takes the
@@ -126,15 +126,15 @@ void BM_CommandLineStages24MP(benchmark::State& state) {
     });
     meter.Run("network", [&] {
       if (!engine.RunPrediction(kPredictionTileSize, kPredictionOverlap, false, nullptr))
-        state.SkipWithError(engine.PeekPendingError().text.c_str());
+        state.SkipWithError(engine.errorQueue.Peek().text.c_str());
     });
     libraryPeak = std::max(libraryPeak, meter.Peak("network") - meter.Held("scale"));
     engine.SaveOutputFile(output, false, false, false, nullptr);
     meter.Run("blend", [&] { engine.SaveImage(false); });
     meter.Run("encode", [&] {
-      while (engine.saveRequest.step != kSaveNone) engine.SaveImage(false);
+      while (engine.saveSession.request.step != kSaveNone) engine.SaveImage(false);
     });
-    if (!engine.lastSaveSucceeded) state.SkipWithError(engine.PeekPendingError().text.c_str());
+    if (!engine.lastSaveSucceeded) state.SkipWithError(engine.errorQueue.Peek().text.c_str());
   }
   meter.Report(state.iterations());
   state.counters["library_peak"] = libraryPeak;

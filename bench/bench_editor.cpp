@@ -64,15 +64,16 @@ class BrushStroke {
   explicit BrushStroke(EditorScene& engine) : engine_(engine) {
     engine.maskTool = kMaskToolBrush;
     engine.brushRadius = 100;
-    engine.PaintMaskStroke(x_, 2000, false, false);
+    engine.PaintMaskStroke(stroke_, x_, 2000, false, false);
   }
   void NextSegment() {
     x_ = x_ + 100 > 5500 ? 500 : x_ + 100;
-    engine_.PaintMaskStroke(x_, 2000, true, false);
+    engine_.PaintMaskStroke(stroke_, x_, 2000, true, false);
   }
 
  private:
   EditorScene& engine_;
+  MaskStroke stroke_;
   int x_ = 500;
 };
 
@@ -151,7 +152,7 @@ void TimeChangeToPicture(benchmark::State& state, EditorScene& engine, const std
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     if (engine.processedTexture.Peek() == before) {
-      state.SkipWithError(engine.PeekPendingError().text.c_str());
+      state.SkipWithError(engine.errorQueue.Peek().text.c_str());
       break;
     }
     state.PauseTiming();

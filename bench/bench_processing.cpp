@@ -12,13 +12,13 @@
 #include <random>
 #include <vector>
 
-#include "engine/blended_picture.h"
-#include "engine/darken_blend.h"
-#include "engine/display_image.h"
 #include "engine/photo_creator.h"
-#include "imagefiles/image_buffer.h"
 #include "imagefiles/xmp_toolkit.h"
 #include "peak_memory.h"
+#include "pixels/blended_picture.h"
+#include "pixels/darken_blend.h"
+#include "pixels/display_image.h"
+#include "pixels/image_buffer.h"
 
 namespace tarsel {
 namespace {
@@ -98,7 +98,7 @@ void BM_Memcpy24MP(benchmark::State& state) {
 struct UpdateScene {
   UpdateScene() : engine(true) {
     if (!engine.Init(3) || !engine.LoadInferenceLibraries(nullptr, nullptr, 3) || !engine.LoadModels(3, false)) {
-      std::fprintf(stderr, "%s\n", engine.PeekPendingError().text.c_str());
+      std::fprintf(stderr, "%s\n", engine.errorQueue.Peek().text.c_str());
       std::abort();
     }
     residentBeforePhoto = bench::StatusKilobytes("VmRSS:");
@@ -138,7 +138,7 @@ void BM_UpdateStep24MP(benchmark::State& state) {
     engine.predictor.resultValid = false;  // predict every time
     bench::ResetPeakResidentSize();
     state.ResumeTiming();
-    if (!engine.UpdateImage(true, {}, true)) state.SkipWithError(engine.PeekPendingError().text.c_str());
+    if (!engine.UpdateImage(true, {}, true)) state.SkipWithError(engine.errorQueue.Peek().text.c_str());
     state.PauseTiming();
     const double peak = static_cast<double>(bench::StatusKilobytes("VmHWM:") - scene.residentBeforePhoto) * 1024.0;
     peakBytesPerPixel = std::max(peakBytesPerPixel, peak / static_cast<double>(kPixels));

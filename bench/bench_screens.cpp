@@ -46,7 +46,7 @@ void BM_MainWindowFrameWithBatchStrip(benchmark::State& state) {
     engine.UploadTexture8(pixels.data(), entry.thumbnail, entry.thumbWidth, 132);
     entry.state = i % 4 == 0 ? kEntrySaved : kEntryWaiting;
   }
-  engine.batchQueue.state = kBatchListed;
+  engine.batchQueue.state = BatchState::kListed;
   engine.RefreshView();
   ui.Frames(3);
   for (auto _ : state) ui.Frame();

@@ -82,9 +82,9 @@ void BM_FramesWhileSaving(benchmark::State& state) {
     ui.Frames(2);
     state.ResumeTiming();
     if (!ui.Click("Save")) std::abort();
-    longest = std::max(longest, LongestFrameUntil(ui, [&] { return !engine.saveRequest.confirmed; }));
+    longest = std::max(longest, LongestFrameUntil(ui, [&] { return !engine.saveSession.request.confirmed; }));
     state.PauseTiming();
-    if (!engine.lastSaveSucceeded) state.SkipWithError(engine.PeekPendingError().text.c_str());
+    if (!engine.lastSaveSucceeded) state.SkipWithError(engine.errorQueue.Peek().text.c_str());
     state.ResumeTiming();
   }
   state.counters["longest_frame_ms"] = longest;
@@ -110,7 +110,7 @@ void BM_FramesWhileCancellingABatchSave(benchmark::State& state) {
     ui.Frame();
     if (!ui.Click(" Start ")) std::abort();
     // Until the first result is being written.
-    LongestFrameUntil(ui, [&] { return engine.saveRequest.step.load() == kSaveReadyToFinish; });
+    LongestFrameUntil(ui, [&] { return engine.saveSession.request.step.load() == kSaveReadyToFinish; });
     state.ResumeTiming();
     const auto click = Clock::now();
     if (!ui.Click("Cancel", "Progress###progress")) std::abort();

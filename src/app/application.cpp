@@ -6,10 +6,10 @@
 #include "app/command_line.h"
 #include "app/command_line_mode.h"
 #include "app/exit_codes.h"
-#include "app/log_file.h"
-#include "app/message_box.h"
-#include "app/registry.h"
 #include "engine/photo_creator.h"
+#include "platform/log_file.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
 #include "platform/termination_signals.h"
 
 namespace tarsel {
@@ -58,7 +58,7 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
   engine->moduleInstance = nullptr;
 
   if (!engine->LoadInferenceLibraries(engine->moduleInstance, nullptr, 3)) {
-    const auto error = engine->PeekPendingError();
+    const auto error = engine->errorQueue.Peek();
     if (!error.text.empty()) MessageBoxUtf8(error.text, error.title);
     return kExitInferenceUnavailable;
   }
@@ -99,7 +99,7 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
     // Why the photo did not open (missing, unreadable, damaged) is the
     // loader's to tell; a script learns it failed from the exit code.
     engine->AwaitDeviceList();
-    const auto error = engine->TakePendingError();
+    const auto error = engine->errorQueue.Take();
     if (!error.text.empty()) MessageBoxUtf8(error.text, error.title);
     console.waitForKey();
     return kExitPhotoFailed;

@@ -14,7 +14,7 @@ namespace {
 // Errors the engine queued while working on a photo; without a window they
 // would otherwise never be seen.
 void PrintQueuedErrors(PhotoEngine& engine, Console& console) {
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   if (error.text.empty()) return;
   PrintError(console, error.title.empty() ? "Error" : error.title, error.text);
 }
@@ -79,10 +79,10 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
   int exitCode = kExitOk;
   // In a folder run each photo is loaded while the file of the one before is
   // encoded and written.
-  engine.writeFilesInBackground = options.inputFiles.size() > 1;
+  engine.saveSession.writeFilesInBackground = options.inputFiles.size() > 1;
   for (const fs::path& input : options.inputFiles) {
     const bool loaded = engine.LoadImageFile(input);
-    if (!engine.FinishFileWrite()) exitCode = kExitPhotoFailed;
+    if (!engine.saveSession.FinishFileWrite()) exitCode = kExitPhotoFailed;
     if (!loaded) {
       PrintError(console, kCommandLineError, "Error loading the image " + QuotedPath(input));
       PrintQueuedErrors(engine, console);
@@ -100,7 +100,7 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
     if (!engine.SaveOutputFile(target.file, options.masked, true, false, nullptr)) exitCode = kExitPhotoFailed;
     PrintQueuedErrors(engine, console);
   }
-  if (!engine.FinishFileWrite()) exitCode = kExitPhotoFailed;
+  if (!engine.saveSession.FinishFileWrite()) exitCode = kExitPhotoFailed;
   // Asked for at the start, in the background; a machine without devices is
   // told once the photos are done.
   engine.AwaitDeviceList();

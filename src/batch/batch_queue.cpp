@@ -1,19 +1,34 @@
 #include "batch/batch_queue.h"
 
 #include <algorithm>
+#include <ostream>
 #include <system_error>
 
 #include "batch/output_names.h"
 
 namespace tarsel {
 
+const char* BatchStateName(BatchState state) {
+  switch (state) {
+    case BatchState::kIdle: return "idle";
+    case BatchState::kListed: return "listed";
+    case BatchState::kRunning: return "running";
+    case BatchState::kInterrupted: return "interrupted";
+    case BatchState::kCancelled: return "cancelled";
+    case BatchState::kComplete: return "complete";
+  }
+  return "unknown";
+}
+
+std::ostream& operator<<(std::ostream& stream, BatchState state) { return stream << BatchStateName(state); }
+
 BatchQueue::~BatchQueue() { StopThreads(); }
 
 void BatchQueue::StopThreads() {
   stopPreviews = true;
   if (batchThread.joinable()) {
-    int running = kBatchRunning;
-    state.compare_exchange_strong(running, kBatchIdle);
+    BatchState running = BatchState::kRunning;
+    state.compare_exchange_strong(running, BatchState::kIdle);
     JoinBatchThread(batchThread);
   }
   JoinPreviewThread();
@@ -26,8 +41,8 @@ void BatchQueue::AddFile(std::filesystem::path path) {
   if (listed) return;
   if (entries_.empty()) ++listNumber_;
   entries_.push_back(std::make_shared<BatchImage>(std::move(path)));
-  int complete = kBatchComplete;
-  state.compare_exchange_strong(complete, kBatchInterrupted);
+  BatchState complete = BatchState::kComplete;
+  state.compare_exchange_strong(complete, BatchState::kInterrupted);
 }
 
 void BatchQueue::JoinPreviewThread() {
@@ -45,7 +60,7 @@ void BatchQueue::Clear() {
   for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) ReleaseThumbnail(**entry);
   entries_.clear();
   ForgetResultsWhenEmpty();
-  if (listed) state = kBatchIdle;
+  if (listed) state = BatchState::kIdle;
 }
 
 BatchEntries BatchQueue::Snapshot() const {

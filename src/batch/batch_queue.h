@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,14 +30,19 @@
 
 namespace tarsel {
 
-enum BatchState : int {
-  kBatchIdle = 0,         // nothing listed
-  kBatchListed = 2,       // listed, not started
-  kBatchRunning = 3,      // the batch thread works through the list
-  kBatchInterrupted = 4,  // stopped by an error or a resolution change; resumable
-  kBatchCancelled = 5,
-  kBatchComplete = 6,
+// What the batch list is doing. The values are those that the batch thread,
+// the previews and every screen agree on.
+enum class BatchState : int {
+  kIdle = 0,         // nothing listed
+  kListed = 2,       // listed, not started
+  kRunning = 3,      // the batch thread works through the list
+  kInterrupted = 4,  // stopped by an error or a resolution change; resumable
+  kCancelled = 5,
+  kComplete = 6,
 };
+// "idle", "listed", …: the state's name, for messages and test output.
+const char* BatchStateName(BatchState state);
+std::ostream& operator<<(std::ostream& stream, BatchState state);
 
 // Replacement extensions of the results (without the dot), by lower-case
 // extension; "*" applies to every other one. Keys order by their bytes.
@@ -110,7 +116,7 @@ class BatchQueue {
   ExtensionMap GetExtensionMap() const;
   void SetExtensionMap(ExtensionMap map);
 
-  std::atomic<int> state{kBatchIdle};
+  std::atomic<BatchState> state{BatchState::kIdle};
   std::thread batchThread;    // runs RunBatch
   // From the batch thread's start to its very last touch of the engine: the
   // photo in the editor is the batch thread's to load and free meanwhile.

@@ -1,7 +1,7 @@
 #include "engine/dropped_files.h"
 
-#include "app/log_file.h"
 #include "engine/photo_engine.h"
+#include "platform/log_file.h"
 
 namespace tarsel {
 
@@ -13,7 +13,7 @@ std::string DroppedFileEnding(const std::string& path) {
 
 void OnDropFiles(PhotoEngine& engine, const std::vector<std::filesystem::path>& paths) {
   if (paths.empty()) return;
-  const bool toBatch = paths.size() > 1 || engine.BatchState() != kBatchIdle;
+  const bool toBatch = paths.size() > 1 || engine.CurrentBatchState() != BatchState::kIdle;
   if (!toBatch) {
     const std::filesystem::path& path = paths.front();
     if (path.empty()) return;

@@ -2,20 +2,19 @@
 #include <functional>
 #include <utility>
 
-#include "engine/blended_picture.h"
-#include "engine/darken_blend.h"
-#include "engine/display_image.h"
-#include "engine/mask_preview.h"
 #include "engine/network_output.h"
 #include "engine/photo_creator.h"
-#include "engine/pixel_job.h"
 #include "imagefiles/color_transform.h"
+#include "pixels/blended_picture.h"
+#include "pixels/darken_blend.h"
+#include "pixels/display_image.h"
+#include "pixels/mask_preview.h"
+#include "pixels/pixel_job.h"
 
 namespace tarsel {
 namespace {
 
 constexpr const char* kProcessImageError = "Process Image Error";
-constexpr int kBatchStateRunning = 3;
 constexpr int kPredictionTileSize = 640;
 constexpr int kPredictionOverlap = 192;
 
@@ -28,7 +27,7 @@ bool HasSize(const ImageBuffer& image, int width, int height, int channels) {
 bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progressCallback, bool force) {
   // While the worker or the batch thread works on the images, the callers
   // that do not force (output requests, a monitor change) use what is there.
-  if (!force && (busyCounter > 0 || BatchState() == kBatchStateRunning)) return true;
+  if (!force && (busyCounter > 0 || CurrentBatchState() == BatchState::kRunning)) return true;
   if (photoSpent) return resultComposed;
   if (!inputImage.HasPixels()) return false;
   const bool buffersFit = HasSize(resultImage, inputImage.width, inputImage.height, 3) &&
@@ -68,7 +67,7 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     const DarkenBlendInputs blend{networkOutput.data, networkOutput.channels, nullptr, nullptr, maskPixels, strength};
     composed = resultComposed = PutProcessedPicture([&](const ViewPicture& picture) {
       return BlendIntoPicture(blend, inputImage, resultImage,
-                              {imageHandler.rgbaTransform, imageHandler.tabledTransform.get()}, picture);
+                              MonitorPictureTransform(imageHandler.rgbaTransform, imageHandler.tabledTransform.get()), picture);
     });
   } else {
     // No picture is made, and the view stays as it was: the display image

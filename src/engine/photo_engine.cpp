@@ -1,9 +1,9 @@
 // Construction and destruction of the engine.
 #include "engine/photo_engine.h"
 
-#include "engine/pixel_job.h"
 #include "imagefiles/xmp_toolkit.h"
 #include "online/cloud_client.h"
+#include "pixels/pixel_job.h"
 
 namespace tarsel {
 
@@ -19,10 +19,8 @@ PhotoEngine::~PhotoEngine() {
   // The worker finishes its pass; it is not cancelled. A photo upload is
   // ended at once: closing must not wait for a server that stays silent.
   submissionAbort.Abort();
-  WaitForSaveStep();
+  saveSession.WaitForThreads();
   if (deviceList_.valid()) deviceList_.wait();  // it asks the libraries unloaded below
-  // A file being written in the background is finished, not left half-written.
-  if (backgroundWrite_ && backgroundWrite_->thread.joinable()) backgroundWrite_->thread.join();
   for (auto& thread : auxiliaryThreads) {
     if (thread.joinable()) thread.join();
   }

@@ -1,8 +1,35 @@
 // The application object: one per process. It owns everything the run needs
 // and its virtual operations are the one interface through which main, the
 // window, the screens, the processing worker and the batch thread drive the
-// program. The operations are implemented in photo_engine_*.cpp files, one
-// file per concern.
+// program. The tool (photo_creator.h) derives from it.
+//
+// Where the methods live, by group:
+//   engine/photo_engine.cpp            construction, destruction, strength, status text
+//   engine/photo_engine_init.cpp       Init
+//   engine/photo_engine_worker.cpp     the processing worker, StopProcessing, IsBusy
+//   engine/photo_engine_trigger.cpp    Redraw, UpdateProcessing (the per-frame decision)
+//   engine/photo_engine_prediction.cpp, _tile_count.cpp, _face_size.cpp
+//                                      the tiled prediction and what sizes it
+//   engine/photo_creator_update.cpp    the tool's update step (blend, preview, display)
+//   engine/photo_engine_outputs.cpp    GetOutputImage, GetResultImage
+//   engine/photo_engine_buffers.cpp    work images: allocation, freeing, reused blocks
+//   engine/photo_engine_display.cpp    SetDisplayImage, RefreshView, monitor profile
+//   engine/photo_engine_textures.cpp   uploads into texture slots
+//   engine/photo_engine_open.cpp       LoadImageFile, OpenImage, OpenFileList
+//   engine/photo_engine_navigation.cpp OpenAdjacentImage
+//   engine/photo_engine_file_dialog.cpp the open and "Save As" file dialog
+//   engine/photo_engine_batch.cpp      the batch list and its threads
+//   engine/photo_engine_mask.cpp       painting, filling and inverting the mask
+//   engine/photo_engine_actions.cpp    ProcessPendingActions
+//   engine/photo_engine_settings.cpp   the host's descriptor and settings texts
+//   engine/photo_engine_title.cpp      the window title
+//   engine/photo_engine_toasts.cpp, _submission.cpp   toasts; the "Not happy?" upload
+//   inference/photo_engine_*.cpp       libraries, models, the model switch
+//   ui/*.cpp                           the window and every Draw… screen, each in
+//                                      the file named for what it draws
+// and members of their own, each with its file: errorQueue (error_queue.h),
+// saveSession (save_session.h: SaveOutputFile and SaveImage forward to it),
+// and the screens' own state (ui/screen_state.h).
 #pragma once
 
 #include <array>
@@ -19,25 +46,26 @@
 #include <vector>
 
 #include "batch/batch_queue.h"
-#include "engine/background_task.h"
 #include "corvane_api.h"
+#include "engine/background_task.h"
 #include "engine/editor_state.h"
+#include "engine/error_queue.h"
 #include "engine/guarded_value.h"
 #include "engine/gui_window_state.h"
 #include "engine/mask_snapshot.h"
-#include "engine/observable_flag.h"
 #include "engine/product_descriptor.h"
 #include "engine/redraw_requests.h"
-#include "engine/save_request.h"
-#include "engine/texture_slot.h"
+#include "engine/save_session.h"
 #include "engine/toast_queue.h"
-#include "engine/toast_window_slots.h"
 #include "engine/ui_icon_set.h"
 #include "imagefiles/image_handler.h"
 #include "inference/corvane_library.h"
 #include "inference/lumevo_predictor.h"
+#include "inference/observable_flag.h"
 #include "inference/prerequisites.h"
-#include "online/abortable_transfer.h"
+#include "online/transfer_abort.h"
+#include "pixels/texture_slot.h"
+#include "platform/available_memory.h"
 #include "platform/file_dialog.h"
 
 struct ImFont;
@@ -46,6 +74,7 @@ struct ImVec2;
 namespace tarsel {
 
 class CloudClient;
+struct ScreenState;
 
 // Run state values: what the program as a whole is doing.
 enum RunState : int {
@@ -84,6 +113,12 @@ bool ProgressCallback(void* user, float percent);
 // library scales its output back to the photo and the result is blended and
 // shown, so the bar is full only once the update has composed the result.
 constexpr float PredictionProgress(float percent) { return 0.9f * percent / 100.0f; }
+
+// Once per frame (the main window): the error queue's messages become one
+// toast that stays ten hours (until clicked away), an error toast unless
+// they are all warnings. While a batch runs they wait for its end, and are
+// shown together after it.
+void ShowQueuedMessages(PhotoEngine& engine);
 
 class PhotoEngine : public TGUIWindow {
  public:
@@ -166,15 +201,13 @@ class PhotoEngine : public TGUIWindow {
   virtual void SetAuxOptionFlag(bool value) { auxOptionFlag = value; }
   // Queues an on-screen message; any thread may call it.
   virtual void ShowToast(int durationMs, int kind, const std::string& text, const std::string& title);
-  // Asks for a save of the loaded photo's result. `runToEnd` (the command
-  // line) performs the whole save before returning and answers whether it
-  // succeeded. Otherwise a given `path` (the batch) starts a save whose steps
-  // the caller performs with SaveImage; `saveToDefault` ("Save") and
-  // `saveAs` ("Save As") choose the target and ask before replacing a file;
-  // with none of these the confirmed `saveRequest.path` is saved. These saves
-  // the frame loop advances. A callback becomes the engine's `hostContext`.
+  // Asks for a save of the loaded photo's result (SaveSession::Start says
+  // which); a callback becomes the engine's `hostContext`.
   virtual bool SaveOutputFile(std::filesystem::path path, bool saveAs, bool runToEnd, bool saveToDefault,
-                              HostProgressCallback hostCallback);
+                              HostProgressCallback hostCallback) {
+    if (hostCallback) hostContext = std::move(hostCallback);
+    return saveSession.Start(std::move(path), saveAs, runToEnd, saveToDefault);
+  }
   // The tool's update step; the engine without a tool has nothing to update.
   // `progressCallback` (may be empty) hears the prediction's progress; without
   // `force` the step returns true at once while a worker or a batch runs.
@@ -182,16 +215,12 @@ class PhotoEngine : public TGUIWindow {
     (void)applyToDisplay, (void)progressCallback, (void)force;
     return true;
   }
-  // Performs the step of the pending save that `saveRequest.step` names;
-  // with `printToConsole` the start of a save is written to standard output.
-  virtual void SaveImage(bool printToConsole);
+  // Performs the step of the pending save (saveSession).
+  virtual void SaveImage(bool printToConsole) { saveSession.PerformStep(printToConsole); }
   // Lets the user choose the file that "Save As" writes, offering
   // `proposed`: the file dialog in save mode, whose answer continues the save
-  // through ContinueSaveAs.
+  // (SaveSession::ContinueSaveAs).
   virtual void ChooseSaveAsPath(const std::filesystem::path& proposed);
-  // Saves to the file chosen for "Save As" (asking first when it exists);
-  // an empty path was a cancel.
-  void ContinueSaveAs(const std::filesystem::path& target);
   // Tile count from the measured portrait scale or its override, the
   // photo's size, the engine's tile base and the predictor's scale factor.
   virtual int ComputeTileCount();
@@ -247,23 +276,6 @@ class PhotoEngine : public TGUIWindow {
   virtual bool AllocateWorkBuffers();
   virtual bool OnImageBuffersReady() { return true; }
 
-  // Ends a pending save without writing (a stop, an interrupted batch); any
-  // thread. Never interleaves with a step of the save, and never waits for
-  // one under way on another thread: that step ends the save when it is
-  // done, and nothing is written after it.
-  void CancelSave();
-  // The frame loop's part of a save: every third frame while a confirmed
-  // save is pending (SaveStepDue), its next step is started on the save
-  // thread, unless the last one is still under way. The window goes on
-  // drawing meanwhile.
-  void AdvanceSaveOnFrame(std::uint8_t frameCounter);
-  // A step started by AdvanceSaveOnFrame has not ended.
-  bool SaveStepUnderWay() const;
-  // Waits until no such step is under way (the window's end).
-  void WaitForSaveStep();
-  // Empties the save's output: frees it, or only forgets it when it shares
-  // the result's pixels.
-  void ReleaseSaveOutput();
 
   // ---- Outputs (waiting for a running worker first) ----
 
@@ -272,7 +284,7 @@ class PhotoEngine : public TGUIWindow {
   // hears the prediction's progress and 99 at the end. Asked for the image
   // handler's own output (the save) of a photo without alpha, it gives a
   // 3-channel header sharing the result's pixels instead of a copy, which
-  // the save hands back with ReleaseSaveOutput rather than freeing.
+  // the save hands back with SaveSession::ReleaseOutput rather than freeing.
   virtual bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback);
   // Copies the result into the caller's 3- or 4-channel image of the photo's
   // size. False, with nothing written, when there is no result or the image
@@ -283,28 +295,8 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Error queue (any thread) ----
 
-  // Queues one message for the next frame's error toast: messages collect in
-  // one text, one per line, under the first title.
-  void ReportError(std::string title, std::string text);
-  // Queues a message worth telling that stops nothing, such as metadata that
-  // could not be carried into a saved file: it is shown with the errors, but
-  // never raises errorPending, which ends a batch.
-  void ReportWarning(std::string title, std::string text);
-  // ReportError when `error`, else ReportWarning.
-  void ReportMessage(std::string title, std::string text, bool error);
-  struct PendingError {
-    std::string title;
-    std::string text;
-    bool error = false;  // an error among the messages, not only warnings
-  };
-  // Takes the collected messages and empties the queue.
-  PendingError TakePendingError();
-  // The collected messages, left in the queue.
-  PendingError PeekPendingError() const;
-  // Once per frame: the collected messages become one toast that stays ten
-  // hours (until clicked away), an error toast unless they are all warnings.
-  // While a batch runs they wait for its end.
-  void ShowPendingError();
+  // Queues one message for the next frame's error toast (errorQueue).
+  void ReportError(std::string title, std::string text) { errorQueue.ReportError(std::move(title), std::move(text)); }
 
   // ---- Window and device ----
   // (TGUIWindow holds the window handles, the face size and the tile base.)
@@ -391,15 +383,13 @@ class PhotoEngine : public TGUIWindow {
   // Paints one segment of a stroke to photo pixel (x, y) with the brush
   // radius. The right button reverses the tool (the eraser adds, the others
   // remove); without it the brush adds, the eraser removes and the pan tool
-  // paints nothing. A stroke continues from its last point only while its
-  // operation stays the same. True when the mask was painted.
-  bool PaintMaskStroke(int x, int y, bool continueStroke, bool rightButtonDown);
+  // paints nothing. A stroke continues from its last point in `stroke`
+  // only while its operation stays the same. True when the mask was painted.
+  bool PaintMaskStroke(MaskStroke& stroke, int x, int y, bool continueStroke, bool rightButtonDown);
   // Every mask byte set to `value` / inverted (v becomes 255 − v).
   void FillMask(std::uint8_t value);
   void InvertMask();
   MaskSnapshot maskSnapshot;
-  MaskStroke maskStroke;
-  ImageViewPointer viewPointer;
   // When the last item is hovered: lowers the held left button that the
   // image view paints with, and answers true.
   bool ClearMouseHeldIfHovered();
@@ -422,8 +412,15 @@ class PhotoEngine : public TGUIWindow {
   // True, with "Load Image Error" queued, when `path` is no photo that the
   // program can open (missing, a folder, another kind of file, a header that
   // does not read, a picture too large): checked before the open photo is
-  // let go, which then stays with its mask and strength.
-  bool PhotoFileRefused(const std::filesystem::path& path);
+  // let go, which then stays with its mask and strength. `freedFirst`: the
+  // open photo is let go before `path` is loaded, and its memory counts as
+  // free for it.
+  bool PhotoFileRefused(const std::filesystem::path& path, bool freedFirst);
+  // The memory that FreeImageBuffers gives back now: the photo's blocks, its
+  // work images and the network's output. None while the worker or the
+  // batch thread may be replacing them, or while blocks are kept for the
+  // next photo.
+  platform::MemoryToBeFreed MemoryOfOpenPhoto() const;
   // Actions the screens asked for during the frame; once per frame, after it
   // was shown.
   virtual void ProcessPendingActions();
@@ -514,15 +511,6 @@ class PhotoEngine : public TGUIWindow {
   // once, instead of being freed one by one first. The engine's images are
   // empty afterwards; nothing that writes or closes a file is skipped.
   void LeaveBlocksToExit();
-  // The command line's folder run sets it: a save's last step, encoding and
-  // writing the file, goes on on a thread of its own, and the next photo is
-  // loaded meanwhile. The save then counts as done; FinishFileWrite tells
-  // whether the file was written.
-  bool writeFilesInBackground = false;
-  // Waits for the file write started in the background and reports what it
-  // tells as the save's own step would. False when the file was not written;
-  // true when no write was waiting.
-  bool FinishFileWrite();
   // The photo blended with the network output (3 channels in the tool).
   ImageBuffer resultImage;
   // The result was composed for the photo now loaded, not merely allocated
@@ -555,11 +543,6 @@ class PhotoEngine : public TGUIWindow {
   std::atomic<bool> layerMaskEnabled{false};
   std::atomic<bool> auxOptionFlag{false};
   std::atomic<int> portraitScaleOverride{0};
-  // The override as it was before the selector's last change; and the one a
-  // batch ran with when a change interrupted it, which "Cancel the change"
-  // brings back.
-  int previousPortraitScaleOverride = 0;
-  int portraitScaleBeforeChange = 0;
   std::atomic<int> hostIntOption{2};
   bool hasPortraitScaleOptions = true;
   bool stepButtonVisible = true;
@@ -613,15 +596,14 @@ class PhotoEngine : public TGUIWindow {
   void RequestRedraw() { redrawRequests.Request(); }
   RedrawRequests redrawRequests;
   ToastQueue toasts;
-  // The toast windows' names (GUI thread).
-  ToastWindowSlots toastWindows;
-  std::atomic<bool> errorPending{false};
+  // Messages for the next frame's toast; any thread reports.
+  ErrorQueue errorQueue{[this] { RequestRedraw(); }};
   std::atomic<int> pendingAction{0};
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> lastSaveSucceeded{false};
-  SaveRequest saveRequest;
+  // The pending save and its steps.
+  SaveSession saveSession{*this};
   std::atomic<bool> resolutionChangedRequest{false};
-  bool resolutionDialogOpen = false;
   // "Send photo" of the "Not happy?" dialog (GUI thread): checks the size of
   // the loaded photo, copies it as 8-bit RGB and starts the upload thread,
   // which shows the outcome as a toast and then lowers submissionRunning.
@@ -632,9 +614,6 @@ class PhotoEngine : public TGUIWindow {
   virtual bool StartPhotoSubmission();
   // Raised while a photo upload runs; only the upload thread lowers it.
   std::atomic<bool> submissionRunning{false};
-  // The "Not happy?" dialog's last look at a submission (GUI thread): one it
-  // started or saw running, whose end closes the dialog.
-  bool notHappySawSubmission = false;
   // Ends a running photo upload at once; raised by the destructor before it
   // joins the auxiliary threads.
   TransferAbort submissionAbort;
@@ -642,27 +621,21 @@ class PhotoEngine : public TGUIWindow {
   std::string progressTitle = "Progress";
   std::string systemInfoText;
   std::atomic<bool> maskEdited{false};
-  bool enterPressed = false;
   bool showCompareButton = true;
   bool showNotHappyButton = true;
   bool showSettingsButton = true;
-  int hiddenKeyState = 0;
 
   // The desktop's file dialog while it is open (GUI thread).
   platform::FileDialog fileDialog;
 
   // ---- Batch list ----
   BatchQueue batchQueue{&textureReleaseList};
-  // The list the batch strip drew last (its ListNumber; GUI thread).
-  std::uint64_t batchListDrawn = 0;
   bool BatchHasEntries() const;
   // A photo is in the editor: one is loaded, or the batch thread, which loads
   // and frees them while it runs, works through its list. The GUI thread asks
   // this instead of looking at the images that the batch thread replaces.
   bool HasImage() const;
-  // The batch list's state: 0 idle, 2 listed, 3 running, 4 interrupted (or
-  // resolution changed), 5 cancelled, 6 complete.
-  int BatchState() const { return batchQueue.state; }
+  BatchState CurrentBatchState() const { return batchQueue.state; }
   // Adds a file to the batch list (a path already listed is skipped).
   void AddBatchFile(const std::filesystem::path& path);
   // Stops and joins the thread that makes the batch entries' thumbnails and
@@ -708,13 +681,11 @@ class PhotoEngine : public TGUIWindow {
   // DPI / 96), unless the window is too small for the layout at that scale
   // (FittedUiScale).
   float uiScale = 1.0f;
-  float desktopUiScale = 1.0f;
-  // The scale the fonts were made at; text is drawn at uiScale all the same.
-  float fontScale = 1.0f;
   // The band heights of the batch strip and the bottom bar for uiScale.
   void UpdateBandHeights();
   std::vector<ImFont*> fonts;
-  bool uiResourcesLoaded = false;
+  // What only the screens keep between frames (ui/screen_state.h; Screens()).
+  std::unique_ptr<ScreenState, void (*)(ScreenState*)> screenState{nullptr, nullptr};
   // Textures: the two views of the photo, the icons, and those waiting for
   // the GUI thread to release them. Uploads happen only while a window is
   // open to show them.
@@ -731,6 +702,7 @@ class PhotoEngine : public TGUIWindow {
   std::vector<std::thread> auxiliaryThreads;
 
  protected:
+  friend class SaveSession;  // a save of a run's photo lets the network output go early
   // Frees the images the library instances hold (the network output among
   // them).
   void ReleaseLibraryImages();
@@ -742,39 +714,11 @@ class PhotoEngine : public TGUIWindow {
   // Starts listing the devices of `library` in the background: the list
   // loads the OpenCL platforms, which the start need not wait for.
   void ListDevices(CorvaneLibrary& library);
-  // Reports an operation that this build of the program does not offer.
-  bool ReportUnavailable(const char* operation);
   // Puts a made texture into `slot`; nullptr (no memory) is reported as a
   // texture that could not be made.
   void PutTexture(std::unique_ptr<Texture> texture, TextureSlot& slot);
 
  private:
-  // Save steps (photo_engine_save.cpp).
-  // False, with the error reported, when `path` is refused (see below).
-  bool StartSave(std::filesystem::path path, bool stepsOnRequester);
-  bool AskToSave(bool saveAs);
-  bool SaveOrAskToReplace(std::filesystem::path target);
-  // Reports the error and returns true when `target` is the open photo's
-  // own file under any name, or exists as something other than a regular
-  // file (a FIFO, a device, a socket, a folder).
-  bool RefuseUnwritableTarget(const std::filesystem::path& target);
-  void FailSave(const std::string& text);
-  void CloseSave(bool succeeded);
-  // CancelSave's work, under the save lock.
-  void AbandonSave();
-  void StartSaveStep(bool printToConsole);
-  void ConvertSaveStep();
-  void WriteSaveStep();
-  // WriteSaveStep's way with writeFilesInBackground.
-  void WriteInBackground();
-  struct BackgroundWrite {
-    OutputFileWrite write;
-    std::thread thread;
-    bool written = false;
-    std::string warning;
-    std::string reason;
-  };
-  std::unique_ptr<BackgroundWrite> backgroundWrite_;
 
   // The last photo's work-image blocks, kept for the next photo.
   struct SpareBlocks {
@@ -790,17 +734,7 @@ class PhotoEngine : public TGUIWindow {
   std::future<DeviceList> deviceList_;
   void ApplyDeviceList(const DeviceList& list);
 
-  mutable std::mutex errorMutex_;
-  std::string errorText_;
-  std::string errorTitle_;
-  bool errorQueued_ = false;  // errorPending, as seen under errorMutex_
   GuardedValue<std::string> statusText_;
-  // Held by each step of a save and by its cancellation. Recursive, so that
-  // a stop reached from inside a step (through the update step) cannot lock
-  // up the thread; the step then sees the save was cancelled.
-  std::recursive_mutex saveLock_;
-  // The thread that performs the window's save steps.
-  BackgroundTask saveSteps_;
   bool photoInTitle_ = false;  // a photo was loaded at the last RetitleWhenPhotoFreed
 };
 

@@ -5,9 +5,9 @@
 #include <system_error>
 #include <thread>
 
-#include "batch/batch_previews.h"
-#include "batch/batch_thread.h"
 #include "batch/output_names.h"
+#include "engine/batch_previews.h"
+#include "engine/batch_thread.h"
 #include "engine/photo_engine.h"
 #include "imagefiles/color_transform.h"
 #include "imagefiles/scaled_loading.h"
@@ -40,7 +40,7 @@ bool PhotoEngine::LoadThumbnail(BatchImage& entry, int targetHeight) {
   const bool loaded = LoadScaledImage(handler, entry.path, targetHeight, window, failed, message, false);
   // A colour-management problem is told even though the picture loaded; then
   // it stops nothing (a batch goes on).
-  if (failed) ReportMessage("Load Image Error", message, !loaded);
+  if (failed) errorQueue.Report("Load Image Error", message, !loaded);
   if (!loaded) {
     entry.loadFailed = true;
     return false;
@@ -58,13 +58,13 @@ bool PhotoEngine::LoadThumbnail(BatchImage& entry, int targetHeight) {
 }
 
 bool PhotoEngine::StartBatchThread() {
-  if (batchQueue.state == kBatchRunning && batchQueue.batchThread.joinable()) return false;
+  if (batchQueue.state == BatchState::kRunning && batchQueue.batchThread.joinable()) return false;
   JoinBatchThread(batchQueue.batchThread);
   if (batchQueue.Empty()) return false;
   batchQueue.EnsureOutputFolder();
   // Running from this moment on, so that the frame after the start already
   // shows the batch as busy.
-  const int previous = batchQueue.state.exchange(kBatchRunning);
+  const BatchState previous = batchQueue.state.exchange(BatchState::kRunning);
   batchQueue.batchThreadActive = true;
   try {
     batchQueue.batchThread = std::thread([this] { RunBatchThread(*this); });
@@ -90,35 +90,33 @@ bool PhotoEngine::StartBatchOrReport() {
 }
 
 void PhotoEngine::OnStartBatch() {
-  if (BatchState() == kBatchRunning || batchQueue.Empty()) return;
+  if (CurrentBatchState() == BatchState::kRunning || batchQueue.Empty()) return;
   const BatchQueue::NamedResults named = batchQueue.NameResults();
   if (!MakeBatchOutputFolder(*this, named.folder)) return;
   if (!ExistingResults(named.entries, named.outputs).empty()) {
     // The confirmation's "Ok" starts the batch (StartBatchOrReport).
-    std::lock_guard lock(saveLock_);
-    saveRequest.proposedPath = named.folder;
-    saveRequest.confirmationWanted = true;
+    saveSession.AskToReplace(named.folder);
     return;
   }
   StartBatchOrReport();
 }
 
 void PhotoEngine::StartBatchOver() {
-  if (BatchState() == kBatchRunning) return;
+  if (CurrentBatchState() == BatchState::kRunning) return;
   const BatchEntries entries = batchQueue.Snapshot();
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) (*entry)->state = kEntryWaiting;
   OnStartBatch();
 }
 
 void PhotoEngine::CancelBatch() {
-  if (BatchState() == kBatchIdle) return;
+  if (CurrentBatchState() == BatchState::kIdle) return;
   EndBatchRun();
   JoinBatchThread(batchQueue.batchThread);
 }
 
 void PhotoEngine::EndBatchRun() {
-  const int state = batchQueue.state;
-  if (state != kBatchIdle && state != kBatchListed) batchQueue.state = kBatchCancelled;
+  const BatchState state = batchQueue.state;
+  if (state != BatchState::kIdle && state != BatchState::kListed) batchQueue.state = BatchState::kCancelled;
 }
 
 void PhotoEngine::RemoveBatchEntryAndRestartPreviews(const std::filesystem::path& path) {
@@ -127,10 +125,10 @@ void PhotoEngine::RemoveBatchEntryAndRestartPreviews(const std::filesystem::path
   if (removed != nullptr) {
     // The batch thread is saving this photo's result, which nobody wants now
     // (the thread itself also sees the entry gone and moves on).
-    if (removed->state == kEntryProcessed) CancelSave();
+    if (removed->state == kEntryProcessed) saveSession.Cancel();
     // The batch thread owns the editor's photo while it runs; one that was
     // stopped and is only finishing its entry is waited for.
-    if (batchQueue.state != kBatchRunning && removed->path.native() == currentPath.Get().native()) {
+    if (batchQueue.state != BatchState::kRunning && removed->path.native() == currentPath.Get().native()) {
       JoinBatchThread(batchQueue.batchThread);
       FreeImageBuffers(false);
     }
@@ -140,7 +138,7 @@ void PhotoEngine::RemoveBatchEntryAndRestartPreviews(const std::filesystem::path
 
 void PhotoEngine::ClearBatch() {
   batchQueue.Clear();
-  batchQueue.state = kBatchIdle;
+  batchQueue.state = BatchState::kIdle;
   FreeImageBuffers(false);
 }
 

@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <set>
 #include <utility>
 
 #include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
-#include "imagefiles/pixel_memory.h"
+#include "pixels/pixel_memory.h"
 
 namespace tarsel {
 namespace {
@@ -97,7 +98,7 @@ void PhotoEngine::ReleaseSpareBlocks() {
 
 void PhotoEngine::LeaveBlocksToExit() {
   StopProcessingThread(false);
-  ReleaseSaveOutput();  // before the result it may share goes
+  saveSession.ReleaseOutput();  // before the result it may share goes
   for (ImageBuffer* image : {&imageHandler.image, &imageHandler.nextImageBlock, &resultImage, &displayImage,
                              &spareBlocks_.display}) {
     LeavePixelBlockToExit(image->data);
@@ -120,13 +121,35 @@ void PhotoEngine::ReleaseLibraryImages() {
   }
 }
 
+platform::MemoryToBeFreed PhotoEngine::MemoryOfOpenPhoto() const {
+  platform::MemoryToBeFreed freed;
+  if (reuseBlocksBetweenPhotos || busyCounter != 0 || batchQueue.batchThreadActive.load(std::memory_order_acquire))
+    return freed;
+  // A result blended over the photo has the photo's block: each block once.
+  std::set<const void*> counted;
+  auto add = [&](const void* block, std::size_t bytes) {
+    if (block != nullptr && counted.insert(block).second) freed.Add(block, bytes);
+  };
+  for (const ImageBuffer* image :
+       {&imageHandler.image, &imageHandler.nextImageBlock, &resultImage, &displayImage, &spareBlocks_.display}) {
+    add(image->data, PixelBlockCapacity(image->data));
+  }
+  add(mask.data(), mask.capacity());
+  add(spareBlocks_.mask.data(), spareBlocks_.mask.capacity());
+  if (networkOutput.data != nullptr && networkOutput.width > 0 && networkOutput.height > 0 && networkOutput.channels > 0) {
+    add(networkOutput.data, static_cast<std::size_t>(networkOutput.width) * static_cast<std::size_t>(networkOutput.height) *
+                                static_cast<std::size_t>(networkOutput.channels) * sizeof(float));
+  }
+  return freed;
+}
+
 void PhotoEngine::FreeImageBuffers(bool) {
   try {
     StopProcessingThread(false);
     processedTexture.Clear(textureReleaseList);
     unprocessedTexture.Clear(textureReleaseList);
     ReleaseLibraryImages();
-    ReleaseSaveOutput();  // before the result it may share goes
+    saveSession.ReleaseOutput();  // before the result it may share goes
     if (reuseBlocksBetweenPhotos) {
       // Not the result: the blend writes it only after the prediction, whose
       // working memory is the peak of a photo; a fresh block stays out of

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/photo_extensions.h"
 #include "engine/photo_engine.h"
 #include "imagefiles/photo_probe.h"
 #include "platform/desktop_links.h"
+#include "platform/photo_extensions.h"
 
 namespace tarsel {
 namespace {
@@ -66,7 +66,7 @@ void PhotoEngine::CollectFileDialogAnswer() {
     ShowToast(kErrorToastMs, kToastError, ProbePhotoFile(path).message, "Load Image Error");
   }
   if (saving) {
-    ContinueSaveAs(answer->paths.empty() ? std::filesystem::path() : std::filesystem::path(answer->paths.front()));
+    saveSession.ContinueSaveAs(answer->paths.empty() ? std::filesystem::path() : std::filesystem::path(answer->paths.front()));
     return;
   }
   const std::vector<std::filesystem::path> paths(answer->paths.begin(), answer->paths.end());

@@ -12,7 +12,7 @@ constexpr int kMaxBrushRadius = 100;
 
 }  // namespace
 
-bool PhotoEngine::PaintMaskStroke(int x, int y, bool continueStroke, bool rightButtonDown) {
+bool PhotoEngine::PaintMaskStroke(MaskStroke& stroke, int x, int y, bool continueStroke, bool rightButtonDown) {
   const int tool = maskTool;
   MaskOperation operation;
   if (rightButtonDown) {
@@ -26,20 +26,20 @@ bool PhotoEngine::PaintMaskStroke(int x, int y, bool continueStroke, bool rightB
   // A button pressed or let go in the middle of a stroke starts a new one
   // here, never a segment from where an earlier stroke of the other kind
   // ended. A new stroke always paints, even where the last one ended.
-  if (operation != maskStroke.operation) continueStroke = false;
-  if (continueStroke && x == maskStroke.lastX && y == maskStroke.lastY) return false;
+  if (operation != stroke.operation) continueStroke = false;
+  if (continueStroke && x == stroke.lastX && y == stroke.lastY) return false;
 
   const int width = inputImage.width, height = inputImage.height;
   if (width <= 0 || height <= 0 || mask.size() != static_cast<std::size_t>(inputImage.PixelCount())) return false;
-  const int fromX = continueStroke ? maskStroke.lastX : x;
-  const int fromY = continueStroke ? maskStroke.lastY : y;
+  const int fromX = continueStroke ? stroke.lastX : x;
+  const int fromY = continueStroke ? stroke.lastY : y;
   {
     auto lock = maskSnapshot.Lock();
     const MaskRows rows = PaintMaskSegment({mask.data(), width, height}, x, y, fromX, fromY,
                                            std::clamp(brushRadius, 1, kMaxBrushRadius), operation);
     maskSnapshot.MarkRows(rows.first, rows.end);
   }
-  maskStroke = {x, y, operation};
+  stroke = {x, y, operation};
   maskEdited = true;
   viewChanged = true;
   return true;

@@ -22,7 +22,7 @@ bool PhotoEngine::LoadImageFile(const std::filesystem::path& path) {
   const bool loaded = imageHandler.LoadFile(path, window, true, failed, message);
   // A colour-management problem is told even though the photo loaded; then
   // it stops nothing (a batch goes on).
-  if (failed) ReportMessage(kLoadImageError, message, !loaded);
+  if (failed) errorQueue.Report(kLoadImageError, message, !loaded);
   if (!loaded) return false;
   if (!SetDisplayImage(imageHandler.image)) return false;
 
@@ -34,7 +34,7 @@ bool PhotoEngine::LoadImageFile(const std::filesystem::path& path) {
 }
 
 void PhotoEngine::OpenImage(const std::filesystem::path& path) {
-  if (SinglePhotoOpenRefused() || PhotoFileRefused(path)) return;
+  if (SinglePhotoOpenRefused() || PhotoFileRefused(path, true)) return;
   FreeImageBuffers(false);
   LoadImageFile(path);  // a failure is already queued under its title
   RefreshView();
@@ -42,7 +42,9 @@ void PhotoEngine::OpenImage(const std::filesystem::path& path) {
 
 bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>& paths) {
   if (!BatchHasEntries() && paths.size() <= 1) {
-    if (paths.empty() || SinglePhotoOpenRefused() || PhotoFileRefused(paths.front())) return false;
+    // LoadImageFile lets the open photo go first, when there is one.
+    if (paths.empty() || SinglePhotoOpenRefused() || PhotoFileRefused(paths.front(), !currentPath.Get().empty()))
+      return false;
     if (!LoadImageFile(paths.front())) return false;
     RefreshView();
     return true;
@@ -52,8 +54,10 @@ bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>& paths) 
   return true;
 }
 
-bool PhotoEngine::PhotoFileRefused(const std::filesystem::path& path) {
-  const PhotoProbe probe = ProbePhotoFile(path);
+bool PhotoEngine::PhotoFileRefused(const std::filesystem::path& path, bool freedFirst) {
+  // On a tight machine a large photo may replace another only with the
+  // memory of the one it replaces.
+  const PhotoProbe probe = ProbePhotoFile(path, freedFirst ? MemoryOfOpenPhoto() : platform::MemoryToBeFreed{});
   if (probe.ok) return false;
   ReportError(kLoadImageError, probe.message);
   // Stepping through the folder goes on from the file that was refused.
@@ -64,7 +68,7 @@ bool PhotoEngine::PhotoFileRefused(const std::filesystem::path& path) {
 bool PhotoEngine::SinglePhotoOpenRefused() {
   // Opening frees the current photo, which a save reads step by step and a
   // submission reads on its thread. A batch may still grow meanwhile.
-  const bool saving = saveRequest.confirmed || saveRequest.step != kSaveNone || saveRequest.confirmationWanted ||
+  const bool saving = saveSession.request.confirmed || saveSession.request.step != kSaveNone || saveSession.request.confirmationWanted ||
                       fileDialog.Saves();
   if (saving) {
     ShowToast(kRefusedOpenToastMs, kToastWarning, "Please wait until the photo is saved", "");

@@ -2,9 +2,9 @@
 // (the save and a host), copied into a caller's image, and the network's own
 // output as a layer.
 #include "engine/network_output.h"
-#include "engine/output_copies.h"
 #include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
+#include "pixels/output_copies.h"
 
 namespace tarsel {
 namespace {
@@ -39,7 +39,7 @@ bool PhotoEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback progr
     return false;
   }
   if (&output == &imageHandler.output) {
-    ReleaseSaveOutput();  // whatever an earlier save left, never written into
+    saveSession.ReleaseOutput();  // whatever an earlier save left, never written into
     // The save's own output needs no copy when the photo has no alpha to add
     // to the result: it shares the result's pixels (the save gives them back).
     if (photo.channels == 3 && resultImage.channels == 3) {

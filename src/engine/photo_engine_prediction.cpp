@@ -12,8 +12,6 @@ namespace tarsel {
 namespace {
 
 constexpr const char* kProcessImageError = "Process Image Error";
-constexpr int kBatchStateInterrupted = 4;
-constexpr int kBatchStateCancelled = 5;
 
 bool IsComplete(const CorvaneImage& image) {
   return image.data != nullptr && image.width > 0 && image.height > 0 && image.channels > 0;
@@ -80,9 +78,9 @@ bool PhotoEngine::RunPrediction(int tileSize, int overlap, bool negateTileCount,
     }
 
     const std::string libraryText = library ? library->GetErrorText(CORVANE_ERROR_TEXT_CAPACITY) : std::string();
-    const int batchState = BatchState();
+    const BatchState batchState = CurrentBatchState();
     const bool reported =
-        state != kRunStopping && batchState != kBatchStateInterrupted && batchState != kBatchStateCancelled;
+        state != kRunStopping && batchState != BatchState::kInterrupted && batchState != BatchState::kCancelled;
     if (!reported) return fail({}, {});
     if (!libraryText.empty()) return fail(kProcessImageError, libraryText + " Failed to process image");
     if (tooSmall) return fail(kProcessImageError, TooSmallToRetouchText(currentPath.Get().filename().string()));

@@ -6,14 +6,6 @@
 #include "engine/photo_engine.h"
 
 namespace tarsel {
-namespace {
-
-constexpr int kBatchStateRunning = 3;
-constexpr int kBatchStateInterrupted = 4;
-constexpr int kBatchStateComplete = 6;
-
-}  // namespace
-
 void PhotoEngine::Redraw() {
   // Without a photo the edit waits, flag raised, until one is open; so it
   // does while the batch thread, which loads and frees the photos, runs.
@@ -32,9 +24,9 @@ void PhotoEngine::UpdateProcessing() {
   if (!changed && (predictor.resultValid || predictor.updateFailed)) return;
   // A save composes and converts the result on its own thread, and a stop
   // frees the photo: an edit meanwhile waits for them.
-  if (saveRequest.confirmed || stopInProgress) return;
-  const int batchState = BatchState();
-  if (batchState == kBatchStateRunning || batchState == kBatchStateInterrupted || batchState == kBatchStateComplete) {
+  if (saveSession.request.confirmed || stopInProgress) return;
+  const BatchState batchState = CurrentBatchState();
+  if (batchState == BatchState::kRunning || batchState == BatchState::kInterrupted || batchState == BatchState::kComplete) {
     return;  // the batch thread owns the processing
   }
   // A worker still busy with the old photo or tiling is of no use any more.

@@ -8,9 +8,6 @@
 namespace tarsel {
 namespace {
 
-constexpr int kBatchStateRunning = 3;
-constexpr int kBatchStateInterrupted = 4;
-
 // The worker's body. It owns one count of the busy counter and gives it back
 // as its very last touch of the engine, whatever happened.
 void ProcessingThreadMain(PhotoEngine* engine) {
@@ -72,7 +69,7 @@ void PhotoEngine::StopProcessingThread(bool cancel) {
 
 void PhotoEngine::StopProcessing() {
   runState = kRunStopping;
-  CancelSave();
+  saveSession.Cancel();
   processingRunning = false;
   toasts.Clear();
   if (!standalone) {
@@ -91,7 +88,7 @@ void PhotoEngine::StopProcessing() {
 
 bool PhotoEngine::FinishStop() {
   if (!stopInProgress) return true;
-  if (batchQueue.batchThreadActive.load(std::memory_order_acquire) || SaveStepUnderWay()) return false;
+  if (batchQueue.batchThreadActive.load(std::memory_order_acquire) || saveSession.StepUnderWay()) return false;
   JoinBatchThread(batchQueue.batchThread);
   StopProcessingThread(true);
   FreeImageBuffers(false);
@@ -107,7 +104,7 @@ bool PhotoEngine::PredictionOutdated() const {
 bool PhotoEngine::IsBusy() const {
   // The update step that a save runs lowers the running flag; the save is
   // still under way, so is a stop.
-  return processingRunning || BatchState() == kBatchStateRunning || saveRequest.confirmed || stopInProgress;
+  return processingRunning || CurrentBatchState() == BatchState::kRunning || saveSession.request.confirmed || stopInProgress;
 }
 
 bool ProgressCallback(void* user, float percent) {
@@ -120,7 +117,7 @@ bool ProgressCallback(void* user, float percent) {
   if (const HostProgressCallback host = engine.hostProgressCallback.Get()) host(&engine, percent * 0.98f + 1.0f);
   const int runState = engine.runState;
   const bool running = runState == kRunNormal || runState == kRunApplyFinished || runState == kRunApplyWhileBusy;
-  return !running || engine.BatchState() == kBatchStateInterrupted || engine.stopInProgress;
+  return !running || engine.CurrentBatchState() == BatchState::kInterrupted || engine.stopInProgress;
 }
 
 }  // namespace tarsel

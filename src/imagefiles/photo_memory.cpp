@@ -1,9 +1,33 @@
 #include "imagefiles/photo_memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
+#include "pixels/pixel_memory.h"
+
 namespace tarsel {
+namespace {
+
+// The pixel blocks in use that a test's limit leaves room for; none without one.
+std::atomic<std::int64_t> testLimitInUse{-1};
+
+}  // namespace
+
+PixelMemoryLimitForTests::PixelMemoryLimitForTests(std::int64_t bytes) {
+  testLimitInUse = PixelBlockBytesInUse() + bytes;
+}
+
+PixelMemoryLimitForTests::~PixelMemoryLimitForTests() { testLimitInUse = -1; }
+
+platform::MemoryHeadroom PhotoMemoryHeadroom(const platform::MemoryToBeFreed& freed) {
+  platform::MemoryHeadroom headroom = platform::AvailableMemory(freed);
+  const std::int64_t limit = testLimitInUse;
+  if (limit < 0) return headroom;
+  const std::int64_t room = std::max<std::int64_t>(0, limit - PixelBlockBytesInUse() + freed.mappedBytes);
+  if (room < headroom.bytes) headroom = {room, "the test's memory limit"};
+  return headroom;
+}
 
 std::int64_t PeakBytesToOpen(const PhotoHeader& header, PhotoUse use) {
   const std::int64_t pixels = header.width * header.height;

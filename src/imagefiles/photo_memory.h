@@ -28,6 +28,22 @@ std::int64_t PeakBytesToOpen(const PhotoHeader& header, PhotoUse use);
 std::optional<std::string> MemoryRefusal(const std::string& shownPath, const PhotoHeader& header, std::int64_t need,
                                          const platform::MemoryHeadroom& headroom);
 
+// What a photo may take now, counting `freed` as free already: what the
+// machine gives, or less while a PixelMemoryLimitForTests stands.
+platform::MemoryHeadroom PhotoMemoryHeadroom(const platform::MemoryToBeFreed& freed);
+
+// While it lives, photos are weighed as if the machine gave only `bytes`
+// more for pixel blocks than those held when it was made (more as blocks
+// are freed, less as they are taken), "the test's memory limit"; for tests
+// of what a tight machine refuses, on any machine. One at a time.
+class PixelMemoryLimitForTests {
+ public:
+  explicit PixelMemoryLimitForTests(std::int64_t bytes);
+  ~PixelMemoryLimitForTests();
+  PixelMemoryLimitForTests(const PixelMemoryLimitForTests&) = delete;
+  PixelMemoryLimitForTests& operator=(const PixelMemoryLimitForTests&) = delete;
+};
+
 // "1.2 GB", "350 MB": bytes as the messages give them.
 std::string ByteSizeText(std::int64_t bytes);
 

@@ -39,6 +39,38 @@ void LockXmpToolkit(void* lock, bool lockNotUnlock) {
 // none when no read is collecting them.
 thread_local std::string* problemsOfThisThread = nullptr;
 
+// Groups of the first directory's tags that told the source file's own
+// thumbnail and further pictures: they do not show the result.
+bool IsSourcePictureGroup(std::string_view group) {
+  if (group == "Thumbnail" || group.starts_with("SubImage") || group.starts_with("SubThumb")) return true;
+  return group.starts_with("Image") && group != "Image";
+}
+
+// The directory (the library's group) that one of its messages is about:
+// "Directory Canon with 65535 entries considered invalid; not read.",
+// "Offset of directory Sony1, entry 0x2000 is out of bounds: ...", "Failed to
+// read Nikon3 IFD Makernote header."; empty for a message about none.
+std::string_view GroupOfMessage(std::string_view text) {
+  for (const std::string_view prefix :
+       {"Directory ", "Offset of directory ", "Upper boundary of data for directory ", "Failed to read "}) {
+    if (!text.starts_with(prefix)) continue;
+    const std::string_view rest = text.substr(prefix.size());
+    return rest.substr(0, rest.find_first_of(" ,:;."));
+  }
+  return {};
+}
+
+// A fault in what saved copies do not carry as the library read it: a
+// camera's maker note (the library keeps its bytes whole, or leaves out the
+// entries it could not read, and cameras often write notes it does not
+// fully read) and the source file's own thumbnail. Told for every photo of
+// some cameras, it would only teach the user to ignore the warning.
+bool IsFaultOfUncarriedMetadata(std::string_view text) {
+  if (text.starts_with("Makernote entry")) return true;
+  const std::string group(GroupOfMessage(text));
+  return !group.empty() && (Exiv2::ExifTags::isMakerGroup(group) || IsSourcePictureGroup(group));
+}
+
 // Errors are parts of a file the library could not read; of its warnings
 // only those that say a whole family could not be decoded count: the others
 // are about oddities it reads past (a maker note's unusual layout).
@@ -47,6 +79,7 @@ void KeepLibraryError(int level, const char* message) {
   std::string_view text(message);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
   if (text.empty() || (level < Exiv2::LogMsg::error && !text.starts_with("Failed to decode"))) return;
+  if (IsFaultOfUncarriedMetadata(text)) return;
   if (!problemsOfThisThread->empty()) *problemsOfThisThread += "; ";
   *problemsOfThisThread += text;
 }
@@ -85,9 +118,7 @@ const std::set<std::uint16_t>& StorageTags() {
 
 bool DescribesSourceStorage(const Exiv2::Exifdatum& datum) {
   const std::string group = datum.groupName();
-  // The source file's thumbnail and further pictures do not show the result.
-  if (group == "Thumbnail" || group.starts_with("SubImage") || group.starts_with("SubThumb")) return true;
-  if (group.starts_with("Image") && group != "Image") return true;
+  if (IsSourcePictureGroup(group)) return true;
   return group == "Image" && StorageTags().contains(datum.tag());
 }
 

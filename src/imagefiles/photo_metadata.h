@@ -46,6 +46,8 @@ class PhotoMetadata {
 // library cannot read, gives an empty record: a photo loads without it.
 // What the library found damaged (a directory it did not read, metadata it
 // could not decode) is told in `problems`, "; " between; empty when nothing.
+// Faults of a camera's maker note or of the file's own thumbnail are not
+// told: saved copies do not carry those as the library read them.
 PhotoMetadata ReadPhotoMetadata(const std::string& path, std::string& problems);
 
 // The picture that a saved file holds: its size and the EXIF orientation

@@ -6,7 +6,6 @@
 
 #include "imagefiles/photo_decoding.h"
 #include "imagefiles/photo_memory.h"
-#include "platform/available_memory.h"
 
 namespace tarsel {
 namespace {
@@ -32,7 +31,8 @@ std::optional<PhotoKind> PhotoKindOfContent(std::span<const std::uint8_t> head) 
   return std::nullopt;
 }
 
-PhotoProbe ProbeOpenFile(platform::ReadOnlyFile& file, const std::string& shownPath, PhotoUse use) {
+PhotoProbe ProbeOpenFile(platform::ReadOnlyFile& file, const std::string& shownPath, PhotoUse use,
+                         const platform::MemoryToBeFreed& freed) {
   PhotoProbe probe;
   std::array<std::uint8_t, 16> head{};
   const auto got = static_cast<std::size_t>(std::min<std::int64_t>(file.Size(), head.size()));
@@ -60,7 +60,7 @@ PhotoProbe ProbeOpenFile(platform::ReadOnlyFile& file, const std::string& shownP
     return probe;
   }
   probe.bytesNeeded = PeakBytesToOpen(*header, use);
-  if (auto refusal = MemoryRefusal(shownPath, *header, probe.bytesNeeded, platform::AvailableMemory())) {
+  if (auto refusal = MemoryRefusal(shownPath, *header, probe.bytesNeeded, PhotoMemoryHeadroom(freed))) {
     probe.message = std::move(*refusal);
     return probe;
   }
@@ -68,7 +68,7 @@ PhotoProbe ProbeOpenFile(platform::ReadOnlyFile& file, const std::string& shownP
   return probe;
 }
 
-PhotoProbe ProbePhotoFile(const std::filesystem::path& path) {
+PhotoProbe ProbePhotoFile(const std::filesystem::path& path, const platform::MemoryToBeFreed& freed) {
   const std::string shownPath = path.string();
   platform::ReadOnlyFile file;
   std::string reason;
@@ -77,7 +77,7 @@ PhotoProbe ProbePhotoFile(const std::filesystem::path& path) {
     probe.message = "Cannot get read access to file " + shownPath + ": " + reason;
     return probe;
   }
-  return ProbeOpenFile(file, shownPath, PhotoUse::kEditing);
+  return ProbeOpenFile(file, shownPath, PhotoUse::kEditing, freed);
 }
 
 }  // namespace tarsel

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "platform/available_memory.h"
 #include "platform/read_only_file.h"
 
 namespace tarsel {
@@ -35,8 +36,10 @@ struct PhotoProbe {
 
 // Checks without decoding pixels that `path` names a regular file of one of
 // the four kinds whose header reads, whose picture is within the pixel cap
-// and for which the machine has the memory to open it in the editor.
-PhotoProbe ProbePhotoFile(const std::filesystem::path& path);
+// and for which the machine has the memory to open it in the editor, once
+// the caller has freed `freed` (the photo it holds and lets go before it
+// loads this one).
+PhotoProbe ProbePhotoFile(const std::filesystem::path& path, const platform::MemoryToBeFreed& freed = {});
 
 // What a photo is opened for: the editor (decoded, held as floats and
 // processed) or a thumbnail (decoded and scaled down).
@@ -44,6 +47,7 @@ enum class PhotoUse { kEditing, kThumbnail };
 
 // ProbePhotoFile for a file the caller has open; `shownPath` names it in
 // the message.
-PhotoProbe ProbeOpenFile(platform::ReadOnlyFile& file, const std::string& shownPath, PhotoUse use);
+PhotoProbe ProbeOpenFile(platform::ReadOnlyFile& file, const std::string& shownPath, PhotoUse use,
+                         const platform::MemoryToBeFreed& freed = {});
 
 }  // namespace tarsel

@@ -1,6 +1,8 @@
 #include "platform/available_memory.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "platform/plain_text.h"
 
@@ -123,16 +126,43 @@ std::optional<std::int64_t> CgroupHeadroomOf(std::string_view limit, std::string
   return std::max<std::int64_t>(0, *limitBytes - used);
 }
 
-MemoryHeadroom AvailableMemory() {
+MemoryHeadroom AvailableMemory(const MemoryToBeFreed& freed) {
   MemoryHeadroom headroom{std::numeric_limits<std::int64_t>::max(), "no limit known"};
-  auto consider = [&headroom](std::optional<std::int64_t> bytes, const char* limitedBy) {
-    if (bytes && *bytes < headroom.bytes) headroom = {*bytes, limitedBy};
+  auto consider = [&headroom](std::optional<std::int64_t> bytes, std::int64_t freedBytes, const char* limitedBy) {
+    if (!bytes) return;
+    const std::int64_t room = *bytes > std::numeric_limits<std::int64_t>::max() - freedBytes
+                                  ? std::numeric_limits<std::int64_t>::max()
+                                  : *bytes + freedBytes;
+    if (room < headroom.bytes) headroom = {room, limitedBy};
   };
-  consider(MemAvailableOf(ReadKernelText("/proc/meminfo")), "available memory");
+  consider(MemAvailableOf(ReadKernelText("/proc/meminfo")), freed.residentBytes, "available memory");
   const CgroupOfProcess group = MemoryCgroupOf(ReadKernelText("/proc/self/cgroup"));
-  if (group.version != CgroupOfProcess::Version::kNone) consider(CgroupHeadroom(group), "the control group's memory limit");
-  consider(AddressSpaceHeadroom(), "the address-space limit");
+  if (group.version != CgroupOfProcess::Version::kNone)
+    consider(CgroupHeadroom(group), freed.residentBytes, "the control group's memory limit");
+  consider(AddressSpaceHeadroom(), freed.mappedBytes, "the address-space limit");
   return headroom;
+}
+
+std::int64_t ResidentBytesOf(const void* block, std::size_t bytes) {
+  static const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  if (block == nullptr || bytes > std::numeric_limits<std::uintptr_t>::max() - start) return 0;
+  // Pages shared with the allocations around the block do not go with it.
+  const std::uintptr_t first = (start + pageSize - 1) / pageSize * pageSize;
+  const std::uintptr_t end = (start + bytes) / pageSize * pageSize;
+  if (end <= first) return 0;
+  const std::size_t pages = (end - first) / pageSize;
+  std::vector<unsigned char> inMemory(pages);
+  if (mincore(reinterpret_cast<void*>(first), end - first, inMemory.data()) != 0) return 0;
+  std::int64_t resident = 0;
+  for (const unsigned char page : inMemory) resident += (page & 1) != 0 ? static_cast<std::int64_t>(pageSize) : 0;
+  return resident;
+}
+
+void MemoryToBeFreed::Add(const void* block, std::size_t bytes) {
+  if (block == nullptr) return;
+  residentBytes += ResidentBytesOf(block, bytes);
+  mappedBytes += static_cast<std::int64_t>(bytes);
 }
 
 }  // namespace tarsel::platform

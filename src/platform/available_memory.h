@@ -3,6 +3,7 @@
 // group's limit, and the address-space limit, whichever leaves least.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,10 +16,25 @@ struct MemoryHeadroom {
   std::string limitedBy;  // which of the three it is, in a few words
 };
 
+// Memory that the caller frees before it takes what it weighs: the bytes of
+// it that are in memory, which the kernel and the control group count as
+// used, and its whole size, which the address space counts.
+struct MemoryToBeFreed {
+  std::int64_t residentBytes = 0;
+  std::int64_t mappedBytes = 0;
+
+  // Adds the block [block, block + bytes).
+  void Add(const void* block, std::size_t bytes);
+};
+
 // Read now from /proc and the control group's files; every source that
 // cannot be read counts as no limit. A machine without any readable source
-// gives INT64_MAX.
-MemoryHeadroom AvailableMemory();
+// gives INT64_MAX. What `freed` holds is counted as free already.
+MemoryHeadroom AvailableMemory(const MemoryToBeFreed& freed = {});
+
+// The bytes of [block, block + bytes) whose pages are in memory now, only
+// pages wholly inside counted.
+std::int64_t ResidentBytesOf(const void* block, std::size_t bytes);
 
 // The pieces, for any text that the kernel writes.
 

@@ -9,6 +9,7 @@
 #include "ui/button_colours.h"
 #include "ui/modal_dialogs.h"
 #include "ui/own_widgets.h"
+#include "ui/screen_state.h"
 #include "ui/texture_ids.h"
 #include "ui/toasts.h"
 
@@ -47,7 +48,7 @@ void DrawHostButtons(PhotoEngine& engine, float windowWidth, float windowHeight)
   PushButtonColours(kBlueButtons);
   // Enter applies only while the main window itself has the focus, not a
   // dialog over it.
-  if (RoundedButton("Apply", ImVec2(90 * s, 36 * s)) || (engine.enterPressed && ImGui::IsWindowFocused())) {
+  if (RoundedButton("Apply", ImVec2(90 * s, 36 * s)) || (Screens(engine).enterPressed && ImGui::IsWindowFocused())) {
     engine.runState = engine.busyCounter.load() > 0 ? kRunApplyWhileBusy : kRunApplyFinished;
   }
   ImGui::PopStyleColor(3);
@@ -61,7 +62,7 @@ void PhotoEngine::DrawApplyBar() {
   const float width = ImGui::GetWindowWidth();
   const float height = ImGui::GetWindowHeight();
   DrawMenuBar();
-  if (!HasImage() && BatchState() == kBatchIdle) return;
+  if (!HasImage() && CurrentBatchState() == BatchState::kIdle) return;
 
   // The selector is centred under the photo when the buttons leave it room.
   ImGui::SameLine();
@@ -69,13 +70,13 @@ void PhotoEngine::DrawApplyBar() {
   const float group = 84 * s + (portraitScaleTexts[0].empty() ? 0.0f : 90 * s + 1) + 2 +
                       (iconVariantFlags ? 28 * s + style.ItemSpacing.x : 0.0f);
   const float startX = centreX - group / 2;
-  const float limit = width - NotHappyRoom(*this) - 180 * s - (BatchState() != kBatchIdle ? 12 * s : 18 * s);
+  const float limit = width - NotHappyRoom(*this) - 180 * s - (CurrentBatchState() != BatchState::kIdle ? 12 * s : 18 * s);
   if (group < limit - startX) ImGui::SetCursorPosX(startX);
   DrawPortraitScaleIfUsed(0);
 
   if (!standalone) {
     DrawHostButtons(*this, width, height);
-  } else if (BatchState() == kBatchIdle) {
+  } else if (CurrentBatchState() == BatchState::kIdle) {
     DrawSaveButtons();
   } else {
     DrawBatchControls();

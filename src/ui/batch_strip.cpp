@@ -18,6 +18,7 @@
 #include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/own_widgets.h"
+#include "ui/screen_state.h"
 #include "ui/texture_ids.h"
 
 namespace tarsel {
@@ -32,8 +33,8 @@ constexpr ImGuiWindowFlags kFadeFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindo
 
 // A card opens its photo only while the batch waits: listed, interrupted or
 // cancelled.
-bool CardsOpenPhotos(int batchState) {
-  return batchState == kBatchListed || batchState == kBatchInterrupted || batchState == kBatchCancelled;
+bool CardsOpenPhotos(BatchState batchState) {
+  return batchState == BatchState::kListed || batchState == BatchState::kInterrupted || batchState == BatchState::kCancelled;
 }
 
 // A gradient over the cards at one end of the strip, from the strip's grey
@@ -87,7 +88,7 @@ void DrawBatchThumbnail(PhotoEngine& engine, const BatchEntries& entries, std::s
   RoundedImage(("##image_rounded" + number).c_str(), TextureId(engine, thumbnail),
                ImVec2(cardWidth, kThumbnailHeight * s), ImVec2(0, 0), ImVec2(1, 1),
                selected ? kWhite : Rgba(255, 255, 255, 89.25f), selected ? kAccentBlue : kTransparent);
-  const bool open = ImGui::IsItemClicked(ImGuiMouseButton_Left) && CardsOpenPhotos(engine.BatchState());
+  const bool open = ImGui::IsItemClicked(ImGuiMouseButton_Left) && CardsOpenPhotos(engine.CurrentBatchState());
   ImGui::PopStyleVar(2);
 
   ImGui::SetCursorPos(ImVec2(start.x + cardWidth - 28 * s - 12 * s, start.y + 12 * s));
@@ -106,7 +107,7 @@ void DrawBatchThumbnail(PhotoEngine& engine, const BatchEntries& entries, std::s
   // The path of a photo that was closed stays behind (the save and the
   // removal read it): only a photo still open is not opened again.
   const bool alreadyOpen = engine.HasImage() && entry.path.native() == engine.currentPath.Get().native();
-  if (open && !deleteClicked && engine.BatchState() != kBatchRunning && !alreadyOpen) {
+  if (open && !deleteClicked && engine.CurrentBatchState() != BatchState::kRunning && !alreadyOpen) {
     entry.selected = true;
     for (const auto& other : entries) {
       if (other.get() != &entry && other->selected && other->path.native() != entry.path.native()) {
@@ -153,10 +154,10 @@ void SelectCardOfOpenPhoto(const PhotoEngine& engine, const BatchEntries& entrie
 }  // namespace
 
 void PhotoEngine::DrawBatchStrip(int clientWidth, int clientHeight) {
-  if (BatchState() == kBatchIdle) return;
+  if (CurrentBatchState() == BatchState::kIdle) return;
   const BatchEntries entries = batchQueue.Snapshot();
   if (entries.empty()) {
-    batchQueue.state = kBatchIdle;
+    batchQueue.state = BatchState::kIdle;
     return;
   }
   const float s = uiScale;
@@ -169,8 +170,9 @@ void PhotoEngine::DrawBatchStrip(int clientWidth, int clientHeight) {
   ImGui::SetCursorPos(ImVec2(6 * s, y0));
   // A new list starts at its first card, not where the last list was left.
   const std::uint64_t list = batchQueue.ListNumber();
-  if (list != batchListDrawn) {
-    batchListDrawn = list;
+  std::uint64_t& drawn = Screens(*this).batchListDrawn;
+  if (list != drawn) {
+    drawn = list;
     ImGui::SetNextWindowScroll(ImVec2(0, -1));
   }
   ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 10 * s);
@@ -215,16 +217,16 @@ void PhotoEngine::DrawBatchStrip(int clientWidth, int clientHeight) {
 }
 
 void PhotoEngine::DrawBatchControls() {
-  const int state = BatchState();
+  const BatchState state = CurrentBatchState();
   // The mask is not painted while a batch is listed.
-  if (maskTool != kMaskToolPan && state != kBatchIdle) maskTool = kMaskToolPan;
+  if (maskTool != kMaskToolPan && state != BatchState::kIdle) maskTool = kMaskToolPan;
   const float s = uiScale;
   const float width = ImGui::GetWindowWidth();
   const float rowY = ImGui::GetWindowHeight() - 36 * s - 12 * s;
   const ImVec2 button(90 * s, 36 * s);
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   ImGui::SetCursorPosY(rowY);
-  if (!HasImage() || state == kBatchRunning || state == kBatchComplete) {
+  if (!HasImage() || state == BatchState::kRunning || state == BatchState::kComplete) {
     ImGui::SetCursorPosX(width - 90 * s - 18 * s);
     if (RoundedButton(" Clear List ", button)) batchQueue.clearRequested = true;
     return;
@@ -237,7 +239,7 @@ void PhotoEngine::DrawBatchControls() {
   ImGui::SameLine();
   ImGui::SetCursorPosY(rowY);
   PushButtonColours(kBlueButtons);
-  if (RoundedButton(state == kBatchListed ? " Start " : " Resume ##batching", button)) OnStartBatch();
+  if (RoundedButton(state == BatchState::kListed ? " Start " : " Resume ##batching", button)) OnStartBatch();
   ImGui::PopStyleColor(3);
 }
 

@@ -36,12 +36,12 @@ void PhotoEngine::DrawEditorPanel(int width, int height) {
   }
   DrawExtraViewButtons();
   ImGui::Dummy(ImVec2(0, 12 * s + style.FramePadding.y));
-  if (BatchState() == kBatchIdle) DrawToolBar();
+  if (CurrentBatchState() == BatchState::kIdle) DrawToolBar();
   // Back by as much as the column was indented: the windows and bars drawn
   // after the editor start where they would without it.
   ImGui::Unindent(6 * s);
 
-  const int strip = BatchState() != kBatchIdle ? batchStripHeight : 0;
+  const int strip = CurrentBatchState() != BatchState::kIdle ? batchStripHeight : 0;
   ImGui::BeginDisabled(batchLocked);
   ImGui::SetCursorPosY(0);
   DrawSidePanel(static_cast<int>(static_cast<float>(sidePanelWidth) * s),
@@ -63,7 +63,7 @@ void PhotoEngine::DrawBottomBar() {
   if (sidePanelWidth != 0) return;
   const float s = uiScale;
   const ImGuiStyle& style = ImGui::GetStyle();
-  const float strip = BatchState() != kBatchIdle ? static_cast<float>(batchStripHeight) : 0.0f;
+  const float strip = CurrentBatchState() != BatchState::kIdle ? static_cast<float>(batchStripHeight) : 0.0f;
   const float bar = static_cast<float>(bottomBarHeight);
   ImGui::SetCursorPos(ImVec2(0, ImGui::GetWindowHeight() - 2 * bar - strip));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
@@ -116,7 +116,7 @@ void PhotoEngine::DrawBottomBar() {
       if (ImGui::IsItemHovered()) ShowTooltip("%s", "Please copy the layer to create a layer mask");
     }
   }
-  if (BatchState() != kBatchIdle) {
+  if (CurrentBatchState() != BatchState::kIdle) {
     ImGui::SetCursorPosY(childHeight - 1);
     ImGui::Separator();
   }

@@ -95,7 +95,7 @@ bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& 
 // Work under way whose progress the screens show frame by frame. (An open
 // file dialog is not: the window rests until its answer arrives.)
 bool EngineBusy(const PhotoEngine& engine) {
-  return engine.IsBusy() || engine.busyCounter.load() > 0 || engine.saveRequest.confirmed.load();
+  return engine.IsBusy() || engine.busyCounter.load() > 0 || engine.saveSession.request.confirmed.load();
 }
 
 // A modal dialog's background darkens over several frames after it opens.
@@ -205,7 +205,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     ImGui::NewFrame();
     keyTaps.FrameStarted();
     engine.HandleNavigationKeys();
-    engine.AdvanceSaveOnFrame(frameCounter);
+    engine.saveSession.AdvanceOnFrame(frameCounter);
     engine.DrawMainWindow(engine.windowSettings.clientWidth, engine.windowSettings.clientHeight);
 
     DrawAndPresent(engine);

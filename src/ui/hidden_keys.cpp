@@ -4,6 +4,7 @@
 
 #include "engine/photo_engine.h"
 #include "ui/keys.h"
+#include "ui/screen_state.h"
 
 namespace tarsel {
 namespace {
@@ -32,8 +33,8 @@ std::string BuildDateText(const char* compilerDate, const char* compilerTime) {
 void PhotoEngine::CheckHiddenKeys() {
   if (!IsKeyHeld(SDL_SCANCODE_LCTRL) || !IsKeyHeld(SDL_SCANCODE_LSHIFT)) return;
   bool completed = false;
-  hiddenKeyState =
-      AdvanceHiddenKeySequence(hiddenKeyState, [](SDL_Scancode key) { return IsKeyPressedNow(key, true); }, completed);
+  int& state = Screens(*this).hiddenKeyState;
+  state = AdvanceHiddenKeySequence(state, [](SDL_Scancode key) { return IsKeyPressedNow(key, true); }, completed);
   if (completed) ShowToast(kBuildDateToastMs, kToastInfo, BuildDateText(__DATE__, __TIME__), "");
 }
 

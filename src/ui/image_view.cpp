@@ -15,6 +15,7 @@
 #include "ui/image_view_math.h"
 #include "ui/keys.h"
 #include "ui/own_widgets.h"
+#include "ui/screen_state.h"
 #include "ui/texture_ids.h"
 
 namespace tarsel {
@@ -102,7 +103,7 @@ void DrawZoomPopup(PhotoEngine& engine, float viewWidth, float viewHeight) {
 // picture was drawn at `drawnZoom` and the view's current scroll.
 void HandleViewPointer(PhotoEngine& engine, float drawnZoom, float& scrollX, float& scrollY) {
   const ImVec2 m = ImGui::GetIO().MousePos;
-  ImageViewPointer& pointer = engine.viewPointer;
+  ImageViewPointer& pointer = Screens(engine).viewPointer;
   const unsigned presses = pointer.pressesInView;
   const bool left = presses & 1u, right = presses & 2u, middle = presses & 4u;
   const int tool = engine.maskTool;
@@ -127,7 +128,7 @@ void HandleViewPointer(PhotoEngine& engine, float drawnZoom, float& scrollX, flo
     scrollY += pointer.lastY - m.y;
     pointer.strokeContinues = false;
     DrawCursorIcon(engine, resources::kClosedHandIcon, m, h);
-  } else if (tool == kMaskToolPan && right && engine.BatchState() == kBatchIdle) {
+  } else if (tool == kMaskToolPan && right && engine.CurrentBatchState() == BatchState::kIdle) {
     paintUnderMouse();
     drawRing();
   } else if (tool == kMaskToolPan) {
@@ -160,6 +161,7 @@ float PhotoEngine::ComputeZoomScrollY(float cursorY, float imageY) const {
 }
 
 void PhotoEngine::DrawImageView(int width, int height) {
+  ImageViewPointer& pointer = Screens(*this).viewPointer;
   const ImGuiIO& io = ImGui::GetIO();
   const ImVec2 cursor = ImGui::GetCursorPos();
   const float bar = sidePanelWidth > 0 ? 0.0f : static_cast<float>(bottomBarHeight);
@@ -169,8 +171,8 @@ void PhotoEngine::DrawImageView(int width, int height) {
   const bool clicked[3] = {io.MouseClicked[0], io.MouseClicked[1], io.MouseClicked[2]};
   if (!view.drawable || !(displayScale > 0.0f) || !std::isfinite(displayScale)) {
     // Too small to show anything: no picture, no input, no stroke to go on.
-    viewPointer.pressesInView = UpdatePressesInView(viewPointer.pressesInView, down, clicked, false);
-    viewPointer.strokeContinues = false;
+    pointer.pressesInView = UpdatePressesInView(pointer.pressesInView, down, clicked, false);
+    pointer.strokeContinues = false;
     return;
   }
   viewFitScale = view.fit;
@@ -178,7 +180,7 @@ void PhotoEngine::DrawImageView(int width, int height) {
   ImGui::SetCursorPos(ImVec2(view.childX, cursor.y));
   ImGui::BeginChild("Images", ImVec2(view.childWidth, view.areaHeight), false, kViewFlags);
   const bool hovered = ImGui::IsWindowHovered();
-  viewPointer.pressesInView = UpdatePressesInView(viewPointer.pressesInView, down, clicked, hovered);
+  pointer.pressesInView = UpdatePressesInView(pointer.pressesInView, down, clicked, hovered);
   zoomTarget = ApplyZoomInput(zoomTarget, hovered);
 
   ImGui::SetCursorPosY(static_cast<float>(view.top));
@@ -208,7 +210,6 @@ void PhotoEngine::DrawImageView(int width, int height) {
                                                    : ImVec2(viewOriginX + view.childWidth / 2,
                                                             childPos.y + view.areaHeight / 2);
     const float cx = anchor.x - viewOriginX, cy = anchor.y - viewOriginY;
-    ImageViewPointer& pointer = viewPointer;
     if (!pointer.zoomAnchored || pointer.anchorCursorX != cx || pointer.anchorCursorY != cy) {
       const ImagePoint p = ScreenToImage(cx, cy);
       pointer.zoomAnchored = true;
@@ -221,7 +222,7 @@ void PhotoEngine::DrawImageView(int width, int height) {
     const float nextY = ComputeZoomScrollY(cy, pointer.anchorImageY);
     if (std::isfinite(nextX) && std::isfinite(nextY)) scrollX = nextX, scrollY = nextY;
   } else {
-    viewPointer.zoomAnchored = false;
+    pointer.zoomAnchored = false;
   }
   ImGui::SetScrollX(scrollX);
   ImGui::SetScrollY(scrollY);

@@ -13,6 +13,7 @@
 #include "ui/keys.h"
 #include "ui/main_window_layout.h"
 #include "ui/modal_dialogs.h"
+#include "ui/screen_state.h"
 #include "ui/toasts.h"
 
 namespace tarsel {
@@ -44,17 +45,17 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   if (const HostProgressCallback host = hostProgressCallback.Get()) host(this, progress);
   strengthPercent = effectStrength * 100.0f;
   secondaryPercent = secondaryAmount * 100.0f;
-  ShowPendingError();
+  ShowQueuedMessages(*this);
 
   ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always, ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(MainWindowWidth(windowSettings.width, width), static_cast<float>(height)),
                            ImGuiCond_Always);
-  batchLocked = BatchState() == kBatchRunning;
+  batchLocked = CurrentBatchState() == BatchState::kRunning;
   ImGui::Begin("##MainWindow", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoBringToFrontOnFocus);
-  enterPressed = IsKeyPressedNow(SDL_SCANCODE_RETURN) || IsKeyPressedNow(SDL_SCANCODE_KP_ENTER);
+  Screens(*this).enterPressed = IsKeyPressedNow(SDL_SCANCODE_RETURN) || IsKeyPressedNow(SDL_SCANCODE_KP_ENTER);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12 * s, 12 * s));
   ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 2.0f);
   CheckHiddenKeys();
@@ -86,11 +87,11 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 8 * s);
   if (resolutionChangedRequest) {
     resolutionChangedRequest = false;
-    batchQueue.state = kBatchInterrupted;
+    batchQueue.state = BatchState::kInterrupted;
     SetStatusText("Resolution was changed");
     ImGui::OpenPopup("Resolution Was Changed");
-  } else if (saveRequest.confirmationWanted) {
-    saveRequest.confirmationWanted = false;
+  } else if (saveSession.request.confirmationWanted) {
+    saveSession.request.confirmationWanted = false;
     ImGui::OpenPopup("Save confirmation");
   } else {
     const std::string progressName = progressTitle + "###progress";
@@ -109,7 +110,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   if (HasImage()) {
     ImGui::SetCursorPosY(12 * s);
     DrawEditorPanel(static_cast<int>(ImGui::GetWindowWidth()), height);
-  } else if (BatchState() == kBatchIdle) {
+  } else if (CurrentBatchState() == BatchState::kIdle) {
     ImGui::SetCursorPos(ImVec2(12 * s, ImGui::GetWindowHeight() - 20 * s - 12 * s - ImGui::GetStyle().ItemSpacing.y));
     DrawStartScreen(width, height, centre);
   } else {

@@ -10,7 +10,7 @@ namespace tarsel {
 
 bool PhotoEngine::IsModalDialogOpen() const {
   // Asked for in this frame: the main window opens it in the next one.
-  if (saveRequest.confirmationWanted || resolutionChangedRequest) return true;
+  if (saveSession.request.confirmationWanted || resolutionChangedRequest) return true;
   const auto* context = static_cast<const ImGuiContext*>(imguiContext);
   if (context == nullptr) return false;
   for (const ImGuiPopupData& popup : context->OpenPopupStack) {

@@ -3,6 +3,7 @@
 #include "engine/photo_engine.h"
 #include "platform/display_dpi.h"
 #include "platform/monitor_profile.h"
+#include "ui/screen_state.h"
 #include "ui/ui_scale.h"
 
 namespace tarsel {
@@ -41,7 +42,7 @@ bool MonitorTracker::ApplyCurrentProfile(PhotoEngine& engine) {
 bool MonitorTracker::ApplyDpiChange(PhotoEngine& engine) {
   if (!source_.TakeResourceChange()) return false;
   // Taken as it comes, below 1 too, as far as the window leaves room for it.
-  engine.desktopUiScale = static_cast<float>(platform::ReadDesktopDpi() / platform::kStandardDpi);
+  Screens(engine).desktopUiScale = static_cast<float>(platform::ReadDesktopDpi() / platform::kStandardDpi);
   return FitUiScaleToWindow(engine);
 }
 

@@ -11,7 +11,7 @@ void PhotoEngine::HandleNavigationKeys() { HandleImageNavigationKeys(); }
 
 bool PhotoEngine::HandleImageNavigationKeys() {
   // The right-hand Alt and Shift do not count.
-  if (!IsKeyHeld(SDL_SCANCODE_LALT) || !IsKeyHeld(SDL_SCANCODE_LSHIFT) || BatchState() != kBatchIdle) return false;
+  if (!IsKeyHeld(SDL_SCANCODE_LALT) || !IsKeyHeld(SDL_SCANCODE_LSHIFT) || CurrentBatchState() != BatchState::kIdle) return false;
   // A dialog has the user's attention; the photo under it stays.
   constexpr ImGuiPopupFlags kAnyPopup = ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel;
   if (fileDialog.IsOpen() || ImGui::IsPopupOpen("", kAnyPopup)) return false;

@@ -16,6 +16,7 @@
 #include "ui/modal_dialogs.h"
 #include "ui/own_widgets.h"
 #include "ui/screen_fonts.h"
+#include "ui/screen_state.h"
 #include "ui/spinner.h"
 #include "ui/texture_ids.h"
 
@@ -73,7 +74,7 @@ void PhotoEngine::DrawNotHappyPopup() {
   if (!ImGui::BeginPopupModal(notHappyLabel.c_str(), nullptr, kModalDialogFlags)) {
     // Closed by something else (another dialog took its place): the end of
     // an upload seen then must not close the dialog when it is next opened.
-    notHappySawSubmission = false;
+    Screens(*this).notHappySawSubmission = false;
     ImGui::PopStyleVar(2);
     return;
   }
@@ -81,11 +82,11 @@ void PhotoEngine::DrawNotHappyPopup() {
   // Read once: a change in the middle of the frame shows in the next one, so
   // the disabled block always ends in the frame that began it.
   const bool sending = submissionRunning.load();
-  if (!sending && notHappySawSubmission) {
+  if (!sending && Screens(*this).notHappySawSubmission) {
     ImGui::CloseCurrentPopup();  // whatever the outcome: the toast tells it
     RequestRedraw();             // the frame that no longer shows the dialog
   }
-  notHappySawSubmission = sending;
+  Screens(*this).notHappySawSubmission = sending;
   bool disabled = sending;
   if (disabled) ImGui::BeginDisabled();
 
@@ -104,7 +105,7 @@ void PhotoEngine::DrawNotHappyPopup() {
     if (StartPhotoSubmission()) {
       // Seen now, not in the next frame: an upload that fails at once (a host
       // that is never contacted) may end before that frame begins.
-      notHappySawSubmission = true;
+      Screens(*this).notHappySawSubmission = true;
     } else {
       ImGui::CloseCurrentPopup();  // nothing started; a toast says why
     }

@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/text_conversion.h"
 #include "engine/photo_engine.h"
 #include "platform/embedded_resources.h"
 #include "platform/termination_signals.h"
+#include "platform/text_conversion.h"
 #include "platform/user_locale.h"
 #include "resources/resource_ids.h"
 #include "ui/frame_loop.h"
 #include "ui/monitor_tracker.h"
+#include "ui/screen_state.h"
 #include "ui/window_frame.h"
 #include "ui/window_placement.h"
 
@@ -150,7 +151,7 @@ void WindowSession::Close() {
     ImGui::DestroyContext(static_cast<ImGuiContext*>(engine_.imguiContext));
     engine_.imguiContext = nullptr;
     engine_.fonts.clear();
-    engine_.uiResourcesLoaded = false;
+    Screens(engine_).uiResourcesLoaded = false;
   }
   engine_.ReleaseDeviceObjects();
   if (engine_.window != nullptr) {
@@ -205,7 +206,7 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
     // Every thread that makes textures ends before the last release: the
     // save step under way, the worker, then both batch threads with the list (its thumbnails go to the
     // release list). Nothing of the batch outlives the window.
-    WaitForSaveStep();
+    saveSession.WaitForStep();
     StopProcessingThread(false);
     try {
       batchQueue.Clear();

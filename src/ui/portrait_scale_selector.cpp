@@ -6,9 +6,10 @@
 #include <imgui.h>
 
 #include "engine/photo_engine.h"
-#include "engine/tile_count.h"
+#include "pixels/tile_count.h"
 #include "resources/resource_ids.h"
 #include "ui/own_widgets.h"
+#include "ui/screen_state.h"
 #include "ui/texture_ids.h"
 #include "ui/toasts.h"
 
@@ -61,7 +62,7 @@ bool PhotoEngine::DrawPortraitScaleSelector(int) {
          ImDrawFlags_RoundCornersRight);
   ImGui::SameLine();
   // Only a change moves the value that "Cancel the change" goes back to.
-  if (changed) previousPortraitScaleOverride = before;
+  if (changed) Screens(*this).previousPortraitScaleOverride = before;
   return changed;
 }
 

@@ -1,14 +1,14 @@
-// The settings button at the left of the last row and the "##Settings"
-// dialog it opens: the About form, the system information with the device
-// chooser, and "Ok", which stores a changed device choice.
+// The "##Settings" dialog that the menu bar's button opens: the About form,
+// the system information with the device chooser, and "Ok", which stores a
+// changed device choice.
 #include <imgui.h>
 
 #include <algorithm>
 #include <string>
 
-#include "app/registry.h"
-#include "app/text_conversion.h"
 #include "engine/photo_engine.h"
+#include "platform/registry.h"
+#include "platform/text_conversion.h"
 #include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/dialog_header.h"
@@ -49,19 +49,6 @@ void StoreDeviceChoice(PhotoEngine& engine) {
 }
 
 }  // namespace
-
-bool PhotoEngine::DrawMenuBar() {
-  const float s = uiScale;
-  ImGui::SetCursorPos(ImVec2(12 * s, ImGui::GetWindowHeight() - 36 * s - 12 * s + (36 * s - 28 * s) / 2));
-  if (IconButton(IconTexture(*this, resources::kSettingsIcon), "##settings", ImVec2(20 * s, 20 * s), 0,
-                 ImVec2(36 * s, 28 * s), static_cast<int>(ImGui::GetStyle().FrameRounding), kTransparent, kWhite)) {
-    // Built once per opening: the dialog shows it until it is opened again.
-    systemInfoText = BuildSystemInfoText();
-    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::OpenPopup("##Settings");
-  }
-  return false;
-}
 
 std::string PhotoEngine::BuildSystemInfoText() {
   SystemInfo info;

@@ -96,7 +96,7 @@ void DrawBatchPrompt(PhotoEngine& engine, const ImVec2& centre) {
   ImGui::PushStyleColor(ImGuiCol_Text, kWhite);
   PushBlueButton();
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 20 * s);
-  const char* label = engine.BatchState() == kBatchListed ? " Start Processing " : " Resume ";
+  const char* label = engine.CurrentBatchState() == BatchState::kListed ? " Start Processing " : " Resume ";
   if (RoundedButton(label, ImVec2(320 * s, 36 * s))) engine.OnStartBatch();
   ImGui::PopStyleVar();
   ImGui::PopStyleColor(4);
@@ -105,13 +105,13 @@ void DrawBatchPrompt(PhotoEngine& engine, const ImVec2& centre) {
 }  // namespace
 
 void PhotoEngine::DrawStartScreen(int clientWidth, int clientHeight, const ImVec2& centre) {
-  switch (BatchState()) {
-    case kBatchIdle:
+  switch (CurrentBatchState()) {
+    case BatchState::kIdle:
       DrawDropZone(*this, clientWidth, clientHeight, centre);
       break;
-    case kBatchListed:
-    case kBatchInterrupted:
-    case kBatchCancelled:
+    case BatchState::kListed:
+    case BatchState::kInterrupted:
+    case BatchState::kCancelled:
       DrawBatchPrompt(*this, centre);
       break;
     default:

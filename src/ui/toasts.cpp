@@ -10,6 +10,7 @@
 #include "engine/photo_engine.h"
 #include "resources/resource_ids.h"
 #include "ui/button_colours.h"
+#include "ui/screen_state.h"
 #include "ui/texture_ids.h"
 #include "ui/ui_scale.h"
 
@@ -109,7 +110,7 @@ void DrawToasts(PhotoEngine& engine, int width) {
     engine.toasts.Remove(toast.id);
     return true;
   });
-  const std::vector<ToastWindowSlots::Slot> slots = engine.toastWindows.Assign(shown);
+  const std::vector<ToastWindowSlots::Slot> slots = Screens(engine).toastWindows.Assign(shown);
   float offset = 0;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const Toast& toast = shown[i];

@@ -5,6 +5,7 @@
 #include "platform/display_dpi.h"
 #include "platform/embedded_resources.h"
 #include "resources/resource_ids.h"
+#include "ui/screen_state.h"
 #include "ui/ui_scale.h"
 
 namespace tarsel {
@@ -96,21 +97,22 @@ void PhotoEngine::LoadFonts(float scale) {
 }
 
 void PhotoEngine::LoadUiResources() {
-  if (uiResourcesLoaded) return;
+  if (Screens(*this).uiResourcesLoaded) return;
   LoadUiResourcesAtDpi(platform::ReadDesktopDpi());
 }
 
 void PhotoEngine::LoadUiResourcesAtDpi(double dpi) {
-  if (uiResourcesLoaded) return;
-  uiResourcesLoaded = true;
+  if (Screens(*this).uiResourcesLoaded) return;
+  ScreenState& screens = Screens(*this);
+  screens.uiResourcesLoaded = true;
   ApplyColorTheme();
   for (const int id : UiIconSet::kResourceIds) LoadTextureResource(id, *iconTextures.SlotFor(id));
   // The fonts follow the desktop's DPI even below 96; the UI scale does not.
-  fontScale = static_cast<float>(dpi / platform::kStandardDpi);
-  LoadFonts(fontScale);
-  AddIconFont(fontScale);
-  desktopUiScale = InitialUiScale(dpi);
-  ApplyUiScale(*this, FittedUiScale(desktopUiScale, windowSettings.clientWidth, windowSettings.clientHeight));
+  screens.fontScale = static_cast<float>(dpi / platform::kStandardDpi);
+  LoadFonts(screens.fontScale);
+  AddIconFont(screens.fontScale);
+  screens.desktopUiScale = InitialUiScale(dpi);
+  ApplyUiScale(*this, FittedUiScale(screens.desktopUiScale, windowSettings.clientWidth, windowSettings.clientHeight));
 }
 
 }  // namespace tarsel

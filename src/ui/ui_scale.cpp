@@ -7,6 +7,7 @@
 
 #include "engine/photo_engine.h"
 #include "platform/display_dpi.h"
+#include "ui/screen_state.h"
 
 namespace tarsel {
 namespace {
@@ -39,7 +40,8 @@ bool ApplyUiScale(PhotoEngine& engine, float scale) {
   // size they were made at, but a scale made smaller than the desktop's for
   // a small window draws the text smaller too, so that it keeps its place in
   // the layout.
-  ImGui::GetIO().FontGlobalScale = engine.fontScale > scale ? scale / engine.fontScale : 1.0f;
+  const float fontScale = Screens(engine).fontScale;
+  ImGui::GetIO().FontGlobalScale = fontScale > scale ? scale / fontScale : 1.0f;
   engine.uiScale = scale;
   currentUiScale = scale;
   engine.UpdateBandHeights();
@@ -57,7 +59,7 @@ float FittedUiScale(float desktopScale, int clientWidth, int clientHeight) {
 
 bool FitUiScaleToWindow(PhotoEngine& engine) {
   const WindowSettings& window = engine.windowSettings;
-  const float scale = FittedUiScale(engine.desktopUiScale, window.clientWidth, window.clientHeight);
+  const float scale = FittedUiScale(Screens(engine).desktopUiScale, window.clientWidth, window.clientHeight);
   if (scale == engine.uiScale) return false;
   ApplyUiScale(engine, scale);
   return true;

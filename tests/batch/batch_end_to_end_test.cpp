@@ -40,8 +40,8 @@ class BatchEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(engine.Init(3));
-    ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.PeekPendingError().text;
-    ASSERT_TRUE(engine.LoadModels(3, false)) << engine.PeekPendingError().text;
+    ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.errorQueue.Peek().text;
+    ASSERT_TRUE(engine.LoadModels(3, false)) << engine.errorQueue.Peek().text;
     engine.SetEffectStrength(1.0f);
   }
 
@@ -53,15 +53,15 @@ class BatchEndToEnd : public ::testing::Test {
     }
     engine.StartBatchPreviewThread();
     engine.batchQueue.previewThread.join();
-    ASSERT_EQ(engine.batchQueue.state, kBatchListed);
+    ASSERT_EQ(engine.batchQueue.state, BatchState::kListed);
   }
 
   // Starts the batch and plays the GUI thread until it ends: one save step
   // every third frame while a save is pending.
   void RunBatch() {
     ASSERT_TRUE(engine.StartBatchThread());
-    for (int frame = 0; engine.batchQueue.state == kBatchRunning; ++frame) {
-      if (engine.saveRequest.confirmed && frame % 3 == 0) engine.SaveImage(false);
+    for (int frame = 0; engine.batchQueue.state == BatchState::kRunning; ++frame) {
+      if (engine.saveSession.request.confirmed && frame % 3 == 0) engine.SaveImage(false);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     engine.batchQueue.batchThread.join();
@@ -82,8 +82,8 @@ TEST_F(BatchEndToEnd, EveryPhotoIsRetouchedAndSavedBesideTheOthers) {
               {"c.bmp", FIF_BMP, kWidth, kHeight}});
   RunBatch();
 
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntrySaved, kEntrySaved}));
   const auto toasts = engine.toasts.Snapshot();
   ASSERT_FALSE(toasts.empty());
@@ -104,18 +104,18 @@ TEST_F(BatchEndToEnd, APhotoThatCannotBeProcessedIsNotSavedAndStopsTheRun) {
   ListPhotos({{"a.png", FIF_PNG, kWidth, kHeight}, {"tiny.png", FIF_PNG, 4, 4}, {"c.png", FIF_PNG, kWidth, kHeight}});
   RunBatch();
 
-  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntryNotSaved, kEntryWaiting}));
   EXPECT_FALSE(fs::exists(folder / "Retouched" / "tiny.png"));
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Process Image Error");
   EXPECT_EQ(error.text, "The photo tiny.png is too small to retouch (at most 4 × 4 pixels)");
   EXPECT_EQ(engine.toasts.Snapshot().back().text, "Batch processing interrupted!");
 
   // Resumed, the run saves the rest and leaves the photo as it was marked.
   RunBatch();
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntryNotSaved, kEntrySaved}));
   EXPECT_LT(SpeckGreen(folder / "Retouched" / "c.png"), 240);
   EXPECT_FALSE(fs::exists(folder / "Retouched" / "tiny.png"));
@@ -130,15 +130,15 @@ TEST_F(BatchEndToEnd, APhotoWhoseResultIsItselfIsNotWrittenOver) {
   const std::string original = test::ReadFile(own);
   RunBatch();
 
-  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntryNotSaved}));
   EXPECT_EQ(test::ReadFile(own), original);
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Saving Image Error");
   EXPECT_EQ(error.text, "The output " + own.string() + " is the photo itself: it is not written over");
 
   RunBatch();  // a resume does not try it again
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(test::ReadFile(own), original);
 }
 

@@ -35,7 +35,7 @@ TEST(BatchQueue, AddFileListsEachExactPathOnce) {
   EXPECT_FALSE(first->loadFailed);
   EXPECT_FALSE(first->HasThumbnail());
   EXPECT_EQ(queue.EntryAt(4), nullptr);
-  EXPECT_EQ(queue.state, kBatchIdle);  // listed only once the previews start
+  EXPECT_EQ(queue.state, BatchState::kIdle);  // listed only once the previews start
 }
 
 TEST(BatchQueue, AddingToACompleteBatchMakesItResumable) {
@@ -45,24 +45,24 @@ TEST(BatchQueue, AddingToACompleteBatchMakesItResumable) {
   queue.AddFile("/in/b.jpg");
   queue.EntryAt(0)->state = kEntrySaved;
   queue.EntryAt(1)->state = kEntryNotSaved;
-  queue.state = kBatchComplete;
+  queue.state = BatchState::kComplete;
   queue.AddFile("/in/c.jpg");
-  EXPECT_EQ(queue.state, kBatchInterrupted);
+  EXPECT_EQ(queue.state, BatchState::kInterrupted);
   EXPECT_EQ(queue.EntryAt(0)->state, kEntrySaved);
   EXPECT_EQ(queue.EntryAt(1)->state, kEntryNotSaved);
   EXPECT_EQ(queue.EntryAt(2)->state, kEntryWaiting);
 
-  queue.state = kBatchComplete;
+  queue.state = BatchState::kComplete;
   queue.AddFile("/in/c.jpg");  // already listed: nothing changes
-  EXPECT_EQ(queue.state, kBatchComplete);
+  EXPECT_EQ(queue.state, BatchState::kComplete);
 }
 
 TEST(BatchQueue, ClearHandsOverTheThumbnailsAndJoinsAFinishedThread) {
   TextureReleaseList releases;
   BatchQueue queue{&releases};
-  queue.state = kBatchCancelled;
+  queue.state = BatchState::kCancelled;
   queue.Clear();
-  EXPECT_EQ(queue.state, kBatchCancelled);  // an empty list keeps its state
+  EXPECT_EQ(queue.state, BatchState::kCancelled);  // an empty list keeps its state
 
   for (const char* path : {"/in/a.jpg", "/in/b.jpg", "/in/c.jpg"}) queue.AddFile(path);
   queue.EntryAt(0)->thumbnail.Replace(SomeThumbnail(), releases);
@@ -70,7 +70,7 @@ TEST(BatchQueue, ClearHandsOverTheThumbnailsAndJoinsAFinishedThread) {
   queue.batchThread = std::thread([] {});  // ended, never joined
   queue.Clear();
   EXPECT_TRUE(queue.Empty());
-  EXPECT_EQ(queue.state, kBatchIdle);
+  EXPECT_EQ(queue.state, BatchState::kIdle);
   EXPECT_EQ(releases.QueuedCount(), 2u);  // one per entry that had a thumbnail
   EXPECT_FALSE(queue.batchThread.joinable());
   queue.batchThread = std::thread([] {});  // a later batch can attach its own

@@ -58,8 +58,8 @@ TEST(ProcessPendingActions, EachRequestIsServedOnceAndClearedFirst) {
 
 TEST(ProcessPendingActions, AStopRequestStopsAndFreesThePhotoBeforeTheAction) {
   ActionEngine engine;
-  engine.saveRequest.step = 2;
-  engine.saveRequest.confirmed = true;
+  engine.saveSession.request.step = 2;
+  engine.saveSession.request.confirmed = true;
   engine.toasts.Add(1000, 0, "hello", "");
   engine.stopRequested = true;
   engine.pendingAction = 3;
@@ -67,27 +67,27 @@ TEST(ProcessPendingActions, AStopRequestStopsAndFreesThePhotoBeforeTheAction) {
   EXPECT_EQ(engine.calls, (std::vector<std::string>{"free", "open dialog"}));
   EXPECT_FALSE(engine.stopRequested);
   EXPECT_EQ(engine.runState, kRunNormal);
-  EXPECT_EQ(engine.saveRequest.step, -1);
-  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_EQ(engine.saveSession.request.step, -1);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
   EXPECT_TRUE(engine.toasts.Snapshot().empty());
 }
 
-TEST(ShowPendingError, TheQueueBecomesOneLongErrorToastOnce) {
+TEST(ShowQueuedMessages, TheQueueBecomesOneLongErrorToastOnce) {
   PhotoEngine engine;
-  engine.ShowPendingError();
+  ShowQueuedMessages(engine);
   EXPECT_TRUE(engine.toasts.Snapshot().empty());
 
   engine.ReportError("Allocation Error", "first");
   engine.ReportError("Process Image Error", "second");
-  engine.ShowPendingError();
+  ShowQueuedMessages(engine);
   const auto toasts = engine.toasts.Snapshot();
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(toasts[0].kind, 3);
   EXPECT_EQ(toasts[0].title, "Allocation Error");
   EXPECT_EQ(toasts[0].text, "first\nsecond");
   EXPECT_EQ(toasts[0].durationMs, 36'000'000);
-  EXPECT_FALSE(engine.errorPending);
-  engine.ShowPendingError();
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
+  ShowQueuedMessages(engine);
   EXPECT_EQ(engine.toasts.Snapshot().size(), 1u);
 }
 

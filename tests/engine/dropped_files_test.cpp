@@ -58,7 +58,7 @@ TEST_F(DroppedFiles, SeveralFilesJoinTheBatchInTheirOrder) {
   EXPECT_EQ(Listed(), (Paths{b, a, settings}));  // a settings file among others is an entry like the others
   EXPECT_TRUE(engine.batchQueue.previewThread.joinable());
   FinishPreviews();
-  EXPECT_EQ(engine.BatchState(), kBatchListed);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kListed);
   EXPECT_TRUE(engine.opened.empty());
   EXPECT_FLOAT_EQ(engine.effectStrength, 1.0f);
 }
@@ -73,7 +73,7 @@ TEST_F(DroppedFiles, OnePhotoIsOpenedUnlessABatchIsListed) {
 
   const fs::path listed = Photo("listed.png"), another = Photo("another.png");
   engine.AddBatchFile(listed);
-  engine.batchQueue.state = kBatchListed;
+  engine.batchQueue.state = BatchState::kListed;
   OnDropFiles(engine, {another});
   OnDropFiles(engine, {listed});  // already listed: nothing new
   FinishPreviews();
@@ -100,7 +100,7 @@ TEST_F(DroppedFiles, OnlyAnEndingOfExactlyJsonIsASettingsText) {
     OnDropFiles(fresh, {Text(c.name, c.bytes)});
     EXPECT_FLOAT_EQ(fresh.effectStrength, c.strength) << c.name;
     EXPECT_EQ(fresh.opened.size(), c.opened ? 1u : 0u) << c.name;
-    EXPECT_EQ(fresh.TakePendingError().title, c.opened ? "Load Image Error" : "") << c.name;
+    EXPECT_EQ(fresh.errorQueue.Take().title, c.opened ? "Load Image Error" : "") << c.name;
     EXPECT_TRUE(fresh.batchQueue.Empty()) << c.name;
     EXPECT_FALSE(fresh.batchQueue.previewThread.joinable()) << c.name;
   }
@@ -112,7 +112,7 @@ TEST_F(DroppedFiles, FoldersAreNotExpanded) {
   fs::create_directories(folder / "album");
   OnDropFiles(engine, {folder / "album"});
   EXPECT_EQ(engine.opened, Paths{folder / "album"});
-  EXPECT_EQ(engine.TakePendingError().title, "Load Image Error");
+  EXPECT_EQ(engine.errorQueue.Take().title, "Load Image Error");
 
   OnDropFiles(engine, {folder / "album", Photo("a.png")});
   EXPECT_EQ(Listed(), (Paths{folder / "album", folder / "a.png"}));
@@ -127,8 +127,8 @@ TEST_F(DroppedFiles, ThePhotoBeingSavedOrSentIsNotReplaced) {
     const char* toast;
   };
   const Case cases[] = {
-      {"save", [&](bool on) { engine.saveRequest.confirmed = on; }, "Please wait until the photo is saved"},
-      {"confirmation", [&](bool on) { engine.saveRequest.confirmationWanted = on; },
+      {"save", [&](bool on) { engine.saveSession.request.confirmed = on; }, "Please wait until the photo is saved"},
+      {"confirmation", [&](bool on) { engine.saveSession.request.confirmationWanted = on; },
        "Please wait until the photo is saved"},
       {"submission", [&](bool on) { engine.submissionRunning = on; }, "Please wait until the photo is sent"},
   };

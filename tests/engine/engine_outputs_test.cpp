@@ -51,7 +51,7 @@ TEST(GetOutputImage, CopiesTheResultIntoANewRgbaImage) {
     EXPECT_EQ(output.data[4 * i + 3], 1.0f);
   }
   output.FreeData();
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
 TEST(GetOutputImage, ReportsEachFailureUnderItsTitle) {
@@ -78,7 +78,7 @@ TEST(GetOutputImage, ReportsEachFailureUnderItsTitle) {
     ImageBuffer output;
     EXPECT_FALSE(engine.GetOutputImage(output, nullptr)) << c.name;
     EXPECT_EQ(output.data, nullptr) << c.name;
-    const auto error = engine.TakePendingError();
+    const auto error = engine.errorQueue.Take();
     EXPECT_EQ(error.title, c.title) << c.name;
     EXPECT_EQ(error.text, c.text) << c.name;
   }

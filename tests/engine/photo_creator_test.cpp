@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 
 namespace tarsel {
@@ -62,38 +61,6 @@ TEST(PhotoEngine, StrengthIsAFraction) {
     engine.SetEffectStrength(in);
     EXPECT_FLOAT_EQ(engine.effectStrength, out) << in;
   }
-}
-
-TEST(PhotoEngine, ErrorQueueCollectsMessagesUnderTheFirstTitle) {
-  PhotoEngine engine;
-  engine.ReportError("Allocation Error", "first");
-  engine.ReportError("Process Image Error", "second\n");
-  engine.ReportError("Other", "third");
-  engine.ReportError("", "");
-  EXPECT_TRUE(engine.errorPending);
-  const auto error = engine.TakePendingError();
-  EXPECT_EQ(error.title, "Allocation Error");
-  EXPECT_EQ(error.text, "first\nsecond\nthird\n");
-  EXPECT_FALSE(engine.errorPending);
-  EXPECT_TRUE(engine.TakePendingError().text.empty());
-
-  engine.ReportError("Title only", "");
-  EXPECT_FALSE(engine.errorPending);
-  EXPECT_EQ(engine.PeekPendingError().title, "Title only");
-}
-
-TEST(PhotoEngine, ErrorQueueTakesReportsFromManyThreads) {
-  PhotoEngine engine;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&engine] {
-      for (int i = 0; i < 200; ++i) engine.ReportError("T", "m");
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  const std::string text = engine.TakePendingError().text;
-  EXPECT_EQ(std::count(text.begin(), text.end(), 'm'), 800);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 799);
 }
 
 }  // namespace

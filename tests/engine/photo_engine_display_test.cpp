@@ -71,7 +71,7 @@ TEST_F(ShownPhoto, LoadedPhotoFillsBothViewsAtItsOwnSize) {
   EXPECT_NEAR(bottomRight[2], 1.0f, 1e-3);
   EXPECT_EQ(engine.bottomBarHeight, 60);
   EXPECT_EQ(engine.batchStripHeight, 182);
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
 TEST_F(ShownPhoto, TheBatchThreadsRefreshLeavesTheGuisBands) {
@@ -129,7 +129,7 @@ TEST_F(ShownPhoto, MonitorProfileChangeRebuildsTheUnprocessedView) {
   // The same profile again changes nothing.
   engine.UpdateMonitorProfile();
   EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 1u);
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
 // A photo with alpha already in the monitor's colours is shown with its
@@ -186,10 +186,10 @@ TEST(ShownPhotoFailure, FailedSetDisplayImageLeavesNothingToDraw) {
   EXPECT_FALSE(engine.processingRunning);
   EXPECT_FALSE(engine.inputImage.HasPixels());
   EXPECT_FALSE(engine.displayImage.HasPixels());
-  EXPECT_EQ(engine.TakePendingError().title, "Allocation Error");
+  EXPECT_EQ(engine.errorQueue.Take().title, "Allocation Error");
   engine.RefreshView();  // nothing to show: no view, no further error
   EXPECT_TRUE(engine.processedTexture.Empty());
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
   engine.FreeImageBuffers(false);
 }
 

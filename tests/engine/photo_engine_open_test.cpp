@@ -3,8 +3,10 @@
 #include <functional>
 #include <thread>
 
-#include "app/text_conversion.h"
 #include "engine/photo_engine.h"
+#include "imagefiles/photo_memory.h"
+#include "imagefiles/photo_probe.h"
+#include "platform/text_conversion.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
@@ -53,7 +55,7 @@ TEST_F(OpeningPhotos, LoadImageFileMakesThePhotoCurrent) {
   EXPECT_EQ(engine.currentPath.Get(), path);
   EXPECT_EQ(engine.imageHandler.image.width, 40);
   EXPECT_EQ(engine.imageHandler.image.channels, 4);  // the engine keeps alpha
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
   EXPECT_EQ(engine.buffersFreed, 0);  // nothing was loaded before
 }
 
@@ -90,7 +92,7 @@ TEST_F(OpeningPhotos, AnEngineThatIsNotStandaloneOpensNothing) {
   EXPECT_FALSE(engine.LoadImageFile(Photo("a.jpg")));
   EXPECT_TRUE(engine.currentPath.Get().empty());
   EXPECT_EQ(engine.imageHandler.image.data, nullptr);
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
 TEST_F(OpeningPhotos, AFailedLoadKeepsThePreviousPathAndStillFreesFirst) {
@@ -113,8 +115,8 @@ TEST_F(OpeningPhotos, AFailedOpenImageQueuesTheLoadersMessage) {
   const std::string bytes = test::ReadFile(cut);
   test::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
   engine.OpenImage(cut);
-  EXPECT_TRUE(engine.errorPending);
-  const auto error = engine.TakePendingError();
+  EXPECT_TRUE(engine.errorQueue.ErrorPending());
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Load Image Error");
   EXPECT_EQ(error.text, "Cannot load image " + cut.string() + ": the file ends before its picture does");
   EXPECT_EQ(engine.viewsRefreshed, 1);  // refreshed once the photo was let go
@@ -160,7 +162,7 @@ TEST_F(OpeningPhotos, AFileThatCannotBeOpenedLeavesTheOpenPhotoAsItWas) {
       EXPECT_FLOAT_EQ(engine.effectStrength, 0.3f);
       EXPECT_EQ(engine.buffersFreed, freed);
       EXPECT_EQ(engine.viewsRefreshed, refreshed);
-      const auto error = engine.TakePendingError();
+      const auto error = engine.errorQueue.Take();
       EXPECT_EQ(error.title, "Load Image Error");
       if (!c.text.empty()) {
         EXPECT_EQ(error.text, c.text);
@@ -173,6 +175,53 @@ TEST_F(OpeningPhotos, AFileThatCannotBeOpenedLeavesTheOpenPhotoAsItWas) {
   }
 }
 
+// On a tight machine a photo may replace the open one with the memory that
+// the open one gives back first, and with no more than that.
+TEST_F(OpeningPhotos, APhotoReplacingTheOpenOneMayTakeTheMemoryThatOneFrees) {
+  const auto open = Photo("open.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 400, 300));
+  constexpr std::int64_t kOpenPhotoBytes = 400 * 300 * 3 * sizeof(float);  // its float image alone
+  const struct {
+    const char* name;
+    std::filesystem::path path;
+    std::int64_t shortOfNeed;  // what the machine lacks for it
+    bool opens;
+  } cases[] = {
+      {"as large", Photo("same.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 400, 300)), kOpenPhotoBytes / 2, true},
+      // More than the open photo, its work images and mask hold.
+      {"far larger", Photo("larger.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 800, 600)), 5 * kOpenPhotoBytes, false},
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> open;
+  } ways[] = {
+      {"dropped or stepped to", [&](const std::filesystem::path& p) { engine.OpenImage(p); }},
+      {"chosen in the file dialog", [&](const std::filesystem::path& p) { engine.OpenFileList({p}); }},
+  };
+  for (const auto& way : ways) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ": " + c.name);
+      engine.OpenImage(open);
+      ASSERT_EQ(engine.currentPath.Get(), open);
+      const PhotoProbe probe = ProbePhotoFile(c.path);
+      ASSERT_TRUE(probe.ok) << probe.message;
+      const PixelMemoryLimitForTests tight(probe.bytesNeeded - c.shortOfNeed);
+      ASSERT_FALSE(ProbePhotoFile(c.path).ok);  // without the open photo's memory
+
+      way.open(c.path);
+
+      const auto error = engine.errorQueue.Take();
+      if (c.opens) {
+        EXPECT_EQ(engine.currentPath.Get(), c.path);
+        EXPECT_EQ(error.text, "");
+      } else {
+        EXPECT_EQ(engine.currentPath.Get(), open);
+        EXPECT_EQ(engine.imageHandler.image.width, 400);
+        EXPECT_NE(error.text.find("can be had (the test's memory limit)"), std::string::npos) << error.text;
+      }
+    }
+  }
+}
+
 // A damaged photo that still decodes is opened; the window warns of it
 // rather than showing an error.
 TEST_F(OpeningPhotos, ADamagedPhotoOpensWithAWarningToast) {
@@ -181,8 +230,8 @@ TEST_F(OpeningPhotos, ADamagedPhotoOpensWithAWarningToast) {
   test::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
   engine.OpenImage(cut);
   EXPECT_EQ(engine.currentPath.Get(), cut);
-  EXPECT_FALSE(engine.errorPending);  // a batch would go on
-  engine.ShowPendingError();
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());  // a batch would go on
+  ShowQueuedMessages(engine);
   const auto toasts = engine.toasts.Snapshot();
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(toasts[0].kind, kToastWarning);
@@ -219,7 +268,7 @@ TEST_F(OpeningPhotos, OpenFileListOpensASingleFileAndListsSeveral) {
   EXPECT_EQ(engine.viewsRefreshed, 1);
   engine.batchQueue.previewThread.join();
   EXPECT_EQ(engine.batchQueue.Size(), 2u);
-  EXPECT_EQ(engine.batchQueue.state, kBatchListed);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kListed);
 
   // With a batch listed even a single file joins the list.
   EXPECT_TRUE(engine.OpenFileList({Photo("three.jpg")}));
@@ -232,7 +281,7 @@ TEST_F(OpeningPhotos, OpenFileListOpensASingleFileAndListsSeveral) {
 TEST_F(OpeningPhotos, OpenFileListReportsASingleFileThatFails) {
   const auto junk = Junk("junk.png");
   EXPECT_FALSE(engine.OpenFileList({junk}));
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Load Image Error");
   EXPECT_EQ(error.text, junk.string() + " is not a JPEG, PNG, TIFF or BMP photo");
   EXPECT_EQ(engine.viewsRefreshed, 0);

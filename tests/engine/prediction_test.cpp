@@ -2,8 +2,8 @@
 // inference library, and the tile count of the engine.
 #include <gtest/gtest.h>
 
-#include "app/registry.h"
 #include "engine/photo_creator.h"
+#include "platform/registry.h"
 #include "test_support/fake_corvane_table.h"
 
 namespace tarsel {
@@ -47,7 +47,7 @@ TEST(RunPrediction, AcceptsAFourChannelOutputOfThePhotosSize) {
   EXPECT_EQ(Fake().lastTileCount, 1);
   EXPECT_EQ(engine.predictor.tileCount, 1);
   EXPECT_EQ(engine.predictor.lastPredictionTileCount, 1);
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 
   EXPECT_TRUE(engine.RunPrediction(640, 192, true, nullptr));
   EXPECT_EQ(Fake().lastTileCount, -1);
@@ -92,7 +92,7 @@ TEST(RunPrediction, FailuresAreReportedUnlessStoppingOrCancelled) {
     EXPECT_FALSE(engine.predictor.resultValid) << c.name;
     EXPECT_FALSE(engine.processingRunning) << c.name;
     EXPECT_EQ(engine.networkOutput.data != nullptr, c.outputKept) << c.name;
-    const auto error = engine.TakePendingError();
+    const auto error = engine.errorQueue.Take();
     EXPECT_EQ(error.title, c.title ? c.title : "") << c.name;
     EXPECT_EQ(error.text, c.text) << c.name;
   }
@@ -109,7 +109,7 @@ TEST(RunPrediction, PicturesOfAtMostFourByFourAreNeverSent) {
     engine.currentPath.Set("/photos/tiny.png");
     EXPECT_EQ(engine.Predict(), sent) << width << "x" << height;
     EXPECT_EQ(Fake().predictions, sent ? 1 : 0) << width << "x" << height;
-    const auto error = engine.TakePendingError();
+    const auto error = engine.errorQueue.Take();
     EXPECT_EQ(error.title, sent ? "" : "Process Image Error") << width << "x" << height;
     EXPECT_EQ(error.text, sent ? "" : "The photo tiny.png is too small to retouch (at most 4 × 4 pixels)")
         << width << "x" << height;
@@ -123,7 +123,7 @@ TEST(RunPrediction, ACancelRequestAbortsAtTheNextProgressCall) {
   EXPECT_FALSE(engine.Predict());
   EXPECT_TRUE(Fake().abortedByProgress);
   EXPECT_FALSE(engine.predictor.cancelRequested);
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
   EXPECT_FLOAT_EQ(engine.progress, 0.0f);
 }
 
@@ -206,7 +206,7 @@ TEST(DetectFaceSize, AFailureIsQueuedAfterTheLibrarysTextUnlessStopping) {
     engine.runState = c.runState;
     EXPECT_FLOAT_EQ(engine.DetectFaceSize(), -1.0f) << c.name;
     EXPECT_FALSE(engine.faceSizeMeasured) << c.name;
-    const auto error = engine.TakePendingError();
+    const auto error = engine.errorQueue.Take();
     EXPECT_EQ(error.title, "Load Image Error") << c.name;
     EXPECT_EQ(error.text, std::string("earlier message") + (*c.queued ? "\n" : "") + c.queued) << c.name;
   }

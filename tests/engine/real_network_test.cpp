@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/photo_creator.h"
-#include "engine/tile_count.h"
+#include "pixels/tile_count.h"
 #include "test_support/speckled_skin.h"
 #include "test_support/test_environment.h"
 
@@ -23,9 +23,9 @@ TEST(RealNetwork, AnOpenedPhotoIsMeasuredPredictedAndDarkenedWhereTheMaskIsOn) {
 
   PhotoCreator engine(true);
   ASSERT_TRUE(engine.Init(3));
-  ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.PeekPendingError().text;
-  ASSERT_TRUE(engine.LoadModels(3, false)) << engine.PeekPendingError().text;
-  ASSERT_TRUE(engine.LoadImageFile(folder / "skin.png")) << engine.PeekPendingError().text;
+  ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.errorQueue.Peek().text;
+  ASSERT_TRUE(engine.LoadModels(3, false)) << engine.errorQueue.Peek().text;
+  ASSERT_TRUE(engine.LoadImageFile(folder / "skin.png")) << engine.errorQueue.Peek().text;
 
   // All skin: the regression answers a close-up.
   EXPECT_TRUE(engine.faceSizeMeasured);
@@ -35,9 +35,9 @@ TEST(RealNetwork, AnOpenedPhotoIsMeasuredPredictedAndDarkenedWhereTheMaskIsOn) {
   // The right half of the mask is off.
   for (int y = 0; y < kHeight; ++y) std::fill_n(engine.mask.begin() + y * kWidth + kWidth / 2, kWidth / 2, 0);
   engine.SetEffectStrength(1.0f);
-  ASSERT_TRUE(engine.UpdateImage(false, {}, true)) << engine.PeekPendingError().text;
+  ASSERT_TRUE(engine.UpdateImage(false, {}, true)) << engine.errorQueue.Peek().text;
   EXPECT_TRUE(engine.predictor.resultValid);
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
 
   const ImageBuffer& photo = engine.inputImage;
   const ImageBuffer& result = engine.resultImage;
@@ -77,9 +77,9 @@ TEST(RealNetwork, EachPortraitScaleGivesItsOwnResult) {
   // The largest scale factor makes this small photo count as a large one:
   // tile counts 9, 4 and 3.
   engine.predictor.scaleFactor = 400.0f;
-  ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.PeekPendingError().text;
-  ASSERT_TRUE(engine.LoadModels(3, false)) << engine.PeekPendingError().text;
-  ASSERT_TRUE(engine.LoadImageFile(folder / "skin.png")) << engine.PeekPendingError().text;
+  ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.errorQueue.Peek().text;
+  ASSERT_TRUE(engine.LoadModels(3, false)) << engine.errorQueue.Peek().text;
+  ASSERT_TRUE(engine.LoadImageFile(folder / "skin.png")) << engine.errorQueue.Peek().text;
   engine.SetEffectStrength(1.0f);
 
   const ImageBuffer& photo = engine.inputImage;
@@ -87,7 +87,7 @@ TEST(RealNetwork, EachPortraitScaleGivesItsOwnResult) {
   for (int scale : {kPortraitCloseUp, kPortraitHalfLength, kPortraitFullLength}) {
     SCOPED_TRACE(scale);
     engine.SetPortraitScaleMode(scale);
-    ASSERT_TRUE(engine.UpdateImage(false, {}, true)) << engine.PeekPendingError().text;
+    ASSERT_TRUE(engine.UpdateImage(false, {}, true)) << engine.errorQueue.Peek().text;
     const ImageBuffer& result = engine.resultImage;
     float largestDarkening = 0.0f;
     for (int y = 0; y < kSide; ++y) {

@@ -28,7 +28,7 @@ TEST(RedrawRequest, EveryChangeMadeOutsideAFrameAsksForOne) {
     c.change();
     EXPECT_TRUE(engine.redrawRequests.Take()) << c.name;
   }
-  engine.TakePendingError();
+  engine.errorQueue.Take();
 }
 
 }  // namespace

@@ -240,25 +240,25 @@ TEST(UpdateImage, MissingImagesFailWithOrWithoutAMessage) {
   UpdateEngine noPhoto;
   noPhoto.inputImage = ImageBuffer();
   EXPECT_FALSE(noPhoto.UpdateImage(false, {}, true));
-  EXPECT_FALSE(noPhoto.errorPending);
+  EXPECT_FALSE(noPhoto.errorQueue.ErrorPending());
 
   UpdateEngine noResult;
   noResult.resultImage.FreeData();
   EXPECT_FALSE(noResult.UpdateImage(false, {}, true));
-  auto error = noResult.TakePendingError();
+  auto error = noResult.errorQueue.Take();
   EXPECT_EQ(error.title, "Process Image Error");
   EXPECT_EQ(error.text, "Not enough RAM");
 
   UpdateEngine shortMask;
   shortMask.mask.pop_back();
   EXPECT_FALSE(shortMask.UpdateImage(false, {}, true));
-  EXPECT_EQ(shortMask.TakePendingError().text, "Not enough RAM");
+  EXPECT_EQ(shortMask.errorQueue.Take().text, "Not enough RAM");
 
   UpdateEngine failing;
   Fake().returnsOutput = false;
   Fake().errorText = "no device";
   EXPECT_FALSE(failing.UpdateImage(false, {}, true));
-  EXPECT_EQ(failing.TakePendingError().text, "no device Failed to process image");
+  EXPECT_EQ(failing.errorQueue.Take().text, "no device Failed to process image");
   EXPECT_FALSE(failing.processingRunning);
 }
 
@@ -267,7 +267,7 @@ TEST(UpdateImage, APhotoTooSmallToSendFailsWithTheReasonAndLeavesNoResult) {
   ASSERT_TRUE(engine.shown);
   EXPECT_FALSE(engine.UpdateImage(false, {}, true));
   EXPECT_EQ(Fake().predictions, 0);
-  EXPECT_EQ(engine.TakePendingError().text, "The photo is too small to retouch (at most 4 × 4 pixels)");
+  EXPECT_EQ(engine.errorQueue.Take().text, "The photo is too small to retouch (at most 4 × 4 pixels)");
   EXPECT_FALSE(engine.resultComposed);
   ImageBuffer output;
   EXPECT_FALSE(engine.GetOutputImage(output, nullptr));
@@ -323,7 +323,7 @@ TEST(AllocateWorkBuffers, MakesAFullMaskAThreeChannelResultAndTheDisplayImage) {
   UpdateEngine tooBig;
   tooBig.displayWidth = -1;  // a size no block can have
   EXPECT_FALSE(tooBig.AllocateWorkBuffers());
-  const auto error = tooBig.TakePendingError();
+  const auto error = tooBig.errorQueue.Take();
   EXPECT_EQ(error.title, "Allocation Error");
   EXPECT_EQ(error.text, "Not enough memory RAM!");
 }

@@ -1,4 +1,6 @@
+#include <exempi/xmp.h>
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -8,6 +10,7 @@
 
 #include "imagefiles/color_transform.h"
 #include "imagefiles/image_handler.h"
+#include "test_support/crafted_photos.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
@@ -320,6 +323,48 @@ TEST_F(ImageLoading, DamagedMetadataIsAWarningAndNothingReachesStandardError) {
     EXPECT_EQ(message, "Metadata of " + path.string() + " partly unreadable: " + c.problem);
     EXPECT_EQ(printed, "");
     ExpectQuadrants(64, 32, kJpegTolerance, [](int x, int y) { return std::pair{x, y}; });
+    handler.ReleaseAll();
+  }
+}
+
+// Cameras write maker notes that the metadata library reads only in part:
+// their faults say nothing about what the saved copies carry, while a broken
+// EXIF directory does.
+TEST_F(ImageLoading, FaultsOfAMakerNoteAreNotToldThoseOfTheExifDirectoryAre) {
+  using test::LittleEndian;
+  const auto entry = [](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t offset) {
+    return LittleEndian(tag, 2) + LittleEndian(type, 2) + LittleEndian(count, 4) + LittleEndian(offset, 4);
+  };
+  struct Case {
+    const char* name;
+    std::string make;
+    std::string makerNote;
+    std::uint16_t exifDeclared;
+    const char* problem;  // none when nothing is to be told
+  };
+  const Case cases[] = {
+      {"note-count.jpg", "Canon", LittleEndian(0xFFFF, 2) + std::string(30, '\0'), 1, nullptr},
+      {"note-offsets.jpg", "Canon",
+       LittleEndian(2, 2) + entry(0x0001, 3, 100, 0x7000) + entry(0x0006, 2, 32, 0x9000) + LittleEndian(0, 4), 1,
+       nullptr},
+      {"note-entries.jpg", "SONY", std::string("SONY DSC \0\0\0", 12) + LittleEndian(3, 2) + entry(0x2000, 7, 1000, 0x7FFF),
+       1, nullptr},
+      {"exif-count.jpg", "Canon", LittleEndian(0, 2) + LittleEndian(0, 4), 0xFFFF,
+       "Directory Photo with 65535 entries considered invalid; not read."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = Write(c.name, TestPhoto{});
+    InsertJpegSegment(path, '\xE1', test::CameraExifPayload(c.make, c.makerNote, c.exifDeclared));
+    errorFlag = false;
+    message.clear();
+    ::testing::internal::CaptureStderr();
+    const bool loaded = Load(path);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(loaded) << message;
+    EXPECT_EQ(errorFlag, c.problem != nullptr);
+    EXPECT_EQ(message, c.problem == nullptr ? "" : "Metadata of " + path.string() + " partly unreadable: " + c.problem);
+    EXPECT_FALSE(handler.metadata.Empty());  // the camera's name at least
     handler.ReleaseAll();
   }
 }

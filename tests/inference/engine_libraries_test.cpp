@@ -2,12 +2,12 @@
 // fixture libraries.
 #include <gtest/gtest.h>
 
-#include "app/registry.h"
 #include "engine/photo_creator.h"
 #include "inference_test_support.h"
 #include "online/cloud_client.h"
 #include "online/device_id.h"
 #include "platform/embedded_resources.h"
+#include "platform/registry.h"
 
 namespace tarsel {
 namespace {
@@ -96,7 +96,7 @@ TEST(EngineInit, MissingPrerequisitesStopTheInitialisation) {
   EXPECT_EQ(engine.cloudClient, nullptr);
   // With no instance the library loading fails without a report.
   EXPECT_FALSE(engine.LoadInferenceLibraries(nullptr, nullptr, 3));
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
 TEST(EngineInit, OtherModesSkipThePrerequisitesAndAToolWithoutModelsGetsNoInstance) {
@@ -113,7 +113,7 @@ TEST(EngineLibraries, LoadsBindsAndInitialisesEveryInstanceButLoadsOnlyTheSecond
   FixtureTool tool("good");
   ASSERT_TRUE(tool.Start());
   EXPECT_TRUE(tool.boxes.shown().empty());
-  EXPECT_FALSE(tool.engine.errorPending);
+  EXPECT_FALSE(tool.engine.errorQueue.ErrorPending());
   ASSERT_EQ(tool.engine.modelBlobs.size(), 2u);
   EXPECT_EQ(tool.engine.modelBlobs[0].size(), ResourceSize(kMainStandIn));
   EXPECT_EQ(tool.engine.modelBlobs[1].size(), ResourceSize(kSecondStandIn));
@@ -160,7 +160,7 @@ TEST(EngineLibraries, AStoredDeviceBeyondTheDevicesIsResetWithAWarning) {
     }
     // The contexts keep the device they were made for.
     EXPECT_EQ(tool.engine.libraries[0]->deviceIndex, std::stoi(c.stored));
-    const auto error = tool.engine.TakePendingError();
+    const auto error = tool.engine.errorQueue.Take();
     if (c.noDevicesReported) {
       EXPECT_EQ(error.title, "OpenCL Devices Missing");
       EXPECT_EQ(error.text, "No OpenCL devices found. This application will not be able to work.");
@@ -193,7 +193,7 @@ TEST(EngineLibraries, FailuresAreReportedUnderTheProductName) {
     std::string text = c.text;
     if (const auto at = text.find("{path}"); at != std::string::npos)
       text.replace(at, 6, (FixtureFolder(c.variant) / "libcorvanecl.so").string());
-    const auto error = engine.TakePendingError();
+    const auto error = engine.errorQueue.Take();
     EXPECT_EQ(error.title, "Lumevo Tarsel Error") << c.variant;
     EXPECT_EQ(error.text, text) << c.variant;
   }
@@ -231,7 +231,7 @@ TEST(EngineModels, WithTheOnlineModelOnTheMainModelIsReadAgainAndLoadedOnce) {
   EXPECT_EQ(tool.engine.predictor.modelLoadState, 0);
   EXPECT_TRUE(tool.engine.predictor.imageDirty);
   EXPECT_FALSE(tool.engine.modelFlag.Value());
-  EXPECT_FALSE(tool.engine.errorPending);
+  EXPECT_FALSE(tool.engine.errorQueue.ErrorPending());
 
   // Loaded once per run: a forced reload only follows the setting.
   test::ClearFakeCallLog(tool.libraryPath);
@@ -273,7 +273,7 @@ TEST(EngineModels, FailuresAreFatalReportsAndLeaveTheModelUnloaded) {
     tool.engine.modelNames = {"Tarsel", ""};
     ASSERT_TRUE(tool.Start());
     EXPECT_FALSE(tool.engine.LoadModels(3, false));
-    const auto error = tool.engine.TakePendingError();
+    const auto error = tool.engine.errorQueue.Take();
     EXPECT_EQ(error.title, "Lumevo Tarsel Error");
     EXPECT_EQ(error.text, "Failed to parse model Tarsel!Can't continue.\nthe bytes are not a fake model");
     EXPECT_EQ(tool.engine.predictor.modelLoadState, -1);
@@ -283,9 +283,9 @@ TEST(EngineModels, FailuresAreFatalReportsAndLeaveTheModelUnloaded) {
     FixtureTool tool("good");
     tool.engine.modelResourceIds = {0, kSecondStandIn};
     ASSERT_TRUE(tool.Start());
-    EXPECT_EQ(tool.engine.TakePendingError().text, "Failed to find model Tarsel in resources");
+    EXPECT_EQ(tool.engine.errorQueue.Take().text, "Failed to find model Tarsel in resources");
     EXPECT_FALSE(tool.engine.LoadModels(3, false));
-    EXPECT_EQ(tool.engine.TakePendingError().text, "Failed to load model Tarsel from resources");
+    EXPECT_EQ(tool.engine.errorQueue.Take().text, "Failed to load model Tarsel from resources");
     EXPECT_EQ(tool.engine.predictor.modelLoadState, -1);
   }
 }

@@ -16,10 +16,10 @@ TEST(RealLibrary, TheToolStartsWithBothModelsAndListsTheOpenClDevice) {
   test::CapturedBoxes boxes;
   PhotoCreator engine(true);
   ASSERT_TRUE(engine.Init(3));
-  ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.PeekPendingError().text;
+  ASSERT_TRUE(engine.LoadInferenceLibraries(nullptr, nullptr, 3)) << engine.errorQueue.Peek().text;
   engine.AwaitDeviceList();  // listed in the background, as the window waits for it
   EXPECT_TRUE(boxes.shown().empty()) << ::testing::PrintToString(boxes.Texts());
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
   EXPECT_TRUE(engine.toasts.Snapshot().empty());
 
   ASSERT_EQ(engine.libraries.size(), 2u);
@@ -37,12 +37,12 @@ TEST(RealLibrary, TheToolStartsWithBothModelsAndListsTheOpenClDevice) {
   // The portrait-scale model is loaded with the libraries, the main model
   // only now.
   EXPECT_FALSE(engine.libraries[1]->GetModelInformation("Lumevo Tarsel", 0).empty());
-  ASSERT_TRUE(engine.LoadModels(3, false)) << engine.PeekPendingError().text;
+  ASSERT_TRUE(engine.LoadModels(3, false)) << engine.errorQueue.Peek().text;
   EXPECT_EQ(engine.predictor.modelLoadState, 0);
   EXPECT_EQ(engine.modelBlobs[0].size(), platform::FindEmbeddedResource(resources::kRetouchModel).size());
   EXPECT_EQ(engine.modelBlobs[1].size(), platform::FindEmbeddedResource(resources::kFaceSizeModel).size());
   EXPECT_FALSE(engine.libraries[0]->GetModelInformation("Lumevo Tarsel", 0).empty());
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
 }
 
 // The program itself gets past loading its libraries and models to the

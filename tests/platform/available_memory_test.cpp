@@ -1,6 +1,8 @@
 #include "platform/available_memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <optional>
@@ -63,6 +65,38 @@ TEST(AvailableMemory, ControlGroupHeadroomCountsDroppableFileCacheAsFree) {
       {"1073741824\n", "", std::nullopt, kGiB},
   };
   for (const Case& c : cases) EXPECT_EQ(CgroupHeadroomOf(c.limit, c.usage, c.inactiveFile), c.headroom) << c.limit;
+}
+
+// What a caller frees before it loads counts: only the pages of it that are
+// in memory against memory, all of it against the address space.
+TEST(AvailableMemory, CountsWhatTheCallerFreesFirst) {
+  const long page = sysconf(_SC_PAGESIZE);
+  constexpr int kPages = 16;
+  void* mapped = mmap(nullptr, kPages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* bytes = static_cast<char*>(mapped);
+  for (const int touched : {0, 3, 4, 9, 15}) bytes[touched * page] = 1;
+  EXPECT_EQ(ResidentBytesOf(bytes, kPages * page), 5 * page);
+  // A block that begins and ends inside pages shares them with its
+  // neighbours: those go with the neighbours, not with it.
+  EXPECT_EQ(ResidentBytesOf(bytes + 1, kPages * page - 2), 3 * page);
+  EXPECT_EQ(ResidentBytesOf(bytes + 1, page), 0);
+  EXPECT_EQ(ResidentBytesOf(nullptr, kPages * page), 0);
+  MemoryToBeFreed freed;
+  freed.Add(bytes, 10 * page);
+  freed.Add(nullptr, page);
+  EXPECT_EQ(freed.residentBytes, 4 * page);
+  EXPECT_EQ(freed.mappedBytes, 10 * page);
+  munmap(mapped, kPages * page);
+
+  // A terabyte about to be freed leaves far more than there is now (or no
+  // limit, when none is known).
+  const MemoryHeadroom now = AvailableMemory();
+  const MemoryHeadroom later = AvailableMemory({1024 * kGiB, 1024 * kGiB});
+  EXPECT_EQ(later.limitedBy == "no limit known", now.limitedBy == "no limit known");
+  if (now.limitedBy != "no limit known") {
+    EXPECT_GT(later.bytes, now.bytes + 512 * kGiB);
+  }
 }
 
 }  // namespace

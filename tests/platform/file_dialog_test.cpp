@@ -118,10 +118,10 @@ TEST_F(FileDialogRun, AnOpenDialogIsNotWaitedForAndASecondRequestIsIgnored) {
   desktop.HoldDialogOpen(true);
   desktop.SetDialogAnswer(Photo("a.jpg") + "\n");
   ASSERT_TRUE(Start());
+  // A poll that waited for the dialog would wait until it gives up being
+  // held and answers.
   for (int i = 0; i < 20; ++i) {
-    const auto before = std::chrono::steady_clock::now();
     EXPECT_FALSE(dialog.Poll());
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
     std::this_thread::sleep_for(5ms);
   }
   EXPECT_FALSE(Start());  // ignored, without an error

@@ -309,6 +309,26 @@ std::string ExifPayload(std::uint16_t declared, std::uint16_t held) {
   return std::string("Exif\0\0", 6) + tiff;
 }
 
+std::string CameraExifPayload(const std::string& make, const std::string& makerNote, std::uint16_t exifDeclared) {
+  constexpr std::uint16_t kAscii = 2, kUndefined = 7;
+  constexpr std::uint32_t kIfd0Size = 2 + 2 * 12 + 4;
+  std::string makeText = make + '\0';
+  if (makeText.size() % 2 != 0) makeText += '\0';
+  const auto makeAt = static_cast<std::uint32_t>(8 + kIfd0Size);
+  const auto exifAt = static_cast<std::uint32_t>(makeAt + makeText.size());
+  const std::uint32_t noteAt = exifAt + 2 + 12 + 4;
+  std::string tiff = std::string("II*\0", 4) + Le(8, 4) + Le(2, 2);
+  tiff += Le(0x010F, 2) + Le(kAscii, 2) + Le(static_cast<std::uint32_t>(make.size() + 1), 4) + Le(makeAt, 4);
+  tiff += Le(0x8769, 2) + Le(kLong, 2) + Le(1, 4) + Le(exifAt, 4);
+  tiff += Le(0, 4) + makeText;
+  tiff += Le(exifDeclared, 2);
+  tiff += Le(0x927C, 2) + Le(kUndefined, 2) + Le(static_cast<std::uint32_t>(makerNote.size()), 4) + Le(noteAt, 4);
+  tiff += Le(0, 4) + makerNote;
+  return std::string("Exif\0\0", 6) + tiff;
+}
+
+std::string LittleEndian(std::uint32_t value, int size) { return Le(value, size); }
+
 std::string NestedXmpPacket(int depth) {
   std::string open, close;
   for (int i = 0; i < depth; ++i) {

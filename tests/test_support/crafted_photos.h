@@ -103,6 +103,13 @@ std::string WithSegments(const std::string& jpeg, const std::string& segments);
 // and holds `held` (orientation entries).
 std::string ExifPayload(std::uint16_t declared, std::uint16_t held);
 
+// An EXIF APP1 payload as a camera writes it: the first directory names the
+// camera's `make` and points at the EXIF directory, which declares
+// `exifDeclared` entries and holds one, the maker note with `makerNote`.
+std::string CameraExifPayload(const std::string& make, const std::string& makerNote, std::uint16_t exifDeclared = 1);
+// `value` in its `size` lowest bytes, little-endian first.
+std::string LittleEndian(std::uint32_t value, int size);
+
 // An XMP packet whose properties nest `depth` levels deep.
 std::string NestedXmpPacket(int depth);
 // The APP1 segments of an XMP packet too large for one segment: a standard

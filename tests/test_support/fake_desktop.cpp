@@ -33,14 +33,14 @@ FakeDesktop::FakeDesktop() {
   const fs::path bin = folder_ / "bin";
   fs::create_directories(bin);
   const std::string dir = folder_.path().string();
-  // Records itself, then waits while "hold" exists, prints "answer" and
-  // exits with "code".
+  // Records itself, then waits while "hold" exists (20 s at most), prints
+  // "answer" and exits with "code".
   WriteScript(bin / "zenity",
               "d='" + dir + "'\n"
               "echo $$ > \"$d/pid.tmp\" && mv \"$d/pid.tmp\" \"$d/pid\"\n"
               "echo x >> \"$d/starts\"\n"
               "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$d/args.tmp\" && mv \"$d/args.tmp\" \"$d/args\"\n"
-              "while [ -e \"$d/hold\" ]; do sleep 0.02; done\n"
+              "n=0; while [ -e \"$d/hold\" ] && [ $n -lt 1000 ]; do sleep 0.02; n=$((n+1)); done\n"
               "[ -e \"$d/answer\" ] && cat \"$d/answer\"\n"
               "exit $(cat \"$d/code\" 2>/dev/null || echo 1)\n");
   WriteScript(bin / "xdg-open",

@@ -29,7 +29,8 @@ class FakeDesktop {
   // What the next dialogs print and their exit code (0 chosen, 1 cancel).
   void SetDialogAnswer(const std::string& printed, int exitCode = 0);
   // While held, a dialog stays open (as a user still choosing) until
-  // released or ended.
+  // released or ended, or for 20 s: a program that wrongly waits for an open
+  // dialog then sees it answer, and its test fails instead of hanging.
   void HoldDialogOpen(bool held);
   // Makes zenity absent from PATH altogether.
   void RemoveDialogProgram();

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "ui/screen_state.h"
 #include "ui/texture_ids.h"
 
 namespace tarsel::test {
@@ -72,7 +73,7 @@ ScreenHarness::~ScreenHarness() {
   ImGui::DestroyContext(context_);
   engine_.imguiContext = nullptr;
   engine_.fonts.clear();
-  engine_.uiResourcesLoaded = false;
+  Screens(engine_).uiResourcesLoaded = false;
 }
 
 void ScreenHarness::Frame() {

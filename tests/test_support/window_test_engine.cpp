@@ -19,7 +19,7 @@ bool WindowTestEngine::DrawPortraitScaleIfUsed(int) { return scaleChange.exchang
 void DrawAsFrameLoop(ScreenHarness& ui) {
   ui.Frame([&ui, counter = std::uint8_t{0}]() mutable {
     PhotoEngine& engine = ui.engine();
-    engine.AdvanceSaveOnFrame(counter);
+    engine.saveSession.AdvanceOnFrame(counter);
     engine.DrawMainWindow(ui.options().width, ui.options().height);
     ++counter;
     engine.ProcessPendingActions();

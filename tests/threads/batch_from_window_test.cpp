@@ -17,6 +17,7 @@
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 #include "test_support/window_test_engine.h"
+#include "ui/screen_state.h"
 
 namespace tarsel {
 namespace {
@@ -66,14 +67,14 @@ class BatchFromWindow : public ::testing::Test {
     ASSERT_TRUE(engine.OpenFileList(photos));
     engine.batchQueue.previewThread.join();
     test::DrawAsFrameLoop(ui);
-    ASSERT_EQ(engine.BatchState(), kBatchListed);
+    ASSERT_EQ(engine.CurrentBatchState(), BatchState::kListed);
     ui.ClickAt(ui.ItemRect("##image_rounded0")->GetCenter());
     ASSERT_EQ(engine.currentPath.Get(), photos[0]);
     ui.Frame();
   }
   bool RunEnded() const {
-    const int state = engine.BatchState();
-    return state != kBatchRunning && !engine.saveRequest.confirmed;
+    const BatchState state = engine.CurrentBatchState();
+    return state != BatchState::kRunning && !engine.saveSession.request.confirmed;
   }
   std::vector<int> EntryStates() const {
     std::vector<int> states;
@@ -92,13 +93,13 @@ TEST_F(BatchFromWindow, StartSavesEveryPhotoAndSaysSo) {
   ListAndOpenTheFirst();
   ASSERT_TRUE(ui.Click(" Start "));
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return RunEnded(); }));
-  EXPECT_EQ(engine.BatchState(), kBatchComplete);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kComplete);
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntrySaved, kEntrySaved}));
   for (const char* name : {"a.jpg", "b.png", "c.jpg"}) EXPECT_EQ(test::ReadSavedPhoto(Result(name)).width, 64) << name;
   const auto toasts = engine.toasts.Snapshot();
   ASSERT_FALSE(toasts.empty());
   EXPECT_EQ(toasts.back().text, "Batch processing complete!");
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
 
   // The cards show the outcome, and the complete batch offers only " Clear List ".
   ui.Frames(2);
@@ -126,19 +127,19 @@ TEST_F(BatchFromWindow, ResultsThatExistAreReplacedOnlyAfterTheFolderWasNamed) {
   ASSERT_TRUE(ui.Click(" Start "));
   ui.Frames(3);
   ASSERT_TRUE(PopupOpen("Save confirmation"));
-  EXPECT_EQ(engine.BatchState(), kBatchListed);  // nothing started yet
-  EXPECT_EQ(engine.saveRequest.proposedPath, folder / "Retouched");
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kListed);  // nothing started yet
+  EXPECT_EQ(engine.saveSession.request.proposedPath, folder / "Retouched");
 
   ASSERT_TRUE(ui.Click("Cancel", "Save confirmation"));
   ui.Frames(3);
-  EXPECT_EQ(engine.BatchState(), kBatchListed);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kListed);
   EXPECT_EQ(test::ReadFile(Result("b.png")), "an older result");
 
   ASSERT_TRUE(ui.Click(" Start "));
   ui.Frames(3);
   ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return RunEnded(); }));
-  EXPECT_EQ(engine.BatchState(), kBatchComplete);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kComplete);
   EXPECT_EQ(test::ReadSavedPhoto(Result("b.png")).format, FIF_PNG);
 }
 
@@ -162,13 +163,13 @@ TEST_F(BatchFromWindow, AScaleChangeDuringTheRunInterruptsItAndTheDialogDecides)
   ui.Frames(3);  // the progress dialog is up
 
   // The user picks the full-length scale in the progress dialog.
-  engine.previousPortraitScaleOverride = 1;
+  Screens(engine).previousPortraitScaleOverride = 1;
   engine.SetPortraitScaleMode(3);
   engine.scaleChange = true;
   ui.Frames(3);
-  EXPECT_EQ(engine.BatchState(), kBatchInterrupted);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted);
   EXPECT_TRUE(PopupOpen("Resolution Was Changed"));
-  EXPECT_EQ(engine.portraitScaleBeforeChange, 1);  // what "Cancel the change" would bring back
+  EXPECT_EQ(Screens(engine).portraitScaleBeforeChange, 1);  // what "Cancel the change" would bring back
   release.set_value();
   engine.batchQueue.batchThread.join();  // it ends at its next look at the batch state
   ui.Frames(3);
@@ -177,7 +178,7 @@ TEST_F(BatchFromWindow, AScaleChangeDuringTheRunInterruptsItAndTheDialogDecides)
 
   // " Resume ": only the waiting photos; the first result is not asked about.
   ASSERT_TRUE(ui.Click(" Resume ", "Resolution Was Changed"));
-  ASSERT_TRUE(test::FramesUntil(ui, [&] { return RunEnded() && engine.BatchState() == kBatchComplete; }));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return RunEnded() && engine.CurrentBatchState() == BatchState::kComplete; }));
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntrySaved, kEntrySaved}));
   EXPECT_EQ(engine.portraitScaleOverride, 3);
 }
@@ -198,7 +199,7 @@ TEST_F(BatchFromWindow, TheScaleDialogStaysUpWhileTheRunFinishesItsPhoto) {
   ui.Frames(3);
   ASSERT_TRUE(test::ProgressDialogOpen());
 
-  engine.previousPortraitScaleOverride = 1;
+  Screens(engine).previousPortraitScaleOverride = 1;
   engine.SetPortraitScaleMode(3);
   engine.scaleChange = true;
   ui.Frames(3);
@@ -218,18 +219,18 @@ TEST_F(BatchFromWindow, TheScaleDialogStaysUpWhileTheRunFinishesItsPhoto) {
     ASSERT_TRUE(ui.Click(start, "Resolution Was Changed"));
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2)) << start;
     EXPECT_TRUE(PopupOpen("Resolution Was Changed")) << start;
-    EXPECT_EQ(engine.BatchState(), kBatchInterrupted) << start;
+    EXPECT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted) << start;
   }
 
   updateGate.Open();
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.batchQueue.batchThreadActive; }));
   ui.Frames(3);
   EXPECT_TRUE(PopupOpen("Resolution Was Changed"));
-  EXPECT_EQ(engine.BatchState(), kBatchInterrupted);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted);
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntryWaiting, kEntryWaiting}));
 
   ASSERT_TRUE(ui.Click(" Resume ", "Resolution Was Changed"));
-  ASSERT_TRUE(test::FramesUntil(ui, [&] { return RunEnded() && engine.BatchState() == kBatchComplete; }));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return RunEnded() && engine.CurrentBatchState() == BatchState::kComplete; }));
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntrySaved, kEntrySaved}));
 }
 
@@ -238,11 +239,11 @@ TEST_F(BatchFromWindow, StartOverProcessesEveryPhotoAgainAndCancelTheChangeResto
   ListAndOpenTheFirst();
   ASSERT_TRUE(ui.Click(" Start "));
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return RunEnded(); }));
-  ASSERT_EQ(engine.BatchState(), kBatchComplete);
+  ASSERT_EQ(engine.CurrentBatchState(), BatchState::kComplete);
   const auto firstWrite = fs::last_write_time(Result("a.jpg"));
 
   // The dialog as the interrupted run leaves it.
-  engine.batchQueue.state = kBatchInterrupted;
+  engine.batchQueue.state = BatchState::kInterrupted;
   engine.batchQueue.EntryAt(2)->state = kEntryWaiting;
   engine.resolutionChangedRequest = true;
   ui.Frames(3);
@@ -251,19 +252,19 @@ TEST_F(BatchFromWindow, StartOverProcessesEveryPhotoAgainAndCancelTheChangeResto
   ui.Frames(3);
   ASSERT_TRUE(PopupOpen("Save confirmation"));  // the results are there
   ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
-  ASSERT_TRUE(test::FramesUntil(ui, [&] { return RunEnded() && engine.BatchState() == kBatchComplete; }));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return RunEnded() && engine.CurrentBatchState() == BatchState::kComplete; }));
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntrySaved, kEntrySaved}));
   EXPECT_GE(fs::last_write_time(Result("a.jpg")), firstWrite);
 
   // "Cancel the change": back to the scale the batch ran with, and stopped.
-  engine.portraitScaleBeforeChange = 2;
+  Screens(engine).portraitScaleBeforeChange = 2;
   engine.SetPortraitScaleMode(0);
-  engine.batchQueue.state = kBatchInterrupted;
+  engine.batchQueue.state = BatchState::kInterrupted;
   engine.resolutionChangedRequest = true;
   ui.Frames(3);
   ASSERT_TRUE(ui.Click("Cancel the change", "Resolution Was Changed"));
   EXPECT_EQ(engine.portraitScaleOverride, 2);
-  EXPECT_EQ(engine.BatchState(), kBatchCancelled);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kCancelled);
   EXPECT_FALSE(PopupOpen("Resolution Was Changed"));
 }
 
@@ -277,11 +278,11 @@ TEST(BatchStartFailure, AThreadThatCannotStartIsReportedAndTheBatchStaysListed) 
   test::ScratchFolder folder("batch-no-thread");
   test::WriteTestPhoto(folder / "a.jpg", test::TestPhoto());
   engine.AddBatchFile(folder / "a.jpg");
-  engine.batchQueue.state = kBatchListed;
+  engine.batchQueue.state = BatchState::kListed;
   engine.OnStartBatch();
-  EXPECT_EQ(engine.BatchState(), kBatchListed);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kListed);
   EXPECT_EQ(engine.batchQueue.Size(), 1u);
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Process Image Error");
   EXPECT_EQ(error.text.rfind("The batch could not be started: ", 0), 0u) << error.text;
   EXPECT_TRUE(fs::is_directory(folder / "Retouched"));  // the folder was made first
@@ -294,11 +295,11 @@ TEST(BatchStartFailure, AnOutputFolderThatCannotBeMadeStartsNothing) {
   test::WriteFile(folder / "blocked", "a file where the folder would go");
   engine.AddBatchFile(folder / "a.jpg");
   engine.batchQueue.SetOutputFolder(folder / "blocked" / "Retouched");
-  engine.batchQueue.state = kBatchListed;
+  engine.batchQueue.state = BatchState::kListed;
   engine.OnStartBatch();
-  EXPECT_EQ(engine.BatchState(), kBatchListed);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kListed);
   EXPECT_FALSE(engine.batchQueue.batchThread.joinable());
-  EXPECT_EQ(engine.TakePendingError().title, "Saving Image Error");
+  EXPECT_EQ(engine.errorQueue.Take().title, "Saving Image Error");
 }
 
 }  // namespace

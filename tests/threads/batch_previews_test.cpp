@@ -1,4 +1,4 @@
-#include "batch/batch_previews.h"
+#include "engine/batch_previews.h"
 
 #include <cmath>
 
@@ -9,8 +9,8 @@
 
 #include "imagefiles/scaled_loading.h"
 #include "platform/monitor_profile.h"
-#include "threads/batch_test_engine.h"
 #include "test_support/test_photos.h"
+#include "threads/batch_test_engine.h"
 
 namespace tarsel {
 namespace {
@@ -80,7 +80,7 @@ TEST_F(BatchPreviewThreads, ThumbnailsAreMadeAtTheStripHeightAndTheBatchIsListed
   EXPECT_EQ(engine.ThumbnailHeight(), 165);
   RunPass();
 
-  EXPECT_EQ(engine.batchQueue.state, kBatchListed);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kListed);
   const auto entries = engine.batchQueue.Snapshot();
   ASSERT_EQ(entries.size(), 3u);
   for (const auto& entry : entries) {
@@ -101,7 +101,7 @@ TEST_F(BatchPreviewThreads, ThumbnailsAreMadeAtTheStripHeightAndTheBatchIsListed
   }
   EXPECT_EQ(entries[0]->thumbWidth, 330);
   EXPECT_EQ(entries[2]->thumbWidth, 82);
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
 TEST_F(BatchPreviewThreads, ThumbnailsShowThePhotoInTheMonitorsColours) {
@@ -140,8 +140,8 @@ TEST_F(BatchPreviewThreads, UnloadableFilesAreRemovedAndReported) {
   Add({Junk("one.jpg"), Junk("two.jpg"), Photo("good.jpg"), Junk("three.qqq"), Photo("fine.jpg")});
   RunPass();
   EXPECT_EQ(Names(), (std::vector<std::string>{"good.jpg", "fine.jpg"}));
-  EXPECT_EQ(engine.batchQueue.state, kBatchListed);
-  const auto error = engine.TakePendingError();
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kListed);
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Load Image Error");
   EXPECT_EQ(error.text, (folder / "one.jpg").string() + " is not a JPEG, PNG, TIFF or BMP photo\n" +
                             (folder / "two.jpg").string() + " is not a JPEG, PNG, TIFF or BMP photo\n" +
@@ -152,8 +152,8 @@ TEST_F(BatchPreviewThreads, UnloadableFilesAreRemovedAndReported) {
   alone.StartBatchPreviewThread();
   alone.batchQueue.previewThread.join();
   EXPECT_TRUE(alone.batchQueue.Empty());
-  EXPECT_EQ(alone.batchQueue.state, kBatchIdle);
-  EXPECT_TRUE(alone.errorPending);
+  EXPECT_EQ(alone.batchQueue.state, BatchState::kIdle);
+  EXPECT_TRUE(alone.errorQueue.ErrorPending());
 }
 
 TEST_F(BatchPreviewThreads, OnlyMissingThumbnailsAreLoaded) {
@@ -173,20 +173,20 @@ TEST_F(BatchPreviewThreads, ACompleteBatchIsOfferedAgainAsAWhole) {
   entries[0]->state = kEntrySaved;
   entries[1]->state = kEntryNotSaved;
   entries[2]->state = kEntrySaved;
-  engine.batchQueue.state = kBatchComplete;
+  engine.batchQueue.state = BatchState::kComplete;
 
   // Removing an entry restarts the previews, which reopen the batch.
   engine.RemoveBatchEntryAndRestartPreviews(folder / "b.jpg");
   engine.batchQueue.previewThread.join();
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "c.jpg"}));
-  EXPECT_EQ(engine.batchQueue.state, kBatchListed);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kListed);
   for (const auto& entry : engine.batchQueue.Snapshot()) EXPECT_EQ(entry->state, kEntryWaiting);
 
   // A running or interrupted batch keeps its state; its new photos get thumbnails.
-  engine.batchQueue.state = kBatchInterrupted;
+  engine.batchQueue.state = BatchState::kInterrupted;
   Add({Photo("d.jpg")});
   RunPass();
-  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
   EXPECT_TRUE(engine.batchQueue.EntryAt(2)->HasThumbnail());
 }
 
@@ -227,7 +227,7 @@ TEST_F(BatchPreviewThreads, ClearingDuringALoadWaitsForItAndReleasesItsThumbnail
   clearing.get();
 
   EXPECT_TRUE(engine.batchQueue.Empty());
-  EXPECT_EQ(engine.batchQueue.state, kBatchIdle);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kIdle);
   EXPECT_EQ(engine.loads, 2);  // c was never started
   EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 2u);  // a's and b's thumbnails
 }
@@ -250,7 +250,7 @@ TEST_F(BatchPreviewThreads, TheStripsRequestsAreCarriedOutByTheNextDeferredPass)
   engine.ProcessPendingActions();
   EXPECT_TRUE(engine.batchQueue.Empty());
   EXPECT_FALSE(engine.batchQueue.clearRequested);
-  EXPECT_EQ(engine.batchQueue.state, kBatchIdle);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kIdle);
   EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 2u);
 }
 
@@ -261,7 +261,7 @@ TEST_F(BatchPreviewThreads, AnExceptionIsReportedAndThePassGoesOn) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
   EXPECT_FALSE(engine.batchQueue.EntryAt(0)->HasThumbnail());
   EXPECT_TRUE(engine.batchQueue.EntryAt(1)->HasThumbnail());
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Exception");
   EXPECT_EQ(error.text, "Exception happened in loading batch previews");
 }
@@ -282,14 +282,14 @@ TEST_F(BatchPreviewThreads, RemovingOrClearingFreesTheEditorsPhotoOnlyWhenItIsLi
   engine.batchQueue.previewThread.join();
   EXPECT_EQ(engine.buffersFreed, freedBefore + 1);
   EXPECT_EQ(engine.imageHandler.image.data, nullptr);
-  EXPECT_EQ(engine.batchQueue.state, kBatchIdle);  // the pass found the list empty
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kIdle);  // the pass found the list empty
 
   Add({a});
   RunPass();
   ASSERT_TRUE(engine.LoadImageFile(a));
   engine.ClearBatch();
   EXPECT_TRUE(engine.batchQueue.Empty());
-  EXPECT_EQ(engine.batchQueue.state, kBatchIdle);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kIdle);
   EXPECT_EQ(engine.imageHandler.image.data, nullptr);
   EXPECT_FALSE(engine.batchQueue.previewThread.joinable());
 }

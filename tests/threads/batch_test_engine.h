@@ -44,15 +44,15 @@ class BatchTestEngine : public PhotoEngine {
     requestedSaves.push_back(path);
     pendingSavePath_ = path;
     pendingSavePhoto_ = currentPath.Get();
-    saveRequest.step = 0;
-    saveRequest.confirmed = true;
+    saveSession.request.step = 0;
+    saveSession.request.confirmed = true;
     return true;
   }
 
   // One frame of the GUI thread: finishes a confirmed save. A save that
   // `saveSucceeds` refuses ends without success and without a message.
   void RunFrame() {
-    if (!saveRequest.confirmed || holdSaves) return;
+    if (!saveSession.request.confirmed || holdSaves) return;
     std::filesystem::path path, photo;
     {
       std::lock_guard lock(mutex_);
@@ -62,14 +62,14 @@ class BatchTestEngine : public PhotoEngine {
     const bool succeeded = saveSucceeds(path);
     if (succeeded) WriteFile(path, "result of " + photo.string());
     lastSaveSucceeded = succeeded;
-    saveRequest.step = -1;
-    saveRequest.confirmed = false;
+    saveSession.request.step = -1;
+    saveSession.request.confirmed = false;
   }
 
   // Starts the batch thread and plays the GUI thread until the run has ended.
   void RunBatchToTheEnd() {
     ASSERT_TRUE(StartBatchThread());
-    while (batchQueue.state == kBatchRunning) {
+    while (batchQueue.state == BatchState::kRunning) {
       RunFrame();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -1,4 +1,4 @@
-#include "batch/batch_thread.h"
+#include "engine/batch_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "threads/batch_test_engine.h"
 #include "test_support/test_photos.h"
+#include "threads/batch_test_engine.h"
 
 namespace tarsel {
 namespace {
@@ -49,7 +49,7 @@ class BatchRunThreads : public ::testing::Test {
   // Lists the photos as the previews would leave them: listed, not started.
   void List(const std::vector<fs::path>& paths) {
     for (const auto& path : paths) engine.AddBatchFile(path);
-    engine.batchQueue.state = kBatchListed;
+    engine.batchQueue.state = BatchState::kListed;
   }
   std::vector<std::string> Statuses() const {
     std::vector<std::string> statuses;
@@ -72,7 +72,7 @@ TEST_F(BatchRunThreads, EveryWaitingPhotoIsProcessedAndSaved) {
 
   engine.RunBatchToTheEnd();
 
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntrySaved, kEntrySaved}));
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"Batching in process: 1/3", "Batching in process: 2/3",
                                                   "Batching in process: 3/3"}));
@@ -95,7 +95,7 @@ TEST_F(BatchRunThreads, EveryWaitingPhotoIsProcessedAndSaved) {
   EXPECT_EQ(engine.StatusText(), "");
   EXPECT_FALSE(engine.processingRunning);
   EXPECT_FALSE(engine.IsBusy());
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
 TEST_F(BatchRunThreads, ResultsGoBesideTheFirstPhotoAndNeverOverwriteEachOther) {
@@ -108,7 +108,7 @@ TEST_F(BatchRunThreads, ResultsGoBesideTheFirstPhotoAndNeverOverwriteEachOther) 
   EXPECT_EQ(test::ReadFile(retouched / "x.jpg"), "result of " + first.string());
   EXPECT_EQ(test::ReadFile(retouched / "x (2).jpg"), "result of " + second.string());
   EXPECT_EQ(test::ReadFile(retouched / "X (3).JPG"), "result of " + third.string());
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
 }
 
 TEST_F(BatchRunThreads, AResumeProcessesOnlyWaitingEntries) {
@@ -117,13 +117,13 @@ TEST_F(BatchRunThreads, AResumeProcessesOnlyWaitingEntries) {
   auto entries = engine.batchQueue.Snapshot();
   entries[0]->state = kEntrySaved;
   entries[2]->state = kEntryNotSaved;
-  engine.batchQueue.state = kBatchInterrupted;
+  engine.batchQueue.state = BatchState::kInterrupted;
 
   engine.RunBatchToTheEnd();
 
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"Batching in process: 2/3"}));  // skipped ones count too
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntrySaved, kEntryNotSaved}));
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
 }
 
 TEST_F(BatchRunThreads, APhotoThatFailsToLoadInterruptsTheRunAtItself) {
@@ -132,29 +132,29 @@ TEST_F(BatchRunThreads, APhotoThatFailsToLoadInterruptsTheRunAtItself) {
   engine.RunBatchToTheEnd();
 
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntryWaiting, kEntryWaiting}));
-  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
   EXPECT_EQ(engine.requestedSaves.size(), 1u);
   const auto toasts = engine.Toasts();
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(toasts[0].text, "Batch processing interrupted!");
   EXPECT_EQ(toasts[0].kind, 2);
   EXPECT_EQ(toasts[0].durationMs, 10000);
-  EXPECT_TRUE(engine.errorPending);  // shown once the run has ended
-  EXPECT_EQ(engine.PeekPendingError().title, "Load Image Error");
+  EXPECT_TRUE(engine.errorQueue.ErrorPending());  // shown once the run has ended
+  EXPECT_EQ(engine.errorQueue.Peek().title, "Load Image Error");
 }
 
 TEST_F(BatchRunThreads, StoppingWhileASaveIsAwaited) {
   struct Case {
     const char* how;
     std::function<void(BatchTestEngine&)> stop;
-    int finalState;
+    BatchState finalState;
     bool saveAbandoned;
   };
   const Case cases[] = {
-      {"cancel", [](BatchTestEngine& e) { e.CancelBatch(); }, kBatchCancelled, true},
-      {"resolution changed", [](BatchTestEngine& e) { e.batchQueue.state = kBatchInterrupted; }, kBatchInterrupted,
+      {"cancel", [](BatchTestEngine& e) { e.CancelBatch(); }, BatchState::kCancelled, true},
+      {"resolution changed", [](BatchTestEngine& e) { e.batchQueue.state = BatchState::kInterrupted; }, BatchState::kInterrupted,
        true},
-      {"cleared", [](BatchTestEngine& e) { e.ClearBatch(); }, kBatchIdle, true},
+      {"cleared", [](BatchTestEngine& e) { e.ClearBatch(); }, BatchState::kIdle, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -164,7 +164,7 @@ TEST_F(BatchRunThreads, StoppingWhileASaveIsAwaited) {
     local.batchQueue.SetOutputFolder(output.path());
     local.holdSaves = true;
     ASSERT_TRUE(local.StartBatchThread());
-    ASSERT_TRUE(WaitUntil(local, [&] { return local.saveRequest.confirmed.load(); }));
+    ASSERT_TRUE(WaitUntil(local, [&] { return local.saveSession.request.confirmed.load(); }));
     const auto entry = local.batchQueue.EntryAt(0);
     EXPECT_EQ(entry->state, kEntryProcessed);
 
@@ -177,8 +177,8 @@ TEST_F(BatchRunThreads, StoppingWhileASaveIsAwaited) {
     EXPECT_EQ(local.updates.size(), 1u);
     EXPECT_EQ(local.StatusText(), "");
     if (c.saveAbandoned) {
-      EXPECT_FALSE(local.saveRequest.confirmed);
-      EXPECT_EQ(local.saveRequest.step, -1);
+      EXPECT_FALSE(local.saveSession.request.confirmed);
+      EXPECT_EQ(local.saveSession.request.step, -1);
     }
     // The GUI thread goes on drawing frames: nothing is written any more.
     local.holdSaves = false;
@@ -193,19 +193,19 @@ TEST_F(BatchRunThreads, RemovingTheEntryBeingSavedCancelsItsSaveAndTheRunGoesOn)
   engine.batchQueue.SetOutputFolder(output.path());
   engine.holdSaves = true;
   ASSERT_TRUE(engine.StartBatchThread());
-  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.saveRequest.confirmed.load(); }));
+  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.saveSession.request.confirmed.load(); }));
 
   // The strip's delete button on the entry being saved, as the next frame's
   // deferred actions carry it out.
   engine.batchQueue.pendingRemovalPath = a;
   engine.batchQueue.removalRequested = true;
   engine.ProcessPendingActions();
-  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
 
   engine.holdSaves = false;
-  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.batchQueue.state != kBatchRunning; }));
+  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.batchQueue.state != BatchState::kRunning; }));
   engine.batchQueue.batchThread.join();
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntrySaved}));
   EXPECT_FALSE(fs::exists(output / "a.jpg"));
   EXPECT_EQ(test::ReadFile(output / "b.jpg"), "result of " + b.string());
@@ -218,15 +218,15 @@ TEST_F(BatchRunThreads, AWarningDuringTheRunDoesNotInterruptIt) {
   // What a save that could not carry the photo's metadata tells.
   engine.onUpdate = [](BatchTestEngine& e) {
     if (e.StatusText() == "Batching in process: 2/3")
-      e.ReportWarning("Saving Image Error", "Failed to store metadata into image");
+      e.errorQueue.ReportWarning("Saving Image Error", "Failed to store metadata into image");
   };
   engine.RunBatchToTheEnd();
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(EntryStates(engine), std::vector<int>(3, kEntrySaved));
-  EXPECT_FALSE(engine.errorPending);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
 
   // Once the run has ended the warning is shown, as a warning.
-  engine.ShowPendingError();
+  ShowQueuedMessages(engine);
   const auto toasts = engine.Toasts();
   ASSERT_EQ(toasts.size(), 2u);
   EXPECT_EQ(toasts[0].text, "Batch processing complete!");
@@ -247,18 +247,18 @@ TEST_F(BatchRunThreads, PhotosAddedDuringARunWaitForTheNextOne) {
   engine.AddBatchFile(late);
   engine.AddBatchFile(later);
   engine.StartBatchPreviewThread();
-  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.batchQueue.state != kBatchRunning; }));
+  ASSERT_TRUE(WaitUntil(engine, [&] { return engine.batchQueue.state != BatchState::kRunning; }));
   engine.batchQueue.batchThread.join();
   engine.batchQueue.previewThread.join();
 
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntrySaved, kEntryWaiting, kEntryWaiting}));
   for (const auto& entry : engine.batchQueue.Snapshot()) EXPECT_TRUE(entry->HasThumbnail()) << entry->fileName;
   EXPECT_EQ(engine.Toasts().size(), 1u);
 
   // A complete batch with new photos is resumable, and the resume takes only them.
   engine.AddBatchFile(Photo("last.jpg"));
-  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
   engine.RunBatchToTheEnd();
   EXPECT_EQ(EntryStates(engine), std::vector<int>(5, kEntrySaved));
   EXPECT_EQ(engine.updates.size(), 5u);
@@ -271,7 +271,7 @@ TEST_F(BatchRunThreads, ASaveWithoutSuccessMarksItsEntryNotSaved) {
   engine.saveSucceeds = [](const fs::path& path) { return path.filename() != "b.jpg"; };
   engine.RunBatchToTheEnd();
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntryNotSaved, kEntrySaved}));
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_FALSE(fs::exists(output / "b.jpg"));
 }
 
@@ -321,15 +321,15 @@ TEST_F(BatchRunThreads, AFailedUpdateStepIsRetriedUnlessThePhotoCanNeverBeProces
       return e.currentPath.Get() == c.photo && failing ? c.failingUpdate(e) : true;
     };
     local.RunBatchToTheEnd();
-    EXPECT_EQ(local.batchQueue.state, kBatchInterrupted);
+    EXPECT_EQ(local.batchQueue.state, BatchState::kInterrupted);
     EXPECT_EQ(EntryStates(local), (std::vector<int>{kEntrySaved, c.stateAfterFailure, kEntryWaiting}));
-    EXPECT_EQ(local.TakePendingError().text, c.error);
+    EXPECT_EQ(local.errorQueue.Take().text, c.error);
     EXPECT_EQ(local.Toasts().back().text, "Batch processing interrupted!");
 
     // The cause has passed: a resume retries what waits.
     failing = false;
     local.RunBatchToTheEnd();
-    EXPECT_EQ(local.batchQueue.state, kBatchComplete);
+    EXPECT_EQ(local.batchQueue.state, BatchState::kComplete);
     EXPECT_EQ(EntryStates(local), (std::vector<int>{kEntrySaved, c.stateAfterFailure == kEntryWaiting ? kEntrySaved
                                                                                                        : kEntryNotSaved,
                                                     kEntrySaved}));
@@ -348,7 +348,7 @@ TEST_F(BatchRunThreads, ACancelBeforeTheThreadGetsGoingStopsTheRun) {
     local.batchQueue.SetOutputFolder(output.path());
     ASSERT_TRUE(local.StartBatchThread());
     local.CancelBatch();
-    EXPECT_EQ(local.batchQueue.state, kBatchCancelled);
+    EXPECT_EQ(local.batchQueue.state, BatchState::kCancelled);
   }
 }
 
@@ -359,7 +359,7 @@ TEST_F(BatchRunThreads, AResultKeepsItsNameWhenAnEarlierEntryIsRemoved) {
   List({first, second, third});
   engine.batchQueue.SetOutputFolder(output.path());
   engine.onUpdate = [&](BatchTestEngine& e) {
-    if (e.currentPath.Get() == second) e.batchQueue.state = kBatchInterrupted;  // a portrait-scale change, say
+    if (e.currentPath.Get() == second) e.batchQueue.state = BatchState::kInterrupted;  // a portrait-scale change, say
   };
   engine.RunBatchToTheEnd();
   ASSERT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntryWaiting, kEntryWaiting}));
@@ -369,7 +369,7 @@ TEST_F(BatchRunThreads, AResultKeepsItsNameWhenAnEarlierEntryIsRemoved) {
   engine.batchQueue.previewThread.join();
   engine.onUpdate = nullptr;
   engine.RunBatchToTheEnd();
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(test::ReadFile(output / "x.jpg"), "result of " + first.string());
   EXPECT_EQ(test::ReadFile(output / "x (2).jpg"), "result of " + second.string());
   EXPECT_EQ(test::ReadFile(output / "x (3).jpg"), "result of " + third.string());
@@ -388,7 +388,7 @@ TEST_F(BatchRunThreads, AfterClearingTheListABatchFromAnotherFolderLandsBesideIt
   ASSERT_TRUE(engine.batchQueue.Empty());
   List({second, third});
   engine.RunBatchToTheEnd();
-  EXPECT_EQ(engine.batchQueue.state, kBatchComplete);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(test::ReadFile(photos / "day2" / "Retouched" / "a.jpg"), "result of " + second.string());
   EXPECT_EQ(test::ReadFile(photos / "day2" / "Retouched" / "b.jpg"), "result of " + third.string());
   EXPECT_EQ(test::ReadFile(photos / "day1" / "Retouched" / "a.jpg"), "result of " + first.string());
@@ -412,8 +412,8 @@ TEST_F(BatchRunThreads, AnOutputFolderThatCannotBeMadeInterruptsBeforeAnyPhoto) 
   engine.RunBatchToTheEnd();
   EXPECT_TRUE(engine.updates.empty());
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntryWaiting}));
-  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
-  const auto error = engine.TakePendingError();
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Saving Image Error");
   EXPECT_EQ(error.text.rfind("Cannot create the output folder " + (output / "taken" / "results").string(), 0), 0u);
   ASSERT_EQ(engine.Toasts().size(), 1u);
@@ -425,9 +425,9 @@ TEST_F(BatchRunThreads, AnExceptionIsReportedAndLeavesTheBatchResumable) {
   engine.batchQueue.SetOutputFolder(output.path());
   engine.onUpdate = [](BatchTestEngine&) { throw std::runtime_error("out of tiles"); };
   engine.RunBatchToTheEnd();
-  EXPECT_EQ(engine.batchQueue.state, kBatchInterrupted);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
   EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntryWaiting, kEntryWaiting}));
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Exception");
   EXPECT_EQ(error.text, "Exception happened in batch processing: out of tiles");
   EXPECT_EQ(engine.StatusText(), "");
@@ -435,7 +435,7 @@ TEST_F(BatchRunThreads, AnExceptionIsReportedAndLeavesTheBatchResumable) {
 
 TEST_F(BatchRunThreads, StartingNeedsAListAndJoinsTheEndedRun) {
   EXPECT_FALSE(engine.StartBatchThread());
-  EXPECT_EQ(engine.batchQueue.state, kBatchIdle);
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kIdle);
   List({Photo("a.jpg")});
   engine.batchQueue.SetOutputFolder(output.path());
   engine.RunBatchToTheEnd();
@@ -452,7 +452,7 @@ TEST_F(BatchRunThreads, DestroyingTheEngineEndsARunningBatch) {
   local->batchQueue.SetOutputFolder(output.path());
   local->holdSaves = true;
   ASSERT_TRUE(local->StartBatchThread());
-  ASSERT_TRUE(WaitUntil(*local, [&] { return local->saveRequest.confirmed.load(); }));
+  ASSERT_TRUE(WaitUntil(*local, [&] { return local->saveSession.request.confirmed.load(); }));
   local.reset();  // must not wait for the save that nobody will finish
   SUCCEED();
 }
@@ -475,7 +475,7 @@ TEST_F(BatchRunThreads, TheBatchEndsBeforeTheToolIsTakenApart) {
   local->batchQueue.SetOutputFolder(output.path());
   local->holdSaves = true;
   ASSERT_TRUE(local->StartBatchThread());
-  ASSERT_TRUE(WaitUntil(*local, [&] { return local->saveRequest.confirmed.load(); }));
+  ASSERT_TRUE(WaitUntil(*local, [&] { return local->saveSession.request.confirmed.load(); }));
   local->DestroyAndDelete(1);  // as main ends the program
   EXPECT_FALSE(batchOutlivedTheTool);
 }

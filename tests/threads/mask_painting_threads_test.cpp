@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/blended_picture.h"
-#include "engine/darken_blend.h"
 #include "engine/photo_creator.h"
+#include "imagefiles/color_transform.h"
+#include "pixels/blended_picture.h"
+#include "pixels/darken_blend.h"
 #include "test_support/test_photos.h"
 
 namespace tarsel {
@@ -29,7 +30,7 @@ class BlendingEngine : public PhotoCreator {
     EXPECT_TRUE(photo.Allocate(kWidth, kHeight, 3));
     for (std::int64_t i = 0; i < photo.PixelCount() * 3; ++i) photo.data[i] = 0.3f + 0.5f * static_cast<float>(i % 7) / 7;
     EXPECT_TRUE(SetDisplayImage(photo));
-    TakePendingError();  // no portrait-scale model here
+    errorQueue.Take();  // no portrait-scale model here
     for (std::size_t i = 0; i < network_.size(); ++i) network_[i] = i % 4 == 3 ? 1.0f : 0.1f;
     networkOutput = {kWidth, kHeight, 4, network_.data()};
     predictor.resultValid = true;
@@ -65,7 +66,7 @@ class BlendingEngine : public PhotoCreator {
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(displayWidth) * displayHeight * 4);
     const DarkenBlendInputs blend{network_.data(), 4, nullptr, nullptr, mask.data(), StrengthFraction(effectStrength)};
     EXPECT_TRUE(BlendIntoPicture(blend, inputImage, result,
-                                 {imageHandler.rgbaTransform, imageHandler.tabledTransform.get()},
+                                 MonitorPictureTransform(imageHandler.rgbaTransform, imageHandler.tabledTransform.get()),
                                  {picture.data(), displayWidth, displayHeight}, 1));
     result.FreeData();
     return picture;
@@ -81,9 +82,10 @@ TEST(MaskPaintingThreads, PaintingWhileTheWorkerBlends) {
   BlendingEngine engine;
   engine.maskTool = kMaskToolPan;  // the right button removes: every pass blends
   engine.brushRadius = 12;
+  MaskStroke stroke;
   for (int i = 0; i < 400; ++i) {
     const int x = (i * 7) % kWidth, y = (i * 3) % kHeight;
-    engine.PaintMaskStroke(x, y, i % 20 != 0, true);
+    engine.PaintMaskStroke(stroke, x, y, i % 20 != 0, true);
     if (i % 97 == 0) engine.InvertMask();
     if (i % 151 == 0) engine.FillMask(200);
     engine.Redraw();  // the frame's decision: a worker starts or repeats its pass
@@ -91,7 +93,7 @@ TEST(MaskPaintingThreads, PaintingWhileTheWorkerBlends) {
   // Brush and eraser passes draw the mask preview from the same copy.
   engine.maskTool = kMaskToolBrush;
   for (int i = 0; i < 100; ++i) {
-    engine.PaintMaskStroke(i, kHeight / 2, i > 0, false);
+    engine.PaintMaskStroke(stroke, i, kHeight / 2, i > 0, false);
     engine.Redraw();
   }
   engine.StopProcessingThread(false);

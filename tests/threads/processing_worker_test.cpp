@@ -126,7 +126,7 @@ TEST(ProcessingWorker, AnExceptionIsReportedAndTheCounterStillReturns) {
   engine.StopProcessingThread(false);
   EXPECT_EQ(engine.busyCounter, 0);
   EXPECT_FALSE(engine.processingRunning);
-  const auto error = engine.TakePendingError();
+  const auto error = engine.errorQueue.Take();
   EXPECT_EQ(error.title, "Process Image Error");
   EXPECT_EQ(error.text, "network exploded");
 

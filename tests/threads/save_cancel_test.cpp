@@ -24,7 +24,7 @@ TEST(SaveCancel, ACancelFromAnotherThreadNeverMeetsAStepHalfway) {
   std::atomic<bool> done{false};
   std::thread canceller([&] {
     while (!done) {
-      engine.CancelSave();
+      engine.saveSession.Cancel();
       std::this_thread::yield();
     }
   });
@@ -32,18 +32,18 @@ TEST(SaveCancel, ACancelFromAnotherThreadNeverMeetsAStepHalfway) {
   for (int round = 0; round < 200; ++round) {
     const fs::path target = folder / ("out" + std::to_string(round) + ".png");
     engine.SaveOutputFile(target, false, false, false, nullptr);
-    for (int call = 0; call < 8 && engine.saveRequest.confirmed; ++call) engine.SaveImage(false);
-    if (engine.lastSaveSucceeded && !engine.saveRequest.confirmed) {
+    for (int call = 0; call < 8 && engine.saveSession.request.confirmed; ++call) engine.SaveImage(false);
+    if (engine.lastSaveSucceeded && !engine.saveSession.request.confirmed) {
       EXPECT_EQ(test::ReadSavedPhoto(target).width, 256) << round;
       ++written;
     }
   }
   done = true;
   canceller.join();
-  EXPECT_EQ(engine.saveRequest.step, kSaveNone);
-  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_EQ(engine.saveSession.request.step, kSaveNone);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
   EXPECT_EQ(engine.imageHandler.outputBitmap, nullptr);
-  engine.TakePendingError();  // cancelled saves report nothing; the test does not depend on it
+  engine.errorQueue.Take();  // cancelled saves report nothing; the test does not depend on it
   // Only complete files exist: every file there reads back whole.
   int files = 0;
   for (const auto& entry : fs::directory_iterator(folder.path())) {

@@ -10,6 +10,7 @@
 
 #include "engine/photo_engine.h"
 #include "test_support/screen_harness.h"
+#include "ui/screen_state.h"
 #include "ui/toasts.h"
 
 namespace tarsel {
@@ -46,7 +47,7 @@ TEST(ToastsAcrossThreads, AddedWhileTheWindowDrawsAndRemovesThem) {
   EXPECT_LE(left.size(), 8u);  // the lasting ones, less those clicked away
   for (const Toast& toast : left) {
     EXPECT_EQ(toast.durationMs, 3'600'000);
-    EXPECT_TRUE(test::ScreenHarness::WindowShown(ToastWindowName(engine.toastWindows.SlotOf(toast.id)))) << toast.text;
+    EXPECT_TRUE(test::ScreenHarness::WindowShown(ToastWindowName(Screens(engine).toastWindows.SlotOf(toast.id)))) << toast.text;
   }
   EXPECT_EQ(ui.StackFailures(), 0);
 }

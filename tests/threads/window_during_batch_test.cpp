@@ -81,11 +81,11 @@ TEST(WindowDuringBatchThreads, FramesAreDrawnWhileTheWorkerAndTheBatchRun) {
   ASSERT_TRUE(ui.Click("##face3", "Progress###progress"));
   thirdPhoto.Open();
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.batchQueue.batchThreadActive; }));
-  ASSERT_EQ(engine.BatchState(), kBatchInterrupted);
+  ASSERT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted);
   engine.OnStartBatch();  // what " Resume " does
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.batchQueue.batchThreadActive; }));
   engine.batchQueue.batchThread.join();  // its last toast is in before the harness goes
-  ASSERT_EQ(engine.BatchState(), kBatchComplete);
+  ASSERT_EQ(engine.CurrentBatchState(), BatchState::kComplete);
 
   EXPECT_EQ(EntryStates(engine), std::vector<int>(5, kEntrySaved));
   for (std::size_t i = 1; i < photos.size(); ++i) {
@@ -93,7 +93,7 @@ TEST(WindowDuringBatchThreads, FramesAreDrawnWhileTheWorkerAndTheBatchRun) {
   }
   EXPECT_EQ(engine.portraitScaleOverride, 3);
   EXPECT_EQ(ui.StackFailures(), 0);
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
 }
 
 }  // namespace

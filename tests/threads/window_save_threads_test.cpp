@@ -37,7 +37,7 @@ class HeldSaveEngine : public test::WindowTestEngine {
   // With `holdAfterWrite`, the thread that wrote the file waits at
   // `writtenGate` before it looks at the batch again.
   void SaveImage(bool printToConsole) override {
-    const int step = saveRequest.step;
+    const int step = saveSession.request.step;
     WindowTestEngine::SaveImage(printToConsole);
     if (holdAfterWrite && step == kSaveReadyToFinish) writtenGate.ArriveAndWait();
   }
@@ -55,7 +55,7 @@ class WindowSaveThreads : public ::testing::Test {
   void TearDown() override {
     engine.gate.Open();
     engine.writtenGate.Open();
-    engine.WaitForSaveStep();
+    engine.saveSession.WaitForStep();
     engine.batchQueue.Clear();
   }
   fs::path Photo(const std::string& name) {
@@ -86,15 +86,15 @@ TEST_F(WindowSaveThreads, TheStepsRunOffTheGuiThreadUnderTheProgressDialog) {
   engine.gate.Open();
   bool dialogThroughout = true;
   ASSERT_TRUE(test::FramesUntil(ui, [&] {
-    dialogThroughout = dialogThroughout && (test::ProgressDialogOpen() || !engine.saveRequest.confirmed);
-    return !engine.saveRequest.confirmed;
+    dialogThroughout = dialogThroughout && (test::ProgressDialogOpen() || !engine.saveSession.request.confirmed);
+    return !engine.saveSession.request.confirmed;
   }));
   EXPECT_TRUE(dialogThroughout);
   EXPECT_TRUE(engine.lastSaveSucceeded);
   EXPECT_EQ(test::ReadSavedPhoto(folder / "portrait_retouched.png").width, 64);
   ui.Frames(2);
   EXPECT_FALSE(test::ProgressDialogOpen());
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
 }
 
 TEST_F(WindowSaveThreads, CancelDuringABatchSaveStepAnswersAtOnceAndFinishesAfterTheStep) {
@@ -118,7 +118,7 @@ TEST_F(WindowSaveThreads, CancelDuringABatchSaveStepAnswersAtOnceAndFinishesAfte
 
   engine.gate.Open();
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.stopInProgress; }));
-  EXPECT_EQ(engine.BatchState(), kBatchCancelled);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kCancelled);
   EXPECT_FALSE(engine.batchQueue.batchThread.joinable());
   EXPECT_FALSE(engine.HasImage());
   EXPECT_FALSE(fs::exists(folder / "Retouched" / "a.png"));  // cancelled before it was written
@@ -145,7 +145,7 @@ TEST_F(WindowSaveThreads, AFileFinishedAfterACancelCountsAsSaved) {
   ASSERT_TRUE(ui.Click("Cancel", "Progress###progress"));
   engine.writtenGate.Open();
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.stopInProgress; }));
-  ASSERT_EQ(engine.BatchState(), kBatchCancelled);
+  ASSERT_EQ(engine.CurrentBatchState(), BatchState::kCancelled);
   const fs::path first = folder / "Retouched" / "a.png";
   ASSERT_EQ(test::ReadSavedPhoto(first).width, 64);
   const auto written = fs::last_write_time(first);
@@ -158,7 +158,7 @@ TEST_F(WindowSaveThreads, AFileFinishedAfterACancelCountsAsSaved) {
   ASSERT_TRUE(ui.Click(" Resume "));
   ui.Frames(3);
   EXPECT_FALSE(test::ScreenHarness::WindowShown("Save confirmation"));
-  ASSERT_TRUE(test::FramesUntil(ui, [&] { return engine.BatchState() == kBatchComplete; }));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return engine.CurrentBatchState() == BatchState::kComplete; }));
   EXPECT_EQ(fs::last_write_time(first), written);
   EXPECT_EQ(test::ReadSavedPhoto(folder / "Retouched" / "b.png").width, 64);
 }

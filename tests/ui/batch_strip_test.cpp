@@ -43,7 +43,7 @@ class BatchStrip : public ::testing::Test {
         engine.UploadTexture8(pixels.data(), entry.thumbnail, width, height);
       }
     }
-    engine.batchQueue.state = kBatchListed;
+    engine.batchQueue.state = BatchState::kListed;
   }
   ImRect Card(int index) {
     const auto rect = ui.ItemRect("##image_rounded" + std::to_string(index));
@@ -92,7 +92,7 @@ TEST_F(BatchStrip, AtAHigherScaleTheCardsGrowWithIt) {
   entry.thumbWidth = 300;  // made at 132 × 1.5 = 198 rows
   entry.thumbHeight = 198;
   scaled.UploadTexture8(pixels.data(), entry.thumbnail, 300, 198);
-  scaled.batchQueue.state = kBatchListed;
+  scaled.batchQueue.state = BatchState::kListed;
   scaled.RefreshView();
   big.Frame();
   const auto card = big.ItemRect("##image_rounded0");
@@ -103,11 +103,11 @@ TEST_F(BatchStrip, AtAHigherScaleTheCardsGrowWithIt) {
 
 TEST_F(BatchStrip, AClickOpensThePhotoOnlyWhileTheBatchWaits) {
   struct Case {
-    int state;
+    BatchState state;
     bool opens;
   };
-  for (const Case c : {Case{kBatchListed, true}, Case{kBatchInterrupted, true}, Case{kBatchCancelled, true},
-                       Case{kBatchComplete, false}, Case{kBatchRunning, false}}) {
+  for (const Case c : {Case{BatchState::kListed, true}, Case{BatchState::kInterrupted, true}, Case{BatchState::kCancelled, true},
+                       Case{BatchState::kComplete, false}, Case{BatchState::kRunning, false}}) {
     StripEngine local;
     test::ScreenHarness screen(local);
     const std::vector<float> pixels(198 * 132 * 4, 0.5f);
@@ -124,7 +124,7 @@ TEST_F(BatchStrip, AClickOpensThePhotoOnlyWhileTheBatchWaits) {
     screen.ClickAt(screen.ItemRect("##image_rounded1")->GetCenter());
     EXPECT_EQ(local.opened.size(), c.opens ? 1u : 0u) << "batch state " << c.state;
     EXPECT_EQ(local.batchQueue.EntryAt(1)->selected.load(), c.opens) << c.state;
-    local.batchQueue.state = kBatchIdle;  // no batch thread to wait for
+    local.batchQueue.state = BatchState::kIdle;  // no batch thread to wait for
   }
 }
 
@@ -171,7 +171,7 @@ TEST_F(BatchStrip, TheDeleteButtonAsksForTheRemovalAndDoesNotOpenTheCard) {
   again.thumbWidth = 198;
   again.thumbHeight = 132;
   engine.UploadTexture8(pixels.data(), again.thumbnail, 198, 132);
-  engine.batchQueue.state = kBatchListed;
+  engine.batchQueue.state = BatchState::kListed;
   ui.Frame();
   ui.ClickAt(Card(1).GetCenter());
   EXPECT_EQ(engine.opened, (std::vector<fs::path>{"/photos/p0.jpg"}));
@@ -251,23 +251,23 @@ TEST_F(BatchStrip, AnEmptiedListEndsTheBatch) {
   List(1);
   engine.batchQueue.RemoveEntry(fs::path("/photos/p0.jpg"));
   ui.Frame();
-  EXPECT_EQ(engine.BatchState(), kBatchIdle);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kIdle);
   EXPECT_FALSE(ui.FindItem("##plus"));
 }
 
 TEST_F(BatchStrip, ControlsOfferWhatEachBatchStateAllows) {
   struct Case {
     bool photo;
-    int state;
+    BatchState state;
     std::vector<std::string> buttons;
   };
   const std::vector<Case> cases = {
-      {true, kBatchListed, {" Clear List ", "Cancel", " Start "}},
-      {true, kBatchInterrupted, {" Clear List ", "Cancel", " Resume ##batching"}},
-      {true, kBatchCancelled, {" Clear List ", "Cancel", " Resume ##batching"}},
-      {true, kBatchComplete, {" Clear List "}},
-      {false, kBatchListed, {" Clear List "}},
-      {false, kBatchInterrupted, {" Clear List "}},
+      {true, BatchState::kListed, {" Clear List ", "Cancel", " Start "}},
+      {true, BatchState::kInterrupted, {" Clear List ", "Cancel", " Resume ##batching"}},
+      {true, BatchState::kCancelled, {" Clear List ", "Cancel", " Resume ##batching"}},
+      {true, BatchState::kComplete, {" Clear List "}},
+      {false, BatchState::kListed, {" Clear List "}},
+      {false, BatchState::kInterrupted, {" Clear List "}},
   };
   for (const Case& c : cases) {
     StripEngine local;
@@ -286,7 +286,7 @@ TEST_F(BatchStrip, ControlsOfferWhatEachBatchStateAllows) {
     EXPECT_EQ(drawn, c.buttons) << "photo " << c.photo << ", batch state " << c.state;
     EXPECT_EQ(local.maskTool, kMaskToolPan);
     EXPECT_FALSE(screen.FindItem("Save"));  // the save buttons give way to the batch's
-    local.batchQueue.state = kBatchIdle;
+    local.batchQueue.state = BatchState::kIdle;
   }
 }
 

@@ -30,7 +30,7 @@ void OpenPhoto(PhotoEngine& engine) {
   ASSERT_TRUE(photo.Allocate(kPhotoWidth, kPhotoHeight, 3));
   std::fill(photo.data, photo.data + photo.PixelCount() * 3, 0.5f);
   ASSERT_TRUE(engine.SetDisplayImage(photo));
-  engine.TakePendingError();  // no portrait-scale model here
+  engine.errorQueue.Take();  // no portrait-scale model here
   engine.RefreshView();
   engine.processingRunning = false;  // as the worker leaves it: no progress dialog
 }
@@ -162,14 +162,14 @@ TEST(EditorView, AStrokeLeavingTheViewAndComingBackGoesOn) {
 }
 
 TEST(EditorView, RightButtonWithThePanToolErasesOnlyWithoutABatch) {
-  for (const int batchState : {kBatchIdle, kBatchListed}) {
+  for (const BatchState batchState : {BatchState::kIdle, BatchState::kListed}) {
     Editor editor;
     editor.engine.FillMask(255);
-    if (batchState != kBatchIdle) editor.engine.AddBatchFile("/photos/listed.jpg");  // a listed batch has photos
+    if (batchState != BatchState::kIdle) editor.engine.AddBatchFile("/photos/listed.jpg");  // a listed batch has photos
     editor.engine.batchQueue.state = batchState;
     editor.ui.Frame();
     editor.Drag({{300, 200}}, 1);
-    EXPECT_EQ(MaskAt(editor.engine, 300, 200), batchState == kBatchIdle ? 0 : 255) << batchState;
+    EXPECT_EQ(MaskAt(editor.engine, 300, 200), batchState == BatchState::kIdle ? 0 : 255) << batchState;
   }
 }
 
@@ -239,7 +239,7 @@ TEST(EditorView, KeyGesturesWaitWhileATextFieldHasTheKeyboard) {
 TEST(EditorView, NoMaskToolsWhileABatchIsListed) {
   Editor editor;
   editor.engine.AddBatchFile("/photos/listed.jpg");  // a listed batch has photos
-  editor.engine.batchQueue.state = kBatchListed;
+  editor.engine.batchQueue.state = BatchState::kListed;
   editor.ui.Frame();
   EXPECT_FALSE(editor.ui.FindItem("##brush"));
   EXPECT_FALSE(editor.ui.FindItem("##swap"));
@@ -520,14 +520,14 @@ TEST(BottomBar, TheLayerMaskSwitchIsAHostsOnly) {
 // way: the stacks stay balanced.
 TEST(EditorView, EveryStateLeavesTheStacksBalanced) {
   for (const double dpi : {96.0, 144.0}) {
-    for (const int batchState : {kBatchIdle, kBatchListed, kBatchRunning}) {
+    for (const BatchState batchState : {BatchState::kIdle, BatchState::kListed, BatchState::kRunning}) {
       for (const int tool : {kMaskToolPan, kMaskToolBrush}) {
         EditorEngine engine;
         test::ScreenHarness ui(engine, {.dpi = dpi});
         OpenPhoto(engine);
         engine.batchQueue.state = batchState;
         engine.maskTool = tool;
-        engine.standalone = batchState != kBatchIdle;
+        engine.standalone = batchState != BatchState::kIdle;
         engine.layerMaskAvailable = false;
         ui.Frame();
         ui.MoveMouse(ImVec2(640, 300));

@@ -27,7 +27,7 @@ void OpenPhoto(PhotoEngine& engine) {
   ASSERT_TRUE(photo.Allocate(600, 400, 3));
   std::fill(photo.data, photo.data + photo.PixelCount() * 3, 0.5f);
   ASSERT_TRUE(engine.SetDisplayImage(photo));
-  engine.TakePendingError();  // no portrait-scale model here
+  engine.errorQueue.Take();  // no portrait-scale model here
   engine.RefreshView();
   engine.processingRunning = false;
 }
@@ -43,7 +43,7 @@ void ListBatch(PhotoEngine& engine) {
     entry.thumbHeight = 132;
     engine.UploadTexture8(pixels.data(), entry.thumbnail, 198, 132);
   }
-  engine.batchQueue.state = kBatchListed;
+  engine.batchQueue.state = BatchState::kListed;
 }
 
 ImRect ItemOf(const test::ScreenHarness& ui, const std::string& label) {

@@ -8,6 +8,7 @@
 
 #include "engine/photo_engine.h"
 #include "test_support/screen_harness.h"
+#include "ui/screen_state.h"
 #include "ui/toasts.h"
 #include "ui/main_window_layout.h"
 
@@ -47,15 +48,15 @@ TEST(MainWindow, ScreensDrawnForEachPhotoAndBatchState) {
   const Calls barAndStart{"not happy", "bottom bar", "start screen", "batch strip", "apply bar"};
   struct Case {
     bool photo;
-    int batchState;
+    BatchState batchState;
     const Calls& expected;
   };
   const Case cases[] = {
-      {true, kBatchIdle, editor},          {true, kBatchListed, editor},      {true, kBatchRunning, editor},
-      {true, kBatchInterrupted, editor},   {true, kBatchCancelled, editor},   {true, kBatchComplete, editor},
-      {false, kBatchIdle, start},          {false, kBatchListed, barAndStart}, {false, kBatchRunning, barAndStart},
-      {false, kBatchInterrupted, barAndStart}, {false, kBatchCancelled, barAndStart},
-      {false, kBatchComplete, barAndStart},
+      {true, BatchState::kIdle, editor},          {true, BatchState::kListed, editor},      {true, BatchState::kRunning, editor},
+      {true, BatchState::kInterrupted, editor},   {true, BatchState::kCancelled, editor},   {true, BatchState::kComplete, editor},
+      {false, BatchState::kIdle, start},          {false, BatchState::kListed, barAndStart}, {false, BatchState::kRunning, barAndStart},
+      {false, BatchState::kInterrupted, barAndStart}, {false, BatchState::kCancelled, barAndStart},
+      {false, BatchState::kComplete, barAndStart},
   };
   for (const Case& c : cases) {
     RecordingEngine engine;
@@ -65,14 +66,14 @@ TEST(MainWindow, ScreensDrawnForEachPhotoAndBatchState) {
     ui.Frame();
     EXPECT_EQ(engine.calls, c.expected) << "photo " << c.photo << ", batch state " << c.batchState;
     // The editor's controls are locked while, and only while, a batch runs.
-    EXPECT_EQ(engine.batchLocked, c.batchState == kBatchRunning) << c.batchState;
+    EXPECT_EQ(engine.batchLocked, c.batchState == BatchState::kRunning) << c.batchState;
   }
 }
 
 TEST(MainWindow, AnErrorQueuedDuringABatchIsShownOnceAfterIt) {
   PhotoEngine engine;
   engine.AddBatchFile("/photos/first.jpg");  // a running batch has its list
-  engine.batchQueue.state = kBatchRunning;
+  engine.batchQueue.state = BatchState::kRunning;
   test::ScreenHarness ui(engine);
   engine.ReportError("Saving Image Error", "first.jpg could not be written");
   ui.Frame();
@@ -80,7 +81,7 @@ TEST(MainWindow, AnErrorQueuedDuringABatchIsShownOnceAfterIt) {
   ui.Frames(2);
   EXPECT_TRUE(engine.toasts.Snapshot().empty());
 
-  engine.batchQueue.state = kBatchComplete;
+  engine.batchQueue.state = BatchState::kComplete;
   ui.Frames(3);
   const auto toasts = engine.toasts.Snapshot();
   ASSERT_EQ(toasts.size(), 1u);
@@ -88,26 +89,26 @@ TEST(MainWindow, AnErrorQueuedDuringABatchIsShownOnceAfterIt) {
   EXPECT_EQ(toasts[0].title, "Saving Image Error");
   EXPECT_EQ(toasts[0].text, "first.jpg could not be written\nsecond.jpg could not be read");
   EXPECT_EQ(toasts[0].durationMs, 36'000'000);
-  EXPECT_TRUE(test::ScreenHarness::WindowShown(ToastWindowName(engine.toastWindows.SlotOf(toasts[0].id))));
+  EXPECT_TRUE(test::ScreenHarness::WindowShown(ToastWindowName(Screens(engine).toastWindows.SlotOf(toasts[0].id))));
 }
 
 TEST(MainWindow, TwoDialogRequestsInOneFrameOpenOneAfterTheOther) {
   RecordingEngine engine;
-  engine.batchQueue.state = kBatchRunning;
+  engine.batchQueue.state = BatchState::kRunning;
   test::ScreenHarness ui(engine);
   engine.resolutionChangedRequest = true;
-  engine.saveRequest.confirmationWanted = true;
+  engine.saveSession.request.confirmationWanted = true;
   ui.Frame();
   // The resolution change wins; it stops the batch where it is.
   EXPECT_FALSE(engine.resolutionChangedRequest);
-  EXPECT_TRUE(engine.saveRequest.confirmationWanted);
-  EXPECT_EQ(engine.BatchState(), kBatchInterrupted);
+  EXPECT_TRUE(engine.saveSession.request.confirmationWanted);
+  EXPECT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted);
   EXPECT_EQ(engine.StatusText(), "Resolution was changed");
 
   engine.calls.clear();
   ui.Frame();
   EXPECT_EQ(engine.calls.at(1), "resolution");
-  EXPECT_FALSE(engine.saveRequest.confirmationWanted);
+  EXPECT_FALSE(engine.saveSession.request.confirmationWanted);
 
   engine.calls.clear();
   ui.Frame();
@@ -126,7 +127,7 @@ TEST(MainWindow, OpeningADialogDoesNotMoveTheContentsWindows) {
   } engine;
   GivePhoto(engine);
   test::ScreenHarness ui(engine);
-  engine.saveRequest.confirmationWanted = true;
+  engine.saveSession.request.confirmationWanted = true;
   ui.Frame();
   const ImGuiWindow* images = nullptr;
   for (const ImGuiWindow* window : GImGui->Windows) {
@@ -163,7 +164,7 @@ TEST(MainWindow, TheProgressDialogNeverTakesThePlaceOfAQuestion) {
   };
   const Case cases[] = {
       {"Resolution Was Changed", [](PhotoEngine& e) { e.resolutionChangedRequest = true; }},
-      {"Save confirmation", [](PhotoEngine& e) { e.saveRequest.confirmationWanted = true; }},
+      {"Save confirmation", [](PhotoEngine& e) { e.saveSession.request.confirmationWanted = true; }},
   };
   for (const Case& c : cases) {
     RecordingEngine engine;
@@ -189,12 +190,12 @@ TEST(MainWindow, EnterPressedHoldsForTheFrameOfThePressOnly) {
   for (SDL_Scancode enter : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}) {
     ui.KeyDown(enter);
     ui.Frame();
-    EXPECT_TRUE(engine.enterPressed) << enter;
+    EXPECT_TRUE(Screens(engine).enterPressed) << enter;
     ui.Frame();  // still held, before the key repeats
-    EXPECT_FALSE(engine.enterPressed) << enter;
+    EXPECT_FALSE(Screens(engine).enterPressed) << enter;
     ui.KeyUp(enter);
     ui.Frame();
-    EXPECT_FALSE(engine.enterPressed) << enter;
+    EXPECT_FALSE(Screens(engine).enterPressed) << enter;
   }
 }
 
@@ -220,7 +221,7 @@ TEST(MainWindow, WidthCoversTheClientAreaAndNeverWraps) {
 TEST(MainWindow, EveryStateLeavesTheStacksBalanced) {
   for (const double dpi : {96.0, 144.0}) {
     for (const bool photo : {false, true}) {
-      for (const int state : {kBatchIdle, kBatchListed, kBatchRunning, kBatchInterrupted, kBatchComplete}) {
+      for (const BatchState state : {BatchState::kIdle, BatchState::kListed, BatchState::kRunning, BatchState::kInterrupted, BatchState::kComplete}) {
         PhotoEngine engine;
         if (photo) GivePhoto(engine);
         engine.batchQueue.state = state;
@@ -228,7 +229,7 @@ TEST(MainWindow, EveryStateLeavesTheStacksBalanced) {
         test::ScreenHarness ui(engine, {.dpi = dpi});
         engine.ShowToast(5000, kToastSuccess, "Saved", "Done");
         engine.ReportError("Load Image Error", "broken.jpg");
-        engine.saveRequest.confirmationWanted = true;
+        engine.saveSession.request.confirmationWanted = true;
         engine.resolutionChangedRequest = true;
         ui.Frames(6);
         EXPECT_EQ(ui.StackFailures(), 0) << dpi << " " << photo << " " << state;

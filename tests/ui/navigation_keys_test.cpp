@@ -89,14 +89,14 @@ TEST_F(Navigation, OnlyTheLeftModifiersWithNoBatchAndNoDialog) {
   EXPECT_TRUE(engine.opened.empty());
 
   engine.AddBatchFile(folder / "b.png");  // a listed batch has photos
-  engine.batchQueue.state = kBatchListed;
+  engine.batchQueue.state = BatchState::kListed;
   Next();
-  engine.batchQueue.state = kBatchComplete;
+  engine.batchQueue.state = BatchState::kComplete;
   Next();
   EXPECT_TRUE(engine.opened.empty());
 
-  engine.batchQueue.state = kBatchIdle;
-  engine.saveRequest.confirmationWanted = true;  // the "Save confirmation" dialog opens
+  engine.batchQueue.state = BatchState::kIdle;
+  engine.saveSession.request.confirmationWanted = true;  // the "Save confirmation" dialog opens
   ui.Frame();
   ASSERT_FALSE(test::ScreenHarness::OpenPopups().empty());
   Next();

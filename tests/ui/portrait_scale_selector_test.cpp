@@ -9,6 +9,7 @@
 #include "engine/photo_creator.h"
 #include "platform/settings_store.h"
 #include "test_support/screen_harness.h"
+#include "ui/screen_state.h"
 
 namespace tarsel {
 namespace {
@@ -50,16 +51,16 @@ TEST(PortraitScaleSelector, AChoiceRecomputesTheTilesAndRemembersTheOneBefore) {
   selector.ui.Click("##face3");
   EXPECT_TRUE(selector.changed);
   EXPECT_EQ(selector.engine.portraitScaleOverride, 3);
-  EXPECT_EQ(selector.engine.previousPortraitScaleOverride, 0);
+  EXPECT_EQ(Screens(selector.engine).previousPortraitScaleOverride, 0);
   EXPECT_EQ(selector.engine.predictor.tileCount, 2);  // 5000 / 1800
 
   // Frames without a choice keep the value that "Cancel the change" restores.
   selector.ui.Frames(5);
-  EXPECT_EQ(selector.engine.previousPortraitScaleOverride, 0);
+  EXPECT_EQ(Screens(selector.engine).previousPortraitScaleOverride, 0);
 
   selector.changed = false;
   selector.ui.Click("##face2");
-  EXPECT_EQ(selector.engine.previousPortraitScaleOverride, 3);
+  EXPECT_EQ(Screens(selector.engine).previousPortraitScaleOverride, 3);
   EXPECT_EQ(selector.engine.predictor.tileCount, 4);
   selector.ui.Click("Auto");
   EXPECT_EQ(selector.engine.portraitScaleOverride, 0);

@@ -12,7 +12,7 @@
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 #include "test_support/window_test_engine.h"
-#include "ui/save_dialogs.h"
+#include "ui/save_confirmation_dialog.h"
 
 namespace tarsel {
 namespace {
@@ -42,23 +42,23 @@ class SaveFromWindow : public ::testing::Test {
 
 TEST_F(SaveFromWindow, SaveWritesANewFileInStepsUnderTheProgressDialog) {
   ASSERT_TRUE(ui.Click("Save"));
-  EXPECT_TRUE(engine.saveRequest.confirmed);  // no file to replace: no question
+  EXPECT_TRUE(engine.saveSession.request.confirmed);  // no file to replace: no question
   int stepFrames = 0;
   bool progressShown = false;
   // The steps run on the save thread: frames go on while each is under way.
   ASSERT_TRUE(test::FramesUntil(ui, [&] {
     progressShown = progressShown || test::ProgressDialogOpen();
     ++stepFrames;
-    return !engine.saveRequest.confirmed;
+    return !engine.saveSession.request.confirmed;
   }));
-  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
   EXPECT_TRUE(progressShown);
   EXPECT_GE(stepFrames, 8);  // four steps, one every third frame
   EXPECT_TRUE(engine.lastSaveSucceeded);
   EXPECT_EQ(test::ReadSavedPhoto(result).width, 64);
   ui.Frames(2);
   EXPECT_FALSE(test::ProgressDialogOpen());  // it closes once the save has ended
-  EXPECT_FALSE(engine.errorPending) << engine.PeekPendingError().text;
+  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
 }
 
 TEST_F(SaveFromWindow, ReplacingAFileAsksFirstAndOkWritesIt) {
@@ -67,12 +67,12 @@ TEST_F(SaveFromWindow, ReplacingAFileAsksFirstAndOkWritesIt) {
   // Asked for after the frame, opened in the next, shown from the third on.
   ui.Frames(3);
   ASSERT_TRUE(ConfirmationOpen());
-  EXPECT_FALSE(engine.saveRequest.confirmed);
-  EXPECT_EQ(engine.saveRequest.proposedPath, result);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
+  EXPECT_EQ(engine.saveSession.request.proposedPath, result);
 
   ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
   EXPECT_FALSE(ConfirmationOpen());
-  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveRequest.confirmed; }, 60));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveSession.request.confirmed; }, 60));
   EXPECT_TRUE(engine.lastSaveSucceeded);
   EXPECT_EQ(test::ReadSavedPhoto(result).format, FIF_JPEG);
 }
@@ -86,7 +86,7 @@ TEST_F(SaveFromWindow, CancelInTheConfirmationLeavesTheFileAsItWas) {
   ASSERT_TRUE(ui.Click("Cancel", "Save confirmation"));
   ui.Frames(12);
   EXPECT_FALSE(ConfirmationOpen());
-  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
   EXPECT_EQ(test::ReadFile(result), "an older result");
 
   // Asked again, the question comes again.
@@ -103,7 +103,7 @@ TEST_F(SaveFromWindow, SaveAsWritesTheFileChosenInTheDialog) {
   const fs::path chosen = folder / "chosen.png";
   desktop.SetDialogAnswer(chosen.string() + "\n");
   ASSERT_TRUE(ui.Click("##as"));
-  ASSERT_TRUE(test::FramesUntil(ui, [&] { return fs::exists(chosen) && !engine.saveRequest.confirmed; }));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return fs::exists(chosen) && !engine.saveSession.request.confirmed; }));
   EXPECT_EQ(test::ReadSavedPhoto(chosen).format, FIF_PNG);  // the chosen name's format
   EXPECT_FALSE(ConfirmationOpen());
 
@@ -113,7 +113,7 @@ TEST_F(SaveFromWindow, SaveAsWritesTheFileChosenInTheDialog) {
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return ConfirmationOpen() && ui.FindItem("Ok", "Save confirmation"); }));
   EXPECT_EQ(test::ReadFile(result), "an older result");
   ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
-  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveRequest.confirmed; }));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveSession.request.confirmed; }));
   EXPECT_EQ(test::ReadSavedPhoto(result).format, FIF_JPEG);
 }
 
@@ -154,7 +154,7 @@ TEST_F(SaveFromWindow, SaveAsRefusesThePhotoItself) {
     ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.toasts.Snapshot().empty(); }, 200));
     ui.Frames(6);
     EXPECT_FALSE(ConfirmationOpen());
-    EXPECT_FALSE(engine.saveRequest.confirmed);
+    EXPECT_FALSE(engine.saveSession.request.confirmed);
     const auto toasts = engine.toasts.Snapshot();
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].kind, kToastError);
@@ -172,7 +172,7 @@ TEST_F(SaveFromWindow, SaveRefusesAResultNameThatIsThePhoto) {
   ASSERT_TRUE(ui.Click("Save"));
   ui.Frames(6);
   EXPECT_FALSE(ConfirmationOpen());
-  EXPECT_FALSE(engine.saveRequest.confirmed);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
   const auto toasts = engine.toasts.Snapshot();
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(toasts[0].title, "Saving Image Error");
@@ -188,13 +188,13 @@ TEST_F(SaveFromWindow, APhotoDroppedOnTheConfirmationIsNotOpened) {
   ASSERT_TRUE(ui.Click("Save"));
   ui.Frames(3);
   ASSERT_TRUE(ConfirmationOpen());
-  EXPECT_FALSE(engine.saveRequest.confirmationWanted);  // the question is on screen now
+  EXPECT_FALSE(engine.saveSession.request.confirmationWanted);  // the question is on screen now
   OnDropFiles(engine, {other});
   EXPECT_EQ(engine.currentPath.Get(), photo);
   EXPECT_TRUE(engine.toasts.Snapshot().empty());  // nothing happens, nothing to say
 
   ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
-  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveRequest.confirmed; }));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveSession.request.confirmed; }));
   EXPECT_EQ(test::ReadSavedPhoto(result).width, 64);  // the photo asked about, not the dropped one
   ui.Frames(2);  // the progress dialog closes
   OnDropFiles(engine, {other});  // with the question answered and saved, the drop opens the photo

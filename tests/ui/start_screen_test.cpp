@@ -45,13 +45,20 @@ class StartScreen : public ::testing::Test {
     }
     ADD_FAILURE() << "the dialog never answered";
   }
-  void Browse() {
+  // Clicks "Browse images" and sees the dialog open. The deferred actions
+  // that start the dialog also collect its answer: one given while the test
+  // was held up would be taken at once, so the dialog is held open while it
+  // is looked at, and stays held when `keepOpen`.
+  enum Hold { kRelease, kKeepOpen };
+  void Browse(Hold hold = kRelease) {
+    desktop.HoldDialogOpen(true);
     ui.Frame();
     ASSERT_TRUE(ui.Click("Browse images"));
     EXPECT_EQ(engine.pendingAction, 3);
     engine.ProcessPendingActions();
     EXPECT_EQ(engine.pendingAction, 0);
     EXPECT_TRUE(engine.fileDialog.IsOpen());
+    if (hold == kRelease) desktop.HoldDialogOpen(false);
   }
   fs::path Photo(const std::string& name) {
     test::WriteTestPhoto(folder / name, test::TestPhoto(FIF_PNG));
@@ -104,9 +111,7 @@ TEST_F(StartScreen, APathThatNamesNothingIsToldNotIgnored) {
     std::string answer;
     for (const auto& path : chosen) answer += path.string() + "\n";
     desktop.SetDialogAnswer(answer);
-    desktop.HoldDialogOpen(true);  // still open when Browse looks, however busy the machine
     Browse();
-    desktop.HoldDialogOpen(false);
     FramesUntilTheDialogAnswered();
     const auto toasts = engine.toasts.Snapshot();
     ASSERT_EQ(toasts.size(), 1u);
@@ -127,14 +132,13 @@ TEST_F(StartScreen, ACancelledDialogChangesNothing) {
 }
 
 TEST_F(StartScreen, TheWindowGoesOnDrawingWhileTheDialogIsOpen) {
-  desktop.HoldDialogOpen(true);
   desktop.SetDialogAnswer(Photo("late.png").string() + "\n");
-  Browse();
+  Browse(kKeepOpen);
+  // A frame that waited for the dialog would wait until it gives up being
+  // held and answers: the frames would then find it closed.
   for (int i = 0; i < 30; ++i) {
-    const auto before = std::chrono::steady_clock::now();
     ui.Frame();
     engine.ProcessPendingActions();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
     EXPECT_TRUE(engine.fileDialog.IsOpen());
     std::this_thread::sleep_for(2ms);
   }
@@ -162,7 +166,7 @@ TEST_F(StartScreen, AMissingDialogProgramIsShownAsAnError) {
   EXPECT_EQ(toasts[0].kind, kToastError);
   EXPECT_EQ(toasts[0].title, "File Dialog Error");
   EXPECT_EQ(toasts[0].text, "The file dialog cannot be shown: the program zenity is not installed");
-  EXPECT_FALSE(engine.errorPending);  // a toast now, not a queued error that would end a batch
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());  // a toast now, not a queued error that would end a batch
 }
 
 TEST_F(StartScreen, TheTutorialsLinkOpensTheMakersPage) {
@@ -180,7 +184,7 @@ TEST_F(StartScreen, SaveAsChoosesItsFileInTheSameDialog) {
   desktop.SetDialogAnswer(chosen.string() + "\n");
   ASSERT_TRUE(engine.SaveOutputFile({}, true, false, false, nullptr));
   EXPECT_TRUE(engine.fileDialog.Saves());
-  EXPECT_FALSE(engine.saveRequest.confirmed);  // nothing is saved before the choice
+  EXPECT_FALSE(engine.saveSession.request.confirmed);  // nothing is saved before the choice
   FramesUntilTheDialogAnswered();
   const auto args = desktop.LastDialogArguments();
   ASSERT_TRUE(args);
@@ -188,43 +192,43 @@ TEST_F(StartScreen, SaveAsChoosesItsFileInTheSameDialog) {
   EXPECT_TRUE(Contains(*args, "--title=Save As"));
   EXPECT_TRUE(Contains(*args, "--filename=" + (folder / "portrait_retouched.png").string()));
   EXPECT_FALSE(Contains(*args, "--multiple"));
-  EXPECT_TRUE(engine.saveRequest.confirmed);
-  EXPECT_EQ(engine.saveRequest.path, chosen);
-  engine.CancelSave();
+  EXPECT_TRUE(engine.saveSession.request.confirmed);
+  EXPECT_EQ(engine.saveSession.request.path, chosen);
+  engine.saveSession.Cancel();
 
   // An existing file is not replaced without asking.
   const fs::path existing = Photo("existing.png");
   desktop.SetDialogAnswer(existing.string() + "\n");
   ASSERT_TRUE(engine.SaveOutputFile({}, true, false, false, nullptr));
   FramesUntilTheDialogAnswered();
-  EXPECT_FALSE(engine.saveRequest.confirmed);
-  EXPECT_TRUE(engine.saveRequest.confirmationWanted);
-  EXPECT_EQ(engine.saveRequest.proposedPath, existing);
-  engine.saveRequest.confirmationWanted = false;
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
+  EXPECT_TRUE(engine.saveSession.request.confirmationWanted);
+  EXPECT_EQ(engine.saveSession.request.proposedPath, existing);
+  engine.saveSession.request.confirmationWanted = false;
 
   // Cancelled: no save.
   desktop.SetDialogAnswer("", 1);
   ASSERT_TRUE(engine.SaveOutputFile({}, true, false, false, nullptr));
   FramesUntilTheDialogAnswered();
-  EXPECT_FALSE(engine.saveRequest.confirmed);
-  EXPECT_FALSE(engine.saveRequest.confirmationWanted);
+  EXPECT_FALSE(engine.saveSession.request.confirmed);
+  EXPECT_FALSE(engine.saveSession.request.confirmationWanted);
 }
 
 TEST_F(StartScreen, TheBatchPromptStartsOrResumes) {
   struct Case {
-    int state;
+    BatchState state;
     const char* button;  // nullptr: none
   };
-  const Case cases[] = {{kBatchListed, " Start Processing "}, {kBatchInterrupted, " Resume "},
-                        {kBatchCancelled, " Resume "},        {kBatchRunning, nullptr},
-                        {kBatchComplete, nullptr}};
+  const Case cases[] = {{BatchState::kListed, " Start Processing "}, {BatchState::kInterrupted, " Resume "},
+                        {BatchState::kCancelled, " Resume "},        {BatchState::kRunning, nullptr},
+                        {BatchState::kComplete, nullptr}};
   engine.AddBatchFile(folder / "listed.jpg");  // a listed batch has photos
   for (const Case& c : cases) {
     engine.batchQueue.state = c.state;
     engine.batchStarts = 0;
     ui.Frame();
     EXPECT_FALSE(ui.FindItem("Browse images")) << c.state;
-    EXPECT_FALSE(ui.FindItem(c.state == kBatchListed ? " Resume " : " Start Processing ")) << c.state;
+    EXPECT_FALSE(ui.FindItem(c.state == BatchState::kListed ? " Resume " : " Start Processing ")) << c.state;
     if (c.button == nullptr) continue;
     ASSERT_TRUE(ui.Click(c.button)) << c.state;
     EXPECT_EQ(engine.batchStarts, 1) << c.state;
@@ -236,7 +240,7 @@ TEST_F(StartScreen, TheBatchPromptStartsOrResumes) {
 TEST(StartScreenLayout, TheGapShrinksInALowWindow) {
   for (const int height : {720, 300}) {
     StartEngine engine;
-    engine.batchQueue.state = kBatchListed;
+    engine.batchQueue.state = BatchState::kListed;
     test::ScreenHarness ui(engine, {.dpi = 96, .width = 1280, .height = height});
     ui.Frame();
     const auto button = ui.ItemRect(" Start Processing ");

@@ -10,6 +10,7 @@
 #include "engine/photo_engine.h"
 #include "resources/resource_ids.h"
 #include "test_support/screen_harness.h"
+#include "ui/screen_state.h"
 
 namespace tarsel {
 namespace {
@@ -18,7 +19,7 @@ using std::chrono::milliseconds;
 
 // The name of the window that shows `toast` (drawn at least once).
 std::string WindowName(const PhotoEngine& engine, const Toast& toast) {
-  return ToastWindowName(engine.toastWindows.SlotOf(toast.id));
+  return ToastWindowName(Screens(engine).toastWindows.SlotOf(toast.id));
 }
 
 // The opacity the toast's window was filled with in the last frame.

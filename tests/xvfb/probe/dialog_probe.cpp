@@ -215,11 +215,11 @@ class DialogEngine : public PhotoCreator {
         OpenImage(entries[0]->path);
       }
       if (mode_ == "batch-confirmation") {
-        saveRequest.proposedPath = batchQueue.EnsureOutputFolder();
-        saveRequest.confirmationWanted = true;
+        saveSession.request.proposedPath = batchQueue.EnsureOutputFolder();
+        saveSession.request.confirmationWanted = true;
       }
       if (mode_ == "resolution") {
-        batchQueue.state = kBatchRunning;
+        batchQueue.state = BatchState::kRunning;
         resolutionChangedRequest = true;
         progress = 0.6f;
       }
@@ -228,8 +228,8 @@ class DialogEngine : public PhotoCreator {
     if (!photos_.empty()) OpenImage(photos_.front());
     if (mode_ == "save-confirmation") {
       const std::filesystem::path photo = photos_.front();
-      saveRequest.proposedPath = photo.parent_path() / (photo.stem().string() + "_retouched" + photo.extension().string());
-      saveRequest.confirmationWanted = true;
+      saveSession.request.proposedPath = photo.parent_path() / (photo.stem().string() + "_retouched" + photo.extension().string());
+      saveSession.request.confirmationWanted = true;
     }
   }
 

@@ -210,7 +210,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
       deferredActions_ = true;
     }
     first_ = FirstFrame::kNothing;
-    saveStarted_ = saveStarted_ || saveRequest.confirmed;
+    saveStarted_ = saveStarted_ || saveSession.request.confirmed;
     const bool counting = scene_ == Scene::kAfterMonitorProfile ? !imageHandler.monitorProfilePath.empty()
                           : scene_ == Scene::kSlowSave          ? saveStarted_
                                                                 : true;

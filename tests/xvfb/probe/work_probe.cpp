@@ -163,7 +163,7 @@ class WorkProbeEngine : public PhotoCreator {
       before_.DumpThisFrame();
       pendingAction = 1;  // what "Save" asks for
       step_ = 1;
-    } else if (step_ == 1 && saveRequest.step == kSaveNone && !saveRequest.confirmed) {
+    } else if (step_ == 1 && saveSession.request.step == kSaveNone && !saveSession.request.confirmed) {
       saved_ = lastSaveSucceeded;
       stepsDone_ = true;
     }
@@ -180,12 +180,12 @@ class WorkProbeEngine : public PhotoCreator {
   void BatchSteps() {
     RequestRedraw();  // the steps go on without input
     if (clicker_.Clicking()) return;
-    if (saveRequest.confirmationWanted || ImGui::IsPopupOpen("Save confirmation")) {
+    if (saveSession.request.confirmationWanted || ImGui::IsPopupOpen("Save confirmation")) {
       clicker_.Click("Ok");
       return;
     }
-    const int state = BatchState();
-    const bool ended = state == kBatchComplete && !batchQueue.batchThreadActive;
+    const BatchState state = CurrentBatchState();
+    const bool ended = state == BatchState::kComplete && !batchQueue.batchThreadActive;
     switch (step_) {
       case 0:
         OpenFileList(photos_);
@@ -193,7 +193,7 @@ class WorkProbeEngine : public PhotoCreator {
         break;
       case 1:
       case 4:
-        if (state == kBatchListed) {
+        if (state == BatchState::kListed) {
           clicker_.Click(" Start Processing ");
           ++step_;
         }
@@ -206,7 +206,7 @@ class WorkProbeEngine : public PhotoCreator {
         }
         break;
       case 3:
-        if (batchQueue.Empty() && state == kBatchIdle) {
+        if (batchQueue.Empty() && state == BatchState::kIdle) {
           OpenFileList(laterPhotos_);
           ++step_;
         }
