@@ -43,6 +43,9 @@ std::vector<unsigned char> SubmittedBytes(const PhotoEngine& engine) {
 
 TEST(PhotoSubmissionThread, SendsTheCopyAndShowsTheOutcomeBeforeTheFlagFalls) {
   test::LocalSubmissionService service;
+  // The answer waits a little, so that the flag is still up when the test
+  // looks right after the start (a local answer can otherwise come first).
+  service.server.DelayAnswers(std::chrono::milliseconds(500));
   PhotoCreator engine(true);
   struct Case {
     const char* answer;
