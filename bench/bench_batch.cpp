@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/command_line_mode.h"
-#include "batch/batch_thread.h"
+#include "engine/batch_thread.h"
 #include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
 #include "peak_memory.h"

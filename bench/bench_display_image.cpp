@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "bench_photo_files.h"
-#include "engine/display_image.h"
 #include "engine/photo_engine.h"
+#include "pixels/display_image.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "imagefiles/parallel_rows.h"
-#include "imagefiles/thread_budget.h"
+#include "pixels/parallel_rows.h"
+#include "pixels/thread_budget.h"
 
 namespace tarsel {
 namespace {

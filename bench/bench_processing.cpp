@@ -12,13 +12,13 @@
 #include <random>
 #include <vector>
 
-#include "engine/blended_picture.h"
-#include "engine/darken_blend.h"
-#include "engine/display_image.h"
 #include "engine/photo_creator.h"
-#include "imagefiles/image_buffer.h"
 #include "imagefiles/xmp_toolkit.h"
 #include "peak_memory.h"
+#include "pixels/blended_picture.h"
+#include "pixels/darken_blend.h"
+#include "pixels/display_image.h"
+#include "pixels/image_buffer.h"
 
 namespace tarsel {
 namespace {

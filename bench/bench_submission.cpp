@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "engine/photo_creator.h"
-#include "imagefiles/parallel_rows.h"
 #include "online/submission_photo.h"
+#include "pixels/parallel_rows.h"
 #include "test_support/not_happy_dialog.h"
 #include "test_support/scoped_environment.h"
 #include "test_support/submission_service.h"

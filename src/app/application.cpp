@@ -6,10 +6,10 @@
 #include "app/command_line.h"
 #include "app/command_line_mode.h"
 #include "app/exit_codes.h"
-#include "app/log_file.h"
-#include "app/message_box.h"
-#include "app/registry.h"
 #include "engine/photo_creator.h"
+#include "platform/log_file.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
 #include "platform/termination_signals.h"
 
 namespace tarsel {

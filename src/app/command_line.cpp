@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/folder_listing.h"
-#include "app/path_functions.h"
-#include "app/photo_extensions.h"
 #include "imagefiles/photo_probe.h"
+#include "platform/folder_listing.h"
+#include "platform/path_functions.h"
+#include "platform/photo_extensions.h"
 #include "platform/plain_text.h"
 
 namespace tarsel {

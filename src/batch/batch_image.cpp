@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/path_functions.h"
+#include "platform/path_functions.h"
 
 namespace tarsel {
 

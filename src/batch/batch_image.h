@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/texture_slot.h"
+#include "pixels/texture_slot.h"
 
 namespace tarsel {
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <system_error>
 
-#include "app/path_functions.h"
+#include "platform/path_functions.h"
 
 namespace tarsel {
 

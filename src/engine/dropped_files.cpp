@@ -1,7 +1,7 @@
 #include "engine/dropped_files.h"
 
-#include "app/log_file.h"
 #include "engine/photo_engine.h"
+#include "platform/log_file.h"
 
 namespace tarsel {
 

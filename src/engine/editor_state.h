@@ -2,7 +2,7 @@
 // segment to the next.
 #pragma once
 
-#include "engine/mask_brush.h"
+#include "pixels/mask_brush.h"
 
 namespace tarsel {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "corvane_api.h"
-#include "imagefiles/image_buffer.h"
+#include "pixels/image_buffer.h"
 
 namespace tarsel {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "engine/photo_engine.h"
-#include "engine/pixel_block_pool.h"
+#include "pixels/pixel_block_pool.h"
 
 namespace tarsel {
 

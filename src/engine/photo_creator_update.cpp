@@ -2,14 +2,14 @@
 #include <functional>
 #include <utility>
 
-#include "engine/blended_picture.h"
-#include "engine/darken_blend.h"
-#include "engine/display_image.h"
-#include "engine/mask_preview.h"
 #include "engine/network_output.h"
 #include "engine/photo_creator.h"
-#include "engine/pixel_job.h"
 #include "imagefiles/color_transform.h"
+#include "pixels/blended_picture.h"
+#include "pixels/darken_blend.h"
+#include "pixels/display_image.h"
+#include "pixels/mask_preview.h"
+#include "pixels/pixel_job.h"
 
 namespace tarsel {
 namespace {
@@ -67,7 +67,7 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     const DarkenBlendInputs blend{networkOutput.data, networkOutput.channels, nullptr, nullptr, maskPixels, strength};
     composed = resultComposed = PutProcessedPicture([&](const ViewPicture& picture) {
       return BlendIntoPicture(blend, inputImage, resultImage,
-                              {imageHandler.rgbaTransform, imageHandler.tabledTransform.get()}, picture);
+                              MonitorPictureTransform(imageHandler.rgbaTransform, imageHandler.tabledTransform.get()), picture);
     });
   } else {
     // No picture is made, and the view stays as it was: the display image

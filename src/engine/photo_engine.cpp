@@ -1,9 +1,9 @@
 // Construction and destruction of the engine.
 #include "engine/photo_engine.h"
 
-#include "engine/pixel_job.h"
 #include "imagefiles/xmp_toolkit.h"
 #include "online/cloud_client.h"
+#include "pixels/pixel_job.h"
 
 namespace tarsel {
 

@@ -5,9 +5,9 @@
 #include <system_error>
 #include <thread>
 
-#include "batch/batch_previews.h"
-#include "batch/batch_thread.h"
 #include "batch/output_names.h"
+#include "engine/batch_previews.h"
+#include "engine/batch_thread.h"
 #include "engine/photo_engine.h"
 #include "imagefiles/color_transform.h"
 #include "imagefiles/scaled_loading.h"

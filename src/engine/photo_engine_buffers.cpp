@@ -8,7 +8,7 @@
 
 #include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
-#include "imagefiles/pixel_memory.h"
+#include "pixels/pixel_memory.h"
 
 namespace tarsel {
 namespace {

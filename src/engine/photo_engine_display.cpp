@@ -3,9 +3,9 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/display_image.h"
 #include "engine/photo_engine.h"
 #include "imagefiles/eight_bit_transform.h"
+#include "pixels/display_image.h"
 
 namespace tarsel {
 namespace {

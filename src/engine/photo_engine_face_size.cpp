@@ -4,10 +4,10 @@
 #include <exception>
 #include <string>
 
-#include "app/registry.h"
-#include "engine/box_average.h"
 #include "engine/photo_engine.h"
 #include "engine/scoped_image.h"
+#include "pixels/box_average.h"
+#include "platform/registry.h"
 
 namespace tarsel {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/photo_extensions.h"
 #include "engine/photo_engine.h"
 #include "imagefiles/photo_probe.h"
 #include "platform/desktop_links.h"
+#include "platform/photo_extensions.h"
 
 namespace tarsel {
 namespace {

@@ -1,10 +1,10 @@
 // Engine initialisation: model settings, system prerequisites, device
 // settings, one (not yet loaded) inference-library instance per model and the
 // online-services client.
-#include "app/registry.h"
 #include "engine/photo_engine.h"
 #include "online/cloud_client.h"
 #include "online/device_id.h"
+#include "platform/registry.h"
 #include "platform/user_locale.h"
 
 namespace tarsel {

@@ -1,6 +1,6 @@
 // Stepping to the previous or next photo of the current photo's folder.
-#include "app/folder_listing.h"
 #include "engine/photo_engine.h"
+#include "platform/folder_listing.h"
 
 namespace tarsel {
 namespace {

@@ -2,9 +2,9 @@
 // (the save and a host), copied into a caller's image, and the network's own
 // output as a layer.
 #include "engine/network_output.h"
-#include "engine/output_copies.h"
 #include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
+#include "pixels/output_copies.h"
 
 namespace tarsel {
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/text_conversion.h"
 #include "engine/photo_engine.h"
 #include "engine/settings_json.h"
+#include "platform/text_conversion.h"
 
 namespace tarsel {
 namespace {

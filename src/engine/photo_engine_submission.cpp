@@ -6,11 +6,11 @@
 #include <new>
 #include <system_error>
 
-#include "app/text_conversion.h"
 #include "engine/photo_engine.h"
 #include "engine/photo_submission.h"
-#include "engine/pixel_job.h"
 #include "online/photo_submission.h"
+#include "pixels/pixel_job.h"
+#include "platform/text_conversion.h"
 
 namespace tarsel {
 

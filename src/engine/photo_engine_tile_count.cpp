@@ -1,6 +1,6 @@
 // The tile count of the next prediction.
 #include "engine/photo_engine.h"
-#include "engine/tile_count.h"
+#include "pixels/tile_count.h"
 
 namespace tarsel {
 

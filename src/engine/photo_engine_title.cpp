@@ -1,6 +1,6 @@
 // The main window's title.
-#include "app/text_conversion.h"
 #include "engine/photo_engine.h"
+#include "platform/text_conversion.h"
 
 namespace tarsel {
 

@@ -1,7 +1,7 @@
 // A work image of one call, freed on every way out of it.
 #pragma once
 
-#include "imagefiles/image_buffer.h"
+#include "pixels/image_buffer.h"
 
 namespace tarsel {
 

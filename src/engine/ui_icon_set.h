@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "engine/texture_slot.h"
+#include "pixels/texture_slot.h"
 #include "resources/resource_ids.h"
 
 namespace tarsel {

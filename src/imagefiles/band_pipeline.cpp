@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "imagefiles/parallel_rows.h"
+#include "pixels/parallel_rows.h"
 
 namespace tarsel {
 namespace {

@@ -6,7 +6,7 @@
 #include "imagefiles/encoded_file_memory.h"
 #include "imagefiles/image_library_messages.h"
 #include "imagefiles/jpeg_encoding.h"
-#include "imagefiles/thread_budget.h"
+#include "pixels/thread_budget.h"
 #include "platform/replacement_file.h"
 
 namespace tarsel {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "imagefiles/image_buffer.h"
+#include "pixels/image_buffer.h"
 #include "platform/read_only_file.h"
 
 namespace tarsel {

@@ -4,6 +4,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include <lcms2.h>
+
 #include "imagefiles/file_bytes.h"
 #include "imagefiles/image_handler.h"
 #include "platform/monitor_profile.h"

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imagefiles/parallel_rows.h"
-#include "imagefiles/thread_budget.h"
+#include <lcms2.h>
+
+#include "pixels/parallel_rows.h"
+#include "pixels/thread_budget.h"
 
 namespace tarsel {
 namespace {
@@ -54,6 +56,14 @@ bool ColorTransformRgbParallel(const ImageBuffer& source, ImageBuffer& destinati
 bool ColorTransformRgbaParallel(const ImageBuffer& source, ImageBuffer& destination, cmsHTRANSFORM transform) {
   const int threads = source.PixelCount() > kLargestSingleThreadRgbaPixels ? kRgbaTransformThreads : 1;
   return TransformParallel(source, destination, transform, 4, threads);
+}
+
+PictureRowTransform MonitorPictureTransform(cmsHTRANSFORM floats, const MatrixShaperTransform* tables) {
+  if (tables != nullptr) {
+    return [tables](float* rgba, std::int64_t count) { tables->Apply(rgba, rgba, count, 4); };
+  }
+  if (floats == nullptr) return {};
+  return [floats](float* rgba, std::int64_t count) { RunColorTransformSlice({floats, rgba, rgba, count}); };
 }
 
 }  // namespace tarsel

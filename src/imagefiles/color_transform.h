@@ -3,9 +3,10 @@
 
 #include <cstdint>
 
-#include <lcms2.h>
-
-#include "imagefiles/image_buffer.h"
+#include "imagefiles/library_handles.h"
+#include "imagefiles/matrix_shaper_transform.h"
+#include "pixels/blended_picture.h"
+#include "pixels/image_buffer.h"
 
 namespace tarsel {
 
@@ -20,6 +21,12 @@ struct ColorTransformJob {
 
 // Runs one slice; a job without a transform writes nothing.
 void RunColorTransformSlice(const ColorTransformJob& job);
+
+// The processed view's monitor transform for BlendIntoPicture: `tables` when
+// there are some (faster; within 0..1 they agree with the float transform to
+// a fraction of an 8-bit level), else the float RGBA transform `floats`, else
+// none.
+PictureRowTransform MonitorPictureTransform(cmsHTRANSFORM floats, const MatrixShaperTransform* tables);
 
 // Transforms every pixel of a 3-channel `source` into `destination` with a
 // float RGB transform, on 10 threads. Without a transform the pixels are

@@ -1,5 +1,7 @@
 #include "imagefiles/eight_bit_transform.h"
 
+#include <lcms2.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>

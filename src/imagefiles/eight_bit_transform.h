@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include <lcms2.h>
+#include "imagefiles/library_handles.h"
 
 namespace tarsel {
 

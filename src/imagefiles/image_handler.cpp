@@ -1,6 +1,12 @@
 #include "imagefiles/image_handler.h"
 
+#include <FreeImage.h>
+#include <exempi/xmp.h>
+#include <lcms2.h>
+
 namespace tarsel {
+
+static_assert(FIF_UNKNOWN == kNoSaveFormat);
 
 ImageHandler::~ImageHandler() {
   ReleaseAll();

@@ -13,19 +13,17 @@
 #include <string>
 #include <vector>
 
-#include <FreeImage.h>
-#include <exempi/xmp.h>
-#include <lcms2.h>
-
 #include "imagefiles/eight_bit_transform.h"
-#include "imagefiles/image_buffer.h"
+#include "imagefiles/library_handles.h"
 #include "imagefiles/matrix_shaper_transform.h"
 #include "imagefiles/output_file_write.h"
-#include "imagefiles/photo_decoding.h"
 #include "imagefiles/photo_metadata.h"
+#include "pixels/image_buffer.h"
 #include "platform/read_only_file.h"
 
 namespace tarsel {
+
+struct DecodedPhoto;
 
 class ImageHandler {
  public:
@@ -113,7 +111,7 @@ class ImageHandler {
   int outputOrientation = 1;              // EXIF orientation that outputBitmap's pixels are stored in
   std::filesystem::path monitorProfilePath;  // empty means sRGB
   bool monitorProfileChanged = false;
-  int saveFormat = FIF_UNKNOWN;
+  int saveFormat = kNoSaveFormat;
   FIBITMAP* outputBitmap = nullptr;
   // The pixels of the bitmap that PrepareForSaving made (a pixel block of
   // the program's own, which that bitmap only points to); freed with it by

@@ -1,6 +1,8 @@
 // One photo file into an ImageHandler.
 #include <utility>
 
+#include <FreeImage.h>
+
 #include "imagefiles/bmp_fallback.h"
 #include "imagefiles/embedded_icc.h"
 #include "imagefiles/exif_orientation.h"

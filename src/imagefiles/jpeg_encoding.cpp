@@ -13,7 +13,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
-#include "imagefiles/parallel_rows.h"
+#include "pixels/parallel_rows.h"
 
 namespace tarsel {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "imagefiles/band_pipeline.h"
 #include "imagefiles/pixel_conversion.h"
-#include "imagefiles/thread_budget.h"
+#include "pixels/thread_budget.h"
 
 namespace tarsel {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "imagefiles/image_buffer.h"
 #include "imagefiles/jpeg_decoding.h"
+#include "pixels/image_buffer.h"
 
 namespace tarsel {
 

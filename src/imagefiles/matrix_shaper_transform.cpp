@@ -1,5 +1,7 @@
 #include "imagefiles/matrix_shaper_transform.h"
 
+#include <lcms2.h>
+
 #include <algorithm>
 #include <cmath>
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include <lcms2.h>
+#include "imagefiles/library_handles.h"
 
 namespace tarsel {
 

@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include <FreeImage.h>
+
 #include "imagefiles/bitmap_writing.h"
 #include "imagefiles/image_handler.h"
-#include "imagefiles/pixel_memory.h"
+#include "pixels/pixel_memory.h"
 
 namespace tarsel {
 
@@ -37,14 +39,14 @@ OutputFileWrite& OutputFileWrite::operator=(OutputFileWrite&& other) noexcept {
 }
 
 bool OutputFileWrite::Run(std::string& warning, std::string& reason) const {
-  return WriteBitmapFile(bitmap_, format_, flags_, target_, metadata_, orientation_, warning, reason);
+  return WriteBitmapFile(bitmap_, static_cast<FREE_IMAGE_FORMAT>(format_), flags_, target_, metadata_, orientation_, warning, reason);
 }
 
 OutputFileWrite ImageHandler::TakeOutputWrite(const std::filesystem::path& target) {
   OutputFileWrite write;
   write.bitmap_ = std::exchange(outputBitmap, nullptr);
   write.bits_ = std::exchange(outputBits, nullptr);
-  write.format_ = static_cast<FREE_IMAGE_FORMAT>(saveFormat);
+  write.format_ = saveFormat;
   write.flags_ = saveFlags;
   write.orientation_ = outputOrientation;
   write.target_ = target;

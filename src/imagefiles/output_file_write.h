@@ -6,8 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include <FreeImage.h>
-
+#include "imagefiles/library_handles.h"
 #include "imagefiles/photo_metadata.h"
 
 namespace tarsel {
@@ -32,7 +31,7 @@ class OutputFileWrite {
   friend class ImageHandler;
   FIBITMAP* bitmap_ = nullptr;
   void* bits_ = nullptr;  // the bitmap's pixels when they are a pixel block of the program's
-  FREE_IMAGE_FORMAT format_ = FIF_UNKNOWN;
+  int format_ = kNoSaveFormat;  // a FREE_IMAGE_FORMAT
   int flags_ = 0;
   int orientation_ = 1;
   std::filesystem::path target_;

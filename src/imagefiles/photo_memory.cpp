@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "imagefiles/pixel_memory.h"
+#include "pixels/pixel_memory.h"
 
 namespace tarsel {
 namespace {

@@ -4,9 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include <FreeImage.h>
-
-#include "imagefiles/image_buffer.h"
+#include "imagefiles/library_handles.h"
+#include "pixels/image_buffer.h"
 
 namespace tarsel {
 
@@ -17,14 +16,6 @@ int ChannelCountOfBitmap(FIBITMAP* bitmap);
 
 // Every byte as the float that ImportPixels makes of an 8-bit sample (k / 255).
 const std::array<float, 256>& ByteValues();
-
-// FloatToByteRounded(v, 255) of `count` values: the same single-precision
-// arithmetic (v × 255 + 0.5, truncated, clamped, NaN to 0), sixteen values at
-// a time where the processor has the vector instructions, several times
-// faster than one at a time.
-void FloatsToBytesRounded(const float* values, std::uint8_t* bytes, std::int64_t count);
-// FloatToByteTruncated(v, 255) of `count` values, likewise.
-void FloatsToBytesTruncated(const float* values, std::uint8_t* bytes, std::int64_t count);
 
 // Fills `destination` (already allocated with the bitmap's width, height and
 // `channels`) from bitmap bits: 8-bit samples are divided by 255, 16-bit ones

@@ -2,15 +2,17 @@
 // the kind the target format takes, then the photo's metadata, orientation,
 // colour profile and thumbnail.
 #include "imagefiles/bitmap_writing.h"
+
+#include <FreeImage.h>
 #include "imagefiles/exif_orientation.h"
 #include "imagefiles/image_handler.h"
 #include "imagefiles/image_library_messages.h"
-#include "imagefiles/parallel_rows.h"
 #include "imagefiles/pixel_conversion.h"
-#include "imagefiles/pixel_memory.h"
 #include "imagefiles/save_format.h"
 #include "imagefiles/save_thumbnail.h"
-#include "imagefiles/thread_budget.h"
+#include "pixels/parallel_rows.h"
+#include "pixels/pixel_memory.h"
+#include "pixels/thread_budget.h"
 
 namespace tarsel {
 namespace {

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "imagefiles/parallel_rows.h"
-#include "imagefiles/thread_budget.h"
+#include "pixels/box_average.h"
+#include "pixels/parallel_rows.h"
+#include "pixels/thread_budget.h"
 
 namespace tarsel {
 namespace {
@@ -23,22 +24,17 @@ FIBITMAP* AverageInBoxes(FIBITMAP* picture, int factor) {
   FIBITMAP* reduced = FreeImage_Allocate(width, height, bytesPerPixel * 8, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
                                          FI_RGBA_BLUE_MASK);
   if (reduced == nullptr) return nullptr;
-  const auto box = static_cast<std::uint32_t>(factor) * static_cast<std::uint32_t>(factor);
+  std::vector<SourceSpan> columns(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    columns[static_cast<std::size_t>(x)] = {std::int64_t{x} * factor, std::int64_t{x + 1} * factor};
+  }
+  const auto pitch = static_cast<std::int64_t>(FreeImage_GetPitch(picture));
   RunRowSlices(height, ProcessorThreads(), [&](std::int64_t begin, std::int64_t end) {
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(width) * bytesPerPixel);
     for (std::int64_t row = begin; row < end; ++row) {
-      std::fill(sums.begin(), sums.end(), 0u);
-      for (int k = 0; k < factor; ++k) {
-        const std::uint8_t* line = FreeImage_GetScanLine(picture, static_cast<int>(row * factor + k));
-        for (int x = 0; x < width; ++x) {
-          std::uint32_t* sum = &sums[static_cast<std::size_t>(x) * bytesPerPixel];
-          const std::uint8_t* pixel = line + static_cast<std::size_t>(x) * factor * bytesPerPixel;
-          for (int column = 0; column < factor; ++column, pixel += bytesPerPixel)
-            for (int c = 0; c < bytesPerPixel; ++c) sum[c] += pixel[c];
-        }
-      }
-      std::uint8_t* out = FreeImage_GetScanLine(reduced, static_cast<int>(row));
-      for (std::size_t i = 0; i < sums.size(); ++i) out[i] = static_cast<std::uint8_t>((sums[i] + box / 2) / box);
+      const BoxRows<std::uint8_t> band{FreeImage_GetScanLine(picture, static_cast<int>(row * factor)), pitch, factor,
+                                       bytesPerPixel, bytesPerPixel};
+      AverageBoxRow(band, columns.data(), width, FreeImage_GetScanLine(reduced, static_cast<int>(row)),
+                    bytesPerPixel);
     }
   });
   return reduced;

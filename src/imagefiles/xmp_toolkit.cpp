@@ -1,6 +1,7 @@
 #include "imagefiles/xmp_toolkit.h"
 
 #include <FreeImage.h>
+#include <exempi/xmp.h>
 
 #include <iostream>
 #include <mutex>

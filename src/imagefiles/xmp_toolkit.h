@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include <exempi/xmp.h>
+#include "imagefiles/library_handles.h"
 
 namespace tarsel {
 

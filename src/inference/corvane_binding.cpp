@@ -5,9 +5,9 @@
 #include <array>
 #include <cmath>
 
-#include "app/message_box.h"
 #include "inference/corvane_library.h"
 #include "inference/library_messages.h"
+#include "platform/message_box.h"
 
 namespace tarsel {
 

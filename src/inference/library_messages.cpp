@@ -1,6 +1,6 @@
 #include "inference/library_messages.h"
 
-#include "app/message_box.h"
+#include "platform/message_box.h"
 
 namespace tarsel {
 

@@ -1,6 +1,6 @@
 #include "inference/lumevo_predictor.h"
 
-#include "app/registry.h"
+#include "platform/registry.h"
 
 namespace tarsel {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/observable_flag.h"
+#include "inference/observable_flag.h"
 
 namespace tarsel {
 

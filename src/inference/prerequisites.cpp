@@ -1,8 +1,8 @@
 #include "inference/prerequisites.h"
 
-#include "app/message_box.h"
 #include "inference/prerequisite_texts.h"
 #include "platform/dynamic_library.h"
+#include "platform/message_box.h"
 
 namespace tarsel {
 

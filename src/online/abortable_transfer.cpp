@@ -17,10 +17,16 @@ struct MultiDeleter {
 
 }  // namespace
 
+class TransferWaiter {
+ public:
+  static bool Attach(TransferAbort& abort, CURLM* waiter) { return abort.Attach(waiter); }
+  static void Detach(TransferAbort& abort, CURLM* waiter) { abort.Detach(waiter); }
+};
+
 void TransferAbort::Abort() {
   std::lock_guard lock(mutex_);
   aborted_ = true;
-  for (CURLM* waiter : waiters_) curl_multi_wakeup(waiter);
+  for (void* waiter : waiters_) curl_multi_wakeup(waiter);
 }
 
 bool TransferAbort::Aborted() const {
@@ -28,14 +34,14 @@ bool TransferAbort::Aborted() const {
   return aborted_;
 }
 
-bool TransferAbort::Attach(CURLM* waiter) {
+bool TransferAbort::Attach(void* waiter) {
   std::lock_guard lock(mutex_);
   if (aborted_) return false;
   waiters_.push_back(waiter);
   return true;
 }
 
-void TransferAbort::Detach(CURLM* waiter) {
+void TransferAbort::Detach(void* waiter) {
   std::lock_guard lock(mutex_);
   waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), waiter), waiters_.end());
 }
@@ -46,7 +52,7 @@ CURLcode PerformAbortableTransfer(CURL* request, TransferAbort& abort) {
   if (curl_multi_add_handle(multi.get(), request) != CURLM_OK) return CURLE_FAILED_INIT;
   // Attached before the first look, detached before the waiter is gone, so
   // that Abort never wakes a waiter that no longer exists.
-  if (!abort.Attach(multi.get())) {
+  if (!TransferWaiter::Attach(abort, multi.get())) {
     curl_multi_remove_handle(multi.get(), request);
     return CURLE_ABORTED_BY_CALLBACK;
   }
@@ -72,7 +78,7 @@ CURLcode PerformAbortableTransfer(CURL* request, TransferAbort& abort) {
       break;
     }
   }
-  abort.Detach(multi.get());
+  TransferWaiter::Detach(abort, multi.get());
   curl_multi_remove_handle(multi.get(), request);
   return result;
 }

@@ -6,28 +6,9 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
-#include <vector>
+#include "online/transfer_abort.h"
 
 namespace tarsel {
-
-class TransferAbort {
- public:
-  // Ends the transfers running under this abort and refuses every later
-  // one. Any thread; it stays raised.
-  void Abort();
-  bool Aborted() const;
-
- private:
-  friend CURLcode PerformAbortableTransfer(CURL* request, TransferAbort& abort);
-  // Registers a running transfer's waiter; false when already aborted.
-  bool Attach(CURLM* waiter);
-  void Detach(CURLM* waiter);
-
-  mutable std::mutex mutex_;
-  bool aborted_ = false;
-  std::vector<CURLM*> waiters_;
-};
 
 // Performs `request` as curl_easy_perform would (its own time-outs apply),
 // except that abort.Abort() from any thread ends it at once with

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "imagefiles/parallel_rows.h"
-#include "imagefiles/pixel_conversion.h"
+#include "pixels/parallel_rows.h"
+#include "pixels/pixel_clamp.h"
 
 namespace tarsel {
 

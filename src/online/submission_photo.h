@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "imagefiles/image_buffer.h"
+#include "pixels/image_buffer.h"
 
 namespace tarsel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/mask_brush.h"
+#include "pixels/mask_brush.h"
 
 namespace tarsel {
 namespace {

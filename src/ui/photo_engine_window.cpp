@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/text_conversion.h"
 #include "engine/photo_engine.h"
 #include "platform/embedded_resources.h"
 #include "platform/termination_signals.h"
+#include "platform/text_conversion.h"
 #include "platform/user_locale.h"
 #include "resources/resource_ids.h"
 #include "ui/frame_loop.h"

@@ -6,7 +6,7 @@
 #include <imgui.h>
 
 #include "engine/photo_engine.h"
-#include "engine/tile_count.h"
+#include "pixels/tile_count.h"
 #include "resources/resource_ids.h"
 #include "ui/own_widgets.h"
 #include "ui/screen_state.h"

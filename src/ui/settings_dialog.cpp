@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/registry.h"
-#include "app/text_conversion.h"
 #include "engine/photo_engine.h"
+#include "platform/registry.h"
+#include "platform/text_conversion.h"
 #include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/dialog_header.h"

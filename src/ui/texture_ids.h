@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-#include "engine/texture_slot.h"
+#include "pixels/texture_slot.h"
 
 namespace tarsel {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/registry.h"
 #include "engine/photo_engine.h"
 #include "platform/plain_text.h"
+#include "platform/registry.h"
 
 namespace tarsel {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "app/exit_codes.h"
 #include "engine/photo_engine.h"
-#include "app/registry.h"
 #include "platform/folders.h"
 #include "platform/message_sink.h"
+#include "platform/registry.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 

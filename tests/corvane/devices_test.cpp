@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_support/child_process.h"
 #include "corvane_test_support.h"
+#include "test_support/child_process.h"
 #include "test_support/test_environment.h"
 
 namespace tarsel::test {

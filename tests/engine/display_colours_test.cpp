@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/display_image.h"
 #include "engine/photo_engine.h"
+#include "pixels/display_image.h"
 #include "platform/monitor_profile.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"

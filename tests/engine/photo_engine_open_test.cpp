@@ -3,10 +3,10 @@
 #include <functional>
 #include <thread>
 
-#include "app/text_conversion.h"
 #include "engine/photo_engine.h"
 #include "imagefiles/photo_memory.h"
 #include "imagefiles/photo_probe.h"
+#include "platform/text_conversion.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 

@@ -2,8 +2,8 @@
 // inference library, and the tile count of the engine.
 #include <gtest/gtest.h>
 
-#include "app/registry.h"
 #include "engine/photo_creator.h"
+#include "platform/registry.h"
 #include "test_support/fake_corvane_table.h"
 
 namespace tarsel {

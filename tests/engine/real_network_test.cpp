@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/photo_creator.h"
-#include "engine/tile_count.h"
+#include "pixels/tile_count.h"
 #include "test_support/speckled_skin.h"
 #include "test_support/test_environment.h"
 

@@ -1,4 +1,6 @@
+#include <exempi/xmp.h>
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <sys/stat.h>
 #include <zlib.h>
 

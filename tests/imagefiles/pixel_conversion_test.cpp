@@ -1,5 +1,6 @@
 #include "imagefiles/pixel_conversion.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "imagefiles/pixel_clamp.h"
+#include "pixels/pixel_clamp.h"
 
 namespace tarsel {
 namespace {

@@ -2,12 +2,12 @@
 // fixture libraries.
 #include <gtest/gtest.h>
 
-#include "app/registry.h"
 #include "engine/photo_creator.h"
 #include "inference_test_support.h"
 #include "online/cloud_client.h"
 #include "online/device_id.h"
 #include "platform/embedded_resources.h"
+#include "platform/registry.h"
 
 namespace tarsel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/registry.h"
 #include "platform/folders.h"
+#include "platform/registry.h"
 
 namespace tarsel {
 namespace {

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "imagefiles/image_buffer.h"
+#include "pixels/image_buffer.h"
 
 namespace tarsel::test {
 

@@ -1,4 +1,4 @@
-#include "batch/batch_previews.h"
+#include "engine/batch_previews.h"
 
 #include <cmath>
 
@@ -9,8 +9,8 @@
 
 #include "imagefiles/scaled_loading.h"
 #include "platform/monitor_profile.h"
-#include "threads/batch_test_engine.h"
 #include "test_support/test_photos.h"
+#include "threads/batch_test_engine.h"
 
 namespace tarsel {
 namespace {

@@ -1,4 +1,4 @@
-#include "batch/batch_thread.h"
+#include "engine/batch_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "threads/batch_test_engine.h"
 #include "test_support/test_photos.h"
+#include "threads/batch_test_engine.h"
 
 namespace tarsel {
 namespace {

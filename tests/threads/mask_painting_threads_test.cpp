@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/blended_picture.h"
-#include "engine/darken_blend.h"
 #include "engine/photo_creator.h"
+#include "imagefiles/color_transform.h"
+#include "pixels/blended_picture.h"
+#include "pixels/darken_blend.h"
 #include "test_support/test_photos.h"
 
 namespace tarsel {
@@ -65,7 +66,7 @@ class BlendingEngine : public PhotoCreator {
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(displayWidth) * displayHeight * 4);
     const DarkenBlendInputs blend{network_.data(), 4, nullptr, nullptr, mask.data(), StrengthFraction(effectStrength)};
     EXPECT_TRUE(BlendIntoPicture(blend, inputImage, result,
-                                 {imageHandler.rgbaTransform, imageHandler.tabledTransform.get()},
+                                 MonitorPictureTransform(imageHandler.rgbaTransform, imageHandler.tabledTransform.get()),
                                  {picture.data(), displayWidth, displayHeight}, 1));
     result.FreeData();
     return picture;

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "imagefiles/parallel_rows.h"
-#include "imagefiles/thread_budget.h"
-#include "imagefiles/worker_pool.h"
+#include "pixels/parallel_rows.h"
+#include "pixels/thread_budget.h"
+#include "pixels/worker_pool.h"
 
 namespace tarsel {
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/mask_brush.h"
+#include "pixels/mask_brush.h"
 
 namespace tarsel {
 namespace {

@@ -1,0 +1,146 @@
+#include "pixels/texture_slot.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <utility>
+
+#include "pixels/pixel_clamp.h"
+
+namespace tarsel {
+
+std::unique_ptr<Texture> Texture::FromPixels(const float* rgba, int width, int height) {
+  if (rgba == nullptr || width <= 0 || height <= 0) return nullptr;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  std::unique_ptr<float[]> pixels(new (std::nothrow) float[count]);
+  if (!pixels) return nullptr;
+  std::copy(rgba, rgba + count, pixels.get());
+  return Made(std::move(pixels), nullptr, width, height);
+}
+
+std::unique_ptr<Texture> Texture::Made(std::shared_ptr<const float[]> pixels,
+                                       std::shared_ptr<const std::uint8_t[]> bytes, int width, int height) {
+  std::shared_ptr<GpuShare> gpuShare(new (std::nothrow) GpuShare);
+  if (!gpuShare) return nullptr;
+  return std::unique_ptr<Texture>(new (std::nothrow)
+                                      Texture(std::move(pixels), std::move(bytes), std::move(gpuShare), width, height));
+}
+
+std::unique_ptr<Texture> Texture::SharingPixels() const {
+  if (!HasPixels()) return nullptr;
+  return std::unique_ptr<Texture>(new (std::nothrow) Texture(pixels_, bytes_, gpuShare_, width_, height_));
+}
+
+bool Texture::AdoptSharedGpuTexture() {
+  if (gpuShare_->name == 0) return false;
+  gpuName = gpuShare_->name;
+  ++gpuShare_->users;
+  return true;
+}
+
+void Texture::SetGpuTexture(std::uint32_t name) {
+  gpuName = gpuShare_->name = name;
+  gpuShare_->users = 1;
+}
+
+std::uint32_t Texture::LeaveGpuTexture() {
+  const std::uint32_t name = std::exchange(gpuName, 0u);
+  if (name == 0 || name != gpuShare_->name) return name;  // not the shared one: its own
+  if (--gpuShare_->users > 0) return 0;
+  *gpuShare_ = {};
+  return name;
+}
+
+namespace {
+
+std::unique_ptr<std::uint8_t[]> ByteSamples(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[count]);
+}
+
+}  // namespace
+
+std::unique_ptr<Texture> Texture::FromPixels8(const float* rgba, int width, int height) {
+  if (rgba == nullptr) return nullptr;
+  std::unique_ptr<std::uint8_t[]> bytes = ByteSamples(width, height);
+  if (!bytes) return nullptr;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = FloatToByteTruncated(rgba[i], 255.0f);
+  return Made(nullptr, std::move(bytes), width, height);
+}
+
+std::unique_ptr<Texture> Texture::FromBytes(const std::uint8_t* rgba, int width, int height) {
+  if (rgba == nullptr) return nullptr;
+  std::unique_ptr<std::uint8_t[]> bytes = ByteSamples(width, height);
+  if (!bytes) return nullptr;
+  std::copy(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, bytes.get());
+  return Made(nullptr, std::move(bytes), width, height);
+}
+
+std::unique_ptr<Texture> Texture::TakingBytes(std::shared_ptr<const std::uint8_t[]> rgba, int width, int height) {
+  if (rgba == nullptr || width <= 0 || height <= 0) return nullptr;
+  return Made(nullptr, std::move(rgba), width, height);
+}
+
+void TextureReleaseList::Queue(std::unique_ptr<Texture> texture) {
+  if (!texture) return;
+  std::lock_guard lock(mutex_);
+  textures_.push_back(std::move(texture));
+}
+
+void TextureReleaseList::ReleaseAll(const GpuTextureReleaser& releaser) {
+  std::vector<std::unique_ptr<Texture>> taken;
+  {
+    std::lock_guard lock(mutex_);
+    taken.swap(textures_);
+  }
+  for (auto& texture : taken) {
+    if (releaser) releaser(*texture);
+  }
+}
+
+std::size_t TextureReleaseList::QueuedCount() const {
+  std::lock_guard lock(mutex_);
+  return textures_.size();
+}
+
+TextureSlot::~TextureSlot() {
+  Texture* newest = texture_.load();
+  if (shown_ != newest) delete shown_;
+  delete newest;
+}
+
+void TextureSlot::Replace(std::unique_ptr<Texture> texture, TextureReleaseList& releaseList) {
+  std::lock_guard lock(mutex_);
+  Texture* previous = texture_.exchange(texture.release(), std::memory_order_acq_rel);
+  if (previous != shown_) releaseList.Queue(std::unique_ptr<Texture>(previous));
+}
+
+void TextureSlot::Clear(TextureReleaseList& releaseList) {
+  std::lock_guard lock(mutex_);
+  Texture* newest = texture_.exchange(nullptr, std::memory_order_acq_rel);
+  if (shown_ != newest) releaseList.Queue(std::unique_ptr<Texture>(shown_));
+  shown_ = nullptr;
+  releaseList.Queue(std::unique_ptr<Texture>(newest));
+}
+
+Texture* TextureSlot::SettleForDrawing(TextureReleaseList& releaseList, const std::function<bool(Texture&)>& upload) {
+  Texture* newest = Peek();
+  if (newest == nullptr) return nullptr;
+  // A producer may replace `newest` meanwhile; it then waits in the release
+  // list, which only this thread empties, so it stays valid for this frame.
+  const bool uploaded = upload(*newest);
+  std::lock_guard lock(mutex_);
+  if (texture_.load(std::memory_order_acquire) != newest) return uploaded ? newest : nullptr;
+  if (uploaded) {
+    if (shown_ != newest) releaseList.Queue(std::unique_ptr<Texture>(shown_));
+    shown_ = newest;
+    return newest;
+  }
+  texture_.store(shown_, std::memory_order_release);
+  releaseList.Queue(std::unique_ptr<Texture>(newest));
+  return shown_;
+}
+
+}  // namespace tarsel

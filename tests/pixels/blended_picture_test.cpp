@@ -1,0 +1,182 @@
+#include "pixels/blended_picture.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "imagefiles/color_transform.h"
+#include "pixels/display_image.h"
+#include "pixels/pixel_clamp.h"
+#include "test_support/owned_image.h"
+#include "test_support/test_photos.h"
+
+namespace tarsel {
+namespace {
+
+using test::OwnedImage;
+
+// A photo, a network output and a mask of random values (some network values
+// above the photo's, some outside 0..1 for the clamp).
+struct BlendScene {
+  BlendScene(int width, int height, int channels)
+      : photo(width, height, channels), result(width, height, 3), network(static_cast<std::size_t>(width) * height * 4),
+        mask(static_cast<std::size_t>(width) * height) {
+    std::mt19937 random(static_cast<unsigned>(width * 31 + height * 7 + channels));
+    std::uniform_real_distribution<float> value(-0.05f, 1.05f);
+    photo.FillBy([&](int, int, int) { return value(random); });
+    for (float& v : network) v = value(random);
+    for (std::uint8_t& m : mask) m = static_cast<std::uint8_t>(random() & 0xFF);
+  }
+  DarkenBlendInputs Blend(float strength) const { return {network.data(), 4, nullptr, nullptr, mask.data(), strength}; }
+  OwnedImage photo, result;
+  std::vector<float> network;
+  std::vector<std::uint8_t> mask;
+};
+
+// The float RGBA transform the screen uses for an Adobe RGB photo on an sRGB
+// monitor (it changes every colour), and the same as tables.
+class AdobeToSrgb {
+ public:
+  AdobeToSrgb() {
+    const std::vector<std::uint8_t> adobe = test::AdobeRgbProfile();
+    cmsHPROFILE photo = cmsOpenProfileFromMem(adobe.data(), static_cast<cmsUInt32Number>(adobe.size()));
+    cmsHPROFILE monitor = cmsCreate_sRGBProfile();
+    transform_ = cmsCreateTransform(photo, TYPE_RGBA_FLT, monitor, TYPE_RGBA_FLT, INTENT_PERCEPTUAL,
+                                    cmsFLAGS_COPY_ALPHA);
+    cmsHTRANSFORM rgb = cmsCreateTransform(photo, TYPE_RGB_FLT, monitor, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0);
+    tables_ = MatrixShaperTransform::Make(photo, monitor, rgb);
+    cmsDeleteTransform(rgb);
+    cmsCloseProfile(photo);
+    cmsCloseProfile(monitor);
+  }
+  ~AdobeToSrgb() { cmsDeleteTransform(transform_); }
+  cmsHTRANSFORM Get() const { return transform_; }
+  const MatrixShaperTransform* Tables() const { return tables_.get(); }
+
+ private:
+  cmsHTRANSFORM transform_ = nullptr;
+  std::unique_ptr<MatrixShaperTransform> tables_;
+};
+
+// The result and the picture match the blend on its own, followed by the
+// display image, the monitor transform and the rounding the screen does: the
+// same floats in the result, the rounded display floats in the picture (the
+// monitor transform's tables may round to the next level).
+TEST(BlendIntoPicture, MatchesTheBlendFollowedByTheDisplayImage) {
+  const AdobeToSrgb adobe;
+  ASSERT_NE(adobe.Tables(), nullptr);
+  enum class Monitor { kNone, kFloats, kTables };
+  const struct {
+    const char* name;
+    int width, height, channels;
+    int pictureWidth, pictureHeight;
+    Monitor monitor;
+    int threads;
+  } cases[] = {
+      {"halved, one thread", 40, 30, 3, 20, 15, Monitor::kNone, 1},
+      {"uneven blocks on more threads than rows", 37, 23, 3, 16, 9, Monitor::kNone, 12},
+      {"same size", 19, 11, 3, 19, 11, Monitor::kNone, 4},
+      {"one picture row", 9, 7, 3, 4, 1, Monitor::kNone, 3},
+      {"RGBA photo", 25, 17, 4, 11, 8, Monitor::kNone, 3},
+      {"monitor transform", 33, 21, 3, 15, 10, Monitor::kFloats, 5},
+      {"monitor transform as tables", 120, 90, 3, 120, 90, Monitor::kTables, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlendScene scene(c.width, c.height, c.channels);
+    const cmsHTRANSFORM transform = c.monitor != Monitor::kNone ? adobe.Get() : nullptr;
+    const PictureRowTransform pictureTransform =
+        MonitorPictureTransform(transform, c.monitor == Monitor::kTables ? adobe.Tables() : nullptr);
+
+    // The reference: the result blended on its own, then the display image.
+    OwnedImage expectedResult(c.width, c.height, 3), display(c.pictureWidth, c.pictureHeight, 4);
+    ASSERT_TRUE(CopyImageConvertChannels(expectedResult.buffer, scene.photo.buffer));
+    ASSERT_TRUE(StartBlendWorkers(scene.network.data(), expectedResult.buffer, expectedResult.buffer,
+                                  scene.mask.data(), 0.7f, 4));
+    ASSERT_TRUE(MakeDisplayImage(expectedResult.buffer, display.buffer));
+    const std::vector<float> untransformed(display.buffer.data, display.buffer.data + display.buffer.ValueCount());
+    ASSERT_TRUE(ColorTransformRgbaParallel(display.buffer, display.buffer, transform));
+
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(c.pictureWidth) * c.pictureHeight * 4, 7);
+    ASSERT_TRUE(BlendIntoPicture(scene.Blend(0.7f), scene.photo.buffer, scene.result.buffer, pictureTransform,
+                                 {picture.data(), c.pictureWidth, c.pictureHeight}, c.threads));
+    for (std::int64_t i = 0; i < expectedResult.buffer.ValueCount(); ++i) {
+      ASSERT_EQ(scene.result.buffer.data[i], expectedResult.buffer.data[i]) << "result value " << i;
+    }
+    int nextLevel = 0;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+      const int expected = FloatToByteRounded(display.buffer.data[i], 255.0f);
+      if (c.monitor == Monitor::kTables && std::abs(picture[i] - expected) == 1) {
+        ++nextLevel;
+      } else {
+        ASSERT_EQ(picture[i], expected) << "picture value " << i;
+      }
+    }
+    // Only a float close to halfway between two levels rounds the other way.
+    EXPECT_LE(nextLevel, static_cast<int>(picture.size() / 1000));
+    if (c.monitor != Monitor::kNone) {  // the transform changed what is shown
+      std::size_t changed = 0;
+      for (std::size_t i = 0; i < picture.size(); ++i) changed += picture[i] != FloatToByteRounded(untransformed[i], 255.0f);
+      EXPECT_GT(changed, picture.size() / 4);
+    }
+  }
+}
+
+TEST(BlendIntoPicture, RefusesWhatItCannotBlendWithoutWriting) {
+  BlendScene scene(8, 6, 3);
+  OwnedImage otherSize(8, 5, 3), rgbaResult(8, 6, 4);
+  std::vector<std::uint8_t> picture(9 * 7 * 4, 7);
+  const auto untouched = [&] { return std::all_of(picture.begin(), picture.end(), [](std::uint8_t b) { return b == 7; }); };
+  DarkenBlendInputs noMask = scene.Blend(1.0f);
+  noMask.mask = nullptr;
+  const struct {
+    const char* name;
+    DarkenBlendInputs blend;
+    ImageBuffer* result;
+    ViewPicture picture;
+  } cases[] = {
+      {"picture wider than the photo", scene.Blend(1.0f), &scene.result.buffer, {picture.data(), 9, 3}},
+      {"picture taller than the photo", scene.Blend(1.0f), &scene.result.buffer, {picture.data(), 4, 7}},
+      {"empty picture", scene.Blend(1.0f), &scene.result.buffer, {picture.data(), 0, 3}},
+      {"no picture memory", scene.Blend(1.0f), &scene.result.buffer, {nullptr, 4, 3}},
+      {"result of another size", scene.Blend(1.0f), &otherSize.buffer, {picture.data(), 4, 3}},
+      {"4-channel result", scene.Blend(1.0f), &rgbaResult.buffer, {picture.data(), 4, 3}},
+      {"no mask", noMask, &scene.result.buffer, {picture.data(), 4, 3}},
+  };
+  for (const auto& c : cases) {
+    scene.result.Fill({-1.0f, -1.0f, -1.0f});
+    EXPECT_FALSE(BlendIntoPicture(c.blend, scene.photo.buffer, *c.result, {}, c.picture)) << c.name;
+    EXPECT_TRUE(untouched()) << c.name;
+    EXPECT_EQ(scene.result.buffer.data[0], -1.0f) << c.name;
+  }
+}
+
+TEST(ConvertToPicture, RoundsEveryValueAndRefusesAnotherSize) {
+  OwnedImage image(5, 3, 4);
+  const float values[] = {0.0f, 1.0f, 0.5f, 0.25f, -0.3f, 1.7f, 0.0019f, 0.002f, std::nanf("")};
+  int n = 0;
+  image.FillBy([&](int, int, int) { return values[n++ % 9]; });
+  std::vector<std::uint8_t> picture(5 * 3 * 4, 7);
+  ASSERT_TRUE(ConvertToPicture(image.buffer, {picture.data(), 5, 3}, 2));
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    EXPECT_EQ(picture[i], FloatToByteRounded(image.buffer.data[i], 255.0f)) << i;
+  }
+  EXPECT_EQ(picture[2], 128);  // 0.5 × 255 = 127.5
+  EXPECT_EQ(picture[5], 255);  // above 1
+  EXPECT_EQ(picture[8], 0);    // NaN
+
+  OwnedImage rgb(5, 3, 3);
+  EXPECT_FALSE(ConvertToPicture(image.buffer, {picture.data(), 5, 2}));
+  EXPECT_FALSE(ConvertToPicture(rgb.buffer, {picture.data(), 5, 3}));
+  EXPECT_FALSE(ConvertToPicture(image.buffer, {nullptr, 5, 3}));
+}
+
+}  // namespace
+}  // namespace tarsel

@@ -1,0 +1,301 @@
+#include "pixels/texture_slot.h"
+
+#include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "engine/photo_engine.h"
+#include "resources/resource_ids.h"
+
+namespace tarsel {
+namespace {
+
+// A 1 × 1 texture whose red value carries `id`, so a test can tell textures
+// apart without relying on addresses, which the allocator reuses.
+std::unique_ptr<Texture> TaggedTexture(int id) {
+  const float pixel[4] = {static_cast<float>(id), 0.0f, 0.0f, 1.0f};
+  return Texture::FromPixels(pixel, 1, 1);
+}
+
+int TagOf(const Texture& texture) { return static_cast<int>(texture.Pixels()[0]); }
+
+TEST(Texture, CopiesThePixelsAndRefusesEmptySizes) {
+  std::vector<float> pixels(2 * 3 * 4);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<float>(i) / 24.0f;
+  auto texture = Texture::FromPixels(pixels.data(), 2, 3);
+  ASSERT_TRUE(texture);
+  pixels.assign(pixels.size(), -1.0f);  // the producer's buffer is reused at once
+  EXPECT_EQ(texture->Width(), 2);
+  EXPECT_EQ(texture->Height(), 3);
+  EXPECT_FLOAT_EQ(texture->Pixels()[23], 23.0f / 24.0f);
+
+  EXPECT_FALSE(Texture::FromPixels(pixels.data(), 0, 3));
+  EXPECT_FALSE(Texture::FromPixels(pixels.data(), 2, -1));
+  EXPECT_FALSE(Texture::FromPixels(nullptr, 2, 3));
+}
+
+TEST(Texture, TexturesSharingPixelsShareOneGpuTextureUntilTheLastLetsGo) {
+  auto first = TaggedTexture(1);
+  auto sharing = first->SharingPixels();
+  auto copy = TaggedTexture(1);  // the same picture, but its own pixels
+  ASSERT_TRUE(sharing);
+  EXPECT_EQ(sharing->Pixels(), first->Pixels());
+
+  EXPECT_FALSE(first->AdoptSharedGpuTexture());  // nothing on the GPU yet: an upload
+  first->SetGpuTexture(7);
+  EXPECT_TRUE(sharing->AdoptSharedGpuTexture());
+  EXPECT_EQ(sharing->gpuName, 7u);
+  EXPECT_FALSE(copy->AdoptSharedGpuTexture());
+
+  EXPECT_EQ(first->LeaveGpuTexture(), 0u);  // still drawn by the other
+  EXPECT_EQ(first->gpuName, 0u);
+  EXPECT_EQ(sharing->LeaveGpuTexture(), 7u);  // the last: for the caller to free
+  EXPECT_FALSE(first->AdoptSharedGpuTexture());
+  EXPECT_EQ(copy->LeaveGpuTexture(), 0u);  // never on the GPU
+  copy->gpuName = 9;                       // uploaded by other means
+  EXPECT_EQ(copy->LeaveGpuTexture(), 9u);
+}
+
+// Thumbnails: a quarter of the memory, samples truncated and clamped like
+// every other float-to-byte conversion of the program.
+TEST(Texture, EightBitTexturesTruncateAndClampTheirSamples) {
+  const float pixels[8] = {0.0f, 0.5f, 1.0f, 1.0f, -0.2f, 1.7f, std::nanf(""), 0.999f};
+  auto texture = Texture::FromPixels8(pixels, 2, 1);
+  ASSERT_TRUE(texture);
+  EXPECT_TRUE(texture->EightBit());
+  EXPECT_EQ(texture->BytesPerPixel(), 4);
+  EXPECT_EQ(texture->Pixels(), nullptr);
+  EXPECT_EQ(std::vector<int>(texture->Bytes(), texture->Bytes() + 8), (std::vector<int>{0, 127, 255, 255, 0, 255, 0, 254}));
+  EXPECT_EQ(Texture::FromPixels(pixels, 2, 1)->BytesPerPixel(), 16);
+  texture->DropPixels();
+  EXPECT_FALSE(texture->HasPixels());
+  EXPECT_FALSE(Texture::FromPixels8(pixels, 0, 1));
+  EXPECT_FALSE(Texture::FromPixels8(nullptr, 2, 1));
+}
+
+TEST(TextureSlot, ReplacedTextureStaysAliveUntilTheNextFrameStart) {
+  TextureReleaseList releaseList;
+  TextureSlot slot;
+  slot.Replace(TaggedTexture(1), releaseList);
+  EXPECT_EQ(releaseList.QueuedCount(), 0u);
+
+  Texture* drawnThisFrame = slot.Peek();
+  slot.Replace(TaggedTexture(2), releaseList);  // a producer, while the frame is built
+  EXPECT_EQ(TagOf(*drawnThisFrame), 1);         // still readable (ASan watches this)
+  EXPECT_EQ(TagOf(*slot.Peek()), 2);
+  EXPECT_EQ(releaseList.QueuedCount(), 1u);
+
+  std::vector<int> released;
+  releaseList.ReleaseAll([&](Texture& texture) { released.push_back(TagOf(texture)); });
+  EXPECT_EQ(released, std::vector<int>{1});
+  EXPECT_EQ(releaseList.QueuedCount(), 0u);
+  EXPECT_EQ(TagOf(*slot.Peek()), 2);
+
+  slot.Clear(releaseList);
+  EXPECT_TRUE(slot.Empty());
+  released.clear();
+  releaseList.ReleaseAll([&](Texture& texture) { released.push_back(TagOf(texture)); });
+  EXPECT_EQ(released, std::vector<int>{2});
+  slot.Replace(nullptr, releaseList);  // emptying an empty slot queues nothing
+  EXPECT_EQ(releaseList.QueuedCount(), 0u);
+}
+
+// The GUI side of a slot: the newest texture is uploaded before it is drawn,
+// once. `answers` says how each upload ends, in turn; `tried` records them.
+struct SettlingGui {
+  explicit SettlingGui(std::vector<bool> uploadAnswers) : answers(std::move(uploadAnswers)) {}
+  std::vector<bool> answers;
+  std::vector<int> tried;
+  Texture* Settle(TextureSlot& slot, TextureReleaseList& releaseList) {
+    return slot.SettleForDrawing(releaseList, [&](Texture& texture) {
+      if (texture.gpuName != 0) return true;
+      tried.push_back(TagOf(texture));
+      const bool uploaded = answers.at(tried.size() - 1);
+      if (uploaded) texture.gpuName = 1;
+      return uploaded;
+    });
+  }
+};
+
+std::vector<int> Released(TextureReleaseList& releaseList) {
+  std::vector<int> released;
+  releaseList.ReleaseAll([&](Texture& texture) { released.push_back(TagOf(texture)); });
+  return released;
+}
+
+TEST(TextureSlot, ATextureThatCannotBeUploadedKeepsThePictureShownBefore) {
+  TextureReleaseList releaseList;
+  TextureSlot slot;
+  SettlingGui gui({true, false, true});
+  slot.Replace(TaggedTexture(1), releaseList);
+  ASSERT_NE(gui.Settle(slot, releaseList), nullptr);
+  EXPECT_EQ(Released(releaseList), std::vector<int>{});
+
+  // The picture on screen waits for its successor to reach the GPU.
+  slot.Replace(TaggedTexture(2), releaseList);
+  EXPECT_EQ(releaseList.QueuedCount(), 0u);
+  const Texture* drawn = gui.Settle(slot, releaseList);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(TagOf(*drawn), 1);
+  EXPECT_EQ(TagOf(*slot.Peek()), 1);
+  EXPECT_EQ(Released(releaseList), std::vector<int>{2});
+
+  // Picture 1 is on the GPU already: nothing is tried again.
+  EXPECT_EQ(TagOf(*gui.Settle(slot, releaseList)), 1);
+  slot.Replace(TaggedTexture(3), releaseList);
+  EXPECT_EQ(TagOf(*gui.Settle(slot, releaseList)), 3);
+  EXPECT_EQ(Released(releaseList), std::vector<int>{1});
+  EXPECT_EQ(gui.tried, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(TextureSlot, ATextureThatCannotBeUploadedWithNothingBeforeLeavesTheSlotEmpty) {
+  // The main window then shows the other view of the photo.
+  TextureReleaseList releaseList;
+  TextureSlot slot;
+  SettlingGui gui({false});
+  slot.Replace(TaggedTexture(1), releaseList);
+  EXPECT_EQ(gui.Settle(slot, releaseList), nullptr);
+  EXPECT_TRUE(slot.Empty());
+  EXPECT_EQ(Released(releaseList), std::vector<int>{1});
+  EXPECT_EQ(gui.Settle(slot, releaseList), nullptr);
+}
+
+TEST(TextureSlot, AReplacementDuringTheUploadIsSettledNextFrame) {
+  TextureReleaseList releaseList;
+  TextureSlot slot;
+  slot.Replace(TaggedTexture(1), releaseList);
+  // A producer replaces the texture while the GUI thread uploads it.
+  const Texture* drawn = slot.SettleForDrawing(releaseList, [&](Texture&) {
+    slot.Replace(TaggedTexture(2), releaseList);
+    return true;
+  });
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(TagOf(*drawn), 1);  // drawn this once, released at the next frame start
+  EXPECT_EQ(TagOf(*slot.Peek()), 2);
+  EXPECT_EQ(Released(releaseList), std::vector<int>{1});
+  slot.Clear(releaseList);
+  EXPECT_EQ(Released(releaseList), std::vector<int>{2});
+}
+
+TEST(TextureSlot, ManyProducersLoseNoTextureAndReleaseNoneTwice) {
+  constexpr int kProducers = 6;
+  constexpr int kTexturesEach = 400;
+  TextureReleaseList releaseList;
+  TextureSlot slots[3];
+  std::atomic<int> running{kProducers};
+
+  std::vector<std::thread> producers;
+  for (int p = 0; p < kProducers; ++p) {
+    producers.emplace_back([&, p] {
+      for (int i = 0; i < kTexturesEach; ++i) {
+        slots[(p + i) % 3].Replace(TaggedTexture(p * kTexturesEach + i), releaseList);
+      }
+      --running;
+    });
+  }
+
+  // The GUI thread: draws what the slots hold and releases at every frame start.
+  std::vector<int> released;
+  auto release = [&](Texture& texture) {
+    for (const TextureSlot& slot : slots) EXPECT_NE(slot.Peek(), &texture) << "released while still in a slot";
+    released.push_back(TagOf(texture));
+  };
+  while (running.load() > 0) {
+    releaseList.ReleaseAll(release);
+    for (const TextureSlot& slot : slots) {
+      if (const Texture* drawn = slot.Peek()) {
+        EXPECT_GE(TagOf(*drawn), 0);
+      }
+    }
+  }
+  for (auto& producer : producers) producer.join();
+  releaseList.ReleaseAll(release);
+  for (TextureSlot& slot : slots) slot.Clear(releaseList);
+  releaseList.ReleaseAll(release);
+
+  std::sort(released.begin(), released.end());
+  ASSERT_EQ(released.size(), static_cast<std::size_t>(kProducers * kTexturesEach));
+  for (int id = 0; id < kProducers * kTexturesEach; ++id) ASSERT_EQ(released[static_cast<std::size_t>(id)], id);
+}
+
+class EngineTextures : public ::testing::Test {
+ protected:
+  PhotoEngine engine;
+  std::vector<float> pixels = std::vector<float>(4 * 4 * 4, 0.5f);
+};
+
+TEST_F(EngineTextures, UploadWithoutAWindowDoesNothingAndReportsNothing) {
+  engine.UploadTexture(pixels.data(), engine.processedTexture, 4, 4);
+  EXPECT_TRUE(engine.processedTexture.Empty());
+  EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 0u);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
+}
+
+TEST_F(EngineTextures, SecondUploadQueuesTheFirst) {
+  engine.textureUploadsEnabled = true;
+  engine.UploadTexture(pixels.data(), engine.processedTexture, 4, 4);
+  Texture* first = engine.processedTexture.Peek();
+  ASSERT_NE(first, nullptr);
+  engine.UploadTexture(pixels.data(), engine.processedTexture, 2, 8);
+  ASSERT_NE(engine.processedTexture.Peek(), nullptr);
+  EXPECT_EQ(engine.processedTexture.Peek()->Height(), 8);
+  EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 1u);
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
+}
+
+TEST_F(EngineTextures, FailedUploadKeepsTheOldTextureAndReportsOnce) {
+  engine.textureUploadsEnabled = true;
+  engine.UploadTexture(pixels.data(), engine.unprocessedTexture, 4, 4);
+  Texture* kept = engine.unprocessedTexture.Peek();
+  engine.UploadTexture(pixels.data(), engine.unprocessedTexture, 0, 4);
+  EXPECT_EQ(engine.unprocessedTexture.Peek(), kept);
+  EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 0u);
+  const auto error = engine.errorQueue.Take();
+  EXPECT_EQ(error.title, "Load Texture Error");
+  EXPECT_EQ(error.text, "Failed to create texture");
+}
+
+TEST_F(EngineTextures, PngIconsStayEightBit) {
+  engine.textureUploadsEnabled = true;
+  const std::vector<unsigned char> rgba{0, 51, 255, 255, 255, 0, 0, 102};  // two pixels
+  std::vector<unsigned char> png;
+  ASSERT_EQ(lodepng::encode(png, rgba, 2, 1, LCT_RGBA, 8), 0u);
+  engine.CreateTextureFromPng(png.data(), png.size(), engine.iconTextures.slots[0]);
+  const Texture* icon = engine.iconTextures.slots[0].Peek();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->Width(), 2);
+  EXPECT_EQ(icon->Height(), 1);
+  ASSERT_TRUE(icon->EightBit());
+  EXPECT_EQ(icon->Bytes()[1], 51);
+  EXPECT_EQ(icon->Bytes()[7], 102);
+
+  const std::vector<unsigned char> notPng{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
+  engine.CreateTextureFromPng(notPng.data(), notPng.size(), engine.iconTextures.slots[1]);
+  EXPECT_TRUE(engine.iconTextures.slots[1].Empty());
+  engine.LoadTextureResource(999999, engine.iconTextures.slots[1]);  // no such resource
+  EXPECT_TRUE(engine.iconTextures.slots[1].Empty());
+  EXPECT_FALSE(engine.errorQueue.ErrorPending());
+}
+
+TEST_F(EngineTextures, ReleaseTexturesEmptiesEverySlotAndTheList) {
+  engine.textureUploadsEnabled = true;
+  engine.UploadTexture(pixels.data(), engine.processedTexture, 4, 4);
+  engine.UploadTexture(pixels.data(), engine.processedTexture, 4, 4);
+  engine.UploadTexture(pixels.data(), engine.unprocessedTexture, 4, 4);
+  engine.UploadTexture(pixels.data(), *engine.iconTextures.SlotFor(resources::kErrorIcon), 4, 4);
+  engine.ReleaseTextures();
+  EXPECT_TRUE(engine.processedTexture.Empty());
+  EXPECT_TRUE(engine.unprocessedTexture.Empty());
+  EXPECT_TRUE(engine.iconTextures.SlotFor(resources::kErrorIcon)->Empty());
+  EXPECT_EQ(engine.textureReleaseList.QueuedCount(), 0u);
+  engine.ReleaseTextures();  // nothing left: nothing happens
+  EXPECT_EQ(engine.iconTextures.SlotFor(999), nullptr);
+}
+
+}  // namespace
+}  // namespace tarsel
