@@ -24,7 +24,8 @@
 //   engine/photo_engine_settings.cpp   the host's descriptor and settings texts
 //   engine/photo_engine_title.cpp      the window title
 //   engine/photo_engine_toasts.cpp, _submission.cpp   toasts; the "Not happy?" upload
-//   inference/photo_engine_*.cpp       libraries, models, the model switch
+//   engine/photo_engine_libraries.cpp, _models.cpp, _model_switch.cpp
+//                                      inference libraries, models, the model switch
 //   ui/*.cpp                           the window and every Draw… screen, each in
 //                                      the file named for what it draws
 // and members of their own, each with its file: errorQueue (error_queue.h),
