@@ -214,10 +214,11 @@ TEST_F(BatchFromWindow, TheScaleDialogStaysUpWhileTheRunFinishesItsPhoto) {
   EXPECT_FALSE(test::ProgressDialogOpen());
   // A new run cannot begin before this one has ended: the window would wait
   // for it. The buttons that start one do nothing meanwhile.
+  // A click that waited would have joined the thread, which stays at the
+  // gate until it is opened below.
   for (const char* start : {" Resume ", " Start over "}) {
-    const auto before = std::chrono::steady_clock::now();
     ASSERT_TRUE(ui.Click(start, "Resolution Was Changed"));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2)) << start;
+    EXPECT_TRUE(engine.batchQueue.batchThreadActive) << start;
     EXPECT_TRUE(PopupOpen("Resolution Was Changed")) << start;
     EXPECT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted) << start;
   }

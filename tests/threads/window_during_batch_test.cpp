@@ -46,6 +46,14 @@ std::vector<int> EntryStates(const PhotoEngine& engine) {
   return states;
 }
 
+// What the run told the user, for a failure's message: a stop that is not
+// an error still leaves its toast.
+std::string ToastTexts(const PhotoEngine& engine) {
+  std::string texts;
+  for (const auto& toast : engine.toasts.Snapshot()) texts += " [" + toast.title + ": " + toast.text + "]";
+  return texts;
+}
+
 TEST(WindowDuringBatchThreads, FramesAreDrawnWhileTheWorkerAndTheBatchRun) {
   test::ScratchFolder folder("window-during-batch");
   std::vector<fs::path> photos;
@@ -79,15 +87,20 @@ TEST(WindowDuringBatchThreads, FramesAreDrawnWhileTheWorkerAndTheBatchRun) {
   // the run stops, and a resume goes on with the waiting photos.
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return held && ui.FindItem("##face3", "Progress###progress"); }));
   ASSERT_TRUE(ui.Click("##face3", "Progress###progress"));
+  // The main window stops the run in the frame after the click. Until then
+  // the third photo stays held, or a test thread held up by a busy machine
+  // would find the whole batch done before the change came.
+  ui.Frame();
+  ASSERT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted);
   thirdPhoto.Open();
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.batchQueue.batchThreadActive; }));
   ASSERT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted);
   engine.OnStartBatch();  // what " Resume " does
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.batchQueue.batchThreadActive; }));
   engine.batchQueue.batchThread.join();  // its last toast is in before the harness goes
-  ASSERT_EQ(engine.CurrentBatchState(), BatchState::kComplete);
+  ASSERT_EQ(engine.CurrentBatchState(), BatchState::kComplete) << ToastTexts(engine);
 
-  EXPECT_EQ(EntryStates(engine), std::vector<int>(5, kEntrySaved));
+  EXPECT_EQ(EntryStates(engine), std::vector<int>(5, kEntrySaved)) << ToastTexts(engine);
   for (std::size_t i = 1; i < photos.size(); ++i) {
     EXPECT_TRUE(fs::exists(folder / "Retouched" / photos[i].filename())) << photos[i];
   }
