@@ -162,7 +162,7 @@ void TimeChangeToPicture(benchmark::State& state, EditorScene& engine, const std
       texture.DropPixels();
       return true;
     });
-    engine.textureReleaseList.ReleaseAll([](Texture&) {});
+    engine.textureReleaseList.ReleaseAll([](std::uint32_t) {});
     state.ResumeTiming();
   }
   engine.startWorkers = false;

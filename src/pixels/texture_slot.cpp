@@ -31,24 +31,40 @@ std::unique_ptr<Texture> Texture::SharingPixels() const {
   return std::unique_ptr<Texture>(new (std::nothrow) Texture(pixels_, bytes_, gpuShare_, width_, height_));
 }
 
+void GpuNameQueue::Queue(std::uint32_t name) noexcept {
+  std::lock_guard lock(mutex_);
+  try {
+    names_.push_back(name);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+std::vector<std::uint32_t> GpuNameQueue::TakeAll() {
+  std::vector<std::uint32_t> taken;
+  std::lock_guard lock(mutex_);
+  taken.swap(names_);
+  return taken;
+}
+
+GpuTextureName GpuTextureName::Owning(std::uint32_t name, std::shared_ptr<GpuNameQueue> queue) {
+  if (name == 0 || !queue) return {};
+  try {
+    return GpuTextureName(std::make_shared<const Held>(name, std::move(queue)));
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
 bool Texture::AdoptSharedGpuTexture() {
-  if (gpuShare_->name == 0) return false;
-  gpuName = gpuShare_->name;
-  ++gpuShare_->users;
+  std::shared_ptr<const GpuTextureName::Held> shared = gpuShare_->name.lock();
+  if (!shared) return false;
+  gpuName_ = GpuTextureName(std::move(shared));
   return true;
 }
 
-void Texture::SetGpuTexture(std::uint32_t name) {
-  gpuName = gpuShare_->name = name;
-  gpuShare_->users = 1;
-}
-
-std::uint32_t Texture::LeaveGpuTexture() {
-  const std::uint32_t name = std::exchange(gpuName, 0u);
-  if (name == 0 || name != gpuShare_->name) return name;  // not the shared one: its own
-  if (--gpuShare_->users > 0) return 0;
-  *gpuShare_ = {};
-  return name;
+void Texture::SetGpuTexture(GpuTextureName name) {
+  gpuName_ = std::move(name);
+  gpuShare_->name = gpuName_.held_;
 }
 
 namespace {
@@ -89,14 +105,19 @@ void TextureReleaseList::Queue(std::unique_ptr<Texture> texture) {
   textures_.push_back(std::move(texture));
 }
 
-void TextureReleaseList::ReleaseAll(const GpuTextureReleaser& releaser) {
+GpuTextureName TextureReleaseList::OwnGpuName(std::uint32_t name) const {
+  return GpuTextureName::Owning(name, gpuNames_);
+}
+
+void TextureReleaseList::ReleaseAll(const GpuNameDeleter& deleteName) {
   std::vector<std::unique_ptr<Texture>> taken;
   {
     std::lock_guard lock(mutex_);
     taken.swap(textures_);
   }
-  for (auto& texture : taken) {
-    if (releaser) releaser(*texture);
+  taken.clear();  // the last holders of GPU names queue them here
+  for (const std::uint32_t name : gpuNames_->TakeAll()) {
+    if (deleteName) deleteName(name);
   }
 }
 

@@ -7,6 +7,11 @@
 // the start of a frame, after the frame that may still have drawn it has been
 // shown. Producers never wait for the GUI thread.
 //
+// A texture owns its GPU name through a `GpuTextureName`, shared by the
+// textures that draw the same pixels: whichever of them goes last, on
+// whichever thread, hands the name to the release list's queue, and the GUI
+// thread deletes it with the next textures it releases.
+//
 // Nothing here knows the graphics library: the GPU side lives in src/ui.
 #pragma once
 
@@ -18,6 +23,45 @@
 #include <vector>
 
 namespace tarsel {
+
+// GPU texture names let go of by their last holder, waiting for the GUI
+// thread, the only one with the graphics context, to delete them.
+class GpuNameQueue {
+ public:
+  // Any thread. Should memory run out, the name is lost to the GPU until the
+  // context goes: better than ending the program in a destructor.
+  void Queue(std::uint32_t name) noexcept;
+  std::vector<std::uint32_t> TakeAll();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::uint32_t> names_;
+};
+
+// One GPU texture name; copies share it, and the last copy to go queues it.
+class GpuTextureName {
+ public:
+  GpuTextureName() = default;
+  // `name` (not 0), to be deleted through `queue`; empty when memory runs out.
+  static GpuTextureName Owning(std::uint32_t name, std::shared_ptr<GpuNameQueue> queue);
+  // 0 for none.
+  std::uint32_t Get() const { return held_ ? held_->name : 0u; }
+  explicit operator bool() const { return held_ != nullptr; }
+
+ private:
+  friend class Texture;
+  struct Held {
+    Held(std::uint32_t heldName, std::shared_ptr<GpuNameQueue> heldQueue)
+        : name(heldName), queue(std::move(heldQueue)) {}
+    ~Held() { queue->Queue(name); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    std::uint32_t name;
+    std::shared_ptr<GpuNameQueue> queue;
+  };
+  explicit GpuTextureName(std::shared_ptr<const Held> held) : held_(std::move(held)) {}
+  std::shared_ptr<const Held> held_;
+};
 
 class Texture {
  public:
@@ -54,27 +98,27 @@ class Texture {
     bytes_.reset();
   }
 
-  // Set by the GUI thread only: the GPU texture name (0 none), and whether an
-  // upload failed, so that it is not tried again every frame.
-  std::uint32_t gpuName = 0;
+  // Set by the GUI thread only: whether an upload failed, so that it is not
+  // tried again every frame.
   bool uploadFailed = false;
 
+  // The GPU texture name, 0 before the upload.
+  std::uint32_t GpuName() const { return gpuName_.Get(); }
+
   // The textures made by SharingPixels share one GPU texture: one upload
-  // serves them all, and it is freed when the last of them lets go of it.
+  // serves them all, and it is freed when the last of them goes.
   // GUI thread only.
-  // Takes the GPU texture of a texture sharing these pixels as this one's
-  // gpuName; false when none is on the GPU.
+  // Takes the GPU texture of a texture sharing these pixels as this one's;
+  // false when none is on the GPU.
   bool AdoptSharedGpuTexture();
-  // Records `name`, the upload of this texture's pixels, as its gpuName.
-  void SetGpuTexture(std::uint32_t name);
-  // Lets go of gpuName (then 0); returns the name when no texture draws it
-  // any more, for the caller to free, else 0.
-  std::uint32_t LeaveGpuTexture();
+  // Records `name`, the upload of this texture's pixels, as its GPU texture.
+  void SetGpuTexture(GpuTextureName name);
 
  private:
+  // What the textures sharing pixels know of their upload; it does not keep
+  // the name alive.
   struct GpuShare {
-    std::uint32_t name = 0;
-    int users = 0;
+    std::weak_ptr<const GpuTextureName::Held> name;
   };
   // Float pixels or 8-bit samples, whichever `bytes` or `pixels` holds.
   Texture(std::shared_ptr<const float[]> pixels, std::shared_ptr<const std::uint8_t[]> bytes,
@@ -91,13 +135,14 @@ class Texture {
   std::shared_ptr<const float[]> pixels_;
   std::shared_ptr<const std::uint8_t[]> bytes_;
   std::shared_ptr<GpuShare> gpuShare_;
+  GpuTextureName gpuName_;
   int width_ = 0;
   int height_ = 0;
   bool eightBit_ = false;
 };
 
-// Frees the GPU side of a texture; the GUI thread passes its own.
-using GpuTextureReleaser = std::function<void(Texture&)>;
+// Deletes one GPU texture name; the GUI thread passes its own.
+using GpuNameDeleter = std::function<void(std::uint32_t name)>;
 
 class TextureReleaseList {
  public:
@@ -110,15 +155,22 @@ class TextureReleaseList {
 
   // Any thread; takes the list's mutex for the append only.
   void Queue(std::unique_ptr<Texture> texture);
-  // GUI thread: frees every queued texture (GPU side through `releaser`) and
-  // empties the list. The mutex is held only to take the list, so producers
-  // are not held up by the GPU calls.
-  void ReleaseAll(const GpuTextureReleaser& releaser);
+  // GUI thread, after an upload: `name`, deleted through this list once no
+  // texture draws it. Empty when memory runs out (the caller deletes it).
+  GpuTextureName OwnGpuName(std::uint32_t name) const;
+  // GUI thread: frees every queued texture and empties the list, then
+  // deletes through `deleteName` every GPU name no texture holds any more.
+  // The mutexes are held only to take the lists, so producers are not held
+  // up by the GPU calls.
+  void ReleaseAll(const GpuNameDeleter& deleteName);
   std::size_t QueuedCount() const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Texture>> textures_;
+  // Shared with the names, which may outlive the list (a slot emptied after
+  // the window closed): their queue then goes with the last of them.
+  std::shared_ptr<GpuNameQueue> gpuNames_ = std::make_shared<GpuNameQueue>();
 };
 
 class TextureSlot {

@@ -195,7 +195,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     if (engine.redrawRequests.Take()) drawnOnRequest = true;
 
     // Textures replaced during the last frame were drawn by it for the last time.
-    engine.textureReleaseList.ReleaseAll(ReleaseGpuTexture);
+    engine.textureReleaseList.ReleaseAll(DeleteGpuTexture);
     UploadViewTextures(engine);
 
     ImGui_ImplOpenGL3_NewFrame();

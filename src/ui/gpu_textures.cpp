@@ -1,6 +1,7 @@
 #include "ui/gpu_textures.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/photo_engine.h"
 #include "ui/gl_functions.h"
@@ -8,7 +9,7 @@
 namespace tarsel {
 namespace {
 
-bool Upload(Texture& texture) {
+bool Upload(Texture& texture, const TextureReleaseList& releaseList) {
   if (texture.AdoptSharedGpuTexture()) return true;  // the same pixels are on the GPU already
   while (glGetError() != GL_NO_ERROR) {
   }
@@ -33,11 +34,12 @@ bool Upload(Texture& texture) {
   }
   const bool uploaded = glGetError() == GL_NO_ERROR;
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-  if (!uploaded) {
+  GpuTextureName owned = uploaded ? releaseList.OwnGpuName(name) : GpuTextureName();
+  if (!owned) {
     glDeleteTextures(1, &name);
     return false;
   }
-  texture.SetGpuTexture(name);
+  texture.SetGpuTexture(std::move(owned));
   return true;
 }
 
@@ -45,8 +47,8 @@ bool Upload(Texture& texture) {
 
 ImTextureID TextureForDrawing(PhotoEngine& engine, Texture* texture) {
   if (texture == nullptr || texture->uploadFailed) return nullptr;
-  if (texture->gpuName == 0) {
-    if (!texture->HasPixels() || !Upload(*texture)) {
+  if (texture->GpuName() == 0) {
+    if (!texture->HasPixels() || !Upload(*texture, engine.textureReleaseList)) {
       texture->uploadFailed = true;
       engine.ReportError("Load Texture Error", "Failed to create texture");
       return nullptr;
@@ -54,7 +56,7 @@ ImTextureID TextureForDrawing(PhotoEngine& engine, Texture* texture) {
     // The GPU holds the picture now; the CPU copy would only double the memory.
     texture->DropPixels();
   }
-  return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture->gpuName));
+  return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture->GpuName()));
 }
 
 Texture* SettleTextureForDrawing(PhotoEngine& engine, TextureSlot& slot) {
@@ -67,15 +69,15 @@ void UploadViewTextures(PhotoEngine& engine) {
   SettleTextureForDrawing(engine, engine.unprocessedTexture);
 }
 
-void ReleaseGpuTexture(Texture& texture) {
-  const GLuint name = texture.LeaveGpuTexture();
-  if (name != 0) glDeleteTextures(1, &name);
+void DeleteGpuTexture(std::uint32_t name) {
+  const GLuint glName = name;
+  glDeleteTextures(1, &glName);
 }
 
 void PhotoEngine::ReleaseTextures() {
   for (TextureSlot* slot : {&processedTexture, &unprocessedTexture}) slot->Clear(textureReleaseList);
   for (TextureSlot& slot : iconTextures.slots) slot.Clear(textureReleaseList);
-  textureReleaseList.ReleaseAll(ReleaseGpuTexture);
+  textureReleaseList.ReleaseAll(DeleteGpuTexture);
 }
 
 }  // namespace tarsel

@@ -4,6 +4,8 @@
 
 #include <imgui.h>
 
+#include <cstdint>
+
 #include "pixels/texture_slot.h"
 
 namespace tarsel {
@@ -28,7 +30,7 @@ Texture* SettleTextureForDrawing(PhotoEngine& engine, TextureSlot& slot);
 // other one) instead of as an empty picture.
 void UploadViewTextures(PhotoEngine& engine);
 
-// Deletes the GPU texture of `texture`, if it has one.
-void ReleaseGpuTexture(Texture& texture);
+// Deletes the GPU texture `name`, which no texture holds any more.
+void DeleteGpuTexture(std::uint32_t name);
 
 }  // namespace tarsel

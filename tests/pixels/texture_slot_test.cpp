@@ -24,6 +24,22 @@ std::unique_ptr<Texture> TaggedTexture(int id) {
 
 int TagOf(const Texture& texture) { return static_cast<int>(texture.Pixels()[0]); }
 
+// A tagged texture that holds GPU name id + 1 of `releaseList`, as if it had
+// been uploaded, so that its release shows as the deletion of that name.
+std::unique_ptr<Texture> TaggedTexture(int id, const TextureReleaseList& releaseList) {
+  auto texture = TaggedTexture(id);
+  texture->SetGpuTexture(releaseList.OwnGpuName(static_cast<std::uint32_t>(id) + 1));
+  return texture;
+}
+
+// Frame start: the tags of the textures whose GPU names are deleted.
+std::vector<int> Released(TextureReleaseList& releaseList) {
+  std::vector<int> released;
+  releaseList.ReleaseAll([&](std::uint32_t name) { released.push_back(static_cast<int>(name) - 1); });
+  std::sort(released.begin(), released.end());
+  return released;
+}
+
 TEST(Texture, CopiesThePixelsAndRefusesEmptySizes) {
   std::vector<float> pixels(2 * 3 * 4);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<float>(i) / 24.0f;
@@ -39,26 +55,48 @@ TEST(Texture, CopiesThePixelsAndRefusesEmptySizes) {
   EXPECT_FALSE(Texture::FromPixels(nullptr, 2, 3));
 }
 
-TEST(Texture, TexturesSharingPixelsShareOneGpuTextureUntilTheLastLetsGo) {
+TEST(Texture, TexturesSharingPixelsShareOneGpuTextureUntilTheLastGoes) {
+  TextureReleaseList releaseList;
   auto first = TaggedTexture(1);
   auto sharing = first->SharingPixels();
+  auto later = first->SharingPixels();
   auto copy = TaggedTexture(1);  // the same picture, but its own pixels
   ASSERT_TRUE(sharing);
   EXPECT_EQ(sharing->Pixels(), first->Pixels());
 
   EXPECT_FALSE(first->AdoptSharedGpuTexture());  // nothing on the GPU yet: an upload
-  first->SetGpuTexture(7);
+  first->SetGpuTexture(releaseList.OwnGpuName(7));
   EXPECT_TRUE(sharing->AdoptSharedGpuTexture());
-  EXPECT_EQ(sharing->gpuName, 7u);
+  EXPECT_EQ(sharing->GpuName(), 7u);
   EXPECT_FALSE(copy->AdoptSharedGpuTexture());
+  copy->SetGpuTexture(releaseList.OwnGpuName(9));
 
-  EXPECT_EQ(first->LeaveGpuTexture(), 0u);  // still drawn by the other
-  EXPECT_EQ(first->gpuName, 0u);
-  EXPECT_EQ(sharing->LeaveGpuTexture(), 7u);  // the last: for the caller to free
-  EXPECT_FALSE(first->AdoptSharedGpuTexture());
-  EXPECT_EQ(copy->LeaveGpuTexture(), 0u);  // never on the GPU
-  copy->gpuName = 9;                       // uploaded by other means
-  EXPECT_EQ(copy->LeaveGpuTexture(), 9u);
+  std::vector<std::uint32_t> deleted;
+  const auto frameStart = [&] { releaseList.ReleaseAll([&](std::uint32_t name) { deleted.push_back(name); }); };
+  releaseList.Queue(std::move(first));
+  frameStart();
+  EXPECT_EQ(deleted, std::vector<std::uint32_t>{});  // still drawn by the other
+  sharing.reset();  // the last holder goes outside the list: its name is queued all the same
+  EXPECT_EQ(deleted, std::vector<std::uint32_t>{});  // only the GUI thread deletes
+  frameStart();
+  EXPECT_EQ(deleted, std::vector<std::uint32_t>{7});
+  EXPECT_FALSE(later->AdoptSharedGpuTexture());  // deleted: it must upload its own
+  releaseList.Queue(std::move(copy));
+  frameStart();
+  EXPECT_EQ(deleted, (std::vector<std::uint32_t>{7, 9}));
+  EXPECT_FALSE(releaseList.OwnGpuName(0));  // no name to own
+}
+
+// A slot that goes with its textures still on the GPU (a batch entry, the
+// engine) leaves their names for the next frame start to delete.
+TEST(TextureSlot, TheNamesOfATextureSlotThatGoesAreDeletedAtTheNextFrameStart) {
+  TextureReleaseList releaseList;
+  {
+    TextureSlot slot;
+    slot.Replace(TaggedTexture(1, releaseList), releaseList);
+    EXPECT_EQ(Released(releaseList), std::vector<int>{});
+  }
+  EXPECT_EQ(Released(releaseList), std::vector<int>{1});
 }
 
 // Thumbnails: a quarter of the memory, samples truncated and clamped like
@@ -81,26 +119,22 @@ TEST(Texture, EightBitTexturesTruncateAndClampTheirSamples) {
 TEST(TextureSlot, ReplacedTextureStaysAliveUntilTheNextFrameStart) {
   TextureReleaseList releaseList;
   TextureSlot slot;
-  slot.Replace(TaggedTexture(1), releaseList);
+  slot.Replace(TaggedTexture(1, releaseList), releaseList);
   EXPECT_EQ(releaseList.QueuedCount(), 0u);
 
   Texture* drawnThisFrame = slot.Peek();
-  slot.Replace(TaggedTexture(2), releaseList);  // a producer, while the frame is built
+  slot.Replace(TaggedTexture(2, releaseList), releaseList);  // a producer, while the frame is built
   EXPECT_EQ(TagOf(*drawnThisFrame), 1);         // still readable (ASan watches this)
   EXPECT_EQ(TagOf(*slot.Peek()), 2);
   EXPECT_EQ(releaseList.QueuedCount(), 1u);
 
-  std::vector<int> released;
-  releaseList.ReleaseAll([&](Texture& texture) { released.push_back(TagOf(texture)); });
-  EXPECT_EQ(released, std::vector<int>{1});
+  EXPECT_EQ(Released(releaseList), std::vector<int>{1});
   EXPECT_EQ(releaseList.QueuedCount(), 0u);
   EXPECT_EQ(TagOf(*slot.Peek()), 2);
 
   slot.Clear(releaseList);
   EXPECT_TRUE(slot.Empty());
-  released.clear();
-  releaseList.ReleaseAll([&](Texture& texture) { released.push_back(TagOf(texture)); });
-  EXPECT_EQ(released, std::vector<int>{2});
+  EXPECT_EQ(Released(releaseList), std::vector<int>{2});
   slot.Replace(nullptr, releaseList);  // emptying an empty slot queues nothing
   EXPECT_EQ(releaseList.QueuedCount(), 0u);
 }
@@ -111,33 +145,28 @@ struct SettlingGui {
   explicit SettlingGui(std::vector<bool> uploadAnswers) : answers(std::move(uploadAnswers)) {}
   std::vector<bool> answers;
   std::vector<int> tried;
+  std::vector<int> onGpu;
   Texture* Settle(TextureSlot& slot, TextureReleaseList& releaseList) {
     return slot.SettleForDrawing(releaseList, [&](Texture& texture) {
-      if (texture.gpuName != 0) return true;
+      if (std::count(onGpu.begin(), onGpu.end(), TagOf(texture)) > 0) return true;
       tried.push_back(TagOf(texture));
       const bool uploaded = answers.at(tried.size() - 1);
-      if (uploaded) texture.gpuName = 1;
+      if (uploaded) onGpu.push_back(TagOf(texture));
       return uploaded;
     });
   }
 };
 
-std::vector<int> Released(TextureReleaseList& releaseList) {
-  std::vector<int> released;
-  releaseList.ReleaseAll([&](Texture& texture) { released.push_back(TagOf(texture)); });
-  return released;
-}
-
 TEST(TextureSlot, ATextureThatCannotBeUploadedKeepsThePictureShownBefore) {
   TextureReleaseList releaseList;
   TextureSlot slot;
   SettlingGui gui({true, false, true});
-  slot.Replace(TaggedTexture(1), releaseList);
+  slot.Replace(TaggedTexture(1, releaseList), releaseList);
   ASSERT_NE(gui.Settle(slot, releaseList), nullptr);
   EXPECT_EQ(Released(releaseList), std::vector<int>{});
 
   // The picture on screen waits for its successor to reach the GPU.
-  slot.Replace(TaggedTexture(2), releaseList);
+  slot.Replace(TaggedTexture(2, releaseList), releaseList);
   EXPECT_EQ(releaseList.QueuedCount(), 0u);
   const Texture* drawn = gui.Settle(slot, releaseList);
   ASSERT_NE(drawn, nullptr);
@@ -147,7 +176,7 @@ TEST(TextureSlot, ATextureThatCannotBeUploadedKeepsThePictureShownBefore) {
 
   // Picture 1 is on the GPU already: nothing is tried again.
   EXPECT_EQ(TagOf(*gui.Settle(slot, releaseList)), 1);
-  slot.Replace(TaggedTexture(3), releaseList);
+  slot.Replace(TaggedTexture(3, releaseList), releaseList);
   EXPECT_EQ(TagOf(*gui.Settle(slot, releaseList)), 3);
   EXPECT_EQ(Released(releaseList), std::vector<int>{1});
   EXPECT_EQ(gui.tried, (std::vector<int>{1, 2, 3}));
@@ -158,7 +187,7 @@ TEST(TextureSlot, ATextureThatCannotBeUploadedWithNothingBeforeLeavesTheSlotEmpt
   TextureReleaseList releaseList;
   TextureSlot slot;
   SettlingGui gui({false});
-  slot.Replace(TaggedTexture(1), releaseList);
+  slot.Replace(TaggedTexture(1, releaseList), releaseList);
   EXPECT_EQ(gui.Settle(slot, releaseList), nullptr);
   EXPECT_TRUE(slot.Empty());
   EXPECT_EQ(Released(releaseList), std::vector<int>{1});
@@ -168,10 +197,10 @@ TEST(TextureSlot, ATextureThatCannotBeUploadedWithNothingBeforeLeavesTheSlotEmpt
 TEST(TextureSlot, AReplacementDuringTheUploadIsSettledNextFrame) {
   TextureReleaseList releaseList;
   TextureSlot slot;
-  slot.Replace(TaggedTexture(1), releaseList);
+  slot.Replace(TaggedTexture(1, releaseList), releaseList);
   // A producer replaces the texture while the GUI thread uploads it.
   const Texture* drawn = slot.SettleForDrawing(releaseList, [&](Texture&) {
-    slot.Replace(TaggedTexture(2), releaseList);
+    slot.Replace(TaggedTexture(2, releaseList), releaseList);
     return true;
   });
   ASSERT_NE(drawn, nullptr);
@@ -193,7 +222,7 @@ TEST(TextureSlot, ManyProducersLoseNoTextureAndReleaseNoneTwice) {
   for (int p = 0; p < kProducers; ++p) {
     producers.emplace_back([&, p] {
       for (int i = 0; i < kTexturesEach; ++i) {
-        slots[(p + i) % 3].Replace(TaggedTexture(p * kTexturesEach + i), releaseList);
+        slots[(p + i) % 3].Replace(TaggedTexture(p * kTexturesEach + i, releaseList), releaseList);
       }
       --running;
     });
@@ -201,9 +230,11 @@ TEST(TextureSlot, ManyProducersLoseNoTextureAndReleaseNoneTwice) {
 
   // The GUI thread: draws what the slots hold and releases at every frame start.
   std::vector<int> released;
-  auto release = [&](Texture& texture) {
-    for (const TextureSlot& slot : slots) EXPECT_NE(slot.Peek(), &texture) << "released while still in a slot";
-    released.push_back(TagOf(texture));
+  auto release = [&](std::uint32_t name) {
+    for (const TextureSlot& slot : slots) {
+      if (const Texture* held = slot.Peek()) EXPECT_NE(held->GpuName(), name) << "deleted while still in a slot";
+    }
+    released.push_back(static_cast<int>(name) - 1);
   };
   while (running.load() > 0) {
     releaseList.ReleaseAll(release);

@@ -143,7 +143,7 @@ TEST(MaskPaintingThreads, StrengthChangesMakeTheirPicturesWhileTheGuiLetsThePict
       texture.DropPixels();  // uploaded: its block goes back for the next picture
       return true;
     });
-    engine.textureReleaseList.ReleaseAll([](Texture&) {});
+    engine.textureReleaseList.ReleaseAll([](std::uint32_t) {});
   };
   for (int i = 0; i < 60; ++i) {
     engine.SetEffectStrength(0.2f + 0.1f * static_cast<float>(i % 8));

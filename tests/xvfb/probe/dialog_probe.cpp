@@ -189,8 +189,8 @@ class DialogEngine : public PhotoCreator {
     using GetLevelParameter = void (*)(GLenum, GLint, GLenum, GLint*);
     const auto getLevelParameter =
         reinterpret_cast<GetLevelParameter>(SDL_GL_GetProcAddress("glGetTexLevelParameteriv"));
-    if (texture == nullptr || texture->gpuName == 0 || getLevelParameter == nullptr) return;
-    glBindTexture(GL_TEXTURE_2D, texture->gpuName);
+    if (texture == nullptr || texture->GpuName() == 0 || getLevelParameter == nullptr) return;
+    glBindTexture(GL_TEXTURE_2D, texture->GpuName());
     GLint bits = 0;
     for (const GLenum size : {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE}) {
       GLint sampleBits = 0;
