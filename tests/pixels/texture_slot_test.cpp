@@ -232,7 +232,9 @@ TEST(TextureSlot, ManyProducersLoseNoTextureAndReleaseNoneTwice) {
   std::vector<int> released;
   auto release = [&](std::uint32_t name) {
     for (const TextureSlot& slot : slots) {
-      if (const Texture* held = slot.Peek()) EXPECT_NE(held->GpuName(), name) << "deleted while still in a slot";
+      if (const Texture* held = slot.Peek()) {
+        EXPECT_NE(held->GpuName(), name) << "deleted while still in a slot";
+      }
     }
     released.push_back(static_cast<int>(name) - 1);
   };
