@@ -15,6 +15,19 @@
 namespace tarsel {
 namespace {
 
+// Raises a flag for the scope's life; a nested scope leaves it to the outer.
+class RaisedWhileInScope {
+ public:
+  explicit RaisedWhileInScope(std::atomic<bool>& flag) : flag_(flag), outer_(!flag.exchange(true)) {}
+  ~RaisedWhileInScope() {
+    if (outer_) flag_ = false;
+  }
+
+ private:
+  std::atomic<bool>& flag_;
+  bool outer_;
+};
+
 constexpr const char* kSavingImageError = "Saving Image Error";
 
 }  // namespace
@@ -144,8 +157,20 @@ void SaveSession::Cancel() {
   // seconds): the step sees the request when it is done and ends the save
   // then, before anything more is written.
   request.cancelRequested = true;
-  std::unique_lock lock(lock_, std::try_to_lock);
-  if (lock.owns_lock()) Abandon();
+  for (;;) {
+    std::unique_lock lock(lock_, std::try_to_lock);
+    if (lock.owns_lock()) {
+      // A save begun since the request above is not the one cancelled.
+      if (request.cancelRequested) Abandon();
+      return;
+    }
+    // Only a step acts on the request when it ends; any other holder of the
+    // lock (a question's path read by the window) lets go at once, and a
+    // save whose steps the requester performs would else stay open with
+    // nobody left to step it.
+    if (stepHoldsLock_) return;
+    std::this_thread::yield();
+  }
 }
 
 void SaveSession::Abandon() {
@@ -191,6 +216,7 @@ void SaveSession::ReleaseOutput() {
 
 void SaveSession::PerformStep(bool printToConsole) {
   std::lock_guard lock(lock_);
+  RaisedWhileInScope underWay(stepHoldsLock_);
   if (request.cancelRequested) {
     Abandon();
     return;

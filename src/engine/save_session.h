@@ -4,6 +4,7 @@
 // the file. The engine holds one; its save operations forward here.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -106,6 +107,9 @@ class SaveSession {
   // a stop reached from inside a step (through the update step) cannot lock
   // up the thread; the step then sees the save was cancelled.
   std::recursive_mutex lock_;
+  // Raised while a step holds `lock_`: a cancel that finds the lock taken
+  // leaves the save to that step, which ends it.
+  std::atomic<bool> stepHoldsLock_{false};
   // The thread that performs the window's save steps.
   BackgroundTask steps_;
   struct BackgroundWrite;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "engine/block_reuse_scope.h"
@@ -133,6 +135,28 @@ TEST_F(SavingPhotos, CancellingLeavesNoPendingStep) {
   EXPECT_FALSE(engine.saveSession.request.confirmed);
   EXPECT_EQ(engine.imageHandler.output.data, nullptr);
   engine.SaveImage(false);
+  EXPECT_FALSE(fs::exists(folder / "out.jpg"));
+}
+
+// A batch's save is stepped by the batch thread, which cancels it when the
+// run stops; the window meanwhile takes the session's lock for a moment to
+// read the replace question's path. A cancel that met that moment was lost,
+// and the save stayed open with nobody left to step it.
+TEST_F(SavingPhotos, ACancelMeetingTheWindowOnTheLockStillEndsTheSave) {
+  std::atomic<bool> reading{true};
+  std::thread window([&] {
+    while (reading) (void)engine.saveSession.ProposedPath();
+  });
+  int leftOpen = 0;
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_TRUE(engine.SaveOutputFile(folder / "out.jpg", false, false, false, nullptr));
+    ASSERT_TRUE(engine.saveSession.request.confirmed);
+    engine.saveSession.Cancel();
+    if (engine.saveSession.request.confirmed) ++leftOpen;
+  }
+  reading = false;
+  window.join();
+  EXPECT_EQ(leftOpen, 0);
   EXPECT_FALSE(fs::exists(folder / "out.jpg"));
 }
 

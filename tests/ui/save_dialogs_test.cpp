@@ -72,7 +72,7 @@ TEST_F(SaveFromWindow, ReplacingAFileAsksFirstAndOkWritesIt) {
 
   ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
   EXPECT_FALSE(ConfirmationOpen());
-  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveSession.request.confirmed; }, 60));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveSession.request.confirmed; }));
   EXPECT_TRUE(engine.lastSaveSucceeded);
   EXPECT_EQ(test::ReadSavedPhoto(result).format, FIF_JPEG);
 }
@@ -131,7 +131,7 @@ TEST_F(SaveFromWindow, SaveAsOffersTheResultInThePhotosFolder) {
     const int starts = desktop.DialogStarts();
     ASSERT_TRUE(ui.Click("##as"));
     ASSERT_TRUE(test::FramesUntil(
-        ui, [&] { return desktop.DialogStarts() == starts + 1 && !engine.fileDialog.IsOpen(); }, 200));
+        ui, [&] { return desktop.DialogStarts() == starts + 1 && !engine.fileDialog.IsOpen(); }));
     const auto args = desktop.LastDialogArguments();
     ASSERT_TRUE(args);
     EXPECT_THAT(*args, ::testing::Contains("--filename=" + offered.string()));
@@ -151,7 +151,7 @@ TEST_F(SaveFromWindow, SaveAsRefusesThePhotoItself) {
     engine.toasts.Clear();
     desktop.SetDialogAnswer(chosen.string() + "\n");
     ASSERT_TRUE(ui.Click("##as"));
-    ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.toasts.Snapshot().empty(); }, 200));
+    ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.toasts.Snapshot().empty(); }));
     ui.Frames(6);
     EXPECT_FALSE(ConfirmationOpen());
     EXPECT_FALSE(engine.saveSession.request.confirmed);
