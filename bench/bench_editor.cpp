@@ -17,6 +17,7 @@
 #include "engine/photo_creator.h"
 #include "test_support/screen_harness.h"
 #include "test_support/test_photos.h"
+#include "ui/screen_state.h"
 
 namespace tarsel {
 namespace {
@@ -87,9 +88,9 @@ void BM_PaintedFrame24MP(benchmark::State& state) {
   engine.predictor.resultValid = true;  // the network output stays the photo's
   engine.maskTool = kMaskToolBrush;
   engine.brushRadius = 100;
-  engine.viewZoom = engine.zoomTarget = static_cast<float>(state.range(0));
+  Screens(engine).viewZoom = engine.zoomTarget = static_cast<float>(state.range(0));
   ui.Frames(3);
-  const float left = engine.viewOriginX + 20, right = left + 600;
+  const float left = Screens(engine).viewOriginX + 20, right = left + 600;
   float x = left;
   ui.MoveMouse(ImVec2(x, 300));
   ui.Frame();

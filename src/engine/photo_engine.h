@@ -24,7 +24,8 @@
 //   engine/photo_engine_settings.cpp   the host's descriptor and settings texts
 //   engine/photo_engine_title.cpp      the window title
 //   engine/photo_engine_toasts.cpp, _submission.cpp   toasts; the "Not happy?" upload
-//   inference/photo_engine_*.cpp       libraries, models, the model switch
+//   engine/photo_engine_libraries.cpp, _models.cpp, _model_switch.cpp
+//                                      inference libraries, models, the model switch
 //   ui/*.cpp                           the window and every Draw… screen, each in
 //                                      the file named for what it draws
 // and members of their own, each with its file: errorQueue (error_queue.h),
@@ -465,10 +466,6 @@ class PhotoEngine : public TGUIWindow {
   LumevoPredictor predictor;
 
   // ---- Processing and view state ----
-  float viewFitScale = 1.0f;
-  float viewZoom = 1.0f;
-  float viewOriginX = 0, viewOriginY = 0;
-  int viewImageWidth = 1, viewImageHeight = 1;
   // The zoom target and the photo's display size and scale are read by every
   // frame while the batch thread, which loads and frees the photos, sets them.
   std::atomic<float> zoomTarget{1.0f};
@@ -483,7 +480,6 @@ class PhotoEngine : public TGUIWindow {
   std::atomic<bool> processingRunning{false};
   std::atomic<bool> markRunningOnPredict{true};
   std::atomic<std::int32_t> busyCounter{0};
-  bool batchLocked = false;
   // Status line of the progress dialogs; written by the batch thread.
   void SetStatusText(std::string text);
   std::string StatusText() const;
@@ -537,9 +533,7 @@ class PhotoEngine : public TGUIWindow {
   std::atomic<float> effectStrength{1.0f};
   float defaultEffectStrength = 1.0f;
   float effectStrengthMaximum = 100.0f;
-  float strengthPercent = 100.0f;
   std::atomic<float> secondaryAmount{1.0f};
-  float secondaryPercent = 100.0f;
   std::atomic<bool> layerMaskEnabled{false};
   std::atomic<bool> auxOptionFlag{false};
   std::atomic<int> portraitScaleOverride{0};
@@ -619,7 +613,6 @@ class PhotoEngine : public TGUIWindow {
   TransferAbort submissionAbort;
   std::string notHappyLabel = "Not happy?";
   std::string progressTitle = "Progress";
-  std::string systemInfoText;
   std::atomic<bool> maskEdited{false};
   bool showCompareButton = true;
   bool showNotHappyButton = true;

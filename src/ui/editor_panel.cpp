@@ -10,6 +10,7 @@
 #include "resources/resource_ids.h"
 #include "ui/keys.h"
 #include "ui/own_widgets.h"
+#include "ui/screen_state.h"
 #include "ui/texture_ids.h"
 #include "ui/toasts.h"
 
@@ -26,7 +27,7 @@ void PhotoEngine::DrawEditorPanel(int width, int height) {
   ImGui::SetWindowFontScale(1.0f);
   ImGui::Indent(6 * s);
   if (showCompareButton) {
-    ImGui::BeginDisabled(batchLocked);
+    ImGui::BeginDisabled(Screens(*this).batchLocked);
     const bool pressed = IconButton(IconTexture(*this, resources::kCompareIcon), "##Original", ImVec2(20 * s, 20 * s),
                                     0, ImVec2(36 * s, 36 * s), 0, compareHeld ? kAccentBlue : kDarkGrey, kWhite);
     compareHeld = pressed || ImGui::IsItemActive() || IsShortcutKeyHeld(SDL_SCANCODE_SPACE);
@@ -42,7 +43,7 @@ void PhotoEngine::DrawEditorPanel(int width, int height) {
   ImGui::Unindent(6 * s);
 
   const int strip = CurrentBatchState() != BatchState::kIdle ? batchStripHeight : 0;
-  ImGui::BeginDisabled(batchLocked);
+  ImGui::BeginDisabled(Screens(*this).batchLocked);
   ImGui::SetCursorPosY(0);
   DrawSidePanel(static_cast<int>(static_cast<float>(sidePanelWidth) * s),
                 static_cast<int>(static_cast<float>(height) - ImGui::GetCursorPosY() -
@@ -81,7 +82,7 @@ void PhotoEngine::DrawBottomBar() {
   const float labelWidth = switchName.empty() ? 0.0f : ImGui::CalcTextSize(switchName.c_str()).x + 20 * s;
   const int w = static_cast<int>(childWidth / 3 - labelWidth);
 
-  ImGui::BeginDisabled(batchLocked);
+  ImGui::BeginDisabled(Screens(*this).batchLocked);
   const bool roomForThird = !stepNames[2].empty();
   float x;
   if (ShowsExtraStepButton()) {

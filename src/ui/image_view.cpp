@@ -58,9 +58,9 @@ void DrawZoomPopup(PhotoEngine& engine, float viewWidth, float viewHeight) {
   const float s = engine.uiScale;
   const ImGuiStyle& style = ImGui::GetStyle();
   char percent[32];
-  std::snprintf(percent, sizeof percent, "%d%%", ZoomPercent(engine.viewFitScale, engine.displayScale, engine.zoomTarget));
+  std::snprintf(percent, sizeof percent, "%d%%", ZoomPercent(Screens(engine).viewFitScale, engine.displayScale, engine.zoomTarget));
   const float popupWidth = 28 * s + 28 * s + ImGui::CalcTextSize(percent).x + 2 * style.ItemSpacing.x + 24 * s;
-  ImGui::SetNextWindowPos(ImVec2(engine.viewOriginX + viewWidth / 2 - popupWidth / 2, viewHeight - 72 * s));
+  ImGui::SetNextWindowPos(ImVec2(Screens(engine).viewOriginX + viewWidth / 2 - popupWidth / 2, viewHeight - 72 * s));
   ImGui::SetNextWindowSize(ImVec2(popupWidth, 52 * s));
   ImGui::SetNextWindowBgAlpha(0.7f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 6 * s);
@@ -103,24 +103,25 @@ void DrawZoomPopup(PhotoEngine& engine, float viewWidth, float viewHeight) {
 // picture was drawn at `drawnZoom` and the view's current scroll.
 void HandleViewPointer(PhotoEngine& engine, float drawnZoom, float& scrollX, float& scrollY) {
   const ImVec2 m = ImGui::GetIO().MousePos;
-  ImageViewPointer& pointer = Screens(engine).viewPointer;
+  ScreenState& screens = Screens(engine);
+  ImageViewPointer& pointer = screens.viewPointer;
   const unsigned presses = pointer.pressesInView;
   const bool left = presses & 1u, right = presses & 2u, middle = presses & 4u;
   const int tool = engine.maskTool;
   const float s = engine.uiScale;
   const float h = 12 * s;
   auto paintUnderMouse = [&] {
-    const float ix = ViewToImage(ImGui::GetScrollX(), m.x - engine.viewOriginX, engine.displayScale,
-                                 engine.viewFitScale, drawnZoom);
-    const float iy = ViewToImage(ImGui::GetScrollY(), m.y - engine.viewOriginY, engine.displayScale,
-                                 engine.viewFitScale, drawnZoom);
+    const float ix = ViewToImage(ImGui::GetScrollX(), m.x - screens.viewOriginX, engine.displayScale,
+                                 screens.viewFitScale, drawnZoom);
+    const float iy = ViewToImage(ImGui::GetScrollY(), m.y - screens.viewOriginY, engine.displayScale,
+                                 screens.viewFitScale, drawnZoom);
     const auto px = ToPixelCoordinate(ix), py = ToPixelCoordinate(iy);
     if (px && py) engine.PaintMask(*px, *py, pointer.strokeContinues);
     pointer.strokeContinues = true;
   };
   auto drawRing = [&] {
     ImGui::SetMouseCursor(ImGuiMouseCursor_None);
-    const float radius = BrushRingRadius(engine.brushRadius, engine.displayScale, engine.viewFitScale, drawnZoom);
+    const float radius = BrushRingRadius(engine.brushRadius, engine.displayScale, screens.viewFitScale, drawnZoom);
     ImGui::GetForegroundDrawList()->AddCircle(m, radius, IM_COL32_WHITE, static_cast<int>(16 * s), 2.0f);
   };
   if ((tool == kMaskToolPan && left) || middle) {
@@ -148,25 +149,29 @@ void HandleViewPointer(PhotoEngine& engine, float drawnZoom, float& scrollX, flo
 }  // namespace
 
 PhotoEngine::ImagePoint PhotoEngine::ScreenToImage(float x, float y) const {
-  return {ViewToImage(ImGui::GetScrollX(), x, displayScale, viewFitScale, viewZoom),
-          ViewToImage(ImGui::GetScrollY(), y, displayScale, viewFitScale, viewZoom)};
+  const ScreenState& screens = Screens(*this);
+  return {ViewToImage(ImGui::GetScrollX(), x, displayScale, screens.viewFitScale, screens.viewZoom),
+          ViewToImage(ImGui::GetScrollY(), y, displayScale, screens.viewFitScale, screens.viewZoom)};
 }
 
 float PhotoEngine::ComputeZoomScrollX(float cursorX, float imageX) const {
-  return ZoomScroll(imageX, cursorX, displayScale, viewFitScale, viewZoom);
+  const ScreenState& screens = Screens(*this);
+  return ZoomScroll(imageX, cursorX, displayScale, screens.viewFitScale, screens.viewZoom);
 }
 
 float PhotoEngine::ComputeZoomScrollY(float cursorY, float imageY) const {
-  return ZoomScroll(imageY, cursorY, displayScale, viewFitScale, viewZoom);
+  const ScreenState& screens = Screens(*this);
+  return ZoomScroll(imageY, cursorY, displayScale, screens.viewFitScale, screens.viewZoom);
 }
 
 void PhotoEngine::DrawImageView(int width, int height) {
-  ImageViewPointer& pointer = Screens(*this).viewPointer;
+  ScreenState& screens = Screens(*this);
+  ImageViewPointer& pointer = screens.viewPointer;
   const ImGuiIO& io = ImGui::GetIO();
   const ImVec2 cursor = ImGui::GetCursorPos();
   const float bar = sidePanelWidth > 0 ? 0.0f : static_cast<float>(bottomBarHeight);
   const ImageViewPlacement view =
-      PlaceImageView(cursor.x, cursor.y, width, height, bar, displayWidth, displayHeight, viewZoom);
+      PlaceImageView(cursor.x, cursor.y, width, height, bar, displayWidth, displayHeight, screens.viewZoom);
   const bool down[3] = {io.MouseDown[0], io.MouseDown[1], io.MouseDown[2]};
   const bool clicked[3] = {io.MouseClicked[0], io.MouseClicked[1], io.MouseClicked[2]};
   if (!view.drawable || !(displayScale > 0.0f) || !std::isfinite(displayScale)) {
@@ -175,7 +180,7 @@ void PhotoEngine::DrawImageView(int width, int height) {
     pointer.strokeContinues = false;
     return;
   }
-  viewFitScale = view.fit;
+  screens.viewFitScale = view.fit;
 
   ImGui::SetCursorPos(ImVec2(view.childX, cursor.y));
   ImGui::BeginChild("Images", ImVec2(view.childWidth, view.areaHeight), false, kViewFlags);
@@ -185,10 +190,10 @@ void PhotoEngine::DrawImageView(int width, int height) {
 
   ImGui::SetCursorPosY(static_cast<float>(view.top));
   const ImVec2 childPos = ImGui::GetWindowPos();
-  viewOriginX = childPos.x;
-  viewOriginY = childPos.y + static_cast<float>(view.top);
-  viewImageWidth = view.shownWidth;
-  viewImageHeight = view.shownHeight;
+  screens.viewOriginX = childPos.x;
+  screens.viewOriginY = childPos.y + static_cast<float>(view.top);
+  screens.viewImageWidth = view.shownWidth;
+  screens.viewImageHeight = view.shownHeight;
   Texture* picture = compareHeld ? unprocessedTexture.Peek() : processedTexture.Peek();
   if (picture == nullptr) picture = unprocessedTexture.Peek();  // until the first result
   const ImVec2 shown(static_cast<float>(view.shownWidth), static_cast<float>(view.shownHeight));
@@ -201,23 +206,23 @@ void PhotoEngine::DrawImageView(int width, int height) {
 
   // This frame shows the picture at this zoom and scroll; the pointer is
   // read against them even while the zoom moves on for the next frame.
-  const float drawnZoom = viewZoom;
+  const float drawnZoom = screens.viewZoom;
   float scrollX = ImGui::GetScrollX(), scrollY = ImGui::GetScrollY();
-  if (viewZoom != zoomTarget) {
+  if (screens.viewZoom != zoomTarget) {
     // The zoom moves around the photo pixel under the mouse (the view's
     // centre while the mouse is elsewhere), which stays where it is.
     const ImVec2 anchor = ImGui::IsMousePosValid() ? io.MousePos
-                                                   : ImVec2(viewOriginX + view.childWidth / 2,
+                                                   : ImVec2(screens.viewOriginX + view.childWidth / 2,
                                                             childPos.y + view.areaHeight / 2);
-    const float cx = anchor.x - viewOriginX, cy = anchor.y - viewOriginY;
+    const float cx = anchor.x - screens.viewOriginX, cy = anchor.y - screens.viewOriginY;
     if (!pointer.zoomAnchored || pointer.anchorCursorX != cx || pointer.anchorCursorY != cy) {
       const ImagePoint p = ScreenToImage(cx, cy);
       pointer.zoomAnchored = true;
       pointer.anchorCursorX = cx, pointer.anchorCursorY = cy;
       pointer.anchorImageX = p.x, pointer.anchorImageY = p.y;
     }
-    viewZoom = AnimateZoom(viewZoom, zoomTarget, io.DeltaTime);
-    if (viewZoom != zoomTarget) AnimateNextFrame();  // the zoom still glides toward its target
+    screens.viewZoom = AnimateZoom(screens.viewZoom, zoomTarget, io.DeltaTime);
+    if (screens.viewZoom != zoomTarget) AnimateNextFrame();  // the zoom still glides toward its target
     const float nextX = ComputeZoomScrollX(cx, pointer.anchorImageX);
     const float nextY = ComputeZoomScrollY(cy, pointer.anchorImageY);
     if (std::isfinite(nextX) && std::isfinite(nextY)) scrollX = nextX, scrollY = nextY;
@@ -228,8 +233,8 @@ void PhotoEngine::DrawImageView(int width, int height) {
   ImGui::SetScrollY(scrollY);
 
   const ImVec2 m = io.MousePos;
-  if (ImGui::IsMousePosValid() && m.x >= viewOriginX && m.y >= viewOriginY && m.x <= viewOriginX + view.childWidth &&
-      m.y <= viewOriginY + view.areaHeight) {
+  if (ImGui::IsMousePosValid() && m.x >= screens.viewOriginX && m.y >= screens.viewOriginY && m.x <= screens.viewOriginX + view.childWidth &&
+      m.y <= screens.viewOriginY + view.areaHeight) {
     DrawZoomPopup(*this, view.childWidth, view.areaHeight);
   }
 

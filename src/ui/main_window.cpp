@@ -43,14 +43,14 @@ float MainWindowWidth(int windowWidth, int clientWidth) {
 void PhotoEngine::DrawMainWindow(int width, int height) {
   const float s = uiScale;
   if (const HostProgressCallback host = hostProgressCallback.Get()) host(this, progress);
-  strengthPercent = effectStrength * 100.0f;
-  secondaryPercent = secondaryAmount * 100.0f;
+  Screens(*this).strengthPercent = effectStrength * 100.0f;
+  Screens(*this).secondaryPercent = secondaryAmount * 100.0f;
   ShowQueuedMessages(*this);
 
   ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always, ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(MainWindowWidth(windowSettings.width, width), static_cast<float>(height)),
                            ImGuiCond_Always);
-  batchLocked = CurrentBatchState() == BatchState::kRunning;
+  Screens(*this).batchLocked = CurrentBatchState() == BatchState::kRunning;
   ImGui::Begin("##MainWindow", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |

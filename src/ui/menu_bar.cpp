@@ -7,6 +7,7 @@
 #include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/own_widgets.h"
+#include "ui/screen_state.h"
 #include "ui/texture_ids.h"
 
 namespace tarsel {
@@ -17,7 +18,7 @@ bool PhotoEngine::DrawMenuBar() {
   if (IconButton(IconTexture(*this, resources::kSettingsIcon), "##settings", ImVec2(20 * s, 20 * s), 0,
                  ImVec2(36 * s, 28 * s), static_cast<int>(ImGui::GetStyle().FrameRounding), kTransparent, kWhite)) {
     // Built once per opening: the dialog shows it until it is opened again.
-    systemInfoText = BuildSystemInfoText();
+    Screens(*this).systemInfoText = BuildSystemInfoText();
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::OpenPopup("##Settings");
   }

@@ -8,6 +8,7 @@
 
 #include "engine/photo_engine.h"
 #include "ui/own_widgets.h"
+#include "ui/screen_state.h"
 
 namespace tarsel {
 
@@ -33,11 +34,12 @@ void PhotoEngine::DrawOpacitySlider(int width) {
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() - (sliderWidth - static_cast<float>(width)) / 2);
   ImGui::PushItemWidth(sliderWidth);
   const float minimum = 0.0f;
-  bool changed = DrawStrengthSlider("##alpha", ImGuiDataType_Float, &strengthPercent, &minimum, &effectStrengthMaximum,
+  float& percent = Screens(*this).strengthPercent;
+  bool changed = DrawStrengthSlider("##alpha", ImGuiDataType_Float, &percent, &minimum, &effectStrengthMaximum,
                                     format.c_str(), 0, height);
   if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && ImGui::IsItemHovered()) {
     ImGui::ClearActiveID();
-    strengthPercent = defaultEffectStrength * 100.0f;
+    percent = defaultEffectStrength * 100.0f;
     changed = true;
   }
   ImGui::PopItemWidth();
@@ -46,7 +48,7 @@ void PhotoEngine::DrawOpacitySlider(int width) {
   ImGui::PopStyleVar();
   ImGui::SetWindowFontScale(1.0f);
 
-  if (changed && strengthPercent / 100.0f != effectStrength) SetEffectStrength(strengthPercent / 100.0f);
+  if (changed && percent / 100.0f != effectStrength) SetEffectStrength(percent / 100.0f);
   ClearMouseHeldIfHovered();
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "engine/photo_engine.h"
-#include "platform/path_functions.h"
 #include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/dialog_header.h"

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "platform/path_functions.h"
 #include "engine/photo_engine.h"
+#include "platform/path_functions.h"
 #include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/dialog_header.h"

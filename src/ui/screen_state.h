@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/editor_state.h"
 #include "ui/toast_window_slots.h"
@@ -31,8 +32,24 @@ struct ImageViewPointer {
 };
 
 struct ScreenState {
+  // The image view as the last frame drew it: the zoom that fits the photo,
+  // the zoom shown, where the photo's top-left corner was drawn and the
+  // photo's shown size in view pixels.
+  float viewFitScale = 1.0f;
+  float viewZoom = 1.0f;
+  float viewOriginX = 0, viewOriginY = 0;
+  int viewImageWidth = 1, viewImageHeight = 1;
   ImageViewPointer viewPointer;
   MaskStroke maskStroke;
+  // Written by the main window at the start of every frame: a batch runs
+  // (the editor's controls are disabled), and the strength and the
+  // secondary amount as the sliders show them (× 100).
+  bool batchLocked = false;
+  float strengthPercent = 100.0f;
+  float secondaryPercent = 100.0f;
+  // The settings dialog's system information (name, tab, value lines), made
+  // when the dialog is opened.
+  std::string systemInfoText;
   // Enter or keypad Enter is held this frame (the dialogs' default button).
   bool enterPressed = false;
   // Progress through the hidden key sequence.

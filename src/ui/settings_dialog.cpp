@@ -15,6 +15,7 @@
 #include "ui/modal_dialogs.h"
 #include "ui/own_widgets.h"
 #include "ui/screen_fonts.h"
+#include "ui/screen_state.h"
 #include "ui/settings_parts.h"
 #include "ui/texture_ids.h"
 
@@ -85,7 +86,7 @@ void PhotoEngine::DrawSettingsDialog() {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float below = style.ItemSpacing.y + 36 * s + style.WindowPadding.y + 12 * s;
   const float room = ImGui::GetMainViewport()->Size.y - 12 * s - ImGui::GetCursorPosY() - below;
-  DrawTextAsTable(systemInfoText, formWidth, [&](int row) { DrawDeviceSettings(row, *this, formWidth); },
+  DrawTextAsTable(Screens(*this).systemInfoText, formWidth, [&](int row) { DrawDeviceSettings(row, *this, formWidth); },
                   std::max(room, 3 * ImGui::GetFrameHeightWithSpacing()));
 
   ImGui::SetCursorPosX(24 * s + formWidth - 66 * s);

@@ -76,6 +76,7 @@ LocalHttpsServer::LocalHttpsServer(const CertificatePair& identity) {
 }
 
 LocalHttpsServer::~LocalHttpsServer() {
+  HoldAnswers(false);
   stopping_ = true;
   thread_.join();
   close(listener_);
@@ -95,6 +96,14 @@ void LocalHttpsServer::Answer(std::string body, bool announceLength, std::string
 void LocalHttpsServer::DelayAnswers(std::chrono::milliseconds delay) {
   std::lock_guard lock(mutex_);
   answerDelay_ = delay;
+}
+
+void LocalHttpsServer::HoldAnswers(bool hold) {
+  {
+    std::lock_guard lock(mutex_);
+    answersHeld_ = hold;
+  }
+  answersReleased_.notify_all();
 }
 
 void LocalHttpsServer::StaySilent() {
@@ -193,8 +202,9 @@ void LocalHttpsServer::HandleConnection(int fd) {
     while (body.size() < expected && readMore(body)) {
     }
     if (headEnd != std::string::npos) {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       bodies_.push_back(body);
+      answersReleased_.wait(lock, [this] { return !answersHeld_; });
     }
     std::this_thread::sleep_for(delay);
     std::string answer = "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nConnection: close\r\n";

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,6 +37,9 @@ class LocalHttpsServer {
   // Later answers wait `delay` after their request has been read, as a
   // service busy with the request would.
   void DelayAnswers(std::chrono::milliseconds delay);
+  // While held, answers wait after their request has been read, until
+  // released (or the server stops): a test can look at a client mid-request.
+  void HoldAnswers(bool hold);
   // Later requests are read and never answered; the connection is held (and
   // whatever the client sends read) until the client gives up.
   void StaySilent();
@@ -67,6 +71,8 @@ class LocalHttpsServer {
   bool announceLength_ = true;
   bool silent_ = false;
   std::chrono::milliseconds answerDelay_{0};
+  bool answersHeld_ = false;
+  std::condition_variable answersReleased_;
   std::thread thread_;
 };
 

@@ -59,6 +59,9 @@ TEST(PhotoSubmissionThread, SendsTheCopyAndShowsTheOutcomeBeforeTheFlagFalls) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     service.server.Answer(c.answer);
+    // Held until the test has looked at the run and replaced the photo: a
+    // local answer could otherwise end the run first.
+    service.server.HoldAnswers(true);
     LoadPhoto(engine, 0.0f);
     const std::vector<unsigned char> expected = SubmittedBytes(engine);
     ASSERT_TRUE(engine.StartPhotoSubmission()) << c.answer;
@@ -66,6 +69,8 @@ TEST(PhotoSubmissionThread, SendsTheCopyAndShowsTheOutcomeBeforeTheFlagFalls) {
     // A drop replaces the photo at once: the upload must not read it.
     engine.imageHandler.image.FreeData();
     LoadPhoto(engine, 0.5f);
+    EXPECT_TRUE(engine.submissionRunning);
+    service.server.HoldAnswers(false);
 
     ASSERT_TRUE(WaitUntil([&] { return !engine.submissionRunning; })) << c.answer;
     const auto toasts = engine.toasts.Snapshot();

@@ -10,6 +10,7 @@
 
 #include "engine/photo_creator.h"
 #include "test_support/screen_harness.h"
+#include "ui/screen_state.h"
 
 namespace tarsel {
 namespace {
@@ -46,21 +47,21 @@ ImGuiWindow* ViewWindow() {
 // Screen pixels per photo pixel in the last frame drawn (the zoom value may
 // already be on its way to the next frame's).
 float DrawnScale(const PhotoEngine& engine) {
-  return static_cast<float>(engine.viewImageWidth) / static_cast<float>(engine.displayWidth) * engine.displayScale;
+  return static_cast<float>(Screens(engine).viewImageWidth) / static_cast<float>(engine.displayWidth) * engine.displayScale;
 }
 
 // Where the last frame showed photo pixel (x, y).
 ImVec2 ScreenAt(const PhotoEngine& engine, float x, float y) {
   const ImGuiWindow* view = ViewWindow();
   const float scale = DrawnScale(engine);
-  return ImVec2(engine.viewOriginX + x * scale - view->Scroll.x, engine.viewOriginY + y * scale - view->Scroll.y);
+  return ImVec2(Screens(engine).viewOriginX + x * scale - view->Scroll.x, Screens(engine).viewOriginY + y * scale - view->Scroll.y);
 }
 
 // The photo pixel that the last frame showed at screen point `m`.
 ImVec2 PhotoAt(const PhotoEngine& engine, ImVec2 m) {
   const ImGuiWindow* view = ViewWindow();
   const float scale = DrawnScale(engine);
-  return ImVec2((m.x - engine.viewOriginX + view->Scroll.x) / scale, (m.y - engine.viewOriginY + view->Scroll.y) / scale);
+  return ImVec2((m.x - Screens(engine).viewOriginX + view->Scroll.x) / scale, (m.y - Screens(engine).viewOriginY + view->Scroll.y) / scale);
 }
 
 std::uint8_t MaskAt(const PhotoEngine& engine, int x, int y) {
@@ -96,11 +97,11 @@ TEST(EditorView, PhotoIsFittedBesideTheToolColumnAndAboveTheBottomBar) {
   const PhotoEngine& engine = editor.engine;
   // 1280 × 720: the view is 1202 × 600 right of the 66-pixel column and above
   // two 60-pixel bars; a 3:2 photo fills its height.
-  EXPECT_FLOAT_EQ(engine.viewFitScale, 1.5f);
-  EXPECT_EQ(engine.viewImageWidth, 900);
-  EXPECT_EQ(engine.viewImageHeight, 600);
-  EXPECT_FLOAT_EQ(engine.viewOriginX, 66 + 151);
-  EXPECT_FLOAT_EQ(engine.viewOriginY, 0);
+  EXPECT_FLOAT_EQ(Screens(engine).viewFitScale, 1.5f);
+  EXPECT_EQ(Screens(engine).viewImageWidth, 900);
+  EXPECT_EQ(Screens(engine).viewImageHeight, 600);
+  EXPECT_FLOAT_EQ(Screens(engine).viewOriginX, 66 + 151);
+  EXPECT_FLOAT_EQ(Screens(engine).viewOriginY, 0);
   ASSERT_NE(ViewWindow(), nullptr);
   EXPECT_TRUE(editor.ui.FindItem("##alpha"));
   EXPECT_TRUE(editor.ui.FindItem("##brush"));
@@ -300,7 +301,7 @@ TEST(EditorZoom, WheelKeysAndPopupMoveTheTarget) {
 TEST(EditorZoom, ThePhotoPointUnderTheMouseStaysWhileTheZoomMoves) {
   Editor editor;
   PhotoEngine& engine = editor.engine;
-  engine.viewZoom = engine.zoomTarget = 1.5f;  // the photo already larger than the view
+  Screens(engine).viewZoom = engine.zoomTarget = 1.5f;  // the photo already larger than the view
   editor.ui.Frames(3);
   const ImVec2 mouse(700, 350);
   editor.ui.MoveMouse(mouse);
@@ -310,10 +311,10 @@ TEST(EditorZoom, ThePhotoPointUnderTheMouseStaysWhileTheZoomMoves) {
   for (int frame = 0; frame < 60; ++frame) {
     editor.ui.Frame();
     const ImVec2 now = PhotoAt(engine, mouse);
-    EXPECT_NEAR(now.x, before.x, 1.0f) << "frame " << frame << " zoom " << engine.viewZoom;
-    EXPECT_NEAR(now.y, before.y, 1.0f) << "frame " << frame << " zoom " << engine.viewZoom;
+    EXPECT_NEAR(now.x, before.x, 1.0f) << "frame " << frame << " zoom " << Screens(engine).viewZoom;
+    EXPECT_NEAR(now.y, before.y, 1.0f) << "frame " << frame << " zoom " << Screens(engine).viewZoom;
   }
-  EXPECT_FLOAT_EQ(engine.viewZoom, 2.8f);
+  EXPECT_FLOAT_EQ(Screens(engine).viewZoom, 2.8f);
 }
 
 // The whole view at 30, 60 and 144 frames a second: from 1 to 3 in the same
@@ -325,7 +326,7 @@ TEST(EditorZoom, TheZoomArrivesAtTheSameTimeAtAnyFrameRate) {
     editor.ui.Frames(2);
     editor.engine.zoomTarget = 3.0f;
     int frames = 0;
-    while (editor.engine.viewZoom != 3.0f && frames < 1000) {
+    while (Screens(editor.engine).viewZoom != 3.0f && frames < 1000) {
       editor.ui.Frame();
       ++frames;
     }
@@ -337,7 +338,7 @@ TEST(EditorZoom, MiddleButtonPansWithEveryTool) {
   for (const int tool : {kMaskToolPan, kMaskToolBrush, kMaskToolEraser}) {
     Editor editor;
     PhotoEngine& engine = editor.engine;
-    engine.viewZoom = engine.zoomTarget = 2.0f;
+    Screens(engine).viewZoom = engine.zoomTarget = 2.0f;
     engine.maskTool = tool;
     editor.ui.Frames(3);
     const ImVec2 mouse(700, 300);
@@ -353,7 +354,7 @@ TEST(EditorZoom, MiddleButtonPansWithEveryTool) {
     // The photo moved with the mouse: what was under it is now 80 and 40
     // screen pixels further on.
     const ImVec2 after = PhotoAt(engine, mouse);
-    const float scale = engine.viewFitScale * 4;
+    const float scale = Screens(engine).viewFitScale * 4;
     EXPECT_NEAR(after.x - before.x, 80 / scale, 0.5f) << tool;
     EXPECT_NEAR(after.y - before.y, 40 / scale, 0.5f) << tool;
     EXPECT_TRUE(std::all_of(engine.mask.begin(), engine.mask.end(), [](auto v) { return v == 0; })) << tool;
@@ -485,7 +486,7 @@ TEST(StrengthSlider, ADragChangesTheStrengthAndADoubleClickRestoresFifty) {
   editor.ui.Frame();
   EXPECT_FLOAT_EQ(engine.effectStrength, 0.5f);
   editor.ui.Frame();
-  EXPECT_FLOAT_EQ(engine.strengthPercent, 50.0f);
+  EXPECT_FLOAT_EQ(Screens(engine).strengthPercent, 50.0f);
 }
 
 TEST(BottomBar, NoSliderWithoutAStepNameAndNoBarBesideASidePanel) {

@@ -66,7 +66,7 @@ TEST(MainWindow, ScreensDrawnForEachPhotoAndBatchState) {
     ui.Frame();
     EXPECT_EQ(engine.calls, c.expected) << "photo " << c.photo << ", batch state " << c.batchState;
     // The editor's controls are locked while, and only while, a batch runs.
-    EXPECT_EQ(engine.batchLocked, c.batchState == BatchState::kRunning) << c.batchState;
+    EXPECT_EQ(Screens(engine).batchLocked, c.batchState == BatchState::kRunning) << c.batchState;
   }
 }
 
@@ -205,8 +205,8 @@ TEST(MainWindow, StrengthShownFollowsTheStrengthEveryFrame) {
   engine.effectStrength = 0.25f;
   engine.secondaryAmount = 0.5f;
   ui.Frame();
-  EXPECT_FLOAT_EQ(engine.strengthPercent, 25.0f);
-  EXPECT_FLOAT_EQ(engine.secondaryPercent, 50.0f);
+  EXPECT_FLOAT_EQ(Screens(engine).strengthPercent, 25.0f);
+  EXPECT_FLOAT_EQ(Screens(engine).secondaryPercent, 50.0f);
 }
 
 TEST(MainWindow, WidthCoversTheClientAreaAndNeverWraps) {

@@ -13,6 +13,7 @@
 #include "ui/button_colours.h"
 #include "ui/dialog_header.h"
 #include "ui/frame_schedule.h"
+#include "ui/screen_state.h"
 #include "ui/spinner.h"
 #include "ui/text_split.h"
 
@@ -290,7 +291,7 @@ TEST(StrengthSlider, TheValueIsWrittenWholeBesideTheKnob) {
         std::vector<ImDrawVert> vertices;
         float left = 0;
         ui.WidgetFrame([&] {
-          engine.strengthPercent = value;
+          Screens(engine).strengthPercent = value;
           ImGui::SetCursorPosX(200);
           left = ImGui::GetCursorScreenPos().x;
           vertices = VerticesOf([&] { engine.DrawOpacitySlider(width); });
@@ -399,13 +400,13 @@ TEST(HoldButton, ShowsTheMaskWhileHeldOrWhileP) {
   EXPECT_FALSE(engine.previewMode);
 
   // While a batch runs the editor is locked: P shows nothing either.
-  engine.batchLocked = true;
+  Screens(engine).batchLocked = true;
   ui.KeyDown(SDL_SCANCODE_P);
   ui.Frames(3);
   EXPECT_FALSE(engine.previewMode);
   ui.KeyUp(SDL_SCANCODE_P);
   ui.Frame();
-  engine.batchLocked = false;
+  Screens(engine).batchLocked = false;
 
   // Hovered, not held: the tooltip.
   ui.MoveMouse(ui.ItemRect("##")->GetCenter());

@@ -42,6 +42,7 @@
 #include "frame_dump.h"
 #include "ui/gl_functions.h"
 #include "ui/item_notes.h"
+#include "ui/screen_state.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ class DialogEngine : public PhotoCreator {
     const bool result = PhotoCreator::DrawMenuBar();
     if (mode_ == "settings" && !settingsOpened_) {
       settingsOpened_ = true;
-      systemInfoText = BuildSystemInfoText();
+      Screens(*this).systemInfoText = BuildSystemInfoText();
       ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
       ImGui::OpenPopup("##Settings");
     }
