@@ -489,7 +489,7 @@ class PhotoEngine : public TGUIWindow {
   // The photo being edited: a header sharing the pixels of imageHandler.image.
   ImageBuffer inputImage;
   // The 4-channel picture at the display size that the views are made of.
-  ImageBuffer displayImage;
+  OwnedImage displayImage;
   // Whether photos are ever shown. The command line shows none, so it makes
   // no display image and no picture in the monitor's colours.
   bool displayWanted = true;
@@ -508,7 +508,7 @@ class PhotoEngine : public TGUIWindow {
   // empty afterwards; nothing that writes or closes a file is skipped.
   void LeaveBlocksToExit();
   // The photo blended with the network output (3 channels in the tool).
-  ImageBuffer resultImage;
+  OwnedImage resultImage;
   // The result was composed for the photo now loaded, not merely allocated
   // for it: only then may it be saved or handed out.
   std::atomic<bool> resultComposed{false};
@@ -715,7 +715,7 @@ class PhotoEngine : public TGUIWindow {
 
   // The last photo's work-image blocks, kept for the next photo.
   struct SpareBlocks {
-    ImageBuffer display;
+    OwnedImage display;
     std::vector<std::uint8_t> mask;
   } spareBlocks_;
 

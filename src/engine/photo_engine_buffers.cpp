@@ -20,18 +20,16 @@ constexpr const char* kAllocationError = "Allocation Error";
 void FreeMask(std::vector<std::uint8_t>& mask) { std::vector<std::uint8_t>().swap(mask); }
 
 // Moves a kept block back into an empty work image, whose allocation then
-// takes it when its size fits.
-void TakeSpare(ImageBuffer& image, ImageBuffer& spare) {
-  if (image.data == nullptr) std::swap(image, spare);
-  spare.FreeData();
+// takes it when its size fits; a spare that is not taken goes.
+void TakeSpare(OwnedImage& image, OwnedImage& spare) {
+  if (image.data == nullptr) image = std::move(spare);
+  spare = OwnedImage();
 }
 
-// Keeps the block of `image`, if it has one, in `spare` (freeing an older
-// one) and empties `image`.
-void KeepSpare(ImageBuffer& image, ImageBuffer& spare) {
-  if (image.data == nullptr) return;
-  spare.FreeData();
-  std::swap(image, spare);
+// Keeps the block of `image`, if it has one, in `spare` (in place of an
+// older one) and empties `image`.
+void KeepSpare(OwnedImage& image, OwnedImage& spare) {
+  if (image.data != nullptr) spare = std::move(image);
 }
 
 // The mask of a photo, every pixel at full effect; false when there is no
@@ -99,10 +97,9 @@ void PhotoEngine::ReleaseSpareBlocks() {
 void PhotoEngine::LeaveBlocksToExit() {
   StopProcessingThread(false);
   saveSession.ReleaseOutput();  // before the result it may share goes
-  for (ImageBuffer* image : {&imageHandler.image, &imageHandler.nextImageBlock, &resultImage, &displayImage,
-                             &spareBlocks_.display}) {
-    LeavePixelBlockToExit(image->data);
-    *image = ImageBuffer();
+  for (OwnedImage* image : {&imageHandler.image, &imageHandler.nextImageBlock, &resultImage, &displayImage,
+                            &spareBlocks_.display}) {
+    image->LeaveToExit();
   }
   inputImage = ImageBuffer();  // its pixels were the image handler's
   resultComposed = false;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/photo_engine.h"
-#include "engine/scoped_image.h"
 #include "pixels/box_average.h"
 #include "platform/registry.h"
 
@@ -27,17 +26,17 @@ float PhotoEngine::DetectFaceSize() {
   const bool enabled = faceSizeEnabled == 1;
   if (faceSizeMeasured) return enabled ? -1.0f : 0.0f;
 
-  ScopedImage regressionInput;
-  if (!regressionInput.image.Allocate(faceInputWidth, faceInputHeight, 3)) return -1.0f;
+  OwnedImage regressionInput;
+  if (!regressionInput.Allocate(faceInputWidth, faceInputHeight, 3)) return -1.0f;
   try {
-    if (!DownscaleByAveraging(inputImage, regressionInput.image)) return -1.0f;  // no photo
+    if (!DownscaleByAveraging(inputImage, regressionInput)) return -1.0f;  // no photo
     CorvaneLibrary* library = libraries.size() > 1 ? libraries[1].get() : nullptr;
     const float* result = nullptr;
     if (library != nullptr && library->predictFloat != nullptr) {
-      result = library->predictFloat(library->context, regressionInput.image.data, faceInputWidth, faceInputHeight,
+      result = library->predictFloat(library->context, regressionInput.data, faceInputWidth, faceInputHeight,
                                      3, false);
     }
-    regressionInput.image.FreeData();
+    regressionInput.FreeData();
 
     const std::string libraryText = library ? library->GetErrorText(CORVANE_ERROR_TEXT_CAPACITY) : std::string();
     if (result != nullptr && libraryText.empty()) {

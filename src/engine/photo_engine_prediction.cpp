@@ -6,7 +6,6 @@
 #include "engine/network_output.h"
 #include "engine/photo_engine.h"
 #include "engine/retouch_limits.h"
-#include "engine/scoped_image.h"
 
 namespace tarsel {
 namespace {
@@ -22,16 +21,16 @@ bool IsComplete(const CorvaneImage& image) {
 bool PhotoEngine::RunPrediction(int tileSize, int overlap, bool negateTileCount, const ImageBuffer* image) {
   const ImageBuffer& source = image != nullptr ? *image : inputImage;
   const int modelChannels = modelInputChannels.empty() ? 3 : modelInputChannels[0];
-  ScopedImage rgbCopy;
+  OwnedImage rgbCopy;
   if (source.channels > modelChannels) {
     try {
-      rgbCopy.image = source.CopyAsRgb();
+      rgbCopy = source.CopyAsRgb();
     } catch (const std::exception& e) {
       ReportError(kProcessImageError, e.what());
       return false;
     }
   }
-  const ImageBuffer& predicted = rgbCopy.image.data != nullptr ? rgbCopy.image : source;
+  const ImageBuffer& predicted = rgbCopy.data != nullptr ? rgbCopy : source;
 
   int observedTiles = predictor.tileCount;
   const int tiles = ComputeTileCount();

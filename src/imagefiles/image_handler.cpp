@@ -10,7 +10,6 @@ static_assert(FIF_UNKNOWN == kNoSaveFormat);
 
 ImageHandler::~ImageHandler() {
   ReleaseAll();
-  nextImageBlock.FreeData();
   UnloadOutputBitmap();
 }
 

@@ -87,7 +87,7 @@ class ImageHandler {
   void SetupColorManagement(const std::uint8_t* profile, std::size_t profileSize, const void* window, bool& errorFlag,
                             std::string& message);
 
-  ImageBuffer image;
+  OwnedImage image;
   // The decoded file while LoadFile imports it (LoadScaledImage leaves its
   // scaled bitmap here); a loaded photo lives on in `image` alone.
   FIBITMAP* sourceBitmap = nullptr;
@@ -124,8 +124,8 @@ class ImageHandler {
   PhotoMetadata metadata;  // EXIF, IPTC and XMP, carried into the saved copies
   // A block that the next LoadFile fills instead of allocating a new one when
   // it fits: the last photo's, passed on in a folder or batch. ReleaseAll
-  // leaves it; the destructor frees it.
-  ImageBuffer nextImageBlock;
+  // leaves it.
+  OwnedImage nextImageBlock;
 
  private:
   // The decoded bitmap's part of LoadFile: the profile, the turn upright and

@@ -122,26 +122,21 @@ void ImageBuffer::FreeData() {
 bool ImageBuffer::ConvertToRgb() {
   if (channels == 3) return true;
   CheckConvertibleChannels(channels);
-  ImageBuffer old = *this;
-  *this = ImageBuffer();
-  if (!AllocateWithSpare(old.width, old.height, 3, 0)) {
-    old.FreeData();
-    return false;
-  }
+  OwnedImage old;
+  std::swap(static_cast<ImageBuffer&>(old), *this);
+  if (!AllocateWithSpare(old.width, old.height, 3, 0)) return false;
   CopyPixelsAsRgb(old.data, old.channels, data, PixelCount());
-  old.FreeData();
   return true;
 }
 
-ImageBuffer ImageBuffer::CopyAsRgb() const {
-  ImageBuffer copy(width, height, 3);
+OwnedImage ImageBuffer::CopyAsRgb() const {
+  OwnedImage copy(width, height, 3);
   if (!copy.HasPixels()) return copy;
-  if (channels != 1 && channels != 3 && channels != 4) {
-    copy.FreeData();
-    ThrowUnsupportedChannels(channels);
-  }
+  CheckConvertibleChannels(channels);
   CopyPixelsAsRgb(data, channels, copy.data, PixelCount());
   return copy;
 }
+
+void OwnedImage::LeaveToExit() { LeavePixelBlockToExit(TakeRecord().data); }
 
 }  // namespace tarsel

@@ -1,15 +1,18 @@
 // The one pixel container of the program: interleaved 32-bit floats, top row
-// first, no padding between rows. The record is a plain header that may be
-// copied to share pixels; its holder frees the block (FreeData or one of the
-// allocation operations, which free the previous block first).
+// first, no padding between rows. `ImageBuffer` is a plain record that may be
+// copied to look at the same pixels; `OwnedImage` is the record of the one
+// that owns them, and frees them when it goes.
 //
 // The layout is binding: the inference library reads and fills this record.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace tarsel {
+
+class OwnedImage;
 
 struct ImageBuffer {
   std::int32_t width = 0;
@@ -42,13 +45,42 @@ struct ImageBuffer {
   // A three-channel copy of the record (which is not changed). Throws
   // std::bad_alloc when the copy cannot be allocated and std::runtime_error
   // for a channel count other than 1, 3 or 4.
-  ImageBuffer CopyAsRgb() const;
+  OwnedImage CopyAsRgb() const;
 
   bool HasPixels() const { return data != nullptr && width > 0 && height > 0 && channels > 0; }
   // width × height, in 64 bits (0 for a record with a negative size).
   std::int64_t PixelCount() const;
   // channels × width × height: the floats of the picture itself.
   std::int64_t ValueCount() const { return PixelCount() * (channels > 0 ? channels : 0); }
+};
+
+// The record of an image that owns its block: the block goes with the image,
+// or when the image is given another (an allocation, a move). Moved, never
+// copied. What only reads or fills the pixels takes the `ImageBuffer` it is;
+// a copy of that record looks at the pixels and frees nothing.
+class OwnedImage : public ImageBuffer {
+ public:
+  OwnedImage() = default;
+  // As ImageBuffer(width, height, channels): throws std::bad_alloc.
+  OwnedImage(std::int32_t w, std::int32_t h, std::int32_t c) : ImageBuffer(w, h, c) {}
+  ~OwnedImage() { FreeData(); }
+  OwnedImage(const OwnedImage&) = delete;
+  OwnedImage& operator=(const OwnedImage&) = delete;
+  OwnedImage(OwnedImage&& other) noexcept : ImageBuffer(other.TakeRecord()) {}
+  OwnedImage& operator=(OwnedImage&& other) noexcept {
+    if (this != &other) {
+      FreeData();
+      static_cast<ImageBuffer&>(*this) = other.TakeRecord();
+    }
+    return *this;
+  }
+
+  // Keeps the block until the process ends (see LeavePixelBlockToExit) and
+  // empties the image.
+  void LeaveToExit();
+
+ private:
+  ImageBuffer TakeRecord() noexcept { return std::exchange(static_cast<ImageBuffer&>(*this), ImageBuffer()); }
 };
 
 // Floats of a block for the given sizes and spare pixels, or -1 when a size is

@@ -38,8 +38,6 @@ TEST(SubmissionResultToast, OnlyTheExactAnswerOkThanksTheUser) {
 
 class SubmissionStart : public testing::Test {
  protected:
-  ~SubmissionStart() override { engine.imageHandler.image = ImageBuffer(); }  // the photo is the test's
-
   // Starts the submission with a thread starter that must not be reached.
   bool StartWithoutThread() {
     return StartPhotoSubmission(engine, [this](std::function<void()>) -> std::thread {
@@ -69,7 +67,7 @@ TEST_F(SubmissionStart, WithoutAPhotoNothingStarts) {
 }
 
 TEST_F(SubmissionStart, APhotoOverThePixelLimitIsRefusedWithoutCopyOrConnection) {
-  engine.imageHandler.image = photo.buffer;
+  engine.imageHandler.image = std::move(photo.buffer);
   // Only the size is looked at: the pixels behind it are never read.
   engine.imageHandler.image.width = static_cast<std::int32_t>(kMaxSubmissionPixels + 1);
   engine.imageHandler.image.height = 1;
@@ -92,8 +90,8 @@ TEST_F(SubmissionStart, APhotoOverThePixelLimitIsRefusedWithoutCopyOrConnection)
 }
 
 TEST_F(SubmissionStart, AThreadThatCannotStartLowersTheFlagAndSaysWhy) {
-  engine.imageHandler.image = photo.buffer;
   photo.Fill({0.5f, 0.5f, 0.5f});
+  engine.imageHandler.image = std::move(photo.buffer);
   EXPECT_FALSE(StartWithoutThread());
   EXPECT_EQ(threadStarts, 1);
   EXPECT_FALSE(engine.submissionRunning);
@@ -106,8 +104,8 @@ TEST_F(SubmissionStart, AThreadThatCannotStartLowersTheFlagAndSaysWhy) {
 }
 
 TEST_F(SubmissionStart, NothingStartsWhileASubmissionRuns) {
-  engine.imageHandler.image = photo.buffer;
   photo.Fill({0.5f, 0.5f, 0.5f});
+  engine.imageHandler.image = std::move(photo.buffer);
   engine.submissionRunning = true;
   EXPECT_FALSE(StartWithoutThread());
   EXPECT_EQ(threadStarts, 0);

@@ -120,7 +120,7 @@ TEST_F(ImageLoading, AdobeRgbJpegKeepsItsProfileAndTransformsLikeLittleCms) {
   EXPECT_EQ(handler.iccProfile, photo.iccProfile);
   ASSERT_NE(handler.rgbTransform, nullptr);
 
-  ImageBuffer shown = handler.image.CopyAsRgb();
+  OwnedImage shown = handler.image.CopyAsRgb();
   ASSERT_TRUE(ColorTransformRgbParallel(shown, shown, handler.rgbTransform));
 
   cmsHPROFILE adobe = cmsOpenProfileFromMem(photo.iccProfile.data(), photo.iccProfile.size());

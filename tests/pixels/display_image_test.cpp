@@ -7,10 +7,9 @@
 namespace tarsel {
 namespace {
 
-// An ImageBuffer that frees its pixels at the end of the test.
-struct OwnedImage {
-  OwnedImage(int width, int height, int channels) { EXPECT_TRUE(image.Allocate(width, height, channels)); }
-  ~OwnedImage() { image.FreeData(); }
+// A picture of the test, filled by position.
+struct PaintedImage {
+  PaintedImage(int width, int height, int channels) { EXPECT_TRUE(image.Allocate(width, height, channels)); }
   void Fill(const std::function<float(int x, int y, int channel)>& value) {
     for (int y = 0; y < image.height; ++y)
       for (int x = 0; x < image.width; ++x)
@@ -19,7 +18,7 @@ struct OwnedImage {
   float& At(int x, int y, int c) {
     return image.data[(static_cast<std::int64_t>(y) * image.width + x) * image.channels + c];
   }
-  ImageBuffer image;
+  OwnedImage image;
 };
 
 TEST(DisplaySize, LongerSideAtMost3000AndNeverEmpty) {
@@ -42,7 +41,7 @@ TEST(DisplaySize, LongerSideAtMost3000AndNeverEmpty) {
 }
 
 TEST(MakeDisplayImage, SameSizeCopiesColoursWithOpaqueOrKeptAlpha) {
-  OwnedImage rgb(3, 2, 3), rgba(3, 2, 4), display(3, 2, 4);
+  PaintedImage rgb(3, 2, 3), rgba(3, 2, 4), display(3, 2, 4);
   rgb.Fill([](int x, int y, int c) { return 0.1f * static_cast<float>(x + 3 * y) + 0.01f * static_cast<float>(c); });
   ASSERT_TRUE(MakeDisplayImage(rgb.image, display.image));
   for (int y = 0; y < 2; ++y)
@@ -58,7 +57,7 @@ TEST(MakeDisplayImage, SameSizeCopiesColoursWithOpaqueOrKeptAlpha) {
 }
 
 TEST(MakeDisplayImage, BoxAverageOfTheSourcePixelsUnderEachDisplayPixel) {
-  OwnedImage source(4, 2, 3), display(2, 1, 4);
+  PaintedImage source(4, 2, 3), display(2, 1, 4);
   source.Fill([](int x, int y, int c) { return c == 0 ? static_cast<float>(x + 4 * y) : 0.0f; });
   ASSERT_TRUE(MakeDisplayImage(source.image, display.image));
   EXPECT_FLOAT_EQ(display.At(0, 0, 0), (0 + 1 + 4 + 5) / 4.0f);
@@ -68,9 +67,9 @@ TEST(MakeDisplayImage, BoxAverageOfTheSourcePixelsUnderEachDisplayPixel) {
 
 TEST(MakeDisplayImage, WideSliverKeepsEveryRowAndWritesOnlyItsOwnPixels) {
   const DisplaySize size = ComputeDisplaySize(4001, 3);
-  OwnedImage source(4001, 3, 3);
+  PaintedImage source(4001, 3, 3);
   source.Fill([](int, int y, int) { return static_cast<float>(y); });
-  OwnedImage display(size.width, size.height, 4);
+  PaintedImage display(size.width, size.height, 4);
   // The layout's spare pixel after the picture must stay as it was.
   float* spare = display.image.data + static_cast<std::int64_t>(size.width) * size.height * 4;
   spare[0] = 42.0f;
@@ -83,7 +82,7 @@ TEST(MakeDisplayImage, WideSliverKeepsEveryRowAndWritesOnlyItsOwnPixels) {
 }
 
 TEST(MakeDisplayImage, ThreadCountDoesNotChangeTheResult) {
-  OwnedImage source(997, 613, 4), one(311, 173, 4), many(311, 173, 4);
+  PaintedImage source(997, 613, 4), one(311, 173, 4), many(311, 173, 4);
   source.Fill([](int x, int y, int c) { return static_cast<float>((x * 7 + y * 13 + c * 3) % 101) / 100.0f; });
   ASSERT_TRUE(MakeDisplayImage(source.image, one.image, 1));
   ASSERT_TRUE(MakeDisplayImage(source.image, many.image, 16));
@@ -93,7 +92,7 @@ TEST(MakeDisplayImage, ThreadCountDoesNotChangeTheResult) {
 }
 
 TEST(MakeDisplayImage, RefusesWhatItCannotConvert) {
-  OwnedImage grey(4, 4, 1), rgb(4, 4, 3), display(2, 2, 4), rgbDisplay(2, 2, 3);
+  PaintedImage grey(4, 4, 1), rgb(4, 4, 3), display(2, 2, 4), rgbDisplay(2, 2, 3);
   EXPECT_FALSE(MakeDisplayImage(grey.image, display.image));
   EXPECT_FALSE(MakeDisplayImage(rgb.image, rgbDisplay.image));
   ImageBuffer empty;
@@ -102,7 +101,7 @@ TEST(MakeDisplayImage, RefusesWhatItCannotConvert) {
 }
 
 TEST(CopyImageConvertChannels, BetweenThreeAndFourChannels) {
-  OwnedImage rgba(2, 2, 4), rgb(2, 2, 3), back(2, 2, 4), other(3, 2, 3);
+  PaintedImage rgba(2, 2, 4), rgb(2, 2, 3), back(2, 2, 4), other(3, 2, 3);
   rgba.Fill([](int x, int y, int c) { return static_cast<float>(x + 2 * y) + 0.1f * static_cast<float>(c); });
   ASSERT_TRUE(CopyImageConvertChannels(rgb.image, rgba.image));
   EXPECT_FLOAT_EQ(rgb.At(1, 1, 2), 3.2f);

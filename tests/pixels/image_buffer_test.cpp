@@ -98,7 +98,7 @@ TEST(ImageBuffer, ConvertToRgbKeepsAThreeChannelBlock) {
 TEST(ImageBuffer, UnsupportedChannelCountsRaiseTheConversionError) {
   ImageBuffer two(2, 2, 2);
   try {
-    ImageBuffer copy = two.CopyAsRgb();
+    OwnedImage copy = two.CopyAsRgb();
     copy.FreeData();
     FAIL() << "no error raised";
   } catch (const std::runtime_error& error) {
@@ -115,7 +115,7 @@ TEST(ImageBuffer, CopyAsRgbLeavesTheSourceUnchanged) {
   for (int channels : {1, 3, 4}) {
     ImageBuffer source(3, 2, channels);
     FillWithIndices(source);
-    ImageBuffer copy = source.CopyAsRgb();
+    OwnedImage copy = source.CopyAsRgb();
     ASSERT_EQ(copy.channels, 3);
     ASSERT_NE(copy.data, source.data);
     for (int p = 0; p < 6; ++p)

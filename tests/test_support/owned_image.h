@@ -1,10 +1,9 @@
-// An ImageBuffer that frees its pixels when the test is done with it, with
-// helpers to fill and read pixels by position.
+// An image of a test, with helpers to fill and read pixels by position; its
+// `buffer` may be moved to the engine, which then owns the pixels.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <new>
 #include <vector>
 
 #include "pixels/image_buffer.h"
@@ -12,12 +11,7 @@
 namespace tarsel::test {
 
 struct OwnedImage {
-  OwnedImage(int width, int height, int channels) {
-    if (!buffer.Allocate(width, height, channels)) throw std::bad_alloc();
-  }
-  ~OwnedImage() { buffer.FreeData(); }
-  OwnedImage(const OwnedImage&) = delete;
-  OwnedImage& operator=(const OwnedImage&) = delete;
+  OwnedImage(int width, int height, int channels) : buffer(width, height, channels) {}
 
   float* Pixel(int x, int y) { return buffer.data + (static_cast<std::int64_t>(y) * buffer.width + x) * buffer.channels; }
   // Every pixel set to `values` (one per channel).
@@ -37,7 +31,7 @@ struct OwnedImage {
   // The extra pixel after the picture that every block carries.
   float* SparePixel() { return buffer.data + buffer.PixelCount() * buffer.channels; }
 
-  ImageBuffer buffer;
+  tarsel::OwnedImage buffer;
 };
 
 }  // namespace tarsel::test
