@@ -54,7 +54,7 @@ void BM_DropOfFiles(benchmark::State& state) {
   SDL_Event event{};
   for (auto _ : state) {
     state.PauseTiming();
-    engine.ClearBatch();
+    engine.batchControl.Clear();
     state.ResumeTiming();
     event.type = SDL_DROPBEGIN;
     event.drop.file = nullptr;

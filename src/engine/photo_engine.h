@@ -30,8 +30,9 @@
 //                                      the file named for what it draws
 // and members of their own, each with its file: errorQueue (error_queue.h),
 // saveSession (save_session.h: SaveOutputFile and SaveImage forward to it),
-// spareBlocks (spare_blocks.h: the memory kept between photos of a run), and
-// the screens' own state (ui/screen_state.h).
+// spareBlocks (spare_blocks.h: the memory kept between photos of a run),
+// batchControl (batch_control.h: what the screens and a stop do to a batch),
+// and the screens' own state (ui/screen_state.h).
 #pragma once
 
 #include <array>
@@ -50,6 +51,7 @@
 #include "batch/batch_queue.h"
 #include "corvane_api.h"
 #include "engine/background_task.h"
+#include "engine/batch_control.h"
 #include "engine/editor_state.h"
 #include "engine/error_queue.h"
 #include "engine/guarded_value.h"
@@ -645,24 +647,8 @@ class PhotoEngine : public TGUIWindow {
   // happens and the result is false. Throws std::system_error when no thread
   // can be started.
   virtual bool StartBatchThread();
-  // StartBatchThread for the screens: a thread that cannot be started is
-  // reported ("Process Image Error") and the batch stays as it was listed.
-  bool StartBatchOrReport();
-  // " Start over ": every entry waits again, then OnStartBatch.
-  void StartBatchOver();
-  // Stops a batch that is not merely listed: the batch state becomes
-  // cancelled (unless it is idle or listed) and the batch thread is joined.
-  void CancelBatch();
-  // CancelBatch without the join: the batch thread ends at its next check
-  // (or when the save step under way is done), and whoever needs it gone
-  // joins it (FinishStop, the next start).
-  void EndBatchRun();
-  // Removes the entry of `path` from the list: the previews are stopped
-  // first, the editor's photo is freed when it is that entry's, and the
-  // previews start again over the rest.
-  void RemoveBatchEntryAndRestartPreviews(const std::filesystem::path& path);
-  // Empties the list (stopping both batch threads) and frees the editor's photo.
-  void ClearBatch();
+  // Starting over, cancelling, removing an entry, clearing the list.
+  BatchControl batchControl{*this};
 
   // ---- Window and threads ----
   WindowSettings windowSettings;

@@ -19,9 +19,9 @@ void PhotoEngine::ProcessPendingActions() {
     // The strip's requests; pendingRemovalPath keeps the removed path.
     if (batchQueue.removalRequested) {
       batchQueue.removalRequested = false;
-      RemoveBatchEntryAndRestartPreviews(batchQueue.pendingRemovalPath);
+      batchControl.RemoveEntryAndRestartPreviews(batchQueue.pendingRemovalPath);
     }
-    if (batchQueue.clearRequested.exchange(false)) ClearBatch();
+    if (batchQueue.clearRequested.exchange(false)) batchControl.Clear();
     // Taken before it runs, so that the operation may ask for another.
     switch (pendingAction.exchange(kNoAction)) {
       case kSave: SaveOutputFile({}, false, false, true, nullptr); break;

@@ -1,6 +1,6 @@
-// The engine's side of batch processing: filling the list, starting and
-// stopping the batch thread and the batch-preview thread, thumbnails, and the
-// strip's removal and clearing requests.
+// The engine's side of batch processing: filling the list, starting the
+// batch thread and the batch-preview thread, and thumbnails (what the screens
+// do to a batch beyond that is batch_control.cpp).
 #include <string>
 #include <system_error>
 #include <thread>
@@ -80,66 +80,16 @@ bool PhotoEngine::HasImage() const {
   return batchQueue.batchThreadActive.load(std::memory_order_acquire) || imageHandler.image.HasPixels();
 }
 
-bool PhotoEngine::StartBatchOrReport() {
-  try {
-    return StartBatchThread();
-  } catch (const std::system_error& error) {
-    ReportError("Process Image Error", std::string("The batch could not be started: ") + error.what());
-    return false;
-  }
-}
-
 void PhotoEngine::OnStartBatch() {
   if (CurrentBatchState() == BatchState::kRunning || batchQueue.Empty()) return;
   const BatchQueue::NamedResults named = batchQueue.NameResults();
   if (!MakeBatchOutputFolder(*this, named.folder)) return;
   if (!ExistingResults(named.entries, named.outputs).empty()) {
-    // The confirmation's "Ok" starts the batch (StartBatchOrReport).
+    // The confirmation's "Ok" starts the batch (BatchControl::StartOrReport).
     saveSession.AskToReplace(named.folder);
     return;
   }
-  StartBatchOrReport();
-}
-
-void PhotoEngine::StartBatchOver() {
-  if (CurrentBatchState() == BatchState::kRunning) return;
-  const BatchEntries entries = batchQueue.Snapshot();
-  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) (*entry)->state = kEntryWaiting;
-  OnStartBatch();
-}
-
-void PhotoEngine::CancelBatch() {
-  if (CurrentBatchState() == BatchState::kIdle) return;
-  EndBatchRun();
-  JoinBatchThread(batchQueue.batchThread);
-}
-
-void PhotoEngine::EndBatchRun() {
-  const BatchState state = batchQueue.state;
-  if (state != BatchState::kIdle && state != BatchState::kListed) batchQueue.state = BatchState::kCancelled;
-}
-
-void PhotoEngine::RemoveBatchEntryAndRestartPreviews(const std::filesystem::path& path) {
-  batchQueue.JoinPreviewThread();
-  const std::shared_ptr<BatchImage> removed = batchQueue.RemoveEntry(path);
-  if (removed != nullptr) {
-    // The batch thread is saving this photo's result, which nobody wants now
-    // (the thread itself also sees the entry gone and moves on).
-    if (removed->state == kEntryProcessed) saveSession.Cancel();
-    // The batch thread owns the editor's photo while it runs; one that was
-    // stopped and is only finishing its entry is waited for.
-    if (batchQueue.state != BatchState::kRunning && removed->path.native() == currentPath.Get().native()) {
-      JoinBatchThread(batchQueue.batchThread);
-      FreeImageBuffers(false);
-    }
-  }
-  StartBatchPreviewThread();
-}
-
-void PhotoEngine::ClearBatch() {
-  batchQueue.Clear();
-  batchQueue.state = BatchState::kIdle;
-  FreeImageBuffers(false);
+  batchControl.StartOrReport();
 }
 
 }  // namespace tarsel

@@ -81,7 +81,7 @@ void PhotoEngine::StopProcessing() {
   // or when its encoder is done.
   stopInProgress = true;
   SetStatusText("");  // whatever was under way is not going on
-  EndBatchRun();
+  batchControl.EndRun();
   FinishStop();
   runState = kRunNormal;
 }

@@ -117,7 +117,7 @@ void PhotoEngine::DrawResolutionChangedDialog() {
   ImGui::PushStyleColor(ImGuiCol_Text, Rgba(0, 129, 248, 255));
   if (RoundedButton(" Start over ", ImVec2(90 * s, 28 * s))) {
     ImGui::CloseCurrentPopup();
-    StartBatchOver();
+    batchControl.StartOver();
   }
   ImGui::PopStyleColor(4);
 

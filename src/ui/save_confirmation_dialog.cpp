@@ -45,7 +45,7 @@ void PhotoEngine::DrawOverwriteDialog() {
   if (RoundedButton("Ok", ImVec2(66 * s, 36 * s))) {
     ImGui::CloseCurrentPopup();
     if (forBatch) {
-      StartBatchOrReport();
+      batchControl.StartOrReport();
     } else {
       saveSession.ConfirmProposedPath();
       SaveOutputFile({}, false, false, false, nullptr);

@@ -176,7 +176,7 @@ TEST_F(BatchPreviewThreads, ACompleteBatchIsOfferedAgainAsAWhole) {
   engine.batchQueue.state = BatchState::kComplete;
 
   // Removing an entry restarts the previews, which reopen the batch.
-  engine.RemoveBatchEntryAndRestartPreviews(folder / "b.jpg");
+  engine.batchControl.RemoveEntryAndRestartPreviews(folder / "b.jpg");
   engine.batchQueue.previewThread.join();
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "c.jpg"}));
   EXPECT_EQ(engine.batchQueue.state, BatchState::kListed);
@@ -221,7 +221,7 @@ TEST_F(BatchPreviewThreads, ClearingDuringALoadWaitsForItAndReleasesItsThumbnail
   engine.StartBatchPreviewThread();
   engine.gateReached.get_future().wait();
 
-  auto clearing = std::async(std::launch::async, [&] { engine.ClearBatch(); });
+  auto clearing = std::async(std::launch::async, [&] { engine.batchControl.Clear(); });
   while (!engine.batchQueue.stopPreviews) std::this_thread::yield();
   engine.gate.set_value();
   clearing.get();
@@ -273,12 +273,12 @@ TEST_F(BatchPreviewThreads, RemovingOrClearingFreesTheEditorsPhotoOnlyWhenItIsLi
   ASSERT_TRUE(engine.LoadImageFile(a));
   const int freedBefore = engine.buffersFreed;
 
-  engine.RemoveBatchEntryAndRestartPreviews(b);  // not the photo in the editor
+  engine.batchControl.RemoveEntryAndRestartPreviews(b);  // not the photo in the editor
   engine.batchQueue.previewThread.join();
   EXPECT_EQ(engine.buffersFreed, freedBefore);
   EXPECT_NE(engine.imageHandler.image.data, nullptr);
 
-  engine.RemoveBatchEntryAndRestartPreviews(a);
+  engine.batchControl.RemoveEntryAndRestartPreviews(a);
   engine.batchQueue.previewThread.join();
   EXPECT_EQ(engine.buffersFreed, freedBefore + 1);
   EXPECT_EQ(engine.imageHandler.image.data, nullptr);
@@ -287,7 +287,7 @@ TEST_F(BatchPreviewThreads, RemovingOrClearingFreesTheEditorsPhotoOnlyWhenItIsLi
   Add({a});
   RunPass();
   ASSERT_TRUE(engine.LoadImageFile(a));
-  engine.ClearBatch();
+  engine.batchControl.Clear();
   EXPECT_TRUE(engine.batchQueue.Empty());
   EXPECT_EQ(engine.batchQueue.state, BatchState::kIdle);
   EXPECT_EQ(engine.imageHandler.image.data, nullptr);

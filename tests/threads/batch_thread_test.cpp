@@ -151,10 +151,10 @@ TEST_F(BatchRunThreads, StoppingWhileASaveIsAwaited) {
     bool saveAbandoned;
   };
   const Case cases[] = {
-      {"cancel", [](BatchTestEngine& e) { e.CancelBatch(); }, BatchState::kCancelled, true},
+      {"cancel", [](BatchTestEngine& e) { e.batchControl.Cancel(); }, BatchState::kCancelled, true},
       {"resolution changed", [](BatchTestEngine& e) { e.batchQueue.state = BatchState::kInterrupted; }, BatchState::kInterrupted,
        true},
-      {"cleared", [](BatchTestEngine& e) { e.ClearBatch(); }, BatchState::kIdle, true},
+      {"cleared", [](BatchTestEngine& e) { e.batchControl.Clear(); }, BatchState::kIdle, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -347,7 +347,7 @@ TEST_F(BatchRunThreads, ACancelBeforeTheThreadGetsGoingStopsTheRun) {
     for (const fs::path& photo : list) local.AddBatchFile(photo);
     local.batchQueue.SetOutputFolder(output.path());
     ASSERT_TRUE(local.StartBatchThread());
-    local.CancelBatch();
+    local.batchControl.Cancel();
     EXPECT_EQ(local.batchQueue.state, BatchState::kCancelled);
   }
 }
@@ -365,7 +365,7 @@ TEST_F(BatchRunThreads, AResultKeepsItsNameWhenAnEarlierEntryIsRemoved) {
   ASSERT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntryWaiting, kEntryWaiting}));
   ASSERT_EQ(test::ReadFile(output / "x.jpg"), "result of " + first.string());
 
-  engine.RemoveBatchEntryAndRestartPreviews(first);
+  engine.batchControl.RemoveEntryAndRestartPreviews(first);
   engine.batchQueue.previewThread.join();
   engine.onUpdate = nullptr;
   engine.RunBatchToTheEnd();

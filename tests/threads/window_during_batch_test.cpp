@@ -81,7 +81,7 @@ TEST(WindowDuringBatchThreads, FramesAreDrawnWhileTheWorkerAndTheBatchRun) {
   // The others as a batch, started while the worker may still run.
   ASSERT_TRUE(engine.OpenFileList({photos.begin() + 1, photos.end()}));
   engine.batchQueue.previewThread.join();
-  ASSERT_TRUE(engine.StartBatchOrReport());
+  ASSERT_TRUE(engine.batchControl.StartOrReport());
 
   // Half-way, the user picks another portrait scale in the progress dialog:
   // the run stops, and a resume goes on with the waiting photos.

@@ -234,7 +234,7 @@ TEST_F(BatchStrip, ANewListStartsAtItsFirstCard) {
     ui.Frames(2);
     ASSERT_GT(stripScroll(), 0);
     if (cleared) {
-      engine.ClearBatch();
+      engine.batchControl.Clear();
     } else {
       for (const auto& entry : engine.batchQueue.Snapshot()) engine.batchQueue.RemoveEntry(entry->path);
     }
@@ -242,7 +242,7 @@ TEST_F(BatchStrip, ANewListStartsAtItsFirstCard) {
     List(50);
     ui.Frame();
     EXPECT_EQ(stripScroll(), 0);
-    engine.ClearBatch();
+    engine.batchControl.Clear();
     ui.Frame();
   }
 }

@@ -154,7 +154,7 @@ TEST(DropCollector, AWholeDropIsHandedOverOnceAtItsEnd) {
   EXPECT_TRUE(engine.opened.empty());
 
   // The next drop starts afresh: one item is opened.
-  engine.ClearBatch();
+  engine.batchControl.Clear();
   drops.Take(engine, DropEvent(SDL_DROPBEGIN, nullptr));
   drops.Take(engine, DropEvent(SDL_DROPFILE, "/photos/three.jpg"));
   drops.Take(engine, DropEvent(SDL_DROPCOMPLETE, nullptr));
