@@ -1,0 +1,55 @@
+// The processed view redrawn at another strength without blending the photo
+// again. Where the darken blend clamps nothing, its result is linear in the
+// strength, and so is the box average that the view shows of it: the photo's
+// average less the strength times the average darkening at full strength.
+// Two picture-sized planes, filled while the result is blended, then give
+// the view at any strength in one pass over the picture's pixels alone.
+// Under a picture pixel whose box the blend could clamp at some strength (a
+// photo value outside 0..1, a network value below 0, a mask × network alpha
+// outside 0..1, NaN), that pixel is blended from the photo again.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pixels/blended_picture.h"
+#include "pixels/box_average.h"
+#include "pixels/darken_blend.h"
+#include "pixels/image_buffer.h"
+#include "pixels/pixel_job.h"
+
+namespace tarsel {
+
+struct StrengthPlanes {
+  // Per picture pixel, R, G, B: the photo's colours averaged over its box.
+  OwnedImage average;
+  // Per picture pixel, R, G, B: what full strength takes off `average`; NaN
+  // where the box holds a pixel that the blend could clamp.
+  OwnedImage darkening;
+  // Per picture row: whether a pixel of it is NaN in `darkening`.
+  std::vector<std::uint8_t> rowsToBlend;
+
+  // Planes for a picture of width × height (their contents undefined).
+  // False, with the planes emptied, when there is no memory for them.
+  bool Allocate(int width, int height);
+  void Release();
+  bool Fit(int width, int height) const;
+};
+
+// Fills picture row `y` of `planes` from the photo rows `rows` under it and
+// their darkening at full strength (BlendDarkenRangeNoting, 3 floats a pixel
+// from the first pixel of `rows`); picture pixel x averages the photo
+// columns columns[x].
+void AverageStrengthPlaneRow(const ImageBuffer& photo, const SourceSpan& rows, const SourceSpan* columns,
+                             std::int64_t y, const float* darkening, StrengthPlanes& planes);
+
+// The picture that BlendIntoPicture makes at `blend`'s strength (within one
+// 8-bit level: the sums are taken in another order), from planes filled with
+// the same photo, network output and mask. Spread over `threads` threads by
+// rows of the picture. False, with nothing written, when the planes do not
+// fit the picture or the inputs are not ones BlendIntoPicture takes.
+bool PictureFromStrengthPlanes(const StrengthPlanes& planes, const DarkenBlendInputs& blend, const ImageBuffer& photo,
+                               const PictureRowTransform& transform, const ViewPicture& picture,
+                               int threads = kPixelJobThreads);
+
+}  // namespace tarsel
