@@ -179,6 +179,8 @@ void BM_UpdateStep24MP(benchmark::State& state) {
 BENCHMARK(BM_DarkenBlend24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BlendIntoPicture24MP)
     ->ArgNames({"threads", "planes"})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Args({8, 0})
     ->Args({10, 0})
     ->Args({16, 0})

@@ -26,8 +26,7 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
                       StrengthPlanes* planes) {
   if (!CanBlendPicture(blend, photo, picture) || !result.HasPixels() || result.channels != 3) return false;
   if (photo.width != result.width || photo.height != result.height) return false;
-  // The planes average the photo itself, not the blend written over it.
-  if (planes != nullptr && (!planes->Fit(picture.width, picture.height) || photo.data == result.data)) return false;
+  if (planes != nullptr && !planes->Fit(picture.width, picture.height)) return false;
   DarkenBlendInputs inputs = blend;
   // A 3-channel photo is blended straight into the result; the colours of a
   // 4-channel one are copied there first and blended in place.
@@ -35,6 +34,7 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
   inputs.destination = result.data;
   const std::int64_t width = photo.width;
   const std::vector<SourceSpan> columns = BoxAverageSpans(width, picture.width);
+  if (planes != nullptr) planes->strength = blend.strength;
   // A few picture rows at a time: the threads that get their cores to
   // themselves take more of them.
   RunRowChunks(picture.height, threads, kPictureRowsPerChunk, [&](std::int64_t firstRow, std::int64_t endRow) {
@@ -56,7 +56,9 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
       }
       AverageDisplayRow(result.data + first * 3, rows.end - rows.begin, width, 3, columns.data(), row.data(),
                         picture.width);
-      if (planes != nullptr) AverageStrengthPlaneRow(photo, rows, columns.data(), y, darkening.data(), *planes);
+      if (planes != nullptr) {
+        FillStrengthPlaneRow(row.data(), darkening.data(), rows.end - rows.begin, width, columns.data(), y, *planes);
+      }
       PutPictureRow(row.data(), transform, picture, y);
     }
   });

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pixels/display_image.h"
 #include "pixels/parallel_rows.h"
 
@@ -31,11 +35,35 @@ void BlendBoxIntoPixel(const DarkenBlendInputs& blend, const ImageBuffer& photo,
   AverageBoxRow(BoxRows<float>{scratch.data(), width * 3, height, 3, 3}, &whole, 1, out, 3);
 }
 
+// One picture row of `width` float RGBA pixels at `out` from its rows of
+// the two planes: blended + (their strength − strength) × darkening, kept
+// within 0..1; alpha 1.
+void PictureRowAt(const float* blended, const float* darkening, float factor, std::int64_t width, float* out) {
+  std::int64_t x = 0;
+#if defined(__SSE2__)
+  // A pixel's three values and the next pixel's first in one register (the
+  // planes' blocks hold a pixel beyond the last), that fourth made alpha 1.
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), factors = _mm_set1_ps(factor);
+  const __m128 colours = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128 opaque = _mm_andnot_ps(colours, one);
+  for (; x < width; ++x, out += 4) {
+    const __m128 value =
+        _mm_add_ps(_mm_loadu_ps(blended + x * 3), _mm_mul_ps(factors, _mm_loadu_ps(darkening + x * 3)));
+    const __m128 clamped = _mm_min_ps(one, _mm_max_ps(zero, value));
+    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(colours, clamped), opaque));
+  }
+#endif
+  for (; x < width; ++x, out += 4) {
+    for (int k = 0; k < 3; ++k) out[k] = ClampToUnit(blended[x * 3 + k] + factor * darkening[x * 3 + k]);
+    out[3] = 1.0f;
+  }
+}
+
 }  // namespace
 
 bool StrengthPlanes::Allocate(int width, int height) {
   try {
-    if (average.Allocate(width, height, 3) && darkening.Allocate(width, height, 3)) {
+    if (blended.Allocate(width, height, 3) && darkening.Allocate(width, height, 3)) {
       rowsToBlend.assign(static_cast<std::size_t>(height), 0);
       return true;
     }
@@ -47,7 +75,7 @@ bool StrengthPlanes::Allocate(int width, int height) {
 }
 
 void StrengthPlanes::Release() {
-  average.FreeData();
+  blended.FreeData();
   darkening.FreeData();
   std::vector<std::uint8_t>().swap(rowsToBlend);
 }
@@ -56,20 +84,17 @@ bool StrengthPlanes::Fit(int width, int height) const {
   const auto fits = [&](const ImageBuffer& plane) {
     return plane.HasPixels() && plane.width == width && plane.height == height && plane.channels == 3;
   };
-  return fits(average) && fits(darkening) && rowsToBlend.size() == static_cast<std::size_t>(height);
+  return fits(blended) && fits(darkening) && rowsToBlend.size() == static_cast<std::size_t>(height);
 }
 
-void AverageStrengthPlaneRow(const ImageBuffer& photo, const SourceSpan& rows, const SourceSpan* columns,
-                             std::int64_t y, const float* darkening, StrengthPlanes& planes) {
-  const std::int64_t width = photo.width, rowCount = rows.end - rows.begin;
-  const std::int64_t pictureWidth = planes.average.width;
-  AverageBoxRow(BoxRows<float>{photo.data + rows.begin * width * photo.channels, width * photo.channels, rowCount,
-                               photo.channels, 3},
-                columns, pictureWidth, planes.average.data + y * pictureWidth * 3, 3);
-  float* averageDarkening = planes.darkening.data + y * pictureWidth * 3;
-  AverageBoxRow(BoxRows<float>{darkening, width * 3, rowCount, 3, 3}, columns, pictureWidth, averageDarkening, 3);
+void FillStrengthPlaneRow(const float* row, const float* darkening, std::int64_t rowCount, std::int64_t photoWidth,
+                          const SourceSpan* columns, std::int64_t y, StrengthPlanes& planes) {
+  const std::int64_t width = planes.blended.width;
+  CopyColours(row, 4, planes.blended.data + y * width * 3, 3, width);
+  float* averageDarkening = planes.darkening.data + y * width * 3;
+  AverageBoxRow(BoxRows<float>{darkening, photoWidth * 3, rowCount, 3, 3}, columns, width, averageDarkening, 3);
   bool toBlend = false;
-  for (std::int64_t x = 0; x < pictureWidth; ++x) toBlend = toBlend || std::isnan(averageDarkening[x * 3]);
+  for (std::int64_t x = 0; x < width; ++x) toBlend = toBlend || std::isnan(averageDarkening[x * 3]);
   planes.rowsToBlend[static_cast<std::size_t>(y)] = toBlend ? 1 : 0;
 }
 
@@ -77,19 +102,14 @@ bool PictureFromStrengthPlanes(const StrengthPlanes& planes, const DarkenBlendIn
                                const PictureRowTransform& transform, const ViewPicture& picture, int threads) {
   if (!CanBlendPicture(blend, photo, picture) || !planes.Fit(picture.width, picture.height)) return false;
   const std::int64_t width = picture.width;
-  const float strength = blend.strength;
+  const float factor = planes.strength - blend.strength;
   const std::vector<SourceSpan> columns = BoxAverageSpans(photo.width, width);
   RunRowChunks(picture.height, threads, kPictureRowsPerChunk, [&](std::int64_t firstRow, std::int64_t endRow) {
     std::vector<float> row(static_cast<std::size_t>(width) * 4);
     std::vector<float> scratch;
     for (std::int64_t y = firstRow; y < endRow; ++y) {
-      const float* average = planes.average.data + y * width * 3;
       const float* darkening = planes.darkening.data + y * width * 3;
-      float* out = row.data();
-      for (std::int64_t x = 0; x < width; ++x, out += 4) {
-        for (int k = 0; k < 3; ++k) out[k] = ClampToUnit(average[x * 3 + k] - strength * darkening[x * 3 + k]);
-        out[3] = 1.0f;
-      }
+      PictureRowAt(planes.blended.data + y * width * 3, darkening, factor, width, row.data());
       if (planes.rowsToBlend[static_cast<std::size_t>(y)] != 0) {
         const SourceSpan rows = BoxAverageSpan(y, photo.height, picture.height);
         for (std::int64_t x = 0; x < width; ++x) {

@@ -1,12 +1,13 @@
 // The processed view redrawn at another strength without blending the photo
 // again. Where the darken blend clamps nothing, its result is linear in the
-// strength, and so is the box average that the view shows of it: the photo's
-// average less the strength times the average darkening at full strength.
-// Two picture-sized planes, filled while the result is blended, then give
-// the view at any strength in one pass over the picture's pixels alone.
-// Under a picture pixel whose box the blend could clamp at some strength (a
-// photo value outside 0..1, a network value below 0, a mask × network alpha
-// outside 0..1, NaN), that pixel is blended from the photo again.
+// strength, and so is the box average that the view shows of it: from the
+// view at one strength, another strength moves each value by the difference
+// times the average darkening at full strength. Two picture-sized planes,
+// filled while the result is blended, then give the view at any strength in
+// one pass over the picture's pixels alone. Under a picture pixel whose box
+// the blend could clamp at some strength (a photo value outside 0..1, a
+// network value below 0, a mask × network alpha outside 0..1, NaN), that
+// pixel is blended from the photo again.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +22,12 @@
 namespace tarsel {
 
 struct StrengthPlanes {
-  // Per picture pixel, R, G, B: the photo's colours averaged over its box.
-  OwnedImage average;
-  // Per picture pixel, R, G, B: what full strength takes off `average`; NaN
-  // where the box holds a pixel that the blend could clamp.
+  // Per picture pixel, R, G, B: the blend at `strength` averaged over its
+  // box (the view's colours before the monitor transform).
+  OwnedImage blended;
+  float strength = 0.0f;
+  // Per picture pixel, R, G, B: the darkening at full strength averaged over
+  // its box; NaN where the box holds a pixel that the blend could clamp.
   OwnedImage darkening;
   // Per picture row: whether a pixel of it is NaN in `darkening`.
   std::vector<std::uint8_t> rowsToBlend;
@@ -36,12 +39,13 @@ struct StrengthPlanes {
   bool Fit(int width, int height) const;
 };
 
-// Fills picture row `y` of `planes` from the photo rows `rows` under it and
-// their darkening at full strength (BlendDarkenRangeNoting, 3 floats a pixel
-// from the first pixel of `rows`); picture pixel x averages the photo
-// columns columns[x].
-void AverageStrengthPlaneRow(const ImageBuffer& photo, const SourceSpan& rows, const SourceSpan* columns,
-                             std::int64_t y, const float* darkening, StrengthPlanes& planes);
+// Fills picture row `y` of `planes` (made at their strength): `row` holds
+// its picture pixels' float RGBA before the monitor transform, `darkening`
+// the darkening at full strength of the `rowCount` photo rows under it
+// (BlendDarkenRangeNoting, 3 floats a pixel, rows of `photoWidth` pixels);
+// picture pixel x averages the photo columns columns[x].
+void FillStrengthPlaneRow(const float* row, const float* darkening, std::int64_t rowCount, std::int64_t photoWidth,
+                          const SourceSpan* columns, std::int64_t y, StrengthPlanes& planes);
 
 // The picture that BlendIntoPicture makes at `blend`'s strength (within one
 // 8-bit level: the sums are taken in another order), from planes filled with

@@ -331,12 +331,6 @@ TEST(StrengthPlanes, PlanesOfAnotherSizeAreRefusedWithoutWriting) {
          return BlendIntoPicture(scene.Blend(0.5f), scene.photo.buffer, scene.result.buffer, {}, shorter,
                                  kPixelJobThreads, &planes);
        }},
-      // The planes average the photo, not the blend written over it.
-      {"filled from a photo blended in place",
-       [&] {
-         return BlendIntoPicture(scene.Blend(0.5f), scene.result.buffer, scene.result.buffer, {},
-                                 {picture.data(), 10, 5}, kPixelJobThreads, &planes);
-       }},
   };
   for (const auto& c : cases) {
     scene.result.Fill({-1.0f, -1.0f, -1.0f});

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <vector>
 
@@ -145,6 +147,50 @@ TEST(DarkenBlend, NotingGivesTheDarkeningAtFullStrengthOrNanWhereTheClampCouldAc
         EXPECT_TRUE(std::isnan(darkening[k])) << c.name << ", channel " << k;
       } else {
         EXPECT_NEAR(darkening[k], c.darkening[k], 1e-5f) << c.name << ", channel " << k;
+      }
+    }
+  }
+}
+
+// A run of pixels is blended several at a time where the processor allows:
+// each pixel must come out as the same bits as when it is blended alone,
+// whatever it holds (out of range, infinite, NaN), noted or not. (Which NaN
+// comes out of two is the compiler's choice even for one pixel at a time.)
+TEST(DarkenBlend, ARunOfPixelsGivesTheBitsOfEachPixelBlendedAlone) {
+  const float specials[] = {0.0f, 1.0f, -0.0f, 1.5f, -0.25f, std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  constexpr int kPixels = 1031;  // not a multiple of any run length
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const auto value = [&] { return random() % 9 == 0 ? specials[random() % 8] : unit(random); };
+  std::vector<float> photo(3 * kPixels), network(4 * kPixels);
+  std::vector<std::uint8_t> mask(kPixels);
+  for (float& v : photo) v = value();
+  for (float& v : network) v = value();
+  for (std::uint8_t& m : mask) m = static_cast<std::uint8_t>(random() % 4 == 0 ? 255 : random() & 0xFF);
+  const auto sameBits = [](float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+  };
+  for (const float strength : {0.0f, 0.37f, 1.0f}) {
+    std::vector<float> run(3 * kPixels), runNoted(3 * kPixels), runDarkening(3 * kPixels);
+    const DarkenBlendInputs inputs{network.data(), 4, photo.data(), run.data(), mask.data(), strength};
+    DarkenBlendInputs noting = inputs;
+    noting.destination = runNoted.data();
+    BlendDarkenRange(inputs, 0, kPixels);
+    // Started off the first pixel, as the picture's rows start.
+    BlendDarkenRangeNoting(noting, 0, 1, runDarkening.data());
+    BlendDarkenRangeNoting(noting, 1, kPixels, runDarkening.data() + 3);
+    for (int i = 0; i < kPixels; ++i) {
+      float alone[3], aloneNoted[3], aloneDarkening[3];
+      const DarkenBlendInputs one{network.data() + 4 * i, 4, photo.data() + 3 * i, alone, mask.data() + i, strength};
+      DarkenBlendInputs oneNoting = one;
+      oneNoting.destination = aloneNoted;
+      BlendDarkenRange(one, 0, 1);
+      BlendDarkenRangeNoting(oneNoting, 0, 1, aloneDarkening);
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(sameBits(run[3 * i + k], alone[k])) << "pixel " << i << ", strength " << strength;
+        ASSERT_TRUE(sameBits(runNoted[3 * i + k], alone[k])) << "pixel " << i << ", strength " << strength;
+        ASSERT_TRUE(sameBits(runDarkening[3 * i + k], aloneDarkening[k])) << "pixel " << i << ", strength " << strength;
       }
     }
   }
