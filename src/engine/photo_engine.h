@@ -65,6 +65,7 @@
 #include "inference/observable_flag.h"
 #include "inference/prerequisites.h"
 #include "online/transfer_abort.h"
+#include "pixels/shared_image.h"
 #include "pixels/texture_slot.h"
 #include "platform/available_memory.h"
 #include "platform/file_dialog.h"
@@ -280,13 +281,12 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Outputs (waiting for a running worker first) ----
 
-  // The composed result, brought up to date, as a new 4-channel image that
-  // the caller frees; failures are queued. `progressCallback` (may be empty)
-  // hears the prediction's progress and 99 at the end. Asked for the image
+  // The composed result, brought up to date, as a 4-channel image held by
+  // `output`; failures are queued. `progressCallback` (may be empty) hears
+  // the prediction's progress and 99 at the end. Asked for the image
   // handler's own output (the save) of a photo without alpha, it gives a
-  // 3-channel header sharing the result's pixels instead of a copy, which
-  // the save hands back with SaveSession::ReleaseOutput rather than freeing.
-  virtual bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback);
+  // share of the result's 3-channel pixels instead of a copy.
+  virtual bool GetOutputImage(SharedImage& output, HostProgressCallback progressCallback);
   // Copies the result into the caller's 3- or 4-channel image of the photo's
   // size. False, with nothing written, when there is no result or the image
   // does not fit.
@@ -487,6 +487,9 @@ class PhotoEngine : public TGUIWindow {
   // ---- Images ----
   ImageHandler imageHandler;
   // The photo being edited: a header sharing the pixels of imageHandler.image.
+  // Where nothing is shown (the command line) the result is blended over the
+  // photo's pixels and takes their block: the header then keeps the photo's
+  // sizes without pixels, and the result stands as it was composed.
   ImageBuffer inputImage;
   // The 4-channel picture at the display size that the views are made of.
   OwnedImage displayImage;
@@ -507,15 +510,12 @@ class PhotoEngine : public TGUIWindow {
   // once, instead of being freed one by one first. The engine's images are
   // empty afterwards; nothing that writes or closes a file is skipped.
   void LeaveBlocksToExit();
-  // The photo blended with the network output (3 channels in the tool).
-  OwnedImage resultImage;
+  // The photo blended with the network output (3 channels in the tool). A
+  // save may hold a share of it while the engine goes on.
+  SharedImage resultImage;
   // The result was composed for the photo now loaded, not merely allocated
   // for it: only then may it be saved or handed out.
   std::atomic<bool> resultComposed{false};
-  // The command line's result was blended over the photo's own pixels and
-  // their blocks changed hands: until the next photo, inputImage holds no
-  // picture and the result stands as it is.
-  bool photoSpent = false;
   // One byte per photo pixel: 255 full effect, 0 none.
   std::vector<std::uint8_t> mask;
   // The last prediction; its pixels belong to the main library instance.

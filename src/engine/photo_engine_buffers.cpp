@@ -2,6 +2,7 @@
 // before the next one is loaded, by a stop and by the batch per entry.
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
 #include <new>
 #include <set>
 #include <utility>
@@ -60,7 +61,6 @@ bool AllocateDisplayImage(PhotoEngine& engine) {
 bool PhotoEngine::AllocateWorkBuffers() {
   TakeSpareBlocks();
   resultComposed = false;
-  photoSpent = false;
   // All three are attempted, so a failure frees nothing that was there.
   const bool maskAllocated = AllocateFullMask(mask, inputImage);
   const bool resultAllocated = resultImage.AllocateWithSpare(inputImage.width, inputImage.height, inputImage.channels, 1);
@@ -73,7 +73,6 @@ bool PhotoEngine::AllocateWorkBuffers() {
 bool PhotoCreator::AllocateWorkBuffers() {
   TakeSpareBlocks();
   resultComposed = false;
-  photoSpent = false;
   if (AllocateFullMask(mask, inputImage) && resultImage.Allocate(inputImage.width, inputImage.height, 3) &&
       AllocateDisplayImage(*this)) {
     return true;
@@ -96,14 +95,15 @@ void PhotoEngine::ReleaseSpareBlocks() {
 
 void PhotoEngine::LeaveBlocksToExit() {
   StopProcessingThread(false);
-  saveSession.ReleaseOutput();  // before the result it may share goes
-  for (OwnedImage* image : {&imageHandler.image, &imageHandler.nextImageBlock, &resultImage, &displayImage,
-                            &spareBlocks_.display}) {
+  // First: a result that the save's output still shared would be freed by
+  // the output, not left.
+  saveSession.ReleaseOutput();
+  for (OwnedImage* image : {&imageHandler.image, &imageHandler.nextImageBlock, &displayImage, &spareBlocks_.display}) {
     image->LeaveToExit();
   }
+  resultImage.LeaveToExit();
   inputImage = ImageBuffer();  // its pixels were the image handler's
   resultComposed = false;
-  photoSpent = false;
 }
 
 void PhotoEngine::ReleaseLibraryImages() {
@@ -122,13 +122,13 @@ platform::MemoryToBeFreed PhotoEngine::MemoryOfOpenPhoto() const {
   platform::MemoryToBeFreed freed;
   if (reuseBlocksBetweenPhotos || busyCounter != 0 || batchQueue.batchThreadActive.load(std::memory_order_acquire))
     return freed;
-  // A result blended over the photo has the photo's block: each block once.
+  // Each block once, however many hold it.
   std::set<const void*> counted;
   auto add = [&](const void* block, std::size_t bytes) {
     if (block != nullptr && counted.insert(block).second) freed.Add(block, bytes);
   };
-  for (const ImageBuffer* image :
-       {&imageHandler.image, &imageHandler.nextImageBlock, &resultImage, &displayImage, &spareBlocks_.display}) {
+  for (const ImageBuffer* image : std::initializer_list<const ImageBuffer*>{
+           &imageHandler.image, &imageHandler.nextImageBlock, &*resultImage, &displayImage, &spareBlocks_.display}) {
     add(image->data, PixelBlockCapacity(image->data));
   }
   add(mask.data(), mask.capacity());
@@ -146,14 +146,14 @@ void PhotoEngine::FreeImageBuffers(bool) {
     processedTexture.Clear(textureReleaseList);
     unprocessedTexture.Clear(textureReleaseList);
     ReleaseLibraryImages();
-    saveSession.ReleaseOutput();  // before the result it may share goes
+    saveSession.ReleaseOutput();
     if (reuseBlocksBetweenPhotos) {
       // Not the result: the blend writes it only after the prediction, whose
       // working memory is the peak of a photo; a fresh block stays out of
       // memory until then, a kept one would add its size to that peak. A
-      // result blended over the photo holds the photo's own block, in memory
+      // result blended over the photo took the photo's own block, in memory
       // already: that one is kept, and the result's untouched one goes.
-      if (photoSpent) std::swap(imageHandler.image.data, resultImage.data);
+      if (imageHandler.image.data == nullptr) imageHandler.image = resultImage.Take();
       KeepSpare(imageHandler.image, imageHandler.nextImageBlock);
       KeepSpare(displayImage, spareBlocks_.display);
       if (mask.capacity() > 0) spareBlocks_.mask = std::exchange(mask, {});
@@ -165,8 +165,7 @@ void PhotoEngine::FreeImageBuffers(bool) {
     zoomTarget = 1.0f;
     displayImage.FreeData();
     resultComposed = false;
-    photoSpent = false;
-    resultImage.FreeData();
+    resultImage.Release();
     FreeMask(mask);
     maskSnapshot.Release();
     // The path stays: after a failed load it still names the previous photo

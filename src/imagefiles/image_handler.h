@@ -19,6 +19,7 @@
 #include "imagefiles/output_file_write.h"
 #include "imagefiles/photo_metadata.h"
 #include "pixels/image_buffer.h"
+#include "pixels/shared_image.h"
 #include "platform/read_only_file.h"
 
 namespace tarsel {
@@ -52,7 +53,7 @@ class ImageHandler {
   // failure replaces `message` and returns false. A bitmap left from an
   // earlier save that did not finish is unloaded first.
   bool PrepareForSaving(std::filesystem::path target, bool keepAlpha, std::string& message);
-  // Frees `output`, then gives `outputBitmap` the photo's resolution, turns
+  // Lets go of `output`, then gives `outputBitmap` the photo's resolution, turns
   // it back to the stored EXIF orientation where the loader turned it and the
   // format keeps the tag (recorded in `outputOrientation`), attaches the
   // photo's ICC profile and a thumbnail, and sets `saveFlags`. False (with
@@ -117,7 +118,9 @@ class ImageHandler {
   // the program's own, which that bitmap only points to); freed with it by
   // UnloadOutputBitmap, also when a turn has replaced the bitmap since.
   void* outputBits = nullptr;
-  ImageBuffer output;
+  // The result to save: a 4-channel copy, or a share of the engine's result
+  // that the save reads while the engine holds it too.
+  SharedImage output;
   int saveFlags = 0;
   std::filesystem::path path;  // the last path given to LoadFile, also after a failed load
   XmpPtr xmp = nullptr;

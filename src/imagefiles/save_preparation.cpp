@@ -93,7 +93,7 @@ void ImageHandler::UnloadOutputBitmap() {
 }
 
 bool ImageHandler::PrepareForSaving(std::filesystem::path target, bool keepAlpha, std::string& message) {
-  if (!output.HasPixels() || !IsSavableChannelCount(output.channels)) {
+  if (!output->HasPixels() || !IsSavableChannelCount(output->channels)) {
     message = "Image data not allocated\n";
     return false;
   }
@@ -108,7 +108,7 @@ bool ImageHandler::PrepareForSaving(std::filesystem::path target, bool keepAlpha
     message = "Format is not supported";
     return false;
   }
-  outputBitmap = BuildSaveBitmap(output, kind, keepAlpha, outputBits);
+  outputBitmap = BuildSaveBitmap(*output, kind, keepAlpha, outputBits);
   if (outputBitmap == nullptr) {
     message = "Not enough RAM to save image!";
     return false;
@@ -117,7 +117,7 @@ bool ImageHandler::PrepareForSaving(std::filesystem::path target, bool keepAlpha
 }
 
 bool ImageHandler::FinishSaving(std::string& message) {
-  output.FreeData();
+  output.Release();
   outputOrientation = 1;
   if (outputBitmap != nullptr && sourceResolution) {
     // The EXIF, IPTC and XMP go into the encoded file (WriteOutputFile).

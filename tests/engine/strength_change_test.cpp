@@ -98,7 +98,7 @@ TEST_F(StrengthChange, RedrawsTheViewWithoutTheResultAndItsReadersBlendIt) {
   EXPECT_TRUE(engine.resultComposed);
   EXPECT_EQ(engine.Shown(), engine.Expected(0.3f));  // the first blend of these inputs
 
-  ImageBuffer& result = engine.resultImage;
+  ImageBuffer& result = engine.resultImage.Pixels();
   for (const float strength : {0.8f, 0.0f, 1.0f, 0.55f}) {
     std::fill_n(result.data, result.ValueCount(), -1.0f);
     engine.SetEffectStrength(strength);
