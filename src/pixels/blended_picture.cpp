@@ -51,13 +51,12 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
       if (planes != nullptr) {
         darkening.resize(static_cast<std::size_t>(end - first) * 3);
         BlendDarkenRangeNoting(inputs, first, end, darkening.data());
+        AverageRowIntoPlanes(result.data + first * 3, darkening.data(), rows.end - rows.begin, width, columns.data(),
+                             y, row.data(), *planes);
       } else {
         BlendDarkenRange(inputs, first, end);
-      }
-      AverageDisplayRow(result.data + first * 3, rows.end - rows.begin, width, 3, columns.data(), row.data(),
-                        picture.width);
-      if (planes != nullptr) {
-        FillStrengthPlaneRow(row.data(), darkening.data(), rows.end - rows.begin, width, columns.data(), y, *planes);
+        AverageDisplayRow(result.data + first * 3, rows.end - rows.begin, width, 3, columns.data(), row.data(),
+                          picture.width);
       }
       PutPictureRow(row.data(), transform, picture, y);
     }

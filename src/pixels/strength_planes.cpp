@@ -87,14 +87,34 @@ bool StrengthPlanes::Fit(int width, int height) const {
   return fits(blended) && fits(darkening) && rowsToBlend.size() == static_cast<std::size_t>(height);
 }
 
-void FillStrengthPlaneRow(const float* row, const float* darkening, std::int64_t rowCount, std::int64_t photoWidth,
-                          const SourceSpan* columns, std::int64_t y, StrengthPlanes& planes) {
+void AverageRowIntoPlanes(const float* result, const float* darkening, std::int64_t rowCount,
+                          std::int64_t photoWidth, const SourceSpan* columns, std::int64_t y, float* row,
+                          StrengthPlanes& planes) {
   const std::int64_t width = planes.blended.width;
-  CopyColours(row, 4, planes.blended.data + y * width * 3, 3, width);
+  float* blended = planes.blended.data + y * width * 3;
   float* averageDarkening = planes.darkening.data + y * width * 3;
-  AverageBoxRow(BoxRows<float>{darkening, photoWidth * 3, rowCount, 3, 3}, columns, width, averageDarkening, 3);
   bool toBlend = false;
-  for (std::int64_t x = 0; x < width; ++x) toBlend = toBlend || std::isnan(averageDarkening[x * 3]);
+  for (std::int64_t x = 0; x < width; ++x) {
+    const SourceSpan span = columns[x];
+    // Summed as AverageBoxRow sums: rows, then columns, in order.
+    float blend[3] = {}, dark[3] = {};
+    for (std::int64_t r = 0; r < rowCount; ++r) {
+      const std::int64_t first = (r * photoWidth + span.begin) * 3, end = (r * photoWidth + span.end) * 3;
+      for (std::int64_t i = first; i < end; i += 3) {
+        for (int k = 0; k < 3; ++k) {
+          blend[k] += result[i + k];
+          dark[k] += darkening[i + k];
+        }
+      }
+    }
+    const float area = static_cast<float>(rowCount * (span.end - span.begin));
+    for (int k = 0; k < 3; ++k) {
+      row[x * 4 + k] = blended[x * 3 + k] = blend[k] / area;
+      averageDarkening[x * 3 + k] = dark[k] / area;
+    }
+    row[x * 4 + 3] = 1.0f;
+    toBlend = toBlend || std::isnan(averageDarkening[x * 3]);
+  }
   planes.rowsToBlend[static_cast<std::size_t>(y)] = toBlend ? 1 : 0;
 }
 

@@ -39,13 +39,15 @@ struct StrengthPlanes {
   bool Fit(int width, int height) const;
 };
 
-// Fills picture row `y` of `planes` (made at their strength): `row` holds
-// its picture pixels' float RGBA before the monitor transform, `darkening`
-// the darkening at full strength of the `rowCount` photo rows under it
-// (BlendDarkenRangeNoting, 3 floats a pixel, rows of `photoWidth` pixels);
-// picture pixel x averages the photo columns columns[x].
-void FillStrengthPlaneRow(const float* row, const float* darkening, std::int64_t rowCount, std::int64_t photoWidth,
-                          const SourceSpan* columns, std::int64_t y, StrengthPlanes& planes);
+// Picture row `y`, as AverageDisplayRow makes it from the `rowCount`
+// result rows at `result` (3 floats a pixel, rows of `photoWidth` pixels),
+// into `row` (float RGBA) and the planes' row (made at their strength), with
+// the darkening at full strength of the same pixels (BlendDarkenRangeNoting,
+// laid out as `result`); picture pixel x averages the photo columns
+// columns[x]. Both are summed in one pass while they are in the cache.
+void AverageRowIntoPlanes(const float* result, const float* darkening, std::int64_t rowCount,
+                          std::int64_t photoWidth, const SourceSpan* columns, std::int64_t y, float* row,
+                          StrengthPlanes& planes);
 
 // The picture that BlendIntoPicture makes at `blend`'s strength (within one
 // 8-bit level: the sums are taken in another order), from planes filled with
