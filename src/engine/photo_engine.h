@@ -30,7 +30,8 @@
 //                                      the file named for what it draws
 // and members of their own, each with its file: errorQueue (error_queue.h),
 // saveSession (save_session.h: SaveOutputFile and SaveImage forward to it),
-// and the screens' own state (ui/screen_state.h).
+// spareBlocks (spare_blocks.h: the memory kept between photos of a run), and
+// the screens' own state (ui/screen_state.h).
 #pragma once
 
 #include <array>
@@ -57,6 +58,7 @@
 #include "engine/product_descriptor.h"
 #include "engine/redraw_requests.h"
 #include "engine/save_session.h"
+#include "engine/spare_blocks.h"
 #include "engine/toast_queue.h"
 #include "engine/ui_icon_set.h"
 #include "imagefiles/image_handler.h"
@@ -170,7 +172,7 @@ class PhotoEngine : public TGUIWindow {
   virtual bool LoadModels(int mode, bool force);
   virtual void ReservedHook15() {}
   // Stops the worker and frees the work images, textures and library images.
-  // While `reuseBlocksBetweenPhotos` is set, the blocks of the photo and its
+  // Within a run of photos (spareBlocks), the blocks of the photo and its
   // work images are kept for the next photo instead.
   virtual void FreeImageBuffers(bool keepTextures);
   virtual void OnImageBuffersFreed() {}
@@ -496,15 +498,11 @@ class PhotoEngine : public TGUIWindow {
   // Whether photos are ever shown. The command line shows none, so it makes
   // no display image and no picture in the monitor's colours.
   bool displayWanted = true;
-  // Photos of a folder or batch follow one another: the next one's images
-  // take the memory of the last one's (when of a fitting size) instead of
-  // fresh pages, which the kernel would fault in and zero. The command line
-  // and the batch thread set it for their run and then release the blocks
-  // that are left with ReleaseSpareBlocks. Each photo of such a run is
-  // blended once and saved: its network output goes as soon as the save has
-  // the result.
-  std::atomic<bool> reuseBlocksBetweenPhotos{false};
-  void ReleaseSpareBlocks();
+  // The memory between photos (spare_blocks.h): the command line and the
+  // batch thread keep each photo's blocks for the next within their run
+  // (BlockReuseScope). Each photo of such a run is blended once and saved:
+  // its network output goes as soon as the save has the result.
+  SpareBlocks spareBlocks;
   // At the end of a run that the process's exit follows (the command line):
   // the photo-sized blocks are left to the exit, which unmaps all memory at
   // once, instead of being freed one by one first. The engine's images are
@@ -699,9 +697,6 @@ class PhotoEngine : public TGUIWindow {
   // Frees the images the library instances hold (the network output among
   // them).
   void ReleaseLibraryImages();
-  // Puts the blocks kept from the last photo back into the empty work
-  // images, whose allocation then reuses them when they fit.
-  void TakeSpareBlocks();
   // Deallocates every model and destroys the library instances in order.
   void ReleaseLibraries();
   // Starts listing the devices of `library` in the background: the list
@@ -712,12 +707,6 @@ class PhotoEngine : public TGUIWindow {
   void PutTexture(std::unique_ptr<Texture> texture, TextureSlot& slot);
 
  private:
-
-  // The last photo's work-image blocks, kept for the next photo.
-  struct SpareBlocks {
-    OwnedImage display;
-    std::vector<std::uint8_t> mask;
-  } spareBlocks_;
 
   // What the device instance answered, asked for in the background.
   struct DeviceList {

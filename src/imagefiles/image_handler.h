@@ -19,6 +19,7 @@
 #include "imagefiles/output_file_write.h"
 #include "imagefiles/photo_metadata.h"
 #include "pixels/image_buffer.h"
+#include "pixels/pixel_memory.h"
 #include "pixels/shared_image.h"
 #include "platform/read_only_file.h"
 
@@ -114,10 +115,10 @@ class ImageHandler {
   bool monitorProfileChanged = false;
   int saveFormat = kNoSaveFormat;
   FIBITMAP* outputBitmap = nullptr;
-  // The pixels of the bitmap that PrepareForSaving made (a pixel block of
-  // the program's own, which that bitmap only points to); freed with it by
-  // UnloadOutputBitmap, also when a turn has replaced the bitmap since.
-  void* outputBits = nullptr;
+  // The pixels of the bitmap that PrepareForSaving made, which that bitmap
+  // only points to; freed after it by UnloadOutputBitmap, also when a turn
+  // has replaced the bitmap since.
+  PixelBlock outputBits;
   // The result to save: a 4-channel copy, or a share of the engine's result
   // that the save reads while the engine holds it too.
   SharedImage output;
