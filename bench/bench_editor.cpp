@@ -1,9 +1,9 @@
 // The editor on a 24-megapixel photo: one frame of painting with the brush
 // at radius 100 on the GUI thread (the whole frame in the headless harness,
 // and the brush segment alone), the worker's copy of the mask after a stroke
-// and after a fill, and the time from a strength change to its re-blended
-// picture, and from a brush segment to its mask preview, being ready for the
-// screen.
+// and after a fill, and the time from a strength change and from a mask fill
+// to its re-blended picture, and from a brush segment to its mask preview,
+// being ready for the screen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -169,30 +169,57 @@ void TimeChangeToPicture(benchmark::State& state, EditorScene& engine, const std
   engine.textureUploadsEnabled = false;
 }
 
-// A strength change to its re-blended picture: the worker blends 24
-// megapixels and makes the picture in the monitor's colours. Argument 0: a
-// photo in the monitor's colours; 1: an Adobe RGB photo on the sRGB monitor
-// (every display pixel transformed).
-void BM_StrengthChangeToPicture24MP(benchmark::State& state) {
-  EditorScene& engine = Scene();
-  const std::vector<std::uint8_t> profile = state.range(0) != 0 ? test::AdobeRgbProfile() : std::vector<std::uint8_t>{};
+// Gives the scene the monitor transform of an Adobe RGB photo on the sRGB
+// monitor (every display pixel transformed) when `adobe`, else none; false
+// when that could not be had.
+bool UseProfile(EditorScene& engine, bool adobe) {
+  const std::vector<std::uint8_t> profile = adobe ? test::AdobeRgbProfile() : std::vector<std::uint8_t>{};
   bool failed = false;
   std::string message;
   engine.imageHandler.SetupColorManagement(profile.data(), profile.size(), nullptr, failed, message);
-  if (failed || (engine.imageHandler.rgbaTransform != nullptr) != !profile.empty()) {
+  return !failed && (engine.imageHandler.rgbaTransform != nullptr) == adobe;
+}
+
+// A strength change to its re-blended picture in the monitor's colours, as
+// the slider makes them one after another: the inputs of the blend stay, so
+// the picture comes from the strength planes of the blend before (one
+// untimed change first makes them). Argument 0: a photo in the monitor's
+// colours; 1: an Adobe RGB photo on the sRGB monitor.
+void BM_StrengthChangeToPicture24MP(benchmark::State& state) {
+  EditorScene& engine = Scene();
+  if (!UseProfile(engine, state.range(0) != 0)) {
     state.SkipWithError("no colour transform");
     return;
   }
   engine.maskTool = kMaskToolPan;
   engine.previewMode = false;
   float strength = 0.3f;
-  TimeChangeToPicture(state, engine, [&] {
+  const auto change = [&] {
     strength = strength > 0.8f ? 0.3f : strength + 0.1f;
     engine.SetEffectStrength(strength);
-  });
-  engine.imageHandler.SetupColorManagement(nullptr, 0, nullptr, failed, message);
+  };
+  engine.textureUploadsEnabled = true;
+  change();
+  engine.UpdateImage(true, {}, true);
+  TimeChangeToPicture(state, engine, change);
+  UseProfile(engine, false);
 }
 BENCHMARK(BM_StrengthChangeToPicture24MP)->ArgName("adobe")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// A fill of the whole mask to its re-blended picture (the pan tool): the
+// first blend of new inputs, which blends all 24 megapixels into the result
+// and the picture, and fills the strength planes for the changes after it.
+void BM_MaskFillToPicture24MP(benchmark::State& state) {
+  EditorScene& engine = Scene();
+  engine.maskTool = kMaskToolPan;
+  engine.previewMode = false;
+  std::uint8_t fill = 200;
+  TimeChangeToPicture(state, engine, [&] {
+    fill = fill == 200 ? 255 : 200;
+    engine.FillMask(fill);
+  });
+}
+BENCHMARK(BM_MaskFillToPicture24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // A brush segment (radius 100) to the mask preview that the brush shows.
 void BM_BrushSegmentToPreview24MP(benchmark::State& state) {

@@ -19,6 +19,7 @@
 #include "pixels/darken_blend.h"
 #include "pixels/display_image.h"
 #include "pixels/image_buffer.h"
+#include "pixels/strength_planes.h"
 
 namespace tarsel {
 namespace {
@@ -64,21 +65,55 @@ void BM_DarkenBlend24MP(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kPixels * kBlendBytesPerPixel);
 }
 
-// The blend of a strength change together with the processed view's 8-bit
-// picture at the display size (3000 × 2000), on as many threads as the
-// argument; rated by the blend's bytes.
+// The processed view's 8-bit picture at the display size (3000 × 2000), and
+// the blend of the scene that makes it.
+struct ScenePicture {
+  ScenePicture()
+      : size(ComputeDisplaySize(kWidth, kHeight)),
+        bytes(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4) {}
+  ViewPicture View() { return {bytes.data(), size.width, size.height}; }
+  static DarkenBlendInputs Blend(const BlendScene& scene) {
+    return {scene.network.data(), 4, nullptr, nullptr, scene.mask.data(), 0.7f};
+  }
+  DisplaySize size;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The blend of the result together with the processed view's picture, on as
+// many threads as the first argument; with the second, the strength planes
+// are filled as well (the first blend after the mask or the network output
+// changed). Rated by the blend's bytes.
 void BM_BlendIntoPicture24MP(benchmark::State& state) {
   BlendScene& scene = Scene();
-  const DisplaySize size = ComputeDisplaySize(kWidth, kHeight);
-  std::vector<std::uint8_t> picture(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4);
-  const DarkenBlendInputs blend{scene.network.data(), 4, nullptr, nullptr, scene.mask.data(), 0.7f};
+  ScenePicture picture;
+  StrengthPlanes planes;
+  if (state.range(1) != 0 && !planes.Allocate(picture.size.width, picture.size.height)) std::abort();
   for (auto _ : state) {
-    BlendIntoPicture(blend, scene.photo, scene.result, {}, {picture.data(), size.width, size.height},
-                     static_cast<int>(state.range(0)));
-    benchmark::DoNotOptimize(picture.data());
+    BlendIntoPicture(ScenePicture::Blend(scene), scene.photo, scene.result, {}, picture.View(),
+                     static_cast<int>(state.range(0)), state.range(1) != 0 ? &planes : nullptr);
+    benchmark::DoNotOptimize(picture.bytes.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * kPixels * kBlendBytesPerPixel);
+}
+
+// The picture of a strength change from the strength planes (10 threads):
+// each picture pixel reads its two planes' 24 bytes.
+void BM_PictureFromStrengthPlanes24MP(benchmark::State& state) {
+  BlendScene& scene = Scene();
+  ScenePicture picture;
+  StrengthPlanes planes;
+  if (!planes.Allocate(picture.size.width, picture.size.height) ||
+      !BlendIntoPicture(ScenePicture::Blend(scene), scene.photo, scene.result, {}, picture.View(), kPixelJobThreads,
+                        &planes)) {
+    std::abort();
+  }
+  for (auto _ : state) {
+    PictureFromStrengthPlanes(planes, ScenePicture::Blend(scene), scene.photo, {}, picture.View());
+    benchmark::DoNotOptimize(picture.bytes.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * std::int64_t{picture.size.width} * picture.size.height * (6 * 4 + 4));
 }
 
 // The photo's bytes copied into the result: read once, written once.
@@ -151,7 +186,18 @@ void BM_UpdateStep24MP(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DarkenBlend24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BlendIntoPicture24MP)->ArgName("threads")->Arg(8)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BlendIntoPicture24MP)
+    ->ArgNames({"threads", "planes"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({8, 0})
+    ->Args({10, 0})
+    ->Args({16, 0})
+    ->Args({10, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_PictureFromStrengthPlanes24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Memcpy24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_UpdateStep24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -20,7 +20,9 @@ const std::uint8_t* MaskSnapshot::Take(const std::vector<std::uint8_t>& mask, in
   std::lock_guard lock(mutex_);
   if (allChanged_ || copy_.size() != mask.size() || width <= 0) {
     copy_.assign(mask.begin(), mask.end());
+    ++generation_;
   } else if (firstChanged_ < endChanged_) {
+    ++generation_;
     const std::size_t rowBytes = static_cast<std::size_t>(width);
     const std::size_t begin = std::min(static_cast<std::size_t>(firstChanged_) * rowBytes, mask.size());
     const std::size_t end = std::min(static_cast<std::size_t>(endChanged_) * rowBytes, mask.size());
@@ -34,8 +36,14 @@ const std::uint8_t* MaskSnapshot::Take(const std::vector<std::uint8_t>& mask, in
 void MaskSnapshot::Release() {
   std::lock_guard lock(mutex_);
   std::vector<std::uint8_t>().swap(copy_);
+  ++generation_;
   allChanged_ = true;
   firstChanged_ = endChanged_ = 0;
+}
+
+std::uint64_t MaskSnapshot::Generation() {
+  std::lock_guard lock(mutex_);
+  return generation_;
 }
 
 }  // namespace tarsel

@@ -30,6 +30,10 @@ class MaskSnapshot {
   const std::uint8_t* Take(const std::vector<std::uint8_t>& mask, int width);
   // Frees the copy (the photo is closed).
   void Release();
+  // Counts the copies that differ from the one before: it changes with
+  // every Take that found the mask written, and with Release. What is made
+  // from one copy stays good while the generation stays the same.
+  std::uint64_t Generation();
 
  private:
   std::mutex mutex_;
@@ -37,6 +41,7 @@ class MaskSnapshot {
   bool allChanged_ = true;
   int firstChanged_ = 0;
   int endChanged_ = 0;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace tarsel

@@ -2,10 +2,13 @@
 // host-visible settings fixed, and the tool's own update step.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "engine/photo_engine.h"
 #include "pixels/pixel_block_pool.h"
+#include "pixels/strength_planes.h"
 
 namespace tarsel {
 
@@ -47,7 +50,25 @@ class PhotoCreator : public PhotoEngine {
   // upload) in the memory of the picture before. False when `draw` fails or
   // no memory is left.
   bool PutProcessedPicture(const std::function<bool(const ViewPicture&)>& draw);
+  // The processed view's picture at the step's strength, and the result
+  // with it unless the planes of the same inputs give the picture alone.
+  bool PutBlendedPicture(const std::uint8_t* maskPixels, float strength);
   PixelBlockPool processedPictureBlocks_;
+
+  // What the strength planes were filled from. The photo's pixels and the
+  // network output's are named by their blocks; a new photo always comes
+  // with a new mask and a prediction, which name their own generations.
+  struct BlendSource {
+    const float* photo = nullptr;
+    const float* network = nullptr;
+    std::uint64_t maskGeneration = 0;
+    std::uint64_t prediction = 0;
+    bool operator==(const BlendSource&) const = default;
+  };
+  StrengthPlanes strengthPlanes_;
+  std::optional<BlendSource> strengthPlanesSource_;  // none: the planes answer for nothing
+  std::uint64_t predictionsRun_ = 0;
+  float resultStrength_ = -1.0f;  // the strength of the last result composed
 };
 
 }  // namespace tarsel

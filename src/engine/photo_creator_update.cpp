@@ -10,6 +10,7 @@
 #include "pixels/display_image.h"
 #include "pixels/mask_preview.h"
 #include "pixels/pixel_job.h"
+#include "pixels/strength_planes.h"
 
 namespace tarsel {
 namespace {
@@ -41,6 +42,7 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
   hostProgressCallback.Set(std::move(progressCallback));
 
   if (!predictor.resultValid || PredictionOutdated() || !NetworkOutputFits(networkOutput, inputImage)) {
+    ++predictionsRun_;
     if (!RunPrediction(kPredictionTileSize, kPredictionOverlap, false, nullptr)) return false;
   }
   // The mask as painted when this pass began: the GUI thread may paint on
@@ -64,12 +66,7 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
           [this](const ViewPicture& picture) { return ConvertToPicture(displayImage, picture); });
     }
   } else if (applyToDisplay && shown) {
-    resultComposed = false;  // until the blend below has filled it
-    const DarkenBlendInputs blend{networkOutput.data, networkOutput.channels, nullptr, nullptr, maskPixels, strength};
-    composed = resultComposed = PutProcessedPicture([&](const ViewPicture& picture) {
-      return BlendIntoPicture(blend, inputImage, resultImage.Pixels(),
-                              MonitorPictureTransform(imageHandler.rgbaTransform, imageHandler.tabledTransform.get()), picture);
-    });
+    composed = PutBlendedPicture(maskPixels, strength);
   } else {
     // No picture is made, and the view stays as it was: the display image
     // holds the unprocessed photo or the last mask preview, not this result.
@@ -95,6 +92,7 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
       inputImage.data = nullptr;
     }
     resultComposed = composed;
+    resultStrength_ = strength;
   }
   if (!composed) {
     processingRunning = false;
@@ -114,6 +112,39 @@ bool PhotoCreator::PutProcessedPicture(const std::function<bool(const ViewPictur
   return true;
 }
 
-void PhotoCreator::OnImageBuffersFreed() { processedPictureBlocks_.Release(); }
+bool PhotoCreator::PutBlendedPicture(const std::uint8_t* maskPixels, float strength) {
+  const DarkenBlendInputs blend{networkOutput.data, networkOutput.channels, nullptr, nullptr, maskPixels, strength};
+  const PictureRowTransform transform =
+      MonitorPictureTransform(imageHandler.rgbaTransform, imageHandler.tabledTransform.get());
+  const BlendSource source{inputImage.data, networkOutput.data, maskSnapshot.Generation(), predictionsRun_};
+  if (strengthPlanesSource_ == source && strengthPlanes_.Fit(displayWidth, displayHeight)) {
+    // Only the strength can have changed: the picture is made from the
+    // planes, and the result is left to be blended by whatever reads it.
+    if (strength != resultStrength_) resultComposed = false;
+    return PutProcessedPicture([&](const ViewPicture& picture) {
+      return PictureFromStrengthPlanes(strengthPlanes_, blend, inputImage, transform, picture);
+    });
+  }
+  resultComposed = false;  // until the blend below has filled it
+  strengthPlanesSource_.reset();
+  // Without memory for the planes every change blends the whole photo.
+  StrengthPlanes* planes =
+      strengthPlanes_.Fit(displayWidth, displayHeight) || strengthPlanes_.Allocate(displayWidth, displayHeight)
+          ? &strengthPlanes_
+          : nullptr;
+  const bool composed = PutProcessedPicture([&](const ViewPicture& picture) {
+    return BlendIntoPicture(blend, inputImage, resultImage.Pixels(), transform, picture, kPixelJobThreads, planes);
+  });
+  if (composed && planes != nullptr) strengthPlanesSource_ = source;
+  resultStrength_ = strength;
+  resultComposed = composed;
+  return composed;
+}
+
+void PhotoCreator::OnImageBuffersFreed() {
+  processedPictureBlocks_.Release();
+  strengthPlanes_.Release();
+  strengthPlanesSource_.reset();
+}
 
 }  // namespace tarsel

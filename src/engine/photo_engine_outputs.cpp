@@ -60,7 +60,11 @@ bool PhotoEngine::GetOutputImage(SharedImage& output, HostProgressCallback progr
 bool PhotoEngine::GetResultImage(ImageBuffer& destination, bool firstChannelOne) {
   if (busyCounter > 0) StopProcessingThread(false);
   const ImageBuffer& photo = inputImage;
-  if (!resultComposed || !HasSizeOf(*resultImage, photo) || !HasSizeOf(destination, photo)) return false;
+  if (!HasSizeOf(*resultImage, photo) || !HasSizeOf(destination, photo)) return false;
+  // A strength change in the window redraws the view without the result:
+  // it is blended for the caller first.
+  if (!resultComposed && !UpdateImage(false, {}, false)) return false;
+  if (!resultComposed) return false;
   return CopyResultInto(*resultImage, destination, firstChannelOne);
 }
 

@@ -6,28 +6,27 @@
 #include "pixels/display_image.h"
 #include "pixels/parallel_rows.h"
 #include "pixels/pixel_clamp.h"
+#include "pixels/strength_planes.h"
 
 namespace tarsel {
-namespace {
 
-// Picture rows per chunk of work: small enough that the chunks even out
-// between threads, large enough that taking one costs nothing.
-constexpr std::int64_t kPictureRowsPerChunk = 4;
-
-bool CanBlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, const ImageBuffer& result,
-                         const ViewPicture& picture) {
+bool CanBlendPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, const ViewPicture& picture) {
   if (blend.network == nullptr || blend.mask == nullptr || blend.networkChannels < 3) return false;
-  if (!photo.HasPixels() || !result.HasPixels() || picture.rgba == nullptr) return false;
-  if ((photo.channels != 3 && photo.channels != 4) || result.channels != 3) return false;
-  if (photo.width != result.width || photo.height != result.height) return false;
+  if (!photo.HasPixels() || picture.rgba == nullptr || (photo.channels != 3 && photo.channels != 4)) return false;
   return picture.width >= 1 && picture.height >= 1 && picture.width <= photo.width && picture.height <= photo.height;
 }
 
-}  // namespace
+void PutPictureRow(float* row, const PictureRowTransform& transform, const ViewPicture& picture, std::int64_t y) {
+  if (transform) transform(row, picture.width);
+  FloatsToBytesRounded(row, picture.rgba + y * picture.width * 4, std::int64_t{picture.width} * 4);
+}
 
 bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, ImageBuffer& result,
-                      const PictureRowTransform& transform, const ViewPicture& picture, int threads) {
-  if (!CanBlendIntoPicture(blend, photo, result, picture)) return false;
+                      const PictureRowTransform& transform, const ViewPicture& picture, int threads,
+                      StrengthPlanes* planes) {
+  if (!CanBlendPicture(blend, photo, picture) || !result.HasPixels() || result.channels != 3) return false;
+  if (photo.width != result.width || photo.height != result.height) return false;
+  if (planes != nullptr && !planes->Fit(picture.width, picture.height)) return false;
   DarkenBlendInputs inputs = blend;
   // A 3-channel photo is blended straight into the result; the colours of a
   // 4-channel one are copied there first and blended in place.
@@ -35,10 +34,12 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
   inputs.destination = result.data;
   const std::int64_t width = photo.width;
   const std::vector<SourceSpan> columns = BoxAverageSpans(width, picture.width);
+  if (planes != nullptr) planes->strength = blend.strength;
   // A few picture rows at a time: the threads that get their cores to
   // themselves take more of them.
   RunRowChunks(picture.height, threads, kPictureRowsPerChunk, [&](std::int64_t firstRow, std::int64_t endRow) {
     std::vector<float> row(static_cast<std::size_t>(picture.width) * 4);
+    std::vector<float> darkening;
     for (std::int64_t y = firstRow; y < endRow; ++y) {
       // The picture is no larger than the photo, so the blocks of photo rows
       // under its rows neither overlap nor leave a row out.
@@ -47,11 +48,17 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
       if (photo.channels != 3) {
         CopyColours(photo.data + first * photo.channels, photo.channels, result.data + first * 3, 3, end - first);
       }
-      BlendDarkenRange(inputs, first, end);
-      AverageDisplayRow(result.data + first * 3, rows.end - rows.begin, width, 3, columns.data(), row.data(),
-                        picture.width);
-      if (transform) transform(row.data(), picture.width);
-      FloatsToBytesRounded(row.data(), picture.rgba + y * picture.width * 4, picture.width * 4);
+      if (planes != nullptr) {
+        darkening.resize(static_cast<std::size_t>(end - first) * 3);
+        BlendDarkenRangeNoting(inputs, first, end, darkening.data());
+        AverageRowIntoPlanes(result.data + first * 3, darkening.data(), rows.end - rows.begin, width, columns.data(),
+                             y, row.data(), *planes);
+      } else {
+        BlendDarkenRange(inputs, first, end);
+        AverageDisplayRow(result.data + first * 3, rows.end - rows.begin, width, 3, columns.data(), row.data(),
+                          picture.width);
+      }
+      PutPictureRow(row.data(), transform, picture, y);
     }
   });
   return true;

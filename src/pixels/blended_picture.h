@@ -15,6 +15,12 @@
 
 namespace tarsel {
 
+struct StrengthPlanes;
+
+// Picture rows per chunk of work: small enough that the chunks even out
+// between threads, large enough that taking one costs nothing.
+constexpr std::int64_t kPictureRowsPerChunk = 4;
+
 // The picture on screen in 8-bit samples: width × height RGBA pixels, rows
 // top-down.
 struct ViewPicture {
@@ -35,10 +41,21 @@ using PictureRowTransform = std::function<void(float* rgba, std::int64_t count)>
 // from that result. Spread over `threads` threads by rows of the picture.
 // False, with nothing written, when a pointer is missing, the photo and the
 // result differ in size, or the picture is larger than the photo on either
-// side (its rows would share photo rows).
+// side (its rows would share photo rows). With `planes` (of the picture's
+// size), they are filled too, for PictureFromStrengthPlanes.
 bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, ImageBuffer& result,
                       const PictureRowTransform& transform, const ViewPicture& picture,
-                      int threads = kPixelJobThreads);
+                      int threads = kPixelJobThreads, StrengthPlanes* planes = nullptr);
+
+// Whether a picture can be blended from `photo` (3 or 4 channels) under
+// `blend`'s network output and mask: every pointer there, and the picture
+// no larger than the photo on either side.
+bool CanBlendPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, const ViewPicture& picture);
+
+// Puts row `y` of the picture from the float RGBA `row` (picture.width
+// pixels, colours within 0..1): the monitor transform, in place, then each
+// value rounded to 8 bits.
+void PutPictureRow(float* row, const PictureRowTransform& transform, const ViewPicture& picture, std::int64_t y);
 
 // The 4-channel `image` as the picture of its size, each value rounded to
 // 8 bits, on several threads. False, with nothing written, when the sizes

@@ -24,6 +24,15 @@ struct DarkenBlendInputs {
 // network does not darken keeps the photo's exact value.
 void BlendDarkenRange(const DarkenBlendInputs& inputs, std::int64_t begin, std::int64_t end);
 
+// As BlendDarkenRange, also writing to `darkening` (3 floats a pixel, the
+// first for pixel `begin`) what full strength takes off each photo value:
+// alpha at strength 1 × (base − min(base, net)). Where no clamp acts the
+// blend is the base less strength × that; a pixel where the clamp could act
+// at some strength in 0..1 (a base outside 0..1, a network colour below 0,
+// mask × network alpha outside 0..1, NaN) gets NaN instead.
+void BlendDarkenRangeNoting(const DarkenBlendInputs& inputs, std::int64_t begin, std::int64_t end,
+                            float* darkening);
+
 // Blends every pixel of `destination` (width × height, 3 channels) from the
 // 3-channel `base` of the same size, on up to 10 threads of contiguous pixel
 // ranges; returns when all are done. False, with nothing written, when the

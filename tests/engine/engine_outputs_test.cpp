@@ -87,9 +87,13 @@ TEST(GetResultImage, FillsOnlyImagesOfThePhotosSize) {
   OutputEngine engine(3, 2);
   test::OwnedImage rgb(3, 2, 3), rgba(3, 2, 4), smaller(2, 2, 4);
   engine.resultImage->data[0] = 0.5f;
-  EXPECT_FALSE(engine.GetResultImage(rgb.buffer, true));  // allocated, not yet composed
-  engine.resultComposed = true;
+  engine.composes = false;
+  EXPECT_FALSE(engine.GetResultImage(rgb.buffer, true));  // allocated, and the update step composes nothing
+  // A result that the view's strength changes left unblended is blended
+  // for the caller first.
+  engine.composes = true;
   EXPECT_TRUE(engine.GetResultImage(rgb.buffer, true));
+  EXPECT_TRUE(engine.resultComposed);
   EXPECT_EQ(rgb.buffer.data[0], 1.0f);
   EXPECT_TRUE(engine.GetResultImage(rgba.buffer, false));
   EXPECT_EQ(rgba.buffer.data[0], 0.5f);

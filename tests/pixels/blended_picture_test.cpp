@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,6 +15,7 @@
 #include "imagefiles/color_transform.h"
 #include "pixels/display_image.h"
 #include "pixels/pixel_clamp.h"
+#include "pixels/strength_planes.h"
 #include "test_support/owned_image.h"
 #include "test_support/test_photos.h"
 
@@ -176,6 +178,168 @@ TEST(ConvertToPicture, RoundsEveryValueAndRefusesAnotherSize) {
   EXPECT_FALSE(ConvertToPicture(image.buffer, {picture.data(), 5, 2}));
   EXPECT_FALSE(ConvertToPicture(rgb.buffer, {picture.data(), 5, 3}));
   EXPECT_FALSE(ConvertToPicture(image.buffer, {nullptr, 5, 3}));
+}
+
+// A photo with grain and a few specks outside 0..1, a network output with a
+// few colours below 0 and alphas above 1, and a mask with holes and soft
+// edges: most picture pixels come from the strength planes, the few over a
+// speck are blended from the photo again.
+struct GrainScene {
+  GrainScene(int width, int height, int photoChannels, int networkChannels, bool specks = true)
+      : photo(width, height, photoChannels), result(width, height, 3), networkChannels(networkChannels),
+        network(static_cast<std::size_t>(width) * height * networkChannels),
+        mask(static_cast<std::size_t>(width) * height) {
+    std::mt19937 random(static_cast<unsigned>(width * 131 + height + photoChannels * 7 + networkChannels));
+    std::uniform_real_distribution<float> grain(-0.03f, 0.03f), unit(0.0f, 1.0f);
+    photo.FillBy([&](int x, int y, int k) {
+      if (k == 3) return 0.8f;  // the photo's own alpha
+      if (specks && (x * 7 + y * 13) % 211 == 0) return k == 0 ? 1.08f : -0.02f;
+      return 0.2f + 0.5f * static_cast<float>(x) / static_cast<float>(width) + 0.08f * static_cast<float>(k) +
+             grain(random);
+    });
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+      for (int k = 0; k < networkChannels; ++k) {
+        float& v = network[i * networkChannels + k];
+        v = k == 3 ? 0.2f + 0.8f * unit(random) : 0.1f + 0.7f * unit(random);
+        if (specks && k == 3 && i % 61 == 0) v = 1.3f;
+        if (specks && k == 1 && i % 47 == 0) v = -0.05f;
+      }
+      const int x = static_cast<int>(i % static_cast<std::size_t>(width)), y = static_cast<int>(i / width);
+      const bool hole = (x / 5 + y / 4) % 3 == 0, edge = (x + y) % 7 == 0;
+      mask[i] = hole ? 0 : edge ? static_cast<std::uint8_t>(random() & 0xFF) : 255;
+    }
+  }
+  DarkenBlendInputs Blend(float strength) const {
+    return {network.data(), networkChannels, nullptr, nullptr, mask.data(), strength};
+  }
+  // The picture that BlendIntoPicture makes at `strength` (into a result of
+  // the test's own).
+  std::vector<std::uint8_t> Picture(float strength, const PictureRowTransform& transform, int width, int height) {
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * height * 4, 7);
+    OwnedImage own(photo.buffer.width, photo.buffer.height, 3);
+    EXPECT_TRUE(BlendIntoPicture(Blend(strength), photo.buffer, own.buffer, transform, {picture.data(), width, height}));
+    return picture;
+  }
+  OwnedImage photo, result;
+  int networkChannels;
+  std::vector<float> network;
+  std::vector<std::uint8_t> mask;
+};
+
+int LargestLevelDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  int largest = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+  return a.size() == b.size() ? largest : 256;
+}
+
+// A strength change's picture from the planes is the picture that blending
+// the whole photo again would give, within one level wherever the order of
+// the sums moved a value across a rounding boundary.
+TEST(PictureFromStrengthPlanes, MatchesBlendingThePhotoAgainAtEveryStrength) {
+  const AdobeToSrgb adobe;
+  enum class Monitor { kNone, kFloats, kTables };
+  const struct {
+    const char* name;
+    int width, height, photoChannels, networkChannels;
+    int pictureWidth, pictureHeight;
+    Monitor monitor;
+    int threads;
+  } cases[] = {
+      {"4-channel network, halved", 40, 30, 3, 4, 20, 15, Monitor::kNone, 4},
+      {"3-channel network", 40, 30, 3, 3, 20, 15, Monitor::kNone, 4},
+      {"uneven boxes on more threads than rows", 37, 23, 3, 4, 16, 9, Monitor::kNone, 12},
+      {"same size", 19, 11, 3, 4, 19, 11, Monitor::kNone, 1},
+      {"RGBA photo", 25, 17, 4, 4, 11, 8, Monitor::kNone, 3},
+      {"monitor transform", 33, 21, 3, 4, 15, 10, Monitor::kFloats, 5},
+      {"monitor transform as tables", 60, 44, 3, 4, 30, 22, Monitor::kTables, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrainScene scene(c.width, c.height, c.photoChannels, c.networkChannels);
+    const PictureRowTransform transform =
+        MonitorPictureTransform(c.monitor != Monitor::kNone ? adobe.Get() : nullptr,
+                                c.monitor == Monitor::kTables ? adobe.Tables() : nullptr);
+    const ViewPicture size{nullptr, c.pictureWidth, c.pictureHeight};
+
+    // Filling the planes changes neither the result nor the picture.
+    StrengthPlanes planes;
+    ASSERT_TRUE(planes.Allocate(size.width, size.height));
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(size.width) * size.height * 4, 7);
+    ASSERT_TRUE(BlendIntoPicture(scene.Blend(0.4f), scene.photo.buffer, scene.result.buffer, transform,
+                                 {picture.data(), size.width, size.height}, c.threads, &planes));
+    EXPECT_EQ(picture, scene.Picture(0.4f, transform, size.width, size.height));
+    OwnedImage plainResult(c.width, c.height, 3);
+    std::vector<std::uint8_t> unused(picture.size());
+    ASSERT_TRUE(BlendIntoPicture(scene.Blend(0.4f), scene.photo.buffer, plainResult.buffer, transform,
+                                 {unused.data(), size.width, size.height}));
+    for (std::int64_t i = 0; i < plainResult.buffer.ValueCount(); ++i) {
+      ASSERT_EQ(scene.result.buffer.data[i], plainResult.buffer.data[i]) << "result value " << i;
+    }
+
+    // The scene has pixels of both kinds.
+    std::int64_t blendedAgain = 0;
+    for (std::int64_t p = 0; p < std::int64_t{size.width} * size.height; ++p) {
+      blendedAgain += std::isnan(planes.darkening.data[p * 3]) ? 1 : 0;
+    }
+    EXPECT_GT(blendedAgain, 0);
+    EXPECT_LT(blendedAgain, std::int64_t{size.width} * size.height / 2);
+
+    for (const float strength : {0.0f, 0.15f, 0.4f, 0.73f, 1.0f}) {
+      std::vector<std::uint8_t> fromPlanes(picture.size(), 7);
+      ASSERT_TRUE(PictureFromStrengthPlanes(planes, scene.Blend(strength), scene.photo.buffer, transform,
+                                            {fromPlanes.data(), size.width, size.height}, c.threads));
+      EXPECT_LE(LargestLevelDifference(fromPlanes, scene.Picture(strength, transform, size.width, size.height)), 1)
+          << "strength " << strength;
+    }
+  }
+}
+
+// Where nothing can be clamped, the picture comes from the planes alone:
+// what the photo and the network output hold afterwards does not reach it.
+TEST(PictureFromStrengthPlanes, NeedsNeitherThePhotoNorTheNetworkWhereNothingClamps) {
+  GrainScene scene(36, 24, 3, 4, false);
+  StrengthPlanes planes;
+  ASSERT_TRUE(planes.Allocate(12, 8));
+  std::vector<std::uint8_t> picture(12 * 8 * 4);
+  ASSERT_TRUE(BlendIntoPicture(scene.Blend(0.2f), scene.photo.buffer, scene.result.buffer, {}, {picture.data(), 12, 8},
+                               kPixelJobThreads, &planes));
+  const std::vector<std::uint8_t> expected = scene.Picture(0.9f, {}, 12, 8);
+
+  scene.photo.Fill({0.5f, 0.5f, 0.5f});
+  std::fill(scene.network.begin(), scene.network.end(), 0.1f);
+  ASSERT_GT(LargestLevelDifference(scene.Picture(0.9f, {}, 12, 8), expected), 1) << "the overwrite shows";
+  ASSERT_TRUE(PictureFromStrengthPlanes(planes, scene.Blend(0.9f), scene.photo.buffer, {}, {picture.data(), 12, 8}));
+  EXPECT_LE(LargestLevelDifference(picture, expected), 1);
+}
+
+TEST(StrengthPlanes, PlanesOfAnotherSizeAreRefusedWithoutWriting) {
+  GrainScene scene(20, 10, 3, 4);
+  StrengthPlanes planes, empty;
+  ASSERT_TRUE(planes.Allocate(10, 5));
+  std::vector<std::uint8_t> picture(10 * 4 * 4, 7);
+  const ViewPicture shorter{picture.data(), 10, 4};
+  const auto untouched = [&] { return std::all_of(picture.begin(), picture.end(), [](std::uint8_t b) { return b == 7; }); };
+  const struct {
+    const char* name;
+    std::function<bool()> call;
+  } cases[] = {
+      {"planes taller than the picture",
+       [&] { return PictureFromStrengthPlanes(planes, scene.Blend(0.5f), scene.photo.buffer, {}, shorter); }},
+      {"no planes", [&] { return PictureFromStrengthPlanes(empty, scene.Blend(0.5f), scene.photo.buffer, {}, shorter); }},
+      {"filled beside a picture of another size",
+       [&] {
+         return BlendIntoPicture(scene.Blend(0.5f), scene.photo.buffer, scene.result.buffer, {}, shorter,
+                                 kPixelJobThreads, &planes);
+       }},
+  };
+  for (const auto& c : cases) {
+    scene.result.Fill({-1.0f, -1.0f, -1.0f});
+    EXPECT_FALSE(c.call()) << c.name;
+    EXPECT_TRUE(untouched()) << c.name;
+    EXPECT_EQ(scene.result.buffer.data[0], -1.0f) << c.name;
+  }
+  planes.Release();
+  EXPECT_FALSE(planes.Fit(10, 5));
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <random>
+#include <limits>
 #include <vector>
 
 #include "pixels/parallel_rows.h"
@@ -95,6 +99,98 @@ TEST(DarkenBlend, PixelTheNetworkDoesNotDarkenKeepsThePhotosExactValue) {
           ASSERT_EQ(out[0], photo) << "level " << level << ", mask " << int{mask} << ", strength " << strength;
           ASSERT_EQ(FloatToByteTruncated(out[0], 255.0f), level) << "level " << level;
         }
+      }
+    }
+  }
+}
+
+// What full strength takes off each colour, noted beside the blend for the
+// strength planes, or NaN where the clamp could act at some strength.
+TEST(DarkenBlend, NotingGivesTheDarkeningAtFullStrengthOrNanWhereTheClampCouldAct) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* name;
+    std::vector<float> photo, network;
+    std::uint8_t mask;
+    int networkChannels;
+    std::vector<float> darkening;  // empty: NaN
+  } cases[] = {
+      // 0.8 − 0.2, green not darkened, 0.3 − 0.1; alpha 0.5.
+      {"within bounds", {0.8f, 0.5f, 0.3f}, {0.2f, 0.9f, 0.1f, 0.5f}, 255, 4, {0.3f, 0.0f, 0.1f}},
+      {"mask scales it", {0.8f, 0.5f, 0.3f}, {0.2f, 0.9f, 0.1f, 1.0f}, 51, 4, {0.12f, 0.0f, 0.04f}},
+      {"three network channels have no alpha", {0.8f, 0.5f, 0.3f}, {0.2f, 0.9f, 0.1f}, 255, 3, {0.6f, 0.0f, 0.2f}},
+      {"photo at the bounds", {1.0f, 0.0f, 0.5f}, {0.0f, 0.0f, 1.0f, 1.0f}, 255, 4, {1.0f, 0.0f, 0.0f}},
+      // Alpha 1.5 under mask 100 is 0.59: no strength in 0..1 overshoots.
+      {"network alpha above 1 under a partial mask", {0.8f, 0.5f, 0.3f}, {0.2f, 0.9f, 0.1f, 1.5f}, 100, 4,
+       {0.35294f, 0.0f, 0.11765f}},
+      {"network alpha above 1 under the full mask", {0.8f, 0.5f, 0.3f}, {0.2f, 0.9f, 0.1f, 1.5f}, 255, 4, {}},
+      {"network alpha below 0", {0.8f, 0.5f, 0.3f}, {0.2f, 0.9f, 0.1f, -0.2f}, 255, 4, {}},
+      {"photo above 1", {1.2f, 0.5f, 0.3f}, {0.2f, 0.9f, 0.1f, 1.0f}, 255, 4, {}},
+      {"photo below 0", {0.8f, -0.01f, 0.3f}, {0.2f, 0.9f, 0.1f, 1.0f}, 255, 4, {}},
+      {"network below 0", {0.8f, 0.5f, 0.3f}, {0.2f, 0.9f, -0.1f, 1.0f}, 255, 4, {}},
+      {"photo NaN", {0.8f, nan, 0.3f}, {0.2f, 0.9f, 0.1f, 1.0f}, 255, 4, {}},
+      {"network alpha NaN", {0.8f, 0.5f, 0.3f}, {0.2f, 0.9f, 0.1f, nan}, 255, 4, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<float> photo = c.photo, network = c.network;
+    std::uint8_t mask = c.mask;
+    std::vector<float> blended(3, -7.0f), noted(3, -7.0f), darkening(3, -7.0f);
+    const DarkenBlendInputs plain{network.data(), c.networkChannels, photo.data(), blended.data(), &mask, 0.6f};
+    DarkenBlendInputs noting = plain;
+    noting.destination = noted.data();
+    BlendDarkenRange(plain, 0, 1);
+    BlendDarkenRangeNoting(noting, 0, 1, darkening.data());
+    for (int k = 0; k < 3; ++k) {
+      // The blend itself is the same, NaN and all.
+      EXPECT_TRUE(noted[k] == blended[k] || (std::isnan(noted[k]) && std::isnan(blended[k]))) << c.name << ", " << k;
+      if (c.darkening.empty()) {
+        EXPECT_TRUE(std::isnan(darkening[k])) << c.name << ", channel " << k;
+      } else {
+        EXPECT_NEAR(darkening[k], c.darkening[k], 1e-5f) << c.name << ", channel " << k;
+      }
+    }
+  }
+}
+
+// A run of pixels is blended several at a time where the processor allows:
+// each pixel must come out as the same bits as when it is blended alone,
+// whatever it holds (out of range, infinite, NaN), noted or not. (Which NaN
+// comes out of two is the compiler's choice even for one pixel at a time.)
+TEST(DarkenBlend, ARunOfPixelsGivesTheBitsOfEachPixelBlendedAlone) {
+  const float specials[] = {0.0f, 1.0f, -0.0f, 1.5f, -0.25f, std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  constexpr int kPixels = 1031;  // not a multiple of any run length
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const auto value = [&] { return random() % 9 == 0 ? specials[random() % 8] : unit(random); };
+  std::vector<float> photo(3 * kPixels), network(4 * kPixels);
+  std::vector<std::uint8_t> mask(kPixels);
+  for (float& v : photo) v = value();
+  for (float& v : network) v = value();
+  for (std::uint8_t& m : mask) m = static_cast<std::uint8_t>(random() % 4 == 0 ? 255 : random() & 0xFF);
+  const auto sameBits = [](float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+  };
+  for (const float strength : {0.0f, 0.37f, 1.0f}) {
+    std::vector<float> run(3 * kPixels), runNoted(3 * kPixels), runDarkening(3 * kPixels);
+    const DarkenBlendInputs inputs{network.data(), 4, photo.data(), run.data(), mask.data(), strength};
+    DarkenBlendInputs noting = inputs;
+    noting.destination = runNoted.data();
+    BlendDarkenRange(inputs, 0, kPixels);
+    // Started off the first pixel, as the picture's rows start.
+    BlendDarkenRangeNoting(noting, 0, 1, runDarkening.data());
+    BlendDarkenRangeNoting(noting, 1, kPixels, runDarkening.data() + 3);
+    for (int i = 0; i < kPixels; ++i) {
+      float alone[3], aloneNoted[3], aloneDarkening[3];
+      const DarkenBlendInputs one{network.data() + 4 * i, 4, photo.data() + 3 * i, alone, mask.data() + i, strength};
+      DarkenBlendInputs oneNoting = one;
+      oneNoting.destination = aloneNoted;
+      BlendDarkenRange(one, 0, 1);
+      BlendDarkenRangeNoting(oneNoting, 0, 1, aloneDarkening);
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(sameBits(run[3 * i + k], alone[k])) << "pixel " << i << ", strength " << strength;
+        ASSERT_TRUE(sameBits(runNoted[3 * i + k], alone[k])) << "pixel " << i << ", strength " << strength;
+        ASSERT_TRUE(sameBits(runDarkening[3 * i + k], aloneDarkening[k])) << "pixel " << i << ", strength " << strength;
       }
     }
   }

@@ -1,0 +1,201 @@
+// A strength change in the window: the processed view is redrawn from the
+// strength planes of the last blend, the full-size result is left as it was,
+// and whatever reads the result (the save, a host) blends it first. The fake
+// inference library answers 0.25 everywhere (alpha too).
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "engine/photo_creator.h"
+#include "imagefiles/color_transform.h"
+#include "pixels/blended_picture.h"
+#include "pixels/darken_blend.h"
+#include "test_support/fake_corvane_table.h"
+#include "test_support/owned_image.h"
+#include "test_support/test_environment.h"
+#include "test_support/test_photos.h"
+
+namespace tarsel {
+namespace {
+
+using test::FakeCorvane;
+
+// The tool as in a window, with a photo that has grain and a mask with holes.
+class StrengthEngine : public PhotoCreator {
+ public:
+  StrengthEngine() : PhotoCreator(true) {
+    FakeCorvane::Reset();
+    libraries.push_back(test::MakeFakeLibrary("main"));
+    libraries.push_back(test::MakeFakeLibrary("regression"));
+    textureUploadsEnabled = true;
+  }
+
+  // Opens `path`, then gives the photo grain (from `seed`) and the mask
+  // holes and soft edges.
+  bool Open(const std::filesystem::path& path, unsigned seed = 1) {
+    if (!LoadImageFile(path)) return false;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> value(0.15f, 0.9f);
+    for (std::int64_t i = 0; i < inputImage.ValueCount(); ++i) inputImage.data[i] = value(random);
+    auto lock = maskSnapshot.Lock();
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+      const std::size_t x = i % static_cast<std::size_t>(inputImage.width), y = i / inputImage.width;
+      mask[i] = (x / 6 + y / 5) % 3 == 0 ? 0 : (x + y) % 5 == 0 ? static_cast<std::uint8_t>(random() & 0xFF) : 255;
+    }
+    maskSnapshot.MarkAll();
+    return true;
+  }
+
+  // The processed view's 8-bit picture.
+  std::vector<std::uint8_t> Shown() const {
+    const Texture* view = processedTexture.Peek();
+    if (view == nullptr || view->Bytes() == nullptr) return {};
+    return std::vector<std::uint8_t>(view->Bytes(), view->Bytes() + std::size_t{4} * view->Width() * view->Height());
+  }
+
+  // The picture that blending the whole photo now at `strength` makes.
+  std::vector<std::uint8_t> Expected(float strength) {
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(displayWidth) * displayHeight * 4);
+    test::OwnedImage result(inputImage.width, inputImage.height, 3);
+    const DarkenBlendInputs blend{networkOutput.data, networkOutput.channels, nullptr, nullptr, mask.data(), strength};
+    EXPECT_TRUE(BlendIntoPicture(blend, inputImage, result.buffer,
+                                 MonitorPictureTransform(imageHandler.rgbaTransform, imageHandler.tabledTransform.get()),
+                                 {picture.data(), displayWidth, displayHeight}, 1));
+    return picture;
+  }
+
+  // Saves to `path` as the window's save does, step by step.
+  bool Save(const std::filesystem::path& path) {
+    if (!SaveOutputFile(path, false, false, false, nullptr)) return false;
+    for (int steps = 0; saveSession.request.confirmed && steps < 10; ++steps) SaveImage(false);
+    return lastSaveSucceeded;
+  }
+};
+
+int LargestLevelDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 256;
+  int largest = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+  return largest;
+}
+
+class StrengthChange : public ::testing::Test {
+ protected:
+  void SetUp() override { test::WriteTestPhoto(folder / "photo.png", test::TestPhoto(FIF_PNG)); }
+  test::ScratchFolder folder{"strength"};
+};
+
+TEST_F(StrengthChange, RedrawsTheViewWithoutTheResultAndItsReadersBlendIt) {
+  StrengthEngine engine;
+  ASSERT_TRUE(engine.Open(folder / "photo.png"));
+  engine.SetEffectStrength(0.3f);
+  ASSERT_TRUE(engine.UpdateImage(true, {}, true));
+  EXPECT_TRUE(engine.resultComposed);
+  EXPECT_EQ(engine.Shown(), engine.Expected(0.3f));  // the first blend of these inputs
+
+  ImageBuffer& result = engine.resultImage.Pixels();
+  for (const float strength : {0.8f, 0.0f, 1.0f, 0.55f}) {
+    std::fill_n(result.data, result.ValueCount(), -1.0f);
+    engine.SetEffectStrength(strength);
+    ASSERT_TRUE(engine.UpdateImage(true, {}, true)) << strength;
+    EXPECT_LE(LargestLevelDifference(engine.Shown(), engine.Expected(strength)), 1) << strength;
+    EXPECT_FALSE(engine.resultComposed) << strength;
+    EXPECT_EQ(result.data[0], -1.0f) << strength << ": a strength change blends no result";
+  }
+
+  // A host's copy of the result is blended at the strength shown.
+  test::OwnedImage expected(result.width, result.height, 3), copy(result.width, result.height, 3);
+  ASSERT_TRUE(StartBlendWorkers(engine.networkOutput.data, engine.inputImage, expected.buffer, engine.mask.data(),
+                                0.55f, 4));
+  ASSERT_TRUE(engine.GetResultImage(copy.buffer, false));
+  EXPECT_TRUE(engine.resultComposed);
+  EXPECT_TRUE(std::equal(copy.buffer.data, copy.buffer.data + copy.buffer.ValueCount(), expected.buffer.data));
+}
+
+// The planes answer for one photo, network output and mask: after any of
+// them changes, the next strength change shows the new inputs.
+TEST_F(StrengthChange, ThePlanesGoWithTheInputsTheyWereMadeFrom) {
+  test::WriteTestPhoto(folder / "other.png", test::TestPhoto(FIF_PNG));
+  const struct {
+    const char* name;
+    std::function<void(StrengthEngine&)> change;
+  } changes[] = {
+      {"a stroke of the eraser",
+       [](StrengthEngine& e) {
+         MaskStroke stroke;
+         e.brushRadius = 12;
+         e.PaintMaskStroke(stroke, 40, 16, false, true);
+       }},
+      {"the mask filled", [](StrengthEngine& e) { e.FillMask(90); }},
+      {"the mask inverted", [](StrengthEngine& e) { e.InvertMask(); }},
+      // The fake library fills the same block again: only the prediction
+      // itself tells the planes apart.
+      {"a new prediction",
+       [](StrengthEngine& e) {
+         FakeCorvane::Script().outputValue = 0.1f;
+         e.predictor.resultValid = false;
+       }},
+      {"another tile count",
+       [](StrengthEngine& e) {
+         FakeCorvane::Script().outputValue = 0.1f;
+         e.predictor.tileCount = 5;
+       }},
+      {"another photo of the same size", [&](StrengthEngine& e) { ASSERT_TRUE(e.Open(folder / "other.png", 2)); }},
+  };
+  for (const auto& c : changes) {
+    StrengthEngine engine;
+    ASSERT_TRUE(engine.Open(folder / "photo.png"));
+    engine.SetEffectStrength(0.3f);
+    ASSERT_TRUE(engine.UpdateImage(true, {}, true)) << c.name;
+    engine.SetEffectStrength(0.6f);
+    ASSERT_TRUE(engine.UpdateImage(true, {}, true)) << c.name;  // from the planes
+    const std::vector<std::uint8_t> before = engine.Expected(0.9f);
+
+    c.change(engine);
+    engine.SetEffectStrength(0.9f);
+    ASSERT_TRUE(engine.UpdateImage(true, {}, true)) << c.name;
+    const std::vector<std::uint8_t> after = engine.Expected(0.9f);
+    ASSERT_GT(LargestLevelDifference(before, after), 1) << c.name << ": the change shows";
+    EXPECT_LE(LargestLevelDifference(engine.Shown(), after), 1) << c.name;
+  }
+}
+
+// The pixels a save writes after strength changes in the window are those
+// of a save at that strength that was never shown.
+TEST_F(StrengthChange, ASaveAfterChangesInTheViewHoldsTheLastStrength) {
+  {
+    StrengthEngine viewed;
+    ASSERT_TRUE(viewed.Open(folder / "photo.png"));
+    viewed.SetEffectStrength(0.3f);
+    ASSERT_TRUE(viewed.UpdateImage(true, {}, true));
+    viewed.SetEffectStrength(0.8f);
+    ASSERT_TRUE(viewed.UpdateImage(true, {}, true));
+    ASSERT_FALSE(viewed.resultComposed);  // the view came from the planes
+    ASSERT_TRUE(viewed.Save(folder / "viewed.png"));
+  }
+  {
+    StrengthEngine unseen;
+    unseen.textureUploadsEnabled = false;
+    ASSERT_TRUE(unseen.Open(folder / "photo.png"));
+    unseen.SetEffectStrength(0.8f);
+    ASSERT_TRUE(unseen.Save(folder / "unseen.png"));
+  }
+  FIBITMAP* viewed = FreeImage_Load(FIF_PNG, (folder / "viewed.png").c_str());
+  FIBITMAP* unseen = FreeImage_Load(FIF_PNG, (folder / "unseen.png").c_str());
+  ASSERT_NE(viewed, nullptr);
+  ASSERT_NE(unseen, nullptr);
+  ASSERT_EQ(FreeImage_GetPitch(viewed), FreeImage_GetPitch(unseen));
+  ASSERT_EQ(FreeImage_GetHeight(viewed), FreeImage_GetHeight(unseen));
+  const std::size_t bytes = std::size_t{FreeImage_GetPitch(viewed)} * FreeImage_GetHeight(viewed);
+  EXPECT_TRUE(std::equal(FreeImage_GetBits(viewed), FreeImage_GetBits(viewed) + bytes, FreeImage_GetBits(unseen)));
+  FreeImage_Unload(viewed);
+  FreeImage_Unload(unseen);
+}
+
+}  // namespace
+}  // namespace tarsel
