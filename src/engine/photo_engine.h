@@ -134,6 +134,14 @@ class PhotoEngine : public TGUIWindow {
   virtual void DestroyAndDelete(int flags);
   // Runs the interactive window until it closes; returns the run state.
   virtual int RunWindow(void* moduleInstance, SDL_Window* hostWindowHandle);
+  // Makes the main window, hidden, with its OpenGL context, ImGui, the fonts
+  // and the drawing objects, for RunWindow to show. GUI thread; it touches
+  // nothing that loading a photo uses, so a photo may load on another thread
+  // meanwhile. What cannot be had is left to RunWindow, which then opens the
+  // window itself and tells the user what failed.
+  virtual void PrepareWindow();
+  // Closes the window that PrepareWindow made, unless RunWindow showed it.
+  void DiscardPreparedWindow();
   // Prepares a constructed engine for work (mode 3 in this program).
   virtual bool Init(int mode);
   // Takes a loaded photo as the source of the work images and the views.
@@ -725,6 +733,9 @@ class PhotoEngine : public TGUIWindow {
     std::vector<std::string> names;
   };
   std::future<DeviceList> deviceList_;
+  // The window PrepareWindow made, waiting for RunWindow (its type is the
+  // window code's own).
+  std::shared_ptr<void> preparedWindow_;
   void ApplyDeviceList(const DeviceList& list);
 
   GuardedValue<std::string> statusText_;

@@ -410,10 +410,12 @@ TEST_F(WindowUnderXvfb, AProfilePublishedDuringTheRunIsApplied) {
   }
 }
 
+// The window that a photo named on the command line opens in is titled with
+// the photo (the window is made while the photo loads, before its name is known).
 TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheRunWithItsPlacementStored) {
   const std::vector<std::string> command{
-      "sh", "-c", "\"$0\" \"$1\" & p=$!; \"$2\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
-      program_.string(), photo_.string(), probe_.string()};
+      "sh", "-c", "\"$0\" \"$1\" & p=$!; \"$2\" close-window \"$3\" || kill $p; wait $p",
+      program_.string(), photo_.string(), probe_.string(), "Lumevo Tarsel v.1.200 " + photo_.string()};
   // The frame dump is the probe's: the program users run knows nothing of it.
   const fs::path dump = folder_ / "frame.png";
   EXPECT_EQ(Run(command, dump, 1), 0) << Log();
