@@ -115,6 +115,10 @@ bool ProgressCallback(void* user, float percent);
 // shown, so the bar is full only once the update has composed the result.
 constexpr float PredictionProgress(float percent) { return 0.9f * percent / 100.0f; }
 
+// The portrait-scale model's input: the photo averaged down to a square of
+// this side.
+constexpr int kFaceSizeInputSide = 256;
+
 // Once per frame (the main window): the error queue's messages become one
 // toast that stays ten hours (until clicked away), an error toast unless
 // they are all warnings. While a batch runs they wait for its end, and are
@@ -529,7 +533,15 @@ class PhotoEngine : public TGUIWindow {
   // The last prediction; its pixels belong to the main library instance.
   CorvaneImage networkOutput{};
   std::atomic<int> displayWidth{0}, displayHeight{0};
-  int faceInputWidth = 256, faceInputHeight = 256;
+  int faceInputWidth = kFaceSizeInputSide, faceInputHeight = kFaceSizeInputSide;
+  // What the engine makes of a photo as soon as it has it, made while it
+  // decoded (PicturesWhileDecoding), for SetDisplayImage and DetectFaceSize
+  // to take instead of making it again. SetDisplayImage takes or drops it.
+  struct MadeWhileDecoding {
+    bool display = false;  // displayImage holds the photo's unprocessed picture
+    OwnedImage faceInput;  // the portrait-scale model's input, when made
+  };
+  MadeWhileDecoding madeWhileDecoding;
   // The photo in the editor; the batch thread changes it while the GUI thread
   // reads it.
   GuardedValue<std::filesystem::path> currentPath;
@@ -703,7 +715,8 @@ class PhotoEngine : public TGUIWindow {
   std::vector<std::thread> auxiliaryThreads;
 
  protected:
-  friend class SaveSession;  // a save of a run's photo lets the network output go early
+  friend class SaveSession;
+  friend class PicturesWhileDecoding;  // takes the kept display block for the picture it makes  // a save of a run's photo lets the network output go early
   // Frees the images the library instances hold (the network output among
   // them).
   void ReleaseLibraryImages();

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "engine/photo_engine.h"
+#include "engine/pictures_while_decoding.h"
 #include "imagefiles/photo_probe.h"
 
 namespace tarsel {
@@ -23,11 +24,14 @@ bool PhotoEngine::LoadImageFile(const std::filesystem::path& path) {
   const bool onGuiThread = std::this_thread::get_id() == guiThreadId;
   bool failed = false;
   std::string message;
-  const bool loaded = imageHandler.LoadFile(path, onGuiThread ? window : nullptr, true, failed, message);
+  PicturesWhileDecoding pictures(*this);
+  const bool loaded =
+      imageHandler.LoadFile(path, onGuiThread ? window : nullptr, true, failed, message, pictures.Watcher());
   // A colour-management problem is told even though the photo loaded; then
   // it stops nothing (a batch goes on).
   if (failed) errorQueue.Report(kLoadImageError, message, !loaded);
   if (!loaded) return false;
+  pictures.Finish();
   if (!SetDisplayImage(imageHandler.image)) return false;
 
   currentPath.Set(path);
