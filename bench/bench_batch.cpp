@@ -103,9 +103,9 @@ class BenchEngine : public PhotoEngine {
   bool SaveOutputFile(fs::path path, bool, bool, bool, HostProgressCallback) override {
     ImageHandler& handler = imageHandler;
     std::string message;
-    handler.output = handler.image;  // shares the photo's pixels
+    handler.output = SharedImage(std::move(handler.image));  // the photo's pixels, lent and given back
     const bool converted = handler.PrepareForSaving(path, false, message);
-    handler.output = ImageBuffer();
+    handler.image = handler.output.Take();
     lastSaveSucceeded =
         converted && FreeImage_Save(FIF_JPEG, handler.outputBitmap, path.c_str(), JPEG_QUALITYGOOD);
     handler.UnloadOutputBitmap();

@@ -57,7 +57,7 @@ void FillOutput(ImageHandler& handler, int photoBitsPerPixel) {
   if (!handler.output.Allocate(kWidth, kHeight, 4)) std::abort();
   std::mt19937 random(7);
   std::uniform_real_distribution<float> grain(-0.02f, 0.02f);
-  float* p = handler.output.data;
+  float* p = handler.output->data;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x, p += 4) {
       const float fx = static_cast<float>(x) / kWidth, fy = static_cast<float>(y) / kHeight;

@@ -4,11 +4,13 @@
 
 namespace tarsel {
 
-BlockReuseScope::BlockReuseScope(PhotoEngine& engine) : engine_(engine) { engine_.reuseBlocksBetweenPhotos = true; }
+BlockReuseScope::BlockReuseScope(PhotoEngine& engine) : engine_(engine) {
+  engine_.spareBlocks.reuseBetweenPhotos = true;
+}
 
 BlockReuseScope::~BlockReuseScope() {
-  engine_.reuseBlocksBetweenPhotos = false;
-  engine_.ReleaseSpareBlocks();
+  engine_.spareBlocks.reuseBetweenPhotos = false;
+  engine_.spareBlocks.Release(engine_.imageHandler.nextImageBlock);
 }
 
 }  // namespace tarsel

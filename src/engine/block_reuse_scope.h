@@ -8,7 +8,7 @@ class PhotoEngine;
 
 class BlockReuseScope {
  public:
-  // Sets the engine's reuseBlocksBetweenPhotos.
+  // Raises the engine's spareBlocks.reuseBetweenPhotos.
   explicit BlockReuseScope(PhotoEngine& engine);
   // Lowers it and frees the blocks that no photo took.
   ~BlockReuseScope();

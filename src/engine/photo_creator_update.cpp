@@ -28,9 +28,10 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
   // While the worker or the batch thread works on the images, the callers
   // that do not force (output requests, a monitor change) use what is there.
   if (!force && (busyCounter > 0 || CurrentBatchState() == BatchState::kRunning)) return true;
-  if (photoSpent) return resultComposed;
-  if (!inputImage.HasPixels()) return false;
-  const bool buffersFit = HasSize(resultImage, inputImage.width, inputImage.height, 3) &&
+  // Without a picture there is nothing to blend: no photo is loaded (and no
+  // result composed), or the result took the photo's pixels (below).
+  if (!inputImage.HasPixels()) return resultComposed;
+  const bool buffersFit = HasSize(*resultImage, inputImage.width, inputImage.height, 3) &&
                           mask.size() == static_cast<std::size_t>(inputImage.PixelCount()) &&
                           (!displayWanted || HasSize(displayImage, displayWidth, displayHeight, 4));
   if (!buffersFit) {
@@ -66,7 +67,7 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     resultComposed = false;  // until the blend below has filled it
     const DarkenBlendInputs blend{networkOutput.data, networkOutput.channels, nullptr, nullptr, maskPixels, strength};
     composed = resultComposed = PutProcessedPicture([&](const ViewPicture& picture) {
-      return BlendIntoPicture(blend, inputImage, resultImage,
+      return BlendIntoPicture(blend, inputImage, resultImage.Pixels(),
                               MonitorPictureTransform(imageHandler.rgbaTransform, imageHandler.tabledTransform.get()), picture);
     });
   } else {
@@ -79,15 +80,19 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     // again: the result is written over the photo's pixels, whose pages are
     // already in memory, instead of into fresh ones.
     const bool overPhoto = straight && !displayWanted && inputImage.data == imageHandler.image.data;
+    ImageBuffer& result = resultImage.Pixels();
     resultComposed = false;  // until the blend below has filled it
-    composed = (straight || CopyImageConvertChannels(resultImage, inputImage)) &&
-               StartBlendWorkers(networkOutput.data, straight ? inputImage : resultImage,
-                                 overPhoto ? imageHandler.image : resultImage, maskPixels, strength,
+    composed = (straight || CopyImageConvertChannels(result, inputImage)) &&
+               StartBlendWorkers(networkOutput.data, straight ? inputImage : result,
+                                 overPhoto ? imageHandler.image : result, maskPixels, strength,
                                  networkOutput.channels);
     if (composed && overPhoto) {
-      std::swap(imageHandler.image.data, resultImage.data);
-      inputImage = imageHandler.image;
-      photoSpent = true;
+      // The photo's block holds the result now and moves to it: the photo
+      // keeps its sizes, not its pixels. The result's own block, never
+      // written, waits for the next photo.
+      OwnedImage unwritten = resultImage.Exchange(std::move(imageHandler.image));
+      if (imageHandler.nextImageBlock.data == nullptr) imageHandler.nextImageBlock = std::move(unwritten);
+      inputImage.data = nullptr;
     }
     resultComposed = composed;
   }

@@ -30,7 +30,8 @@
 //                                      the file named for what it draws
 // and members of their own, each with its file: errorQueue (error_queue.h),
 // saveSession (save_session.h: SaveOutputFile and SaveImage forward to it),
-// and the screens' own state (ui/screen_state.h).
+// spareBlocks (spare_blocks.h: the memory kept between photos of a run), and
+// the screens' own state (ui/screen_state.h).
 #pragma once
 
 #include <array>
@@ -57,6 +58,7 @@
 #include "engine/product_descriptor.h"
 #include "engine/redraw_requests.h"
 #include "engine/save_session.h"
+#include "engine/spare_blocks.h"
 #include "engine/toast_queue.h"
 #include "engine/ui_icon_set.h"
 #include "imagefiles/image_handler.h"
@@ -65,6 +67,7 @@
 #include "inference/observable_flag.h"
 #include "inference/prerequisites.h"
 #include "online/transfer_abort.h"
+#include "pixels/shared_image.h"
 #include "pixels/texture_slot.h"
 #include "platform/available_memory.h"
 #include "platform/file_dialog.h"
@@ -181,7 +184,7 @@ class PhotoEngine : public TGUIWindow {
   virtual bool LoadModels(int mode, bool force);
   virtual void ReservedHook15() {}
   // Stops the worker and frees the work images, textures and library images.
-  // While `reuseBlocksBetweenPhotos` is set, the blocks of the photo and its
+  // Within a run of photos (spareBlocks), the blocks of the photo and its
   // work images are kept for the next photo instead.
   virtual void FreeImageBuffers(bool keepTextures);
   virtual void OnImageBuffersFreed() {}
@@ -292,13 +295,12 @@ class PhotoEngine : public TGUIWindow {
 
   // ---- Outputs (waiting for a running worker first) ----
 
-  // The composed result, brought up to date, as a new 4-channel image that
-  // the caller frees; failures are queued. `progressCallback` (may be empty)
-  // hears the prediction's progress and 99 at the end. Asked for the image
+  // The composed result, brought up to date, as a 4-channel image held by
+  // `output`; failures are queued. `progressCallback` (may be empty) hears
+  // the prediction's progress and 99 at the end. Asked for the image
   // handler's own output (the save) of a photo without alpha, it gives a
-  // 3-channel header sharing the result's pixels instead of a copy, which
-  // the save hands back with SaveSession::ReleaseOutput rather than freeing.
-  virtual bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback);
+  // share of the result's 3-channel pixels instead of a copy.
+  virtual bool GetOutputImage(SharedImage& output, HostProgressCallback progressCallback);
   // Copies the result into the caller's 3- or 4-channel image of the photo's
   // size. False, with nothing written, when there is no result or the image
   // does not fit.
@@ -499,35 +501,31 @@ class PhotoEngine : public TGUIWindow {
   // ---- Images ----
   ImageHandler imageHandler;
   // The photo being edited: a header sharing the pixels of imageHandler.image.
+  // Where nothing is shown (the command line) the result is blended over the
+  // photo's pixels and takes their block: the header then keeps the photo's
+  // sizes without pixels, and the result stands as it was composed.
   ImageBuffer inputImage;
   // The 4-channel picture at the display size that the views are made of.
   OwnedImage displayImage;
   // Whether photos are ever shown. The command line shows none, so it makes
   // no display image and no picture in the monitor's colours.
   bool displayWanted = true;
-  // Photos of a folder or batch follow one another: the next one's images
-  // take the memory of the last one's (when of a fitting size) instead of
-  // fresh pages, which the kernel would fault in and zero. The command line
-  // and the batch thread set it for their run and then release the blocks
-  // that are left with ReleaseSpareBlocks. Each photo of such a run is
-  // blended once and saved: its network output goes as soon as the save has
-  // the result.
-  std::atomic<bool> reuseBlocksBetweenPhotos{false};
-  void ReleaseSpareBlocks();
+  // The memory between photos (spare_blocks.h): the command line and the
+  // batch thread keep each photo's blocks for the next within their run
+  // (BlockReuseScope). Each photo of such a run is blended once and saved:
+  // its network output goes as soon as the save has the result.
+  SpareBlocks spareBlocks;
   // At the end of a run that the process's exit follows (the command line):
   // the photo-sized blocks are left to the exit, which unmaps all memory at
   // once, instead of being freed one by one first. The engine's images are
   // empty afterwards; nothing that writes or closes a file is skipped.
   void LeaveBlocksToExit();
-  // The photo blended with the network output (3 channels in the tool).
-  OwnedImage resultImage;
+  // The photo blended with the network output (3 channels in the tool). A
+  // save may hold a share of it while the engine goes on.
+  SharedImage resultImage;
   // The result was composed for the photo now loaded, not merely allocated
   // for it: only then may it be saved or handed out.
   std::atomic<bool> resultComposed{false};
-  // The command line's result was blended over the photo's own pixels and
-  // their blocks changed hands: until the next photo, inputImage holds no
-  // picture and the result stands as it is.
-  bool photoSpent = false;
   // One byte per photo pixel: 255 full effect, 0 none.
   std::vector<std::uint8_t> mask;
   // The last prediction; its pixels belong to the main library instance.
@@ -720,9 +718,6 @@ class PhotoEngine : public TGUIWindow {
   // Frees the images the library instances hold (the network output among
   // them).
   void ReleaseLibraryImages();
-  // Puts the blocks kept from the last photo back into the empty work
-  // images, whose allocation then reuses them when they fit.
-  void TakeSpareBlocks();
   // Deallocates every model and destroys the library instances in order.
   void ReleaseLibraries();
   // Starts listing the devices of `library` in the background: the list
@@ -733,12 +728,6 @@ class PhotoEngine : public TGUIWindow {
   void PutTexture(std::unique_ptr<Texture> texture, TextureSlot& slot);
 
  private:
-
-  // The last photo's work-image blocks, kept for the next photo.
-  struct SpareBlocks {
-    OwnedImage display;
-    std::vector<std::uint8_t> mask;
-  } spareBlocks_;
 
   // What the device instance answered, asked for in the background.
   struct DeviceList {

@@ -2,6 +2,7 @@
 // before the next one is loaded, by a stop and by the batch per entry.
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
 #include <new>
 #include <set>
 #include <utility>
@@ -14,23 +15,6 @@ namespace tarsel {
 namespace {
 
 constexpr const char* kAllocationError = "Allocation Error";
-
-// Frees the memory of a mask; `mask = {}` would only empty it, keeping its
-// memory.
-void FreeMask(std::vector<std::uint8_t>& mask) { std::vector<std::uint8_t>().swap(mask); }
-
-// Moves a kept block back into an empty work image, whose allocation then
-// takes it when its size fits; a spare that is not taken goes.
-void TakeSpare(OwnedImage& image, OwnedImage& spare) {
-  if (image.data == nullptr) image = std::move(spare);
-  spare = OwnedImage();
-}
-
-// Keeps the block of `image`, if it has one, in `spare` (in place of an
-// older one) and empties `image`.
-void KeepSpare(OwnedImage& image, OwnedImage& spare) {
-  if (image.data != nullptr) spare = std::move(image);
-}
 
 // The mask of a photo, every pixel at full effect; false when there is no
 // memory for it.
@@ -58,9 +42,8 @@ bool AllocateDisplayImage(PhotoEngine& engine) {
 }  // namespace
 
 bool PhotoEngine::AllocateWorkBuffers() {
-  TakeSpareBlocks();
+  spareBlocks.PutBack(displayImage, mask);
   resultComposed = false;
-  photoSpent = false;
   // All three are attempted, so a failure frees nothing that was there.
   const bool maskAllocated = AllocateFullMask(mask, inputImage);
   const bool resultAllocated = resultImage.AllocateWithSpare(inputImage.width, inputImage.height, inputImage.channels, 1);
@@ -71,9 +54,8 @@ bool PhotoEngine::AllocateWorkBuffers() {
 }
 
 bool PhotoCreator::AllocateWorkBuffers() {
-  TakeSpareBlocks();
+  spareBlocks.PutBack(displayImage, mask);
   resultComposed = false;
-  photoSpent = false;
   if (AllocateFullMask(mask, inputImage) && resultImage.Allocate(inputImage.width, inputImage.height, 3) &&
       AllocateDisplayImage(*this)) {
     return true;
@@ -82,28 +64,16 @@ bool PhotoCreator::AllocateWorkBuffers() {
   return false;
 }
 
-void PhotoEngine::TakeSpareBlocks() {
-  TakeSpare(displayImage, spareBlocks_.display);
-  if (mask.empty()) std::swap(mask, spareBlocks_.mask);
-  FreeMask(spareBlocks_.mask);
-}
-
-void PhotoEngine::ReleaseSpareBlocks() {
-  imageHandler.nextImageBlock.FreeData();
-  spareBlocks_.display.FreeData();
-  FreeMask(spareBlocks_.mask);
-}
-
 void PhotoEngine::LeaveBlocksToExit() {
   StopProcessingThread(false);
-  saveSession.ReleaseOutput();  // before the result it may share goes
-  for (OwnedImage* image : {&imageHandler.image, &imageHandler.nextImageBlock, &resultImage, &displayImage,
-                            &spareBlocks_.display}) {
-    image->LeaveToExit();
-  }
+  // First: a result that the save's output still shared would be freed by
+  // the output, not left.
+  saveSession.ReleaseOutput();
+  for (OwnedImage* image : {&imageHandler.image, &imageHandler.nextImageBlock, &displayImage}) image->LeaveToExit();
+  resultImage.LeaveToExit();
+  spareBlocks.LeaveToExit();
   inputImage = ImageBuffer();  // its pixels were the image handler's
   resultComposed = false;
-  photoSpent = false;
 }
 
 void PhotoEngine::ReleaseLibraryImages() {
@@ -120,19 +90,19 @@ void PhotoEngine::ReleaseLibraryImages() {
 
 platform::MemoryToBeFreed PhotoEngine::MemoryOfOpenPhoto() const {
   platform::MemoryToBeFreed freed;
-  if (reuseBlocksBetweenPhotos || busyCounter != 0 || batchQueue.batchThreadActive.load(std::memory_order_acquire))
+  if (spareBlocks.reuseBetweenPhotos || busyCounter != 0 || batchQueue.batchThreadActive.load(std::memory_order_acquire))
     return freed;
-  // A result blended over the photo has the photo's block: each block once.
+  // Each block once, however many hold it.
   std::set<const void*> counted;
   auto add = [&](const void* block, std::size_t bytes) {
     if (block != nullptr && counted.insert(block).second) freed.Add(block, bytes);
   };
-  for (const ImageBuffer* image :
-       {&imageHandler.image, &imageHandler.nextImageBlock, &resultImage, &displayImage, &spareBlocks_.display}) {
+  for (const ImageBuffer* image : std::initializer_list<const ImageBuffer*>{
+           &imageHandler.image, &imageHandler.nextImageBlock, &*resultImage, &displayImage}) {
     add(image->data, PixelBlockCapacity(image->data));
   }
   add(mask.data(), mask.capacity());
-  add(spareBlocks_.mask.data(), spareBlocks_.mask.capacity());
+  spareBlocks.ForEachBlock(add);
   if (networkOutput.data != nullptr && networkOutput.width > 0 && networkOutput.height > 0 && networkOutput.channels > 0) {
     add(networkOutput.data, static_cast<std::size_t>(networkOutput.width) * static_cast<std::size_t>(networkOutput.height) *
                                 static_cast<std::size_t>(networkOutput.channels) * sizeof(float));
@@ -146,27 +116,18 @@ void PhotoEngine::FreeImageBuffers(bool) {
     processedTexture.Clear(textureReleaseList);
     unprocessedTexture.Clear(textureReleaseList);
     ReleaseLibraryImages();
-    saveSession.ReleaseOutput();  // before the result it may share goes
-    if (reuseBlocksBetweenPhotos) {
-      // Not the result: the blend writes it only after the prediction, whose
-      // working memory is the peak of a photo; a fresh block stays out of
-      // memory until then, a kept one would add its size to that peak. A
-      // result blended over the photo holds the photo's own block, in memory
-      // already: that one is kept, and the result's untouched one goes.
-      if (photoSpent) std::swap(imageHandler.image.data, resultImage.data);
-      KeepSpare(imageHandler.image, imageHandler.nextImageBlock);
-      KeepSpare(displayImage, spareBlocks_.display);
-      if (mask.capacity() > 0) spareBlocks_.mask = std::exchange(mask, {});
+    saveSession.ReleaseOutput();
+    if (spareBlocks.reuseBetweenPhotos) {
+      spareBlocks.Keep({imageHandler.image, imageHandler.nextImageBlock, resultImage, displayImage, mask});
     } else {
-      ReleaseSpareBlocks();
+      spareBlocks.Release(imageHandler.nextImageBlock);
     }
     imageHandler.ReleaseAll();
     inputImage = ImageBuffer();  // its pixels were the image handler's
     zoomTarget = 1.0f;
     displayImage.FreeData();
     resultComposed = false;
-    photoSpent = false;
-    resultImage.FreeData();
+    resultImage.Release();
     FreeMask(mask);
     maskSnapshot.Release();
     // The path stays: after a failed load it still names the previous photo

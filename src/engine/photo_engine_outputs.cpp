@@ -17,7 +17,7 @@ bool HasSizeOf(const ImageBuffer& image, const ImageBuffer& photo) {
 
 }  // namespace
 
-bool PhotoEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback) {
+bool PhotoEngine::GetOutputImage(SharedImage& output, HostProgressCallback progressCallback) {
   // A running worker may be halfway through the result: wait for its pass.
   if (busyCounter > 0) StopProcessingThread(false);
   if (!UpdateImage(false, progressCallback, false)) {
@@ -27,7 +27,8 @@ bool PhotoEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback progr
   if (progressCallback) progressCallback(this, 99.0f);
 
   const ImageBuffer& photo = inputImage;
-  if (!HasSizeOf(resultImage, photo)) {
+  const ImageBuffer& result = *resultImage;
+  if (!HasSizeOf(result, photo)) {
     ReportError(kOutputImageError, "Image data is missing. Please check that you have enough RAM available");
     return false;
   }
@@ -38,21 +39,18 @@ bool PhotoEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback progr
     ReportError(kOutputImageError, "The image has not been processed");
     return false;
   }
-  if (&output == &imageHandler.output) {
-    saveSession.ReleaseOutput();  // whatever an earlier save left, never written into
-    // The save's own output needs no copy when the photo has no alpha to add
-    // to the result: it shares the result's pixels (the save gives them back).
-    if (photo.channels == 3 && resultImage.channels == 3) {
-      output = resultImage;
-      return true;
-    }
+  // The save's own output needs no copy when the photo has no alpha to add
+  // to the result: it reads the result's pixels.
+  if (&output == &imageHandler.output && photo.channels == 3 && result.channels == 3) {
+    output = resultImage.Share();
+    return true;
   }
   if (!output.Allocate(photo.width, photo.height, 4)) {
     ReportError(kOutputImageError, "Failure to allocate image data. Please check that you have enough RAM available");
     return false;
   }
-  if (!CopyResultInto(resultImage, output, false)) {
-    output.FreeData();
+  if (!CopyResultInto(result, output.Pixels(), false)) {
+    output.Release();
     ReportError(kOutputImageError, "Image data is missing. Please check that you have enough RAM available");
     return false;
   }
@@ -62,8 +60,8 @@ bool PhotoEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback progr
 bool PhotoEngine::GetResultImage(ImageBuffer& destination, bool firstChannelOne) {
   if (busyCounter > 0) StopProcessingThread(false);
   const ImageBuffer& photo = inputImage;
-  if (!resultComposed || !HasSizeOf(resultImage, photo) || !HasSizeOf(destination, photo)) return false;
-  return CopyResultInto(resultImage, destination, firstChannelOne);
+  if (!resultComposed || !HasSizeOf(*resultImage, photo) || !HasSizeOf(destination, photo)) return false;
+  return CopyResultInto(*resultImage, destination, firstChannelOne);
 }
 
 std::vector<ImageBuffer> PhotoEngine::GetExtraOutput(std::string) { return {}; }
@@ -71,7 +69,7 @@ std::vector<ImageBuffer> PhotoEngine::GetExtraOutput(std::string) { return {}; }
 bool PhotoCreator::GetLayerOutput(ImageBuffer& layer, bool firstChannelOne) {
   if (busyCounter > 0) StopProcessingThread(false);
   const ImageBuffer& photo = inputImage;
-  if (!HasSizeOf(resultImage, photo) || !HasSizeOf(layer, photo)) return false;
+  if (!HasSizeOf(*resultImage, photo) || !HasSizeOf(layer, photo)) return false;
   if (!NetworkOutputFits(networkOutput, photo)) return false;
   return CopyLayerInto(networkOutput.data, layer, firstChannelOne);
 }

@@ -1,10 +1,7 @@
 // Making textures from pixels, PNG bytes and embedded resources. Any thread
 // may call these; the GUI side (upload to the GPU, release) is in src/ui.
-#include <lodepng.h>
-
-#include <vector>
-
 #include "engine/photo_engine.h"
+#include "engine/png_picture.h"
 #include "platform/embedded_resources.h"
 
 namespace tarsel {
@@ -30,13 +27,11 @@ void PhotoEngine::PutTexture(std::unique_ptr<Texture> texture, TextureSlot& slot
 }
 
 void PhotoEngine::CreateTextureFromPng(const std::uint8_t* bytes, std::size_t size, TextureSlot& slot) {
-  if (bytes == nullptr || size == 0) return;
-  std::vector<unsigned char> rgba;
-  unsigned width = 0, height = 0;
-  if (lodepng::decode(rgba, width, height, bytes, size, LCT_RGBA, 8) != 0) return;
-  if (width == 0 || height == 0 || !textureUploadsEnabled.load()) return;
+  if (bytes == nullptr) return;
+  const std::optional<RgbaPicture> picture = DecodePngRgba({bytes, size});
+  if (!picture || !textureUploadsEnabled.load()) return;
   // Icons are 8-bit pictures: they stay 8-bit on the GPU.
-  PutTexture(Texture::FromBytes(rgba.data(), static_cast<int>(width), static_cast<int>(height)), slot);
+  PutTexture(Texture::FromBytes(picture->rgba.data(), picture->width, picture->height), slot);
 }
 
 void PhotoEngine::LoadTextureResource(int resourceId, TextureSlot& slot) {

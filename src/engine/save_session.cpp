@@ -206,12 +206,7 @@ void SaveSession::WaitForStep() { steps_.Wait(); }
 
 void SaveSession::ReleaseOutput() {
   std::lock_guard lock(lock_);
-  ImageBuffer& output = engine_.imageHandler.output;
-  if (output.data != nullptr && output.data == engine_.resultImage.data) {
-    output = ImageBuffer();  // the result's pixels: not the save's to free
-  } else {
-    output.FreeData();
-  }
+  engine_.imageHandler.output.Release();
 }
 
 void SaveSession::PerformStep(bool printToConsole) {
@@ -240,7 +235,7 @@ void SaveSession::StartStep(bool printToConsole) {
     std::cout << "File: " << engine_.currentPath.Get().string() << "\n"
               << "Size: " << photo.width << "x" << photo.height << std::endl;
   }
-  if (!engine_.resultImage.HasPixels()) {
+  if (!engine_.resultImage->HasPixels()) {
     Fail("Can't save the image - image data missing. Please check that you have enough RAM available");
     return;
   }
@@ -257,7 +252,7 @@ void SaveSession::StartStep(bool printToConsole) {
   }
   // Not blended again: the network output's 16 bytes per pixel would only
   // add to the memory of the conversion and the encoding.
-  if (engine_.reuseBlocksBetweenPhotos) engine_.ReleaseLibraryImages();
+  if (engine_.spareBlocks.reuseBetweenPhotos) engine_.ReleaseLibraryImages();
   request.step = kSaveOutputReady;
 }
 
@@ -265,11 +260,11 @@ void SaveSession::ConvertStep() {
   ImageHandler& files = engine_.imageHandler;
   // An output that shares the result's pixels must not be blended into by a
   // worker started since the last step while it is converted.
-  if (files.output.data == engine_.resultImage.data && engine_.busyCounter > 0) engine_.StopProcessingThread(false);
+  if (files.output.SharedWithOthers() && engine_.busyCounter > 0) engine_.StopProcessingThread(false);
   const bool keepAlpha = (engine_.layerMaskEnabled && engine_.standalone) || files.image.channels >= 4;
   // The retouch works on the colours only: a photo's transparency is saved
   // as it was loaded, not as the opaque alpha of the composed result.
-  CopyAlphaChannel(files.image, files.output);
+  CopyAlphaChannel(files.image, files.output.Pixels());
   std::string message;
   if (!files.PrepareForSaving(request.path, keepAlpha, message)) {
     engine_.ReportError(kSavingImageError, message);

@@ -64,8 +64,7 @@ class SaveSession {
   bool StepUnderWay() const;
   // Waits until no such step is under way (the window's end).
   void WaitForStep();
-  // Empties the save's output: frees it, or only forgets it when it shares
-  // the result's pixels.
+  // Lets go of the save's output (a share of the result's pixels, or a copy).
   void ReleaseOutput();
 
   // The command line's folder run sets it: a save's last step, encoding and

@@ -31,7 +31,7 @@ void ImageHandler::ReleaseAll() {
   sourceBitmap = nullptr;
   sourceResolution.reset();
   appliedOrientation = 1;
-  output.FreeData();
+  output.Release();
   image.FreeData();
   if (xmp != nullptr) xmp_free(xmp);
   xmp = nullptr;

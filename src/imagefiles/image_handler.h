@@ -20,6 +20,8 @@
 #include "imagefiles/output_file_write.h"
 #include "imagefiles/photo_metadata.h"
 #include "pixels/image_buffer.h"
+#include "pixels/pixel_memory.h"
+#include "pixels/shared_image.h"
 #include "platform/read_only_file.h"
 
 namespace tarsel {
@@ -68,7 +70,7 @@ class ImageHandler {
   // failure replaces `message` and returns false. A bitmap left from an
   // earlier save that did not finish is unloaded first.
   bool PrepareForSaving(std::filesystem::path target, bool keepAlpha, std::string& message);
-  // Frees `output`, then gives `outputBitmap` the photo's resolution, turns
+  // Lets go of `output`, then gives `outputBitmap` the photo's resolution, turns
   // it back to the stored EXIF orientation where the loader turned it and the
   // format keeps the tag (recorded in `outputOrientation`), attaches the
   // photo's ICC profile and a thumbnail, and sets `saveFlags`. False (with
@@ -129,11 +131,13 @@ class ImageHandler {
   bool monitorProfileChanged = false;
   int saveFormat = kNoSaveFormat;
   FIBITMAP* outputBitmap = nullptr;
-  // The pixels of the bitmap that PrepareForSaving made (a pixel block of
-  // the program's own, which that bitmap only points to); freed with it by
-  // UnloadOutputBitmap, also when a turn has replaced the bitmap since.
-  void* outputBits = nullptr;
-  ImageBuffer output;
+  // The pixels of the bitmap that PrepareForSaving made, which that bitmap
+  // only points to; freed after it by UnloadOutputBitmap, also when a turn
+  // has replaced the bitmap since.
+  PixelBlock outputBits;
+  // The result to save: a 4-channel copy, or a share of the engine's result
+  // that the save reads while the engine holds it too.
+  SharedImage output;
   int saveFlags = 0;
   std::filesystem::path path;  // the last path given to LoadFile, also after a failed load
   XmpPtr xmp = nullptr;

@@ -6,18 +6,16 @@
 
 #include "imagefiles/bitmap_writing.h"
 #include "imagefiles/image_handler.h"
-#include "pixels/pixel_memory.h"
 
 namespace tarsel {
 
 OutputFileWrite::~OutputFileWrite() {
   if (bitmap_ != nullptr) FreeImage_Unload(bitmap_);
-  FreePixelBlock(bits_);
 }
 
 OutputFileWrite::OutputFileWrite(OutputFileWrite&& other) noexcept
     : bitmap_(std::exchange(other.bitmap_, nullptr)),
-      bits_(std::exchange(other.bits_, nullptr)),
+      bits_(std::move(other.bits_)),
       format_(other.format_),
       flags_(other.flags_),
       orientation_(other.orientation_),
@@ -28,7 +26,7 @@ OutputFileWrite& OutputFileWrite::operator=(OutputFileWrite&& other) noexcept {
   if (this != &other) {
     OutputFileWrite old(std::move(*this));
     bitmap_ = std::exchange(other.bitmap_, nullptr);
-    bits_ = std::exchange(other.bits_, nullptr);
+    bits_ = std::move(other.bits_);
     format_ = other.format_;
     flags_ = other.flags_;
     orientation_ = other.orientation_;
@@ -45,7 +43,7 @@ bool OutputFileWrite::Run(std::string& warning, std::string& reason) const {
 OutputFileWrite ImageHandler::TakeOutputWrite(const std::filesystem::path& target) {
   OutputFileWrite write;
   write.bitmap_ = std::exchange(outputBitmap, nullptr);
-  write.bits_ = std::exchange(outputBits, nullptr);
+  write.bits_ = std::move(outputBits);
   write.format_ = saveFormat;
   write.flags_ = saveFlags;
   write.orientation_ = outputOrientation;

@@ -8,13 +8,14 @@
 
 #include "imagefiles/library_handles.h"
 #include "imagefiles/photo_metadata.h"
+#include "pixels/pixel_memory.h"
 
 namespace tarsel {
 
 class OutputFileWrite {
  public:
   OutputFileWrite() = default;
-  // Unloads the bitmap and frees its pixels.
+  // Unloads the bitmap, then its pixels go.
   ~OutputFileWrite();
   OutputFileWrite(OutputFileWrite&& other) noexcept;
   OutputFileWrite& operator=(OutputFileWrite&& other) noexcept;
@@ -30,7 +31,7 @@ class OutputFileWrite {
  private:
   friend class ImageHandler;
   FIBITMAP* bitmap_ = nullptr;
-  void* bits_ = nullptr;  // the bitmap's pixels when they are a pixel block of the program's
+  PixelBlock bits_;  // the bitmap's pixels when they are a pixel block of the program's
   int format_ = kNoSaveFormat;  // a FREE_IMAGE_FORMAT
   int flags_ = 0;
   int orientation_ = 1;

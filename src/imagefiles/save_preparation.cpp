@@ -58,22 +58,21 @@ void FillRows(const ImageBuffer& output, FIBITMAP* bitmap, SaveBitmapKind kind, 
 }
 
 // The bitmap of `kind` at the output's size over a pixel block of the
-// program's allocator (`bits`, which the caller frees after the bitmap),
-// filled from the output.
-FIBITMAP* BuildSaveBitmap(const ImageBuffer& output, SaveBitmapKind kind, bool keepAlpha, void*& bits) {
+// program's allocator (`bits`, which must outlive the bitmap), filled from
+// the output.
+FIBITMAP* BuildSaveBitmap(const ImageBuffer& output, SaveBitmapKind kind, bool keepAlpha, PixelBlock& bits) {
   const int bitsPerPixel = BitsPerPixelOf(kind);
   // FreeImage's own row length: whole 32-bit words.
   const std::size_t pitch = (static_cast<std::size_t>(output.width) * bitsPerPixel + 31) / 32 * 4;
-  bits = AllocatePixelBlock(pitch * static_cast<std::size_t>(output.height));
-  if (bits == nullptr) return nullptr;
+  bits = AllocatePixelBytes(pitch * static_cast<std::size_t>(output.height));
+  if (!bits) return nullptr;
   const bool eightBit = ImageTypeOf(kind) == FIT_BITMAP;
   FIBITMAP* bitmap = FreeImage_ConvertFromRawBitsEx(
-      FALSE, static_cast<BYTE*>(bits), ImageTypeOf(kind), output.width, output.height, static_cast<int>(pitch),
+      FALSE, bits.get(), ImageTypeOf(kind), output.width, output.height, static_cast<int>(pitch),
       static_cast<unsigned>(bitsPerPixel), eightBit ? FI_RGBA_RED_MASK : 0, eightBit ? FI_RGBA_GREEN_MASK : 0,
       eightBit ? FI_RGBA_BLUE_MASK : 0, FALSE);
   if (bitmap == nullptr) {
-    FreePixelBlock(bits);
-    bits = nullptr;
+    bits.reset();
     return nullptr;
   }
   RunRowSlices(output.height, ProcessorThreads(),
@@ -88,12 +87,11 @@ bool IsSavableChannelCount(int channels) { return channels == 1 || channels == 3
 void ImageHandler::UnloadOutputBitmap() {
   if (outputBitmap != nullptr) FreeImage_Unload(outputBitmap);
   outputBitmap = nullptr;
-  FreePixelBlock(outputBits);
-  outputBits = nullptr;
+  outputBits.reset();  // after the bitmap that points to it
 }
 
 bool ImageHandler::PrepareForSaving(std::filesystem::path target, bool keepAlpha, std::string& message) {
-  if (!output.HasPixels() || !IsSavableChannelCount(output.channels)) {
+  if (!output->HasPixels() || !IsSavableChannelCount(output->channels)) {
     message = "Image data not allocated\n";
     return false;
   }
@@ -108,7 +106,7 @@ bool ImageHandler::PrepareForSaving(std::filesystem::path target, bool keepAlpha
     message = "Format is not supported";
     return false;
   }
-  outputBitmap = BuildSaveBitmap(output, kind, keepAlpha, outputBits);
+  outputBitmap = BuildSaveBitmap(*output, kind, keepAlpha, outputBits);
   if (outputBitmap == nullptr) {
     message = "Not enough RAM to save image!";
     return false;
@@ -117,7 +115,7 @@ bool ImageHandler::PrepareForSaving(std::filesystem::path target, bool keepAlpha
 }
 
 bool ImageHandler::FinishSaving(std::string& message) {
-  output.FreeData();
+  output.Release();
   outputOrientation = 1;
   if (outputBitmap != nullptr && sourceResolution) {
     // The EXIF, IPTC and XMP go into the encoded file (WriteOutputFile).

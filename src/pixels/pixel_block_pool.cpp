@@ -7,7 +7,7 @@ namespace tarsel {
 
 std::shared_ptr<std::uint8_t[]> PixelBlockPool::Take(std::size_t size) {
   if (size == 0) return nullptr;
-  std::unique_ptr<std::uint8_t[]> block;
+  PixelBlock block;
   {
     std::lock_guard lock(spare_->mutex);
     if (spare_->size == size) {
@@ -15,10 +15,10 @@ std::shared_ptr<std::uint8_t[]> PixelBlockPool::Take(std::size_t size) {
       spare_->size = 0;
     }
   }
-  if (!block) block.reset(new (std::nothrow) std::uint8_t[size]);
+  if (!block) block = AllocatePixelBytes(size);
   if (!block) return nullptr;
   auto giveBack = [pool = std::weak_ptr<Spare>(spare_), size](std::uint8_t* bytes) {
-    std::unique_ptr<std::uint8_t[]> returned(bytes);
+    PixelBlock returned(bytes);
     const std::shared_ptr<Spare> spare = pool.lock();
     if (!spare) return;
     std::lock_guard lock(spare->mutex);
@@ -33,7 +33,7 @@ std::shared_ptr<std::uint8_t[]> PixelBlockPool::Take(std::size_t size) {
 }
 
 void PixelBlockPool::Release() {
-  std::unique_ptr<std::uint8_t[]> block;
+  PixelBlock block;
   std::lock_guard lock(spare_->mutex);
   block = std::move(spare_->block);
   spare_->size = 0;

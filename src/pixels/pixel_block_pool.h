@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "pixels/pixel_memory.h"
+
 namespace tarsel {
 
 class PixelBlockPool {
@@ -27,7 +29,7 @@ class PixelBlockPool {
  private:
   struct Spare {
     mutable std::mutex mutex;
-    std::unique_ptr<std::uint8_t[]> block;
+    PixelBlock block;
     std::size_t size = 0;
   };
   std::shared_ptr<Spare> spare_ = std::make_shared<Spare>();

@@ -46,6 +46,10 @@ void* AllocatePixelBlock(std::size_t bytes) {
   return block;
 }
 
+PixelBlock AllocatePixelBytes(std::size_t bytes) {
+  return PixelBlock(static_cast<std::uint8_t*>(AllocatePixelBlock(bytes)));
+}
+
 void FreePixelBlock(void* block) {
   if (block == nullptr) return;
   bytesInUse -= static_cast<std::int64_t>(PixelBlockCapacity(block));

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace tarsel {
 
@@ -21,6 +22,15 @@ void* AllocatePixelBlock(std::size_t bytes);
 
 // Frees a block of AllocatePixelBlock; nullptr does nothing.
 void FreePixelBlock(void* block);
+
+struct PixelBlockRelease {
+  void operator()(std::uint8_t* block) const noexcept { FreePixelBlock(block); }
+};
+// A block of AllocatePixelBlock in bytes, freed with its owner: the pictures
+// that are not float images (a save's bitmap, the processed view's picture).
+using PixelBlock = std::unique_ptr<std::uint8_t[], PixelBlockRelease>;
+// A PixelBlock of at least `bytes` bytes; empty when there is no memory.
+PixelBlock AllocatePixelBytes(std::size_t bytes);
 
 // The bytes the block can hold (at least what was asked for).
 std::size_t PixelBlockCapacity(const void* block);

@@ -8,9 +8,6 @@
 
 namespace tarsel {
 
-// An ImGui colour from 8-bit red, green, blue and alpha.
-inline ImVec4 Rgba(int r, int g, int b, float a) { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f); }
-
 struct ButtonColours {
   ImVec4 button, hovered, active;
 };

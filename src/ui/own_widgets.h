@@ -10,11 +10,15 @@
 
 namespace tarsel {
 
+// An ImGui colour from 8-bit red, green, blue and alpha (alpha too on the
+// 0..255 scale, fractions allowed).
+inline ImVec4 Rgba(int r, int g, int b, float a) { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f); }
+
 // The accent blue of buttons and switches, and the greys of the screens.
-inline const ImVec4 kAccentBlue{10 / 255.0f, 122 / 255.0f, 255 / 255.0f, 1.0f};
-inline const ImVec4 kAccentBlueLight{32 / 255.0f, 154 / 255.0f, 255 / 255.0f, 1.0f};
-inline const ImVec4 kDarkGrey{65 / 255.0f, 65 / 255.0f, 65 / 255.0f, 1.0f};
-inline const ImVec4 kLightGrey{168 / 255.0f, 168 / 255.0f, 168 / 255.0f, 1.0f};
+inline const ImVec4 kAccentBlue = Rgba(10, 122, 255, 255);
+inline const ImVec4 kAccentBlueLight = Rgba(32, 154, 255, 255);
+inline const ImVec4 kDarkGrey = Rgba(65, 65, 65, 255);
+inline const ImVec4 kLightGrey = Rgba(168, 168, 168, 255);
 inline const ImVec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 inline const ImVec4 kTransparent{0.0f, 0.0f, 0.0f, 0.0f};
 

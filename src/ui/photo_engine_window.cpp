@@ -4,7 +4,6 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
-#include <lodepng.h>
 
 #include <cstdio>
 #include <exception>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "engine/photo_engine.h"
+#include "engine/png_picture.h"
 #include "platform/embedded_resources.h"
 #include "platform/termination_signals.h"
 #include "platform/text_conversion.h"
@@ -32,14 +32,10 @@ constexpr int kMinimumWindowWidth = 1280;
 constexpr int kMinimumWindowHeight = 720;
 
 void SetWindowIcon(SDL_Window* window) {
-  const auto bytes = platform::FindEmbeddedResource(resources::kWindowIcon);
-  if (bytes.empty()) return;
-  std::vector<unsigned char> rgba;
-  unsigned width = 0, height = 0;
-  if (lodepng::decode(rgba, width, height, bytes.data(), bytes.size(), LCT_RGBA, 8) != 0) return;
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), static_cast<int>(width),
-                                                         static_cast<int>(height), 32, static_cast<int>(width) * 4,
-                                                         SDL_PIXELFORMAT_RGBA32);
+  std::optional<RgbaPicture> picture = DecodePngRgba(platform::FindEmbeddedResource(resources::kWindowIcon));
+  if (!picture) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(picture->rgba.data(), picture->width, picture->height, 32,
+                                                         picture->width * 4, SDL_PIXELFORMAT_RGBA32);
   if (icon == nullptr) return;
   SDL_SetWindowIcon(window, icon);
   SDL_FreeSurface(icon);

@@ -5,6 +5,7 @@
 #include "platform/display_dpi.h"
 #include "platform/embedded_resources.h"
 #include "resources/resource_ids.h"
+#include "ui/own_widgets.h"
 #include "ui/screen_state.h"
 #include "ui/ui_scale.h"
 
@@ -16,7 +17,12 @@ constexpr ImWchar kWideGlyphRanges[] = {0x0020, 0x00FF, 0x0400, 0x044F, 0x2000, 
 constexpr ImWchar kBasicGlyphRanges[] = {0x0020, 0x00FF, 0x0400, 0x044F, 0x2000, 0x206F, 0};
 constexpr ImWchar kIconGlyphRanges[] = {0xF000, 0xF950, 0};
 
-ImVec4 Grey(float level, float alpha) { return ImVec4(level / 255.0f, level / 255.0f, level / 255.0f, alpha); }
+// An opaque grey of 8-bit `level`.
+ImVec4 Grey(int level) { return Rgba(level, level, level, 255); }
+ThemeColor ThemeGrey(int level) {
+  const ImVec4 grey = Grey(level);
+  return {grey.x, grey.y, grey.z};
+}
 ImVec4 WithAlpha(ThemeColor c, float alpha) { return ImVec4(c.r, c.g, c.b, alpha); }
 
 // Merges the icon font's glyphs into the last font added, at 18 pixels.
@@ -41,15 +47,15 @@ void SetThemeColors(ThemeColor c0, ThemeColor c1, ThemeColor c2, ThemeColor c3, 
   style.WindowPadding = ImVec2(0.0f, 0.0f);
   ImVec4* colors = style.Colors;
   colors[ImGuiCol_Text] = ImVec4(1.0f, 1.0f, 1.0f, 1.0f);
-  colors[ImGuiCol_TextDisabled] = Grey(168, 1.0f);
-  for (ImGuiCol id : {ImGuiCol_WindowBg, ImGuiCol_ChildBg, ImGuiCol_BorderShadow}) colors[id] = Grey(30, 1.0f);
+  colors[ImGuiCol_TextDisabled] = Grey(168);
+  for (ImGuiCol id : {ImGuiCol_WindowBg, ImGuiCol_ChildBg, ImGuiCol_BorderShadow}) colors[id] = Grey(30);
   colors[ImGuiCol_PopupBg] = WithAlpha(c3, 0.95f);
   for (ImGuiCol id : {ImGuiCol_Border, ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive,
                       ImGuiCol_Button, ImGuiCol_ButtonActive, ImGuiCol_HeaderHovered}) {
-    colors[id] = Grey(65, 1.0f);
+    colors[id] = Grey(65);
   }
-  colors[ImGuiCol_ButtonHovered] = Grey(87, 1.0f);
-  for (ImGuiCol id : {ImGuiCol_Header, ImGuiCol_HeaderActive}) colors[id] = Grey(44, 1.0f);
+  colors[ImGuiCol_ButtonHovered] = Grey(87);
+  for (ImGuiCol id : {ImGuiCol_Header, ImGuiCol_HeaderActive}) colors[id] = Grey(44);
   for (ImGuiCol id : {ImGuiCol_TitleBg, ImGuiCol_TitleBgActive}) colors[id] = WithAlpha(c3, 1.0f);
   for (ImGuiCol id : {ImGuiCol_TitleBgCollapsed, ImGuiCol_MenuBarBg, ImGuiCol_ScrollbarBg}) {
     colors[id] = WithAlpha(c2, 0.1f);
@@ -85,7 +91,7 @@ void AddUiFont(std::span<const std::uint8_t> bytes, float scale, std::vector<ImF
 
 void PhotoEngine::ApplyColorTheme() {
   SetThemeColors({0.9f, 0.9f, 0.9f}, {0.25f, 0.25f, 0.25f}, {0.2f, 0.2f, 0.2f}, {0.1f, 0.1f, 0.1f},
-                 {165 / 255.0f, 165 / 255.0f, 165 / 255.0f}, {105 / 255.0f, 105 / 255.0f, 105 / 255.0f});
+                 ThemeGrey(165), ThemeGrey(105));
 }
 
 void PhotoEngine::LoadFonts(float scale) {

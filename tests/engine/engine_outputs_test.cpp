@@ -33,24 +33,23 @@ class OutputEngine : public PhotoCreator {
 TEST(GetOutputImage, CopiesTheResultIntoANewRgbaImage) {
   OutputEngine engine(3, 2);
   for (int i = 0; i < 6; ++i) {
-    engine.resultImage.data[3 * i] = -0.5f;
-    engine.resultImage.data[3 * i + 1] = 0.25f * static_cast<float>(i);
-    engine.resultImage.data[3 * i + 2] = 1.25f;
+    engine.resultImage->data[3 * i] = -0.5f;
+    engine.resultImage->data[3 * i + 1] = 0.25f * static_cast<float>(i);
+    engine.resultImage->data[3 * i + 2] = 1.25f;
   }
   std::vector<float> heard;
-  ImageBuffer output;
+  SharedImage output;
   ASSERT_TRUE(engine.GetOutputImage(output, [&](PhotoEngine*, float percent) { heard.push_back(percent); }));
   EXPECT_EQ(heard, (std::vector<float>{50.0f, 99.0f}));
-  ASSERT_EQ(output.channels, 4);
-  ASSERT_EQ(output.width, 3);
-  ASSERT_EQ(output.height, 2);
+  ASSERT_EQ(output->channels, 4);
+  ASSERT_EQ(output->width, 3);
+  ASSERT_EQ(output->height, 2);
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(output.data[4 * i], 0.0f);
-    EXPECT_EQ(output.data[4 * i + 1], 0.25f * static_cast<float>(i));
-    EXPECT_EQ(output.data[4 * i + 2], 1.25f);
-    EXPECT_EQ(output.data[4 * i + 3], 1.0f);
+    EXPECT_EQ(output->data[4 * i], 0.0f);
+    EXPECT_EQ(output->data[4 * i + 1], 0.25f * static_cast<float>(i));
+    EXPECT_EQ(output->data[4 * i + 2], 1.25f);
+    EXPECT_EQ(output->data[4 * i + 3], 1.0f);
   }
-  output.FreeData();
   EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
@@ -74,10 +73,10 @@ TEST(GetOutputImage, ReportsEachFailureUnderItsTitle) {
     OutputEngine engine(3, 2);
     engine.updateSucceeds = c.updateSucceeds;
     engine.composes = c.composes;
-    if (!c.hasResult) engine.resultImage.FreeData();
-    ImageBuffer output;
+    if (!c.hasResult) engine.resultImage.Release();
+    SharedImage output;
     EXPECT_FALSE(engine.GetOutputImage(output, nullptr)) << c.name;
-    EXPECT_EQ(output.data, nullptr) << c.name;
+    EXPECT_EQ(output->data, nullptr) << c.name;
     const auto error = engine.errorQueue.Take();
     EXPECT_EQ(error.title, c.title) << c.name;
     EXPECT_EQ(error.text, c.text) << c.name;
@@ -87,7 +86,7 @@ TEST(GetOutputImage, ReportsEachFailureUnderItsTitle) {
 TEST(GetResultImage, FillsOnlyImagesOfThePhotosSize) {
   OutputEngine engine(3, 2);
   test::OwnedImage rgb(3, 2, 3), rgba(3, 2, 4), smaller(2, 2, 4);
-  engine.resultImage.data[0] = 0.5f;
+  engine.resultImage->data[0] = 0.5f;
   EXPECT_FALSE(engine.GetResultImage(rgb.buffer, true));  // allocated, not yet composed
   engine.resultComposed = true;
   EXPECT_TRUE(engine.GetResultImage(rgb.buffer, true));
@@ -97,7 +96,7 @@ TEST(GetResultImage, FillsOnlyImagesOfThePhotosSize) {
   smaller.Fill({-9.0f, -9.0f, -9.0f, -9.0f});
   EXPECT_FALSE(engine.GetResultImage(smaller.buffer, false));
   EXPECT_EQ(smaller.buffer.data[0], -9.0f);
-  engine.resultImage.FreeData();
+  engine.resultImage.Release();
   EXPECT_FALSE(engine.GetResultImage(rgba.buffer, false));
 }
 
@@ -117,7 +116,7 @@ TEST(GetLayerOutput, NeedsAResultAndAFourChannelNetworkOutputOfThePhotosSize) {
   engine.networkOutput = CorvaneImage{2, 1, 3, network.data()};
   EXPECT_FALSE(engine.GetLayerOutput(layer.buffer, false));
   engine.networkOutput = CorvaneImage{2, 1, 4, network.data()};
-  engine.resultImage.FreeData();
+  engine.resultImage.Release();
   EXPECT_FALSE(engine.GetLayerOutput(layer.buffer, false));
   engine.networkOutput = CorvaneImage{};
 }

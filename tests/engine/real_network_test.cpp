@@ -40,7 +40,7 @@ TEST(RealNetwork, AnOpenedPhotoIsMeasuredPredictedAndDarkenedWhereTheMaskIsOn) {
   EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
 
   const ImageBuffer& photo = engine.inputImage;
-  const ImageBuffer& result = engine.resultImage;
+  const ImageBuffer& result = *engine.resultImage;
   float largestDarkening = 0.0f;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
@@ -57,11 +57,10 @@ TEST(RealNetwork, AnOpenedPhotoIsMeasuredPredictedAndDarkenedWhereTheMaskIsOn) {
   }
   EXPECT_GT(largestDarkening, 0.1f);  // the specks were pulled down
 
-  ImageBuffer output;
+  SharedImage output;
   ASSERT_TRUE(engine.GetOutputImage(output, nullptr));
-  EXPECT_EQ(output.channels, 4);
-  EXPECT_EQ(output.data[0], result.data[0]);
-  output.FreeData();
+  EXPECT_EQ(output->channels, 4);
+  EXPECT_EQ(output->data[0], result.data[0]);
 }
 
 // The portrait scale decides the scale the network works at: each of the
@@ -88,7 +87,7 @@ TEST(RealNetwork, EachPortraitScaleGivesItsOwnResult) {
     SCOPED_TRACE(scale);
     engine.SetPortraitScaleMode(scale);
     ASSERT_TRUE(engine.UpdateImage(false, {}, true)) << engine.errorQueue.Peek().text;
-    const ImageBuffer& result = engine.resultImage;
+    const ImageBuffer& result = *engine.resultImage;
     float largestDarkening = 0.0f;
     for (int y = 0; y < kSide; ++y) {
       for (int x = 0; x < kSide; ++x) {

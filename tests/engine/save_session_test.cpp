@@ -46,7 +46,7 @@ class SavingPhotos : public ::testing::Test {
     EXPECT_FALSE(engine.processingRunning);
     EXPECT_FLOAT_EQ(engine.progress, -0.25f);
     EXPECT_EQ(engine.StatusText(), "");
-    EXPECT_EQ(engine.imageHandler.output.data, nullptr);
+    EXPECT_EQ(engine.imageHandler.output->data, nullptr);
     EXPECT_EQ(engine.imageHandler.outputBitmap, nullptr);
     const auto error = engine.errorQueue.Take();
     EXPECT_EQ(error.text, text);
@@ -92,7 +92,7 @@ TEST_F(SavingPhotos, FailuresReportTheirMessagesAndCloseTheSave) {
     std::function<void()> arrange;
     std::string text;
   } cases[] = {
-      {"no result image", folder / "a.jpg", [&] { engine.resultImage.FreeData(); },
+      {"no result image", folder / "a.jpg", [&] { engine.resultImage.Release(); },
        "Can't save the image - image data missing. Please check that you have enough RAM available"},
       {"output request fails", folder / "b.jpg", [&] { engine.failOutput = true; },
        "UpdateImage failed\nCan't save the image - Failed to get output image"},
@@ -129,11 +129,11 @@ TEST_F(SavingPhotos, APhotoTooSmallToRetouchIsNotSavedAndTheUserLearnsWhy) {
 TEST_F(SavingPhotos, CancellingLeavesNoPendingStep) {
   engine.SaveOutputFile(folder / "out.jpg", false, false, false, nullptr);
   engine.SaveImage(false);
-  ASSERT_NE(engine.imageHandler.output.data, nullptr);
+  ASSERT_NE(engine.imageHandler.output->data, nullptr);
   engine.StopProcessing();
   EXPECT_EQ(engine.saveSession.request.step, kSaveNone);
   EXPECT_FALSE(engine.saveSession.request.confirmed);
-  EXPECT_EQ(engine.imageHandler.output.data, nullptr);
+  EXPECT_EQ(engine.imageHandler.output->data, nullptr);
   engine.SaveImage(false);
   EXPECT_FALSE(fs::exists(folder / "out.jpg"));
 }

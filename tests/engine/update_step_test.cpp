@@ -62,7 +62,7 @@ TEST(UpdateImage, PredictsOnceThenOnlyBlends) {
   EXPECT_FALSE(engine.resultComposed);    // allocated, not filled
   ASSERT_TRUE(engine.UpdateImage(false, {}, true));
   EXPECT_EQ(Fake().predictions, 1);
-  EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, kBlended));
+  EXPECT_TRUE(UpdateEngine::AllColours(*engine.resultImage, kBlended));
   EXPECT_TRUE(engine.resultComposed);
   EXPECT_FALSE(engine.processingRunning);
   EXPECT_TRUE(UpdateEngine::AllColours(engine.displayImage, 0.5f));  // not applied to the display
@@ -70,7 +70,7 @@ TEST(UpdateImage, PredictsOnceThenOnlyBlends) {
   engine.SetEffectStrength(1.0f);
   ASSERT_TRUE(engine.UpdateImage(true, {}, true));
   EXPECT_EQ(Fake().predictions, 1);  // the stored output is still valid
-  EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, 0.4375f));
+  EXPECT_TRUE(UpdateEngine::AllColours(*engine.resultImage, 0.4375f));
   // Shown as the screen would show the floats: 0.4375 × 255 = 111.56.
   EXPECT_TRUE(engine.ShowsGrey(112));
   EXPECT_TRUE(UpdateEngine::AllColours(engine.displayImage, 0.5f));  // still the photo, for the other view
@@ -100,8 +100,8 @@ TEST(UpdateImage, TheMaskAndTheStrengthScaleTheEffect) {
   engine.mask[0] = 255;
   engine.effectStrength = 50.0f;  // as a settings text may store it: used as 1
   ASSERT_TRUE(engine.UpdateImage(false, {}, true));
-  EXPECT_EQ(engine.resultImage.data[0], 0.4375f);
-  EXPECT_EQ(engine.resultImage.data[3], 0.5f);  // second pixel, mask off
+  EXPECT_EQ(engine.resultImage->data[0], 0.4375f);
+  EXPECT_EQ(engine.resultImage->data[3], 0.5f);  // second pixel, mask off
 }
 
 TEST(UpdateImage, MaskPreviewGoesToTheDisplayOnlyWhileLookingAtOrPaintingTheMask) {
@@ -123,7 +123,7 @@ TEST(UpdateImage, MaskPreviewGoesToTheDisplayOnlyWhileLookingAtOrPaintingTheMask
   for (const auto& c : cases) {
     UpdateEngine engine;
     engine.textureUploadsEnabled = true;
-    std::fill(engine.resultImage.data, engine.resultImage.data + engine.resultImage.ValueCount(), -1.0f);
+    std::fill(engine.resultImage->data, engine.resultImage->data + engine.resultImage->ValueCount(), -1.0f);
     engine.previewMode = c.previewMode;
     engine.maskTool = c.tool;
     ASSERT_TRUE(engine.UpdateImage(c.applyToDisplay, {}, true)) << c.name;
@@ -136,9 +136,9 @@ TEST(UpdateImage, MaskPreviewGoesToTheDisplayOnlyWhileLookingAtOrPaintingTheMask
       const Texture* view = engine.processedTexture.Peek();
       ASSERT_TRUE(view && view->EightBit()) << c.name;
       EXPECT_EQ(view->Bytes()[1], 64) << c.name;  // 0.25 × 255 = 63.75
-      EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, -1.0f)) << c.name << ": the result is left alone";
+      EXPECT_TRUE(UpdateEngine::AllColours(*engine.resultImage, -1.0f)) << c.name << ": the result is left alone";
     } else {
-      EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, kBlended)) << c.name;
+      EXPECT_TRUE(UpdateEngine::AllColours(*engine.resultImage, kBlended)) << c.name;
       EXPECT_EQ(pixel[1], 0.5f) << c.name;  // the photo's picture is left alone
       // 0.46875 × 255 = 119.53; without the display the view keeps the photo.
       EXPECT_EQ(engine.ShowsGrey(120), c.applyToDisplay) << c.name;
@@ -169,7 +169,7 @@ TEST(UpdateImage, AStepWithoutDisplayLeavesTheViewAsItWas) {
 
     engine.SetEffectStrength(1.0f);
     ASSERT_TRUE(engine.UpdateImage(false, {}, true)) << c.name;
-    EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, 0.4375f)) << c.name << ": the result is up to date";
+    EXPECT_TRUE(UpdateEngine::AllColours(*engine.resultImage, 0.4375f)) << c.name << ": the result is up to date";
     const Texture* after = engine.processedTexture.Peek();
     ASSERT_TRUE(after && after->EightBit()) << c.name;
     EXPECT_EQ(after, before) << c.name;
@@ -180,8 +180,8 @@ TEST(UpdateImage, AStepWithoutDisplayLeavesTheViewAsItWas) {
 TEST(UpdateImage, AnRgbaPhotoIsBlendedOnItsColourChannels) {
   UpdateEngine engine(4);
   ASSERT_TRUE(engine.UpdateImage(false, {}, true));
-  EXPECT_EQ(engine.resultImage.channels, 3);
-  EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, kBlended));
+  EXPECT_EQ(engine.resultImage->channels, 3);
+  EXPECT_TRUE(UpdateEngine::AllColours(*engine.resultImage, kBlended));
   EXPECT_EQ(Fake().lastInput.channels, 3);
 }
 
@@ -198,17 +198,19 @@ TEST(UpdateImage, WithoutADisplayTheResultTakesThePhotosPixels) {
     ASSERT_TRUE(engine.SetDisplayImage(engine.imageHandler.image));
     const float* photo = engine.imageHandler.image.data;
     ASSERT_TRUE(engine.UpdateImage(false, {}, true));
-    EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, kBlended)) << channels;
-    EXPECT_EQ(engine.resultImage.data == photo, channels == 3) << channels;
-    EXPECT_EQ(engine.photoSpent, channels == 3) << channels;
+    EXPECT_TRUE(UpdateEngine::AllColours(*engine.resultImage, kBlended)) << channels;
+    EXPECT_EQ(engine.resultImage->data == photo, channels == 3) << channels;
+    // The photo's block moved to the result: the photo keeps no pixels of its own.
+    EXPECT_EQ(engine.imageHandler.image.data == nullptr, channels == 3) << channels;
 
     // Asked again, the result stands as it was composed: the photo is gone.
     engine.SetEffectStrength(1.0f);
     ASSERT_TRUE(engine.UpdateImage(false, {}, true));
     EXPECT_EQ(Fake().predictions, 1);
-    EXPECT_TRUE(UpdateEngine::AllColours(engine.resultImage, channels == 3 ? kBlended : 0.4375f)) << channels;
+    EXPECT_TRUE(UpdateEngine::AllColours(*engine.resultImage, channels == 3 ? kBlended : 0.4375f)) << channels;
     engine.FreeImageBuffers(false);
-    EXPECT_FALSE(engine.photoSpent);
+    EXPECT_EQ(engine.resultImage->data, nullptr) << channels;
+    EXPECT_FALSE(engine.resultComposed) << channels;
   }
 
   // In a run of photos the next one takes the block that holds the pixels,
@@ -243,7 +245,7 @@ TEST(UpdateImage, MissingImagesFailWithOrWithoutAMessage) {
   EXPECT_FALSE(noPhoto.errorQueue.ErrorPending());
 
   UpdateEngine noResult;
-  noResult.resultImage.FreeData();
+  noResult.resultImage.Release();
   EXPECT_FALSE(noResult.UpdateImage(false, {}, true));
   auto error = noResult.errorQueue.Take();
   EXPECT_EQ(error.title, "Process Image Error");
@@ -269,9 +271,9 @@ TEST(UpdateImage, APhotoTooSmallToSendFailsWithTheReasonAndLeavesNoResult) {
   EXPECT_EQ(Fake().predictions, 0);
   EXPECT_EQ(engine.errorQueue.Take().text, "The photo is too small to retouch (at most 4 × 4 pixels)");
   EXPECT_FALSE(engine.resultComposed);
-  ImageBuffer output;
+  SharedImage output;
   EXPECT_FALSE(engine.GetOutputImage(output, nullptr));
-  EXPECT_EQ(output.data, nullptr);
+  EXPECT_EQ(output->data, nullptr);
 }
 
 TEST(UpdateImage, TheHostHearsTheProgress) {
@@ -311,14 +313,14 @@ TEST(AllocateWorkBuffers, MakesAFullMaskAThreeChannelResultAndTheDisplayImage) {
   ASSERT_TRUE(engine.shown);
   EXPECT_EQ(engine.mask.size(), 40u * 30u);
   EXPECT_TRUE(std::all_of(engine.mask.begin(), engine.mask.end(), [](std::uint8_t m) { return m == 255; }));
-  EXPECT_EQ(engine.resultImage.channels, 3);
-  EXPECT_EQ(engine.resultImage.width, 40);
+  EXPECT_EQ(engine.resultImage->channels, 3);
+  EXPECT_EQ(engine.resultImage->width, 40);
   EXPECT_EQ(engine.displayImage.channels, 4);
 
   PhotoEngine base;  // the engine without the tool keeps the photo's channels
   base.imageHandler.image.Allocate(8, 6, 4);
   ASSERT_TRUE(base.SetDisplayImage(base.imageHandler.image));
-  EXPECT_EQ(base.resultImage.channels, 4);
+  EXPECT_EQ(base.resultImage->channels, 4);
 
   UpdateEngine tooBig;
   tooBig.displayWidth = -1;  // a size no block can have
@@ -339,7 +341,7 @@ TEST(FreeImageBuffers, ReleasesTheWorkImagesAndTheLibrarysOutput) {
   UpdateEngine engine;
   ASSERT_TRUE(engine.UpdateImage(true, {}, true));
   engine.FreeImageBuffers(false);
-  EXPECT_EQ(engine.resultImage.data, nullptr);
+  EXPECT_EQ(engine.resultImage->data, nullptr);
   EXPECT_EQ(engine.displayImage.data, nullptr);
   EXPECT_EQ(engine.inputImage.data, nullptr);
   EXPECT_TRUE(engine.mask.empty());

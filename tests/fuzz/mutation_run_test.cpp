@@ -81,7 +81,7 @@ void OpenMutant(const std::filesystem::path& path, long index, const std::string
       const ImageBuffer& photo = handler.image;
       handler.output.Allocate(photo.width, photo.height, 4);
       for (std::int64_t i = 0; i < photo.PixelCount(); ++i) {
-        for (int k = 0; k < 4; ++k) handler.output.data[4 * i + k] = k < photo.channels ? photo.data[i * photo.channels + k] : 1.0f;
+        for (int k = 0; k < 4; ++k) handler.output->data[4 * i + k] = k < photo.channels ? photo.data[i * photo.channels + k] : 1.0f;
       }
       const auto target = path.parent_path() / ("copy-" + path.filename().string());
       std::string why, warning;

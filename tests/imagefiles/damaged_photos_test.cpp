@@ -31,8 +31,8 @@ bool SaveCopy(ImageHandler& handler, const std::filesystem::path& target, std::s
   const ImageBuffer& photo = handler.image;
   if (!handler.output.Allocate(photo.width, photo.height, 4)) return false;
   for (std::int64_t i = 0; i < photo.PixelCount(); ++i) {
-    for (int k = 0; k < 3; ++k) handler.output.data[4 * i + k] = photo.data[i * photo.channels + k];
-    handler.output.data[4 * i + 3] = 1.0f;
+    for (int k = 0; k < 3; ++k) handler.output->data[4 * i + k] = photo.data[i * photo.channels + k];
+    handler.output->data[4 * i + 3] = 1.0f;
   }
   std::string warning;
   const bool saved = handler.PrepareForSaving(target, false, why) && handler.FinishSaving(why) &&

@@ -178,8 +178,8 @@ TEST(EncodedFileMemory, SavedTiffsHoldNothingButWhatTheirStructuresPointTo) {
     const ImageBuffer& photo = handler.image;
     ASSERT_TRUE(handler.output.Allocate(photo.width, photo.height, 4));
     for (std::int64_t i = 0; i < photo.PixelCount(); ++i) {
-      std::memcpy(handler.output.data + 4 * i, photo.data + 3 * i, 3 * sizeof(float));
-      handler.output.data[4 * i + 3] = 1.0f;
+      std::memcpy(handler.output->data + 4 * i, photo.data + 3 * i, 3 * sizeof(float));
+      handler.output->data[4 * i + 3] = 1.0f;
     }
     const std::filesystem::path target = folder / (std::string("out_") + name);
     ASSERT_TRUE(handler.PrepareForSaving(target, false, message)) << message;

@@ -88,8 +88,8 @@ class SavePreparation : public ::testing::Test {
   // The output buffer holds `values` for every pixel of a w × h picture.
   void FillOutput(int w, int h, std::initializer_list<float> values) {
     ASSERT_TRUE(handler.output.Allocate(w, h, static_cast<int>(values.size())));
-    for (std::int64_t i = 0; i < handler.output.PixelCount(); ++i)
-      std::copy(values.begin(), values.end(), handler.output.data + i * values.size());
+    for (std::int64_t i = 0; i < handler.output->PixelCount(); ++i)
+      std::copy(values.begin(), values.end(), handler.output->data + i * values.size());
   }
 
   // The loaded photo, as RGBA, becomes the output: a save of it writes the
@@ -98,8 +98,8 @@ class SavePreparation : public ::testing::Test {
     const ImageBuffer& photo = handler.image;
     ASSERT_TRUE(handler.output.Allocate(photo.width, photo.height, 4));
     for (std::int64_t i = 0; i < photo.PixelCount(); ++i) {
-      for (int k = 0; k < 3; ++k) handler.output.data[4 * i + k] = photo.data[i * photo.channels + k];
-      handler.output.data[4 * i + 3] = photo.channels == 4 ? photo.data[4 * i + 3] : 1.0f;
+      for (int k = 0; k < 3; ++k) handler.output->data[4 * i + k] = photo.data[i * photo.channels + k];
+      handler.output->data[4 * i + 3] = photo.channels == 4 ? photo.data[4 * i + 3] : 1.0f;
     }
   }
 
@@ -144,7 +144,7 @@ TEST_F(SavePreparation, SamplesAreTruncatedAndClampedForEveryBitmapKind) {
     handler.bitsPerPixel = c.photoBits;
     // Odd width: 24- and 48-bit rows are padded in the bitmap.
     FillOutput(3, 2, {0.5f, -0.25f, 1.5f, 0.5f});
-    handler.output.data[0] = nan;  // top-left red
+    handler.output->data[0] = nan;  // top-left red
     ASSERT_TRUE(handler.PrepareForSaving(c.target, c.keepAlpha, message)) << message;
     FIBITMAP* bitmap = handler.outputBitmap;
     ASSERT_EQ(static_cast<int>(FreeImage_GetBPP(bitmap)), c.bits);
@@ -177,7 +177,7 @@ TEST_F(SavePreparation, SamplesAreTruncatedAndClampedForEveryBitmapKind) {
 TEST_F(SavePreparation, RowsStayUpright) {
   ASSERT_TRUE(handler.output.Allocate(1, 2, 4));
   const float rows[8] = {1, 0, 0, 1, 0, 0, 1, 1};  // red above blue
-  std::copy(rows, rows + 8, handler.output.data);
+  std::copy(rows, rows + 8, handler.output->data);
   for (const char* target : {"a.jpg", "a.png"}) {
     ASSERT_TRUE(handler.PrepareForSaving(target, false, message)) << target;
     EXPECT_EQ(FreeImage_GetScanLine(handler.outputBitmap, 1)[FI_RGBA_RED], 255) << target;
@@ -207,7 +207,7 @@ TEST_F(SavePreparation, JpegKeepsExifXmpProfileAndThumbnail) {
   EXPECT_NE(saved.xmpPacket.find("Camera X"), std::string::npos);
   EXPECT_EQ(saved.iccProfile, photo.iccProfile);
   EXPECT_TRUE(saved.hasThumbnail);
-  EXPECT_EQ(handler.output.data, nullptr);  // freed once the bitmap was finished
+  EXPECT_EQ(handler.output->data, nullptr);  // freed once the bitmap was finished
 }
 
 TEST_F(SavePreparation, TheResolutionOutlivesTheDecodedBitmap) {

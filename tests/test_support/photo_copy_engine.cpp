@@ -3,12 +3,12 @@
 namespace tarsel::test {
 
 bool PhotoCopyEngine::SetDisplayImage(ImageBuffer& image) {
-  resultImage = image.CopyAsRgb();
+  resultImage = SharedImage(image.CopyAsRgb());
   resultComposed = true;
   return true;
 }
 
-bool PhotoCopyEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback) {
+bool PhotoCopyEngine::GetOutputImage(SharedImage& output, HostProgressCallback progressCallback) {
   ++outputRequests;
   if (progressCallback) progressCallback(this, 99.0f);
   if (failOutput) {
@@ -16,10 +16,12 @@ bool PhotoCopyEngine::GetOutputImage(ImageBuffer& output, HostProgressCallback p
     return false;
   }
   // As the tool does: the result's colours, opaque.
-  if (!output.Allocate(resultImage.width, resultImage.height, 4)) return false;
-  for (std::int64_t i = 0; i < resultImage.PixelCount(); ++i) {
-    for (int k = 0; k < 3; ++k) output.data[4 * i + k] = resultImage.data[3 * i + k];
-    output.data[4 * i + 3] = 1.0f;
+  const ImageBuffer& result = *resultImage;
+  if (!output.Allocate(result.width, result.height, 4)) return false;
+  const ImageBuffer& pixels = *output;
+  for (std::int64_t i = 0; i < result.PixelCount(); ++i) {
+    for (int k = 0; k < 3; ++k) pixels.data[4 * i + k] = result.data[3 * i + k];
+    pixels.data[4 * i + 3] = 1.0f;
   }
   return true;
 }

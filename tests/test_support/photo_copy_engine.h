@@ -15,7 +15,7 @@ class PhotoCopyEngine : public PhotoCreator {
   // The result image becomes a 3-channel copy of the loaded photo.
   bool SetDisplayImage(ImageBuffer& image) override;
   // The output is the result, opaque, in 4 channels.
-  bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback) override;
+  bool GetOutputImage(SharedImage& output, HostProgressCallback progressCallback) override;
   // No inference library takes part, so the system's OpenCL and GL drivers
   // are not probed either (a mode other than the program's skips that check).
   bool Init(int) override { return PhotoCreator::Init(0); }

@@ -55,7 +55,7 @@ class BlendingEngine : public PhotoCreator {
     return values;
   }
   std::vector<float> Result() const {
-    return std::vector<float>(resultImage.data, resultImage.data + resultImage.PixelCount() * 3);
+    return std::vector<float>(resultImage->data, resultImage->data + resultImage->PixelCount() * 3);
   }
 
   // The processed view's picture that the current mask and strength must

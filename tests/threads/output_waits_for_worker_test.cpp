@@ -33,7 +33,7 @@ class HalfwayEngine : public PhotoEngine {
     return true;
   }
   void Write(float value) {
-    for (std::int64_t i = 0; i < resultImage.ValueCount(); ++i) resultImage.data[i] = value;
+    for (std::int64_t i = 0; i < resultImage->ValueCount(); ++i) resultImage->data[i] = value;
   }
   test::Gate halfway;
 };
@@ -46,16 +46,15 @@ TEST(OutputRequests, WaitForTheRunningWorker) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     engine.halfway.Open();
   });
-  ImageBuffer output;
+  SharedImage output;
   const bool produced = engine.GetOutputImage(output, nullptr);
   opener.join();
   ASSERT_TRUE(produced);
   EXPECT_EQ(engine.busyCounter, 0);
-  for (std::int64_t i = 0; i < output.PixelCount(); ++i) {
-    ASSERT_EQ(output.data[4 * i], 0.75f) << i;
-    ASSERT_EQ(output.data[4 * i + 3], 1.0f) << i;
+  for (std::int64_t i = 0; i < output->PixelCount(); ++i) {
+    ASSERT_EQ(output->data[4 * i], 0.75f) << i;
+    ASSERT_EQ(output->data[4 * i + 3], 1.0f) << i;
   }
-  output.FreeData();
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // flag.
 class HeldSaveEngine : public test::WindowTestEngine {
  public:
-  bool GetOutputImage(ImageBuffer& output, HostProgressCallback progressCallback) override {
+  bool GetOutputImage(SharedImage& output, HostProgressCallback progressCallback) override {
     stepThread = std::this_thread::get_id();
     processingRunning = false;
     held = true;

@@ -162,7 +162,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   }
   // The save's output request, on whatever thread performs the step: slow
   // in the slow-save scene; the photo's result is its work images as they are.
-  bool GetOutputImage(tarsel::ImageBuffer& output, tarsel::HostProgressCallback progressCallback) override {
+  bool GetOutputImage(tarsel::SharedImage& output, tarsel::HostProgressCallback progressCallback) override {
     if (scene_ == Scene::kSlowSave) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       while (!finishUpdate_ && std::chrono::steady_clock::now() < deadline) {
