@@ -713,8 +713,7 @@ class PhotoEngine : public TGUIWindow {
   std::vector<std::thread> auxiliaryThreads;
 
  protected:
-  friend class SaveSession;
-  friend class PicturesWhileDecoding;  // takes the kept display block for the picture it makes  // a save of a run's photo lets the network output go early
+  friend class SaveSession;  // a save of a run's photo lets the network output go early
   // Frees the images the library instances hold (the network output among
   // them).
   void ReleaseLibraryImages();
