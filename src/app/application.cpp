@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <chrono>
 #include <exception>
 #include <future>
 #include <stdexcept>
@@ -70,6 +71,11 @@ bool LoadFirstPhotoWhileWindowIsMade(PhotoEngine& engine, const std::vector<std:
     return loadFirst();  // no thread to spare: one after the other
   }
   engine.PrepareWindow();
+  // With the window made, the photo's view gets its GPU texture as soon as
+  // the photo's size is known, while the rest of the photo decodes.
+  while (loaded.wait_for(std::chrono::milliseconds(2)) == std::future_status::timeout) {
+    if (engine.PrepareViewTexture()) break;
+  }
   return loaded.get();
 }
 

@@ -42,6 +42,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -65,6 +66,7 @@
 #include "inference/corvane_library.h"
 #include "inference/lumevo_predictor.h"
 #include "inference/observable_flag.h"
+#include "pixels/display_image.h"
 #include "inference/prerequisites.h"
 #include "online/transfer_abort.h"
 #include "pixels/shared_image.h"
@@ -149,6 +151,15 @@ class PhotoEngine : public TGUIWindow {
   virtual void PrepareWindow();
   // Closes the window that PrepareWindow made, unless RunWindow showed it.
   void DiscardPreparedWindow();
+  // GUI thread, while the photo named for the window loads: once the loader
+  // has told the photo's display size (displaySizeAhead), makes the GPU
+  // texture of its view in the window that PrepareWindow made and has the
+  // graphics driver take all its memory, so that the first frame only copies
+  // the picture in. True once done, or when there is nothing to do.
+  virtual bool PrepareViewTexture();
+  // The display size of the photo being loaded, told as soon as its header is
+  // read; none before.
+  GuardedValue<std::optional<DisplaySize>> displaySizeAhead;
   // Prepares a constructed engine for work (mode 3 in this program).
   virtual bool Init(int mode);
   // Takes a loaded photo as the source of the work images and the views.

@@ -8,6 +8,7 @@ namespace tarsel {
 
 PicturesWhileDecoding::PicturesWhileDecoding(PhotoEngine& engine) : engine_(engine) {
   engine_.madeWhileDecoding = {};
+  engine_.displaySizeAhead.Set(std::nullopt);
   watcher_.started = [this](const ImageBuffer& photo) { Start(photo); };
   watcher_.rowsPlaced = [this](std::int64_t begin, std::int64_t end) {
     if (display_) display_->SourceRowsReady(begin, end);
@@ -19,6 +20,7 @@ PicturesWhileDecoding::~PicturesWhileDecoding() = default;
 
 void PicturesWhileDecoding::Start(const ImageBuffer& photo) {
   photo_ = photo;
+  if (engine_.displayWanted) engine_.displaySizeAhead.Set(ComputeDisplaySize(photo.width, photo.height));
   if (photo.channels != 3) return;
   const ImageHandler& handler = engine_.imageHandler;
   const bool screenColoursAsTheyAre = handler.rgbTransform == nullptr && handler.rgb8Transform.transform == nullptr;
