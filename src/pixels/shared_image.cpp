@@ -9,11 +9,7 @@ const ImageBuffer SharedImage::kNone{};
 
 SharedImage::SharedImage(OwnedImage image) : owner_(std::make_shared<OwnedImage>(std::move(image))) {}
 
-ImageBuffer& SharedImage::Pixels() {
-  if (owner_) return *owner_;
-  unallocated_ = ImageBuffer();
-  return unallocated_;
-}
+ImageBuffer& SharedImage::Pixels() { return owner_ ? *owner_ : unallocated_; }
 
 bool SharedImage::Allocate(std::int32_t width, std::int32_t height, std::int32_t channels) {
   return AllocateWithSpare(width, height, channels, 0);

@@ -26,7 +26,8 @@ class SharedImage {
   const ImageBuffer& operator*() const { return owner_ ? *owner_ : kNone; }
   const ImageBuffer* operator->() const { return &**this; }
   // The record to write the pixels through (an empty one when there are
-  // none). Its block is allocated and freed only through this holder.
+  // none). Its block is allocated and freed only through this holder, never
+  // through the record.
   ImageBuffer& Pixels();
 
   // As ImageBuffer::Allocate and AllocateWithSpare: the current block serves
@@ -57,7 +58,7 @@ class SharedImage {
  private:
   static const ImageBuffer kNone;
   std::shared_ptr<OwnedImage> owner_;
-  ImageBuffer unallocated_;  // what Pixels gives while there is no block
+  ImageBuffer unallocated_;  // what Pixels gives while there is no block; stays empty
 };
 
 }  // namespace tarsel
