@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -28,9 +27,9 @@ class ScriptedEngine : public PhotoEngine {
 
   bool librariesLoad = true;
   // The first photo's load and the window's preparation wait for each other
-  // (for at most a few seconds): done one after the other, neither meets the other.
+  // (for at most a few seconds): done one after the other, neither meets the
+  // other, and the calls say so.
   bool meetWindow = false;
-  std::atomic<bool> met{true};
   bool throwInWindow = false;
   int windowResult = 0;
   std::string loadablePhoto;
@@ -74,7 +73,8 @@ class ScriptedEngine : public PhotoEngine {
     std::unique_lock lock(mutex_);
     arrived = true;
     meeting_.notify_all();
-    if (!meeting_.wait_for(lock, std::chrono::seconds(5), [this] { return loading_ && preparing_; })) met = false;
+    if (!meeting_.wait_for(lock, std::chrono::seconds(5), [this] { return loading_ && preparing_; }))
+      calls_.push_back("Waited in vain for the load and the window's preparation to meet");
   }
   std::mutex mutex_;
   std::condition_variable meeting_;
@@ -136,7 +136,6 @@ TEST(Application, FirstPlainArgumentThatLoadsOpensTheWindow) {
             (std::vector<std::string>{"Init 3", "LoadInferenceLibraries", "LoadImageFile a.jpg", "LoadImageFile b.jpg",
                                       "LoadModels", "RunWindow"}));
   EXPECT_TRUE(preparedInTime) << testing::PrintToString(run.calls);
-  EXPECT_TRUE(run.engine->met) << "the window was not made while the photos loaded";
 }
 
 TEST(Application, NoPhotoOpensListsTheArgumentsSaysWhyAndFails) {
