@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The window with a 24-megapixel JPEG, under a virtual X server: the time from
-# starting tarsel to its first presented frame, and the processor time that
-# the window takes at rest once the photo has been processed.
+# starting tarsel to its first presented frame beside `vips thumbnail … 3000`
+# of the same photo, and the processor time that the window takes at rest once
+# the photo has been processed.
 #
 #   bench/window_start_idle.sh [runs, default 3]
 #
 # Each run starts tarsel with the photo on its command line and notes when the
-# first frame is presented (frame_clock.c, preloaded, records it). The first
+# first frame is presented (frame_clock.c, preloaded, records it), then times
+# `vips thumbnail` making the photo's 3000-pixel picture; the last line gives
+# the medians and their ratio. The first
 # run then waits until the processing of the photo is over (the process uses
 # less than 1.3 cores for 3 seconds in a row), measures the processor time of
 # the process and the frames it presents over 10 seconds with nothing
@@ -55,6 +58,7 @@ for run in $(seq 1 "$runs"); do
   done
   first=$(awk '{ print $1 }' "$log")
   awk -v s="$start" -v f="$first" -v r="$run" 'BEGIN { printf "run %d: start to first frame %.3f s\n", r, (f - s) / 1e9 }'
+  echo "$(( first - start ))" >>"$work/tarsel.times"
 
   if [ "$run" -eq 1 ]; then
     quiet=0
@@ -76,4 +80,13 @@ for run in $(seq 1 "$runs"); do
   fi
   kill -TERM "$pid"
   wait "$pid" || true
+  # Alternating with tarsel, so that both meet the same load.
+  vips_start=$(date +%s%N)
+  vips thumbnail "$work/photo.jpg" "$work/thumbnail.jpg" 3000
+  vips_ns=$(( $(date +%s%N) - vips_start ))
+  echo "$vips_ns" >>"$work/vips.times"
+  awk -v v="$vips_ns" -v r="$run" 'BEGIN { printf "run %d: vips thumbnail %.3f s\n", r, v / 1e9 }'
 done
+median() { sort -n "$1" | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+awk -v t="$(median "$work/tarsel.times")" -v v="$(median "$work/vips.times")" -v l="$(cut -d' ' -f1-3 /proc/loadavg)" \
+  'BEGIN { printf "medians: first frame %.3f s, vips thumbnail %.3f s: %.2f times (load %s)\n", t / 1e9, v / 1e9, t / v, l }'

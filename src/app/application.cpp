@@ -1,7 +1,10 @@
 #include "app/application.h"
 
+#include <chrono>
 #include <exception>
+#include <future>
 #include <stdexcept>
+#include <system_error>
 
 #include "app/command_line.h"
 #include "app/command_line_mode.h"
@@ -50,6 +53,32 @@ int RunInterface(PhotoEngine& engine) {
   return kExitOk;
 }
 
+// The first argument that loads as a photo, tried in order on another thread
+// while this one makes the window, still hidden: decoding a large photo and
+// making the window with its graphics context take about as long each, and
+// neither needs the other. False when none loads.
+bool LoadFirstPhotoWhileWindowIsMade(PhotoEngine& engine, const std::vector<std::string>& args) {
+  auto loadFirst = [&engine, &args] {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (engine.LoadImageFile(args[i])) return true;
+    }
+    return false;
+  };
+  std::future<bool> loaded;
+  try {
+    loaded = std::async(std::launch::async, loadFirst);
+  } catch (const std::system_error&) {
+    return loadFirst();  // no thread to spare: one after the other
+  }
+  engine.PrepareWindow();
+  // With the window made, the photo's view gets its GPU texture as soon as
+  // the photo's size is known, while the rest of the photo decodes.
+  while (loaded.wait_for(std::chrono::milliseconds(2)) == std::future_status::timeout) {
+    if (engine.PrepareViewTexture()) break;
+  }
+  return loaded.get();
+}
+
 }  // namespace
 
 int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args, Console& console) {
@@ -83,16 +112,12 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
     return exitCode;
   }
 
-  if (!options.argumentsHandled) {
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      if (engine->LoadImageFile(args[i])) {
-        options.argumentsHandled = true;
-        options.interfaceMode = true;
-        break;
-      }
-    }
+  if (!options.argumentsHandled && LoadFirstPhotoWhileWindowIsMade(*engine, args)) {
+    options.argumentsHandled = true;
+    options.interfaceMode = true;
   }
   if (!options.argumentsHandled) {
+    engine->DiscardPreparedWindow();
     console.out << "Image file not found!\nArguments:\n";
     for (std::size_t i = 1; i < args.size(); ++i) console.out << i << " - " << args[i] << "\n";
     console.out.flush();

@@ -43,6 +43,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -67,6 +68,7 @@
 #include "inference/corvane_library.h"
 #include "inference/lumevo_predictor.h"
 #include "inference/observable_flag.h"
+#include "pixels/display_image.h"
 #include "inference/prerequisites.h"
 #include "online/transfer_abort.h"
 #include "pixels/shared_image.h"
@@ -120,6 +122,10 @@ bool ProgressCallback(void* user, float percent);
 // shown, so the bar is full only once the update has composed the result.
 constexpr float PredictionProgress(float percent) { return 0.9f * percent / 100.0f; }
 
+// The portrait-scale model's input: the photo averaged down to a square of
+// this side.
+constexpr int kFaceSizeInputSide = 256;
+
 // Once per frame (the main window): the error queue's messages become one
 // toast that stays ten hours (until clicked away), an error toast unless
 // they are all warnings. While a batch runs they wait for its end, and are
@@ -139,6 +145,23 @@ class PhotoEngine : public TGUIWindow {
   virtual void DestroyAndDelete(int flags);
   // Runs the interactive window until it closes; returns the run state.
   virtual int RunWindow(void* moduleInstance, SDL_Window* hostWindowHandle);
+  // Makes the main window, hidden, with its OpenGL context, ImGui, the fonts
+  // and the drawing objects, for RunWindow to show. GUI thread; it touches
+  // nothing that loading a photo uses, so a photo may load on another thread
+  // meanwhile. What cannot be had is left to RunWindow, which then opens the
+  // window itself and tells the user what failed.
+  virtual void PrepareWindow();
+  // Closes the window that PrepareWindow made, unless RunWindow showed it.
+  void DiscardPreparedWindow();
+  // GUI thread, while the photo named for the window loads: once the loader
+  // has told the photo's display size (displaySizeAhead), makes the GPU
+  // texture of its view in the window that PrepareWindow made and has the
+  // graphics driver take all its memory, so that the first frame only copies
+  // the picture in. True once done, or when there is nothing to do.
+  virtual bool PrepareViewTexture();
+  // The display size of the photo being loaded, told as soon as its header is
+  // read; none before.
+  GuardedValue<std::optional<DisplaySize>> displaySizeAhead;
   // Prepares a constructed engine for work (mode 3 in this program).
   virtual bool Init(int mode);
   // Takes a loaded photo as the source of the work images and the views.
@@ -521,7 +544,15 @@ class PhotoEngine : public TGUIWindow {
   // The last prediction; its pixels belong to the main library instance.
   CorvaneImage networkOutput{};
   std::atomic<int> displayWidth{0}, displayHeight{0};
-  int faceInputWidth = 256, faceInputHeight = 256;
+  int faceInputWidth = kFaceSizeInputSide, faceInputHeight = kFaceSizeInputSide;
+  // What the engine makes of a photo as soon as it has it, made while it
+  // decoded (PicturesWhileDecoding), for SetDisplayImage and DetectFaceSize
+  // to take instead of making it again. SetDisplayImage takes or drops it.
+  struct MadeWhileDecoding {
+    bool display = false;  // displayImage holds the photo's unprocessed picture
+    OwnedImage faceInput;  // the portrait-scale model's input, when made
+  };
+  MadeWhileDecoding madeWhileDecoding;
   // The photo in the editor; the batch thread changes it while the GUI thread
   // reads it.
   GuardedValue<std::filesystem::path> currentPath;
@@ -700,6 +731,9 @@ class PhotoEngine : public TGUIWindow {
     std::vector<std::string> names;
   };
   std::future<DeviceList> deviceList_;
+  // The window PrepareWindow made, waiting for RunWindow (its type is the
+  // window code's own).
+  std::shared_ptr<void> preparedWindow_;
   void ApplyDeviceList(const DeviceList& list);
 
   GuardedValue<std::string> statusText_;

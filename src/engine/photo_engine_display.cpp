@@ -2,6 +2,7 @@
 // monitor's colours and the two views made from it.
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "engine/photo_engine.h"
 #include "imagefiles/eight_bit_transform.h"
@@ -37,7 +38,15 @@ bool PhotoEngine::SetDisplayImage(ImageBuffer& image) {
   processingRunning = true;
   progress = 0.0f;  // the progress dialog opens for this photo's work, not the last one's
   inputImage = image;  // the header only: the pixels stay the image handler's
-  faceInputWidth = faceInputHeight = 256;
+  faceInputWidth = faceInputHeight = kFaceSizeInputSide;
+  // Made while this photo decoded, if it was: taken now or never, so that
+  // no later photo finds them (the measurement takes the input, on any path
+  // out of here it goes).
+  const bool pictureMadeWhileDecoding = std::exchange(madeWhileDecoding.display, false);
+  struct DroppedOnReturn {
+    OwnedImage& image;
+    ~DroppedOnReturn() { image.FreeData(); }
+  } faceInputDropped{madeWhileDecoding.faceInput};
 
   const DisplaySize size = ComputeDisplaySize(inputImage.width, inputImage.height);
   displayWidth = size.width;
@@ -60,7 +69,9 @@ bool PhotoEngine::SetDisplayImage(ImageBuffer& image) {
     const int tiles = ComputeTileCount();
     if (tiles != predictor.tileCount) predictor.tileCount = tiles;
   }
-  if (displayWanted && !MakeUnprocessedPicture(*this)) return fail();
+  const bool pictureMade = pictureMadeWhileDecoding && displayImage.HasPixels() &&
+                           displayImage.width == displayWidth && displayImage.height == displayHeight;
+  if (displayWanted && !pictureMade && !MakeUnprocessedPicture(*this)) return fail();
   return OnImageBuffersReady();
 }
 

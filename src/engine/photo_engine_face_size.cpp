@@ -3,6 +3,7 @@
 // photo. It decides how finely the photo is tiled for the network.
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "engine/photo_engine.h"
 #include "pixels/box_average.h"
@@ -26,10 +27,13 @@ float PhotoEngine::DetectFaceSize() {
   const bool enabled = faceSizeEnabled == 1;
   if (faceSizeMeasured) return enabled ? -1.0f : 0.0f;
 
-  OwnedImage regressionInput;
-  if (!regressionInput.Allocate(faceInputWidth, faceInputHeight, 3)) return -1.0f;
+  OwnedImage regressionInput = std::move(madeWhileDecoding.faceInput);
+  // Made while the photo decoded, at the side that faceInputWidth and
+  // faceInputHeight always have.
+  const bool madeAlready = regressionInput.HasPixels() && inputImage.HasPixels();
+  if (!madeAlready && !regressionInput.Allocate(faceInputWidth, faceInputHeight, 3)) return -1.0f;
   try {
-    if (!DownscaleByAveraging(inputImage, regressionInput)) return -1.0f;  // no photo
+    if (!madeAlready && !DownscaleByAveraging(inputImage, regressionInput)) return -1.0f;  // no photo
     CorvaneLibrary* library = libraries.size() > 1 ? libraries[1].get() : nullptr;
     const float* result = nullptr;
     if (library != nullptr && library->predictFloat != nullptr) {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "engine/photo_engine.h"
+#include "engine/pictures_while_decoding.h"
 #include "imagefiles/photo_probe.h"
 
 namespace tarsel {
@@ -17,19 +18,26 @@ bool PhotoEngine::LoadImageFile(const std::filesystem::path& path) {
   if (!standalone) return false;
   if (!currentPath.Get().empty()) FreeImageBuffers(false);
 
+  // The window handle is the GUI thread's to read: it may be making the
+  // window while a photo loads elsewhere (whose monitor profile is the one
+  // last published, whatever the handle).
+  const bool onGuiThread = std::this_thread::get_id() == guiThreadId;
   bool failed = false;
   std::string message;
-  const bool loaded = imageHandler.LoadFile(path, window, true, failed, message);
+  PicturesWhileDecoding pictures(*this);
+  const bool loaded =
+      imageHandler.LoadFile(path, onGuiThread ? window : nullptr, true, failed, message, pictures.Watcher());
   // A colour-management problem is told even though the photo loaded; then
   // it stops nothing (a batch goes on).
   if (failed) errorQueue.Report(kLoadImageError, message, !loaded);
   if (!loaded) return false;
+  pictures.Finish();
   if (!SetDisplayImage(imageHandler.image)) return false;
 
   currentPath.Set(path);
   // The window belongs to the GUI thread; the batch thread and the command
   // line leave its title alone.
-  if (window != nullptr && std::this_thread::get_id() == guiThreadId) UpdateWindowTitle();
+  if (onGuiThread && window != nullptr) UpdateWindowTitle();
   return true;
 }
 

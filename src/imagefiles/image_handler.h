@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,19 @@
 namespace tarsel {
 
 struct DecodedPhoto;
+
+// Told, while a JPEG photo decodes into its float image, which rows are in
+// place, so that what is made from them (the picture on screen) can be made
+// band by band on the decoding threads instead of in a pass of its own
+// afterwards. Photos of other kinds tell nothing.
+struct DecodeWatcher {
+  // Before the first row: the float image at its upright size, with the
+  // screen transforms already set up.
+  std::function<void(const ImageBuffer& image)> started;
+  // Any thread: rows [begin, end) of that image hold their final values.
+  // Not told of a photo turned a quarter, whose bands fill columns.
+  std::function<void(std::int64_t begin, std::int64_t end)> rowsPlaced;
+};
 
 class ImageHandler {
  public:
@@ -46,8 +60,10 @@ class ImageHandler {
   // A photo that loads with a fault (damaged pixel data, a profile that
   // cannot be used and is left out, unreadable metadata, a colour-management
   // failure) sets them the same way, one line per fault, and returns true.
-  // `window` tells which monitor's profile to use.
-  bool LoadFile(std::filesystem::path path, const void* window, bool keepAlpha, bool& errorFlag, std::string& message);
+  // `window` tells which monitor's profile to use; `watcher` (may be none)
+  // hears of the rows as they decode.
+  bool LoadFile(std::filesystem::path path, const void* window, bool keepAlpha, bool& errorFlag, std::string& message,
+                const DecodeWatcher* watcher = nullptr);
 
   // Builds `outputBitmap` from `output` for the format that `target`'s
   // extension names (see save_format.h for the kinds of bitmap). On
@@ -139,7 +155,8 @@ class ImageHandler {
   // LoadFile's part for a JPEG: decoded a band at a time straight into the
   // float image (see DecodeJpegInto), with the same profile, orientation,
   // resolution and damage as ImportDecodedPhoto gives. A failure is reported.
-  bool LoadJpegInBands(platform::ReadOnlyFile& file, const void* window, bool& errorFlag, std::string& message);
+  bool LoadJpegInBands(platform::ReadOnlyFile& file, const void* window, bool& errorFlag, std::string& message,
+                       const DecodeWatcher* watcher);
   // The embedded profile (the decoder's, else the metadata's) when it can be
   // used; else none, with a warning when there was one.
   std::vector<std::uint8_t> UsableEmbeddedProfile(std::vector<std::uint8_t> fromDecoder, bool greyPixels,

@@ -31,7 +31,7 @@ void JoinProblems(std::string& problems, const std::string& more) {
 }  // namespace
 
 bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, bool keepAlpha, bool& errorFlag,
-                            std::string& message) {
+                            std::string& message, const DecodeWatcher* watcher) {
   // A photo still held would leak when overwritten; holders normally release it first.
   ReleaseAll();
   path = std::move(newPath);
@@ -48,7 +48,7 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   std::string metadataProblems;
   metadata = ReadPhotoMetadata(file.PathOfOpenFile(), metadataProblems);
   if (probe.kind == PhotoKind::kJpeg) {
-    if (!LoadJpegInBands(file, window, errorFlag, message)) {
+    if (!LoadJpegInBands(file, window, errorFlag, message, watcher)) {
       ReleaseAll();
       return false;
     }
@@ -136,7 +136,7 @@ bool ImageHandler::ImportDecodedPhoto(DecodedPhoto& decoded, const void* window,
 }
 
 bool ImageHandler::LoadJpegInBands(platform::ReadOnlyFile& file, const void* window, bool& errorFlag,
-                                   std::string& message) {
+                                   std::string& message, const DecodeWatcher* watcher) {
   const std::string cannotLoad = "Cannot load image " + path.string() + ": ";
   file.Seek(0, SEEK_SET);
   JpegDecoder decoder(file);
@@ -154,7 +154,9 @@ bool ImageHandler::LoadJpegInBands(platform::ReadOnlyFile& file, const void* win
   SetupColorManagement(embeddedProfile.empty() ? nullptr : embeddedProfile.data(), embeddedProfile.size(), window,
                        errorFlag, message);
 
-  const JpegStripOutcome outcome = DecodeJpegInto(decoder, image, orientation);
+  if (watcher != nullptr && watcher->started) watcher->started(image);
+  const JpegStripOutcome outcome =
+      DecodeJpegInto(decoder, image, orientation, watcher != nullptr ? watcher->rowsPlaced : UprightRowsPlaced());
   if (!outcome.decoded) return FailLoad(errorFlag, message, cannotLoad + decoder.Failure());
   appliedOrientation = orientation;
   bitsPerPixel = grey ? 8 : 24;

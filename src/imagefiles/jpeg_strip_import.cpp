@@ -52,7 +52,8 @@ RowPlacement StoredRowPlacement(int orientation, std::int64_t width, std::int64_
   }
 }
 
-JpegStripOutcome DecodeJpegInto(JpegDecoder& decoder, ImageBuffer& image, int orientation) {
+JpegStripOutcome DecodeJpegInto(JpegDecoder& decoder, ImageBuffer& image, int orientation,
+                                const UprightRowsPlaced& rowsPlaced) {
   const std::int64_t width = decoder.OutputWidth(), height = decoder.OutputHeight();
   const int bytesPerPixel = decoder.OutputBytesPerPixel();
   const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
@@ -65,6 +66,10 @@ JpegStripOutcome DecodeJpegInto(JpegDecoder& decoder, ImageBuffer& image, int or
   bool broken = false;  // by the serial stage only
 
   auto rowsOf = [&](std::int64_t band) { return std::min(kBandRows, height - band * kBandRows); };
+  // Turned a quarter (5 to 8), a band fills columns; upside down (3 and 4),
+  // the stored rows fill the picture from the bottom.
+  const bool rowsKept = orientation < 5 || orientation > 8;
+  const bool bottomUp = orientation == 3 || orientation == 4;
   auto rowOfSlot = [&](int slot, std::int64_t k) {
     return buffers.data() + (static_cast<std::size_t>(slot) * kBandRows + static_cast<std::size_t>(k)) * rowBytes;
   };
@@ -86,6 +91,13 @@ JpegStripOutcome DecodeJpegInto(JpegDecoder& decoder, ImageBuffer& image, int or
           const std::int64_t y = band * kBandRows + k;
           PlaceRow(rowOfSlot(slot, k), bytesPerPixel, width, StoredRowPlacement(orientation, width, height, y),
                    image.data);
+        }
+        if (rowsPlaced && rowsKept) {
+          const std::int64_t first = band * kBandRows, end = first + rowsOf(band);
+          if (bottomUp)
+            rowsPlaced(height - end, height - first);
+          else
+            rowsPlaced(first, end);
         }
       });
 

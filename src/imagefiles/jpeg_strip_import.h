@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "imagefiles/jpeg_decoding.h"
@@ -31,9 +32,17 @@ struct JpegStripOutcome {
   std::string damage;
 };
 
+// Told, on any thread, that rows [begin, end) of the upright picture hold
+// their final values.
+using UprightRowsPlaced = std::function<void(std::int64_t begin, std::int64_t end)>;
+
 // Decodes the picture of `decoder` (started, at full size) into `image`: R,
 // G, B floats (v / 255; grey in all three), upright by `orientation`.
-// `image` must already hold 3 channels at the upright size.
-JpegStripOutcome DecodeJpegInto(JpegDecoder& decoder, ImageBuffer& image, int orientation);
+// `image` must already hold 3 channels at the upright size. `rowsPlaced`
+// (may be empty) hears of each band as it is placed when the orientation
+// keeps rows as rows (1 to 4); turned a quarter (5 to 8), a band fills
+// columns and no row is whole before the end, and it hears nothing.
+JpegStripOutcome DecodeJpegInto(JpegDecoder& decoder, ImageBuffer& image, int orientation,
+                                const UprightRowsPlaced& rowsPlaced = {});
 
 }  // namespace tarsel

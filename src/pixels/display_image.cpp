@@ -65,17 +65,19 @@ void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t wi
   for (std::int64_t column = 0; column < displayWidth; ++column) out[column * 4 + 3] = 1.0f;
 }
 
+void MakeDisplayRow(const ImageBuffer& source, ImageBuffer& destination, const SourceSpan* columnSpans,
+                    std::int64_t row) {
+  const std::int64_t width = source.width;
+  const SourceSpan rows = BoxAverageSpan(row, source.height, destination.height);
+  AverageDisplayRow(source.data + rows.begin * width * source.channels, rows.end - rows.begin, width, source.channels,
+                    columnSpans, destination.data + row * destination.width * 4, destination.width);
+}
+
 bool MakeDisplayImage(const ImageBuffer& source, ImageBuffer& destination, int threads) {
   if (!CanMakeDisplayImage(source, destination)) return false;
-  const std::int64_t width = source.width;
-  const std::vector<SourceSpan> columns = BoxAverageSpans(width, destination.width);
+  const std::vector<SourceSpan> columns = BoxAverageSpans(source.width, destination.width);
   RunRowSlices(destination.height, threads, [&](std::int64_t firstRow, std::int64_t endRow) {
-    for (std::int64_t row = firstRow; row < endRow; ++row) {
-      const SourceSpan rows = BoxAverageSpan(row, source.height, destination.height);
-      AverageDisplayRow(source.data + rows.begin * width * source.channels, rows.end - rows.begin, width,
-                        source.channels, columns.data(), destination.data + row * destination.width * 4,
-                        destination.width);
-    }
+    for (std::int64_t row = firstRow; row < endRow; ++row) MakeDisplayRow(source, destination, columns.data(), row);
   });
   return true;
 }

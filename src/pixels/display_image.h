@@ -45,6 +45,12 @@ void CopyColours(const float* source, int sourceChannels, float* destination, in
 // either image is empty or of the wrong channel count.
 bool MakeDisplayImage(const ImageBuffer& source, ImageBuffer& destination, int threads = 8);
 
+// Row `row` of what MakeDisplayImage makes, alone: `columnSpans` are
+// BoxAverageSpans(source.width, destination.width). For a caller that has
+// the source's rows only bit by bit (a photo as it decodes).
+void MakeDisplayRow(const ImageBuffer& source, ImageBuffer& destination, const SourceSpan* columnSpans,
+                    std::int64_t row);
+
 // One display row (displayWidth 4-channel pixels at `out`) averaged from the
 // `rowCount` source rows at `rows`, each of `width` pixels of `channels`
 // floats (3 or 4): display pixel x averages the source columns

@@ -5,16 +5,32 @@
 #include <new>
 #include <utility>
 
+#include "pixels/parallel_rows.h"
 #include "pixels/pixel_clamp.h"
+#include "pixels/thread_budget.h"
 
 namespace tarsel {
+namespace {
+
+// Below a megabyte of floats a copy is quicker on its caller than handed out.
+constexpr std::size_t kFloatsWorthThreads = std::size_t{1} << 18;
+
+}  // namespace
+
 
 std::unique_ptr<Texture> Texture::FromPixels(const float* rgba, int width, int height) {
   if (rgba == nullptr || width <= 0 || height <= 0) return nullptr;
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  const std::size_t rowFloats = static_cast<std::size_t>(width) * 4;
+  const std::size_t count = rowFloats * static_cast<std::size_t>(height);
   std::unique_ptr<float[]> pixels(new (std::nothrow) float[count]);
   if (!pixels) return nullptr;
-  std::copy(rgba, rgba + count, pixels.get());
+  // A view of a large photo (3000 × 2000, 96 MB) lands in fresh pages: the
+  // copy's time goes mostly to the kernel faulting them in, which several
+  // threads do side by side. Icons and thumbnails are not worth a thread.
+  const int threads = count >= kFloatsWorthThreads ? ProcessorThreads() : 1;
+  RunRowSlices(height, threads, [&](std::int64_t begin, std::int64_t end) {
+    std::copy(rgba + begin * rowFloats, rgba + end * rowFloats, pixels.get() + begin * rowFloats);
+  });
   return Made(std::move(pixels), nullptr, width, height);
 }
 

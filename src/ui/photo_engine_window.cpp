@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/photo_engine.h"
@@ -66,28 +68,32 @@ void KeepWindowOnScreen(SDL_Window* window) {
 // reverse by Close (also when an error leaves the run early).
 class WindowSession {
  public:
-  explicit WindowSession(PhotoEngine& engine) : engine_(engine) {}
+  // A quiet session says nothing when it cannot be had: the window is being
+  // made ahead of time, and the run that opens it for real tells the user.
+  explicit WindowSession(PhotoEngine& engine, bool quiet = false) : engine_(engine), quiet_(quiet) {}
   ~WindowSession() { Close(); }
   WindowSession(const WindowSession&) = delete;
   WindowSession& operator=(const WindowSession&) = delete;
 
   // False, with the reason on standard error, when the window or its OpenGL
-  // 3.3 context cannot be had.
-  bool Open();
+  // 3.3 context cannot be had. A hidden window waits for Show.
+  bool Open(bool hidden);
+  void Show();
   void Close();
 
  private:
   bool Fail(const char* what) {
-    std::fprintf(stderr, "Tarsel cannot open its window (%s): %s\n", what, SDL_GetError());
+    if (!quiet_) std::fprintf(stderr, "Tarsel cannot open its window (%s): %s\n", what, SDL_GetError());
     Close();
     return false;
   }
   PhotoEngine& engine_;
+  bool quiet_ = false;
   bool videoStarted_ = false;
   bool imguiStarted_ = false;
 };
 
-bool WindowSession::Open() {
+bool WindowSession::Open(bool hidden) {
   // SIGINT and SIGTERM close the window through the frame loop instead.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("video");
@@ -107,7 +113,7 @@ bool WindowSession::Open() {
 
   WindowSettings& settings = engine_.windowSettings;
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                       (settings.maximized ? SDL_WINDOW_MAXIMIZED : 0);
+                       (settings.maximized ? SDL_WINDOW_MAXIMIZED : 0) | (hidden ? SDL_WINDOW_HIDDEN : 0);
   engine_.window = SDL_CreateWindow(WideToUtf8(engine_.MakeWindowTitle()).c_str(), settings.x, settings.y,
                                     settings.width, settings.height, flags);
   if (engine_.window == nullptr) return Fail("window");
@@ -120,7 +126,7 @@ bool WindowSession::Open() {
   SDL_GL_MakeCurrent(engine_.window, static_cast<SDL_GLContext>(engine_.glContext));
   // Where vertical sync is not offered the frame loop paces itself.
   SDL_GL_SetSwapInterval(1);
-  SDL_RaiseWindow(engine_.window);
+  if (!hidden) SDL_RaiseWindow(engine_.window);
 
   IMGUI_CHECKVERSION();
   engine_.imguiContext = ImGui::CreateContext();
@@ -132,6 +138,11 @@ bool WindowSession::Open() {
   KeepWindowOnScreen(engine_.window);
   engine_.textureUploadsEnabled = true;
   return true;
+}
+
+void WindowSession::Show() {
+  SDL_ShowWindow(engine_.window);
+  SDL_RaiseWindow(engine_.window);
 }
 
 void WindowSession::Close() {
@@ -164,6 +175,20 @@ void WindowSession::Close() {
 
 }  // namespace
 
+void PhotoEngine::PrepareWindow() {
+  DiscardPreparedWindow();
+  ReadWindowPlacement(productDescriptor.registryFolder, windowSettings);
+  auto session = std::make_shared<WindowSession>(*this, true);
+  if (!session->Open(true)) return;
+  LoadUiResources();
+  // What the first frame would make otherwise: the shaders and the font
+  // texture.
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  preparedWindow_ = std::move(session);
+}
+
+void PhotoEngine::DiscardPreparedWindow() { preparedWindow_.reset(); }
+
 int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
   // From the start, so that a signal never finds the run half set up.
   const platform::TerminationRequestScope terminationRequests;
@@ -177,12 +202,18 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
   // The settings show the devices, and a stale device choice is reset with
   // a toast of the first frame.
   AwaitDeviceList();
-  // Only the window needs OpenGL; without it the user is told what is missing.
-  if (!CheckWindowPrerequisites(prerequisiteLibraries, platform::GetUserLocaleName())) return kRunWindowUnavailable;
-  ReadWindowPlacement(folder, windowSettings);
-
-  WindowSession session(*this);
-  if (!session.Open()) return kRunWindowUnavailable;
+  auto session = std::static_pointer_cast<WindowSession>(std::exchange(preparedWindow_, nullptr));
+  if (session) {
+    // Made while the photo loaded, before its name was known.
+    UpdateWindowTitle();
+    session->Show();
+  } else {
+    // Only the window needs OpenGL; without it the user is told what is missing.
+    if (!CheckWindowPrerequisites(prerequisiteLibraries, platform::GetUserLocaleName())) return kRunWindowUnavailable;
+    ReadWindowPlacement(folder, windowSettings);
+    session = std::make_shared<WindowSession>(*this);
+    if (!session->Open(false)) return kRunWindowUnavailable;
+  }
   {
     MonitorTracker monitors(window);
     LoadUiResources();
@@ -211,7 +242,7 @@ int PhotoEngine::RunWindow(void* module, SDL_Window* hostWindowHandle) {
     }
     ReleaseTextures();
   }
-  session.Close();
+  session->Close();
   if (standalone) WritePortraitScaleOverride(folder, portraitScaleOverride);
   toasts.Clear();
   return runState;

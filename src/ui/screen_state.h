@@ -68,6 +68,13 @@ struct ScreenState {
   ToastWindowSlots toastWindows;
   // Theme, icons and fonts are loaded once.
   bool uiResourcesLoaded = false;
+  // The GPU texture made for the view of the photo still loading
+  // (PhotoEngine::PrepareViewTexture), until the view's first upload takes it:
+  // a name (0: none) and its size.
+  struct {
+    std::uint32_t name = 0;
+    int width = 0, height = 0;
+  } viewTextureAhead;
   // The desktop's scale (its DPI / 96); uiScale is less when the window is
   // too small for the layout at that scale.
   float desktopUiScale = 1.0f;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 
 #include "app/exit_codes.h"
@@ -22,6 +26,10 @@ class ScriptedEngine : public PhotoEngine {
   ~ScriptedEngine() override { destroyed_ = true; }
 
   bool librariesLoad = true;
+  // The first photo's load and the window's preparation wait for each other
+  // (for at most a few seconds): done one after the other, neither meets the
+  // other, and the calls say so.
+  bool meetWindow = false;
   bool throwInWindow = false;
   int windowResult = 0;
   std::string loadablePhoto;
@@ -34,11 +42,16 @@ class ScriptedEngine : public PhotoEngine {
   }
   bool LoadImageFile(const std::filesystem::path& path) override {
     Record("LoadImageFile " + path.string());
+    if (meetWindow) MeetTheOtherSide(loading_);
     if (path == loadablePhoto) return true;
     ReportError("Load Image Error", "Cannot load image " + path.string());
     return false;
   }
   bool LoadModels(int, bool) override { return Record("LoadModels"), true; }
+  void PrepareWindow() override {
+    Record("PrepareWindow");
+    if (meetWindow) MeetTheOtherSide(preparing_);
+  }
   int RunWindow(void*, SDL_Window*) override {
     Record("RunWindow");
     if (throwInWindow) throw std::runtime_error("device lost");
@@ -51,7 +64,21 @@ class ScriptedEngine : public PhotoEngine {
   }
 
  private:
-  void Record(const std::string& call) { calls_.push_back(call); }
+  // The start loads photos on one thread while it prepares the window on another.
+  void Record(const std::string& call) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(call);
+  }
+  void MeetTheOtherSide(bool& arrived) {
+    std::unique_lock lock(mutex_);
+    arrived = true;
+    meeting_.notify_all();
+    if (!meeting_.wait_for(lock, std::chrono::seconds(5), [this] { return loading_ && preparing_; }))
+      calls_.push_back("Waited in vain for the load and the window's preparation to meet");
+  }
+  std::mutex mutex_;
+  std::condition_variable meeting_;
+  bool loading_ = false, preparing_ = false;
   std::vector<std::string>& calls_;
   bool& destroyed_;
 };
@@ -89,17 +116,34 @@ TEST(Application, LibraryFailureShowsTheEngineErrorAndEndsWithMinusOne) {
   EXPECT_EQ(run.boxes, (std::vector<std::string>{"Lumevo Tarsel Error|library missing"}));
 }
 
+// The calls without the window's preparation, which runs beside the loads,
+// and whether it came after the libraries and before the models.
+std::vector<std::string> WithoutPreparation(std::vector<std::string> calls, bool& preparedInTime) {
+  const auto at = std::find(calls.begin(), calls.end(), "PrepareWindow");
+  preparedInTime = at != calls.end() && std::find(calls.begin(), at, "LoadInferenceLibraries") != at &&
+                   std::find(calls.begin(), at, "LoadModels") == at;
+  if (at != calls.end()) calls.erase(at);
+  return calls;
+}
+
 TEST(Application, FirstPlainArgumentThatLoadsOpensTheWindow) {
   AppRun run;
   run.engine->loadablePhoto = "b.jpg";
+  run.engine->meetWindow = true;
   EXPECT_EQ(run({"tarsel", "a.jpg", "b.jpg", "c.jpg"}), kExitOk);
-  EXPECT_EQ(run.calls, (std::vector<std::string>{"Init 3", "LoadInferenceLibraries", "LoadImageFile a.jpg",
-                                                 "LoadImageFile b.jpg", "LoadModels", "RunWindow"}));
+  bool preparedInTime = false;
+  EXPECT_EQ(WithoutPreparation(run.calls, preparedInTime),
+            (std::vector<std::string>{"Init 3", "LoadInferenceLibraries", "LoadImageFile a.jpg", "LoadImageFile b.jpg",
+                                      "LoadModels", "RunWindow"}));
+  EXPECT_TRUE(preparedInTime) << testing::PrintToString(run.calls);
 }
 
 TEST(Application, NoPhotoOpensListsTheArgumentsSaysWhyAndFails) {
   AppRun run;
   EXPECT_EQ(run({"tarsel", "-?", "a.jpg"}), kExitPhotoFailed);
+  bool preparedInTime = false;
+  EXPECT_EQ(WithoutPreparation(run.calls, preparedInTime),
+            (std::vector<std::string>{"Init 3", "LoadInferenceLibraries", "LoadImageFile -?", "LoadImageFile a.jpg"}));
   EXPECT_EQ(run.out.str(), "Image file not found!\nArguments:\n1 - -?\n2 - a.jpg\n");
   // Every argument's reason, in one message.
   EXPECT_EQ(run.boxes, (std::vector<std::string>{"Load Image Error|Cannot load image -?\nCannot load image a.jpg"}));

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -114,11 +115,45 @@ TEST(JpegBandImport, GivesThePixelsOfTheWholeBitmapWayInEveryCase) {
     ASSERT_TRUE(whole.HasPixels());
     EXPECT_EQ(!wholeDamage.empty(), cut) << wholeDamage;
 
+    // What a watcher hears: the image before its first row, then each row
+    // once it holds its last value (kept as it was then), unless the photo is
+    // turned a quarter.
     ImageHandler handler;
+    std::mutex lock;
+    int starts = 0;
+    std::vector<std::vector<float>> rowsWhenTold;
+    DecodeWatcher watcher;
+    watcher.started = [&](const ImageBuffer& image) {
+      ++starts;
+      rowsWhenTold.assign(static_cast<std::size_t>(image.height), {});
+    };
+    watcher.rowsPlaced = [&](std::int64_t begin, std::int64_t end) {
+      std::lock_guard guard(lock);
+      for (std::int64_t y = begin; y < end; ++y) {
+        const std::int64_t rowValues = std::int64_t{whole.width} * 3;
+        const float* row = handler.image.data + y * rowValues;
+        rowsWhenTold[static_cast<std::size_t>(y)].push_back(-1.0f);  // one mark per telling
+        rowsWhenTold[static_cast<std::size_t>(y)].insert(rowsWhenTold[static_cast<std::size_t>(y)].end(), row,
+                                                           row + rowValues);
+      }
+    };
+
     bool failed = false;
     std::string message;
-    ASSERT_TRUE(handler.LoadFile(path, nullptr, true, failed, message)) << message;
+    ASSERT_TRUE(handler.LoadFile(path, nullptr, true, failed, message, &watcher)) << message;
     const ImageBuffer& bands = handler.image;
+    EXPECT_EQ(starts, 1);
+    const bool turnedAQuarter = c.orientation >= 5;
+    for (std::int64_t y = 0; y < whole.height; ++y) {
+      const std::vector<float>& told = rowsWhenTold[static_cast<std::size_t>(y)];
+      if (turnedAQuarter) {
+        EXPECT_TRUE(told.empty()) << "row " << y;
+        continue;
+      }
+      std::vector<float> expected{-1.0f};
+      expected.insert(expected.end(), whole.data + y * whole.width * 3, whole.data + (y + 1) * whole.width * 3);
+      EXPECT_EQ(told, expected) << "row " << y;
+    }
     ASSERT_EQ(bands.width, whole.width);
     ASSERT_EQ(bands.height, whole.height);
     ASSERT_EQ(bands.channels, 3);

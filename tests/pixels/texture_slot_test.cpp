@@ -7,6 +7,7 @@
 #include <cmath>
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/photo_engine.h"
@@ -41,15 +42,21 @@ std::vector<int> Released(TextureReleaseList& releaseList) {
 }
 
 TEST(Texture, CopiesThePixelsAndRefusesEmptySizes) {
-  std::vector<float> pixels(2 * 3 * 4);
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<float>(i) / 24.0f;
-  auto texture = Texture::FromPixels(pixels.data(), 2, 3);
-  ASSERT_TRUE(texture);
-  pixels.assign(pixels.size(), -1.0f);  // the producer's buffer is reused at once
-  EXPECT_EQ(texture->Width(), 2);
-  EXPECT_EQ(texture->Height(), 3);
-  EXPECT_FLOAT_EQ(texture->Pixels()[23], 23.0f / 24.0f);
+  // An icon's size, copied on the caller, and a view's, copied in slices.
+  for (const auto& [width, height] : {std::pair{2, 3}, std::pair{1000, 300}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    std::vector<float> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<float>(i);
+    auto texture = Texture::FromPixels(pixels.data(), width, height);
+    ASSERT_TRUE(texture);
+    const std::vector<float> expected = pixels;
+    pixels.assign(pixels.size(), -1.0f);  // the producer's buffer is reused at once
+    EXPECT_EQ(texture->Width(), width);
+    EXPECT_EQ(texture->Height(), height);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), texture->Pixels()));
+  }
 
+  std::vector<float> pixels(2 * 3 * 4);
   EXPECT_FALSE(Texture::FromPixels(pixels.data(), 0, 3));
   EXPECT_FALSE(Texture::FromPixels(pixels.data(), 2, -1));
   EXPECT_FALSE(Texture::FromPixels(nullptr, 2, 3));

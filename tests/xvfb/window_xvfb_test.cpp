@@ -278,6 +278,26 @@ TEST_F(WindowUnderXvfb, ShowsThePhotoFittedInTheWindow) {
   EXPECT_EQ(Setting("resolution"), "0");
 }
 
+// The window is made while the photo decodes, and its view's texture too as
+// soon as the photo's size is known (the probe holds the photo back until it
+// is): the first upload copies the picture into that texture.
+TEST_F(WindowUnderXvfb, ShowsAJpegInTheTextureMadeWhileItLoaded) {
+  const fs::path photo = folder_ / "photo.jpg";
+  test::WriteTestPhoto(photo, test::TestPhoto(FIF_JPEG, test::PhotoLayout::kRgb, photoWidth_, photoHeight_));
+  const fs::path dump = folder_ / "frame.png";
+  // The first frame: the views as uploaded, before any processing replaced one.
+  ASSERT_EQ(Run({probe_.string(), "run-slow-load", photo.string()}, dump, 1), 0) << Log();
+  EXPECT_NE(Log().find("view texture made ahead 640x480\n"), std::string::npos) << Log();
+  const Frame frame = ReadFrame(dump);
+  const Rgb quadrantColours[2][2] = {{{255, 0, 0}, {0, 255, 0}}, {{0, 0, 255}, {255, 255, 255}}};
+  for (int qy = 0; qy < 2; ++qy) {
+    for (int qx = 0; qx < 2; ++qx) {
+      const auto [x, y] = QuadrantCentre(frame, qx, qy);
+      ExpectColour(frame.At(x, y), quadrantColours[qy][qx], "quadrant " + std::to_string(qx) + "," + std::to_string(qy));
+    }
+  }
+}
+
 TEST_F(WindowUnderXvfb, ShowsAPhotoWhoseFolderAndNameAreNotAscii) {
   const fs::path folder = folder_ / "\u00c9t\u00e9 2024";
   fs::create_directories(folder);
@@ -410,10 +430,12 @@ TEST_F(WindowUnderXvfb, AProfilePublishedDuringTheRunIsApplied) {
   }
 }
 
+// The window that a photo named on the command line opens in is titled with
+// the photo (the window is made while the photo loads, before its name is known).
 TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheRunWithItsPlacementStored) {
   const std::vector<std::string> command{
-      "sh", "-c", "\"$0\" \"$1\" & p=$!; \"$2\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
-      program_.string(), photo_.string(), probe_.string()};
+      "sh", "-c", "\"$0\" \"$1\" & p=$!; \"$2\" close-window \"$3\" || kill $p; wait $p",
+      program_.string(), photo_.string(), probe_.string(), "Lumevo Tarsel v.1.200 " + photo_.string()};
   // The frame dump is the probe's: the program users run knows nothing of it.
   const fs::path dump = folder_ / "frame.png";
   EXPECT_EQ(Run(command, dump, 1), 0) << Log();

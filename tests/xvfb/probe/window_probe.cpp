@@ -112,11 +112,21 @@
 #include "engine/photo_creator.h"
 #include "desktop_input.h"
 #include "frame_dump.h"
+#include "ui/screen_state.h"
 
 namespace {
 
 enum class FirstFrame { kNothing, kOpenBatch, kList, kDrop, kBrowse };
-enum class Scene { kAsOpened, kEditorZoomed, kSlowUpdate, kSlowSave, kAfterMonitorProfile, kAtRest, kToPaint };
+enum class Scene {
+  kAsOpened,
+  kEditorZoomed,
+  kSlowUpdate,
+  kSlowSave,
+  kAfterMonitorProfile,
+  kAtRest,
+  kToPaint,
+  kSlowLoad
+};
 
 // Whether the batch strip drawn in the frame being built shows a vertical
 // scrollbar (the cards' row is never higher than the strip).
@@ -141,6 +151,24 @@ class ProbeEngine : public tarsel::PhotoCreator {
       : PhotoCreator(true), batchPhotos_(std::move(batchPhotos)), first_(first), scene_(scene) {}
   bool LoadInferenceLibraries(void*, void*, int) override { return true; }
   bool LoadModels(int, bool) override { return true; }
+  // The slow-load scene: the photo, decoded, waits to be shown until the
+  // window made meanwhile has its view's texture ready (which it says once).
+  bool SetDisplayImage(tarsel::ImageBuffer& image) override {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (scene_ == Scene::kSlowLoad && !viewTextureAhead_ && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return PhotoCreator::SetDisplayImage(image);
+  }
+  bool PrepareViewTexture() override {
+    const bool done = PhotoCreator::PrepareViewTexture();
+    const auto& ahead = tarsel::Screens(*this).viewTextureAhead;
+    if (ahead.name != 0 && !viewTextureAhead_) {
+      std::printf("view texture made ahead %dx%d\n", ahead.width, ahead.height);
+      viewTextureAhead_ = true;
+    }
+    return done;
+  }
   // Without the library there is no result: the photo as the views show it
   // stands in for it (and no failure is reported in every frame).
   bool UpdateImage(bool applyToDisplay, tarsel::HostProgressCallback, bool) override {
@@ -270,6 +298,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   int progressFrames_ = 0;
   int framesWithFileDialog_ = 0;
   std::atomic<bool> finishUpdate_{false};
+  std::atomic<bool> viewTextureAhead_{false};
   bool deferredActions_ = false;
   bool saveAsked_ = false;
   bool saveStarted_ = false;
@@ -391,6 +420,7 @@ int main(int argc, char** argv) {
   if (mode == "run-profiled") return Run(argc, argv, Scene::kAfterMonitorProfile);
   if (mode == "editor") return Run(argc, argv, Scene::kEditorZoomed);
   if (mode == "run-slow") return Run(argc, argv, Scene::kSlowUpdate);
+  if (mode == "run-slow-load") return Run(argc, argv, Scene::kSlowLoad);
   if (mode == "run-at-rest") return Run(argc, argv, Scene::kAtRest);
   if (mode == "run-to-paint") return Run(argc, argv, Scene::kToPaint);
   if (mode == "run-slow-save") return Run(argc, argv, Scene::kSlowSave);
@@ -403,7 +433,7 @@ int main(int argc, char** argv) {
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr,
-               "usage: %s run PHOTO... | run-profiled PHOTO | editor PHOTO | run-slow PHOTO | run-slow-save PHOTO | run-at-rest PHOTO | run-to-paint PHOTO | run-batch PHOTO... | run-list PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "usage: %s run PHOTO... | run-slow-load PHOTO | run-profiled PHOTO | editor PHOTO | run-slow PHOTO | run-slow-save PHOTO | run-at-rest PHOTO | run-to-paint PHOTO | run-batch PHOTO... | run-list PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
                "close-window PREFIX\n",
                argv[0]);
   return 2;
