@@ -53,7 +53,9 @@ void PhotoMemoryPolicy::LeaveToExit() {
   // First: a result that the save's output still shared would be freed by
   // the output, not left.
   e.saveSession.ReleaseOutput();
-  for (OwnedImage* image : {&e.imageHandler.image, &e.imageHandler.nextImageBlock, &e.displayImage}) image->LeaveToExit();
+  for (OwnedImage* image : {&e.imageHandler.image, &e.imageHandler.nextImageBlock, &e.displayImage}) {
+    image->LeaveToExit();
+  }
   e.resultImage.LeaveToExit();
   spareBlocks_.LeaveToExit();
   e.inputImage = ImageBuffer();  // its pixels were the image handler's

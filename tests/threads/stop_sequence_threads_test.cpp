@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/photo_engine.h"
+#include "test_support/engine_photo.h"
 #include "test_support/gate.h"
 
 namespace tarsel {
@@ -23,9 +24,7 @@ class StopTestEngine : public PhotoEngine {
  public:
   StopTestEngine() {
     standalone = true;
-    imageHandler.image.Allocate(8, 8, 3);
-    inputImage = imageHandler.image;
-    resultImage.Allocate(8, 8, 3);
+    test::GivePhotoWithResult(*this, 8, 8);
   }
   ~StopTestEngine() override {
     outputGate.Open();
@@ -97,6 +96,15 @@ void ExpectStopWaiting(StopTestEngine& engine) {
   EXPECT_TRUE(engine.imageHandler.image.HasPixels());
 }
 
+// Once the thread is done: the next frames end the stop, and the photo is
+// freed once.
+void ExpectStopEnded(StopTestEngine& engine) {
+  ASSERT_TRUE(FinishedWithinFrames(engine));
+  EXPECT_EQ(engine.freed, 1);
+  EXPECT_FALSE(engine.imageHandler.image.HasPixels());
+  EXPECT_FALSE(engine.IsBusy());
+}
+
 TEST(StopSequence, AStopDuringABatchEntryEndsOnlyWhenTheBatchThreadIsDone) {
   StopTestEngine engine;
   engine.StartHeldBatchThread();
@@ -107,12 +115,9 @@ TEST(StopSequence, AStopDuringABatchEntryEndsOnlyWhenTheBatchThreadIsDone) {
   EXPECT_TRUE(engine.batchQueue.batchThread.joinable());
 
   engine.batchGate.Open();
-  ASSERT_TRUE(FinishedWithinFrames(engine));
+  ExpectStopEnded(engine);
   EXPECT_FALSE(engine.batchQueue.batchThread.joinable());
-  EXPECT_EQ(engine.freed, 1);
-  EXPECT_FALSE(engine.imageHandler.image.HasPixels());
-  EXPECT_FALSE(engine.IsBusy());
-  EXPECT_EQ(engine.passes, 0);
+  EXPECT_EQ(engine.passes, 0);  // no worker started meanwhile
 }
 
 TEST(StopSequence, AStopDuringASaveStepEndsOnlyWhenTheStepIsDone) {
@@ -125,12 +130,9 @@ TEST(StopSequence, AStopDuringASaveStepEndsOnlyWhenTheStepIsDone) {
   ExpectStopWaiting(engine);
 
   engine.outputGate.Open();
-  ASSERT_TRUE(FinishedWithinFrames(engine));
-  EXPECT_FALSE(engine.saveSession.StepUnderWay());
+  ExpectStopEnded(engine);
   EXPECT_EQ(engine.saveSession.request.step, kSaveNone);
   EXPECT_FALSE(engine.saveSession.request.confirmed);
-  EXPECT_EQ(engine.freed, 1);
-  EXPECT_FALSE(engine.imageHandler.image.HasPixels());
 }
 
 TEST(StopSequence, StopsAskedForWhileOneWaitsEndWithItOnce) {
@@ -145,9 +147,8 @@ TEST(StopSequence, StopsAskedForWhileOneWaitsEndWithItOnce) {
   ExpectStopWaiting(engine);
 
   engine.batchGate.Open();
-  ASSERT_TRUE(FinishedWithinFrames(engine));
+  ExpectStopEnded(engine);
   engine.ProcessPendingActions();
-  EXPECT_EQ(engine.freed, 1);
   EXPECT_TRUE(engine.stop.Finish());  // nothing is left to finish
   EXPECT_EQ(engine.freed, 1);
 }
