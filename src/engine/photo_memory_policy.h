@@ -26,6 +26,8 @@ class PhotoMemoryPolicy {
   // The run ends: blocks are freed with their photos again, and what no
   // photo took goes now.
   void EndRun();
+  // Each photo of a run is blended once and saved: the save lets its
+  // network output go as soon as it has the result.
   bool WithinRun() const { return spareBlocks_.reuseBetweenPhotos; }
 
   // Before the engine's display image and mask are allocated (both empty):
