@@ -61,10 +61,12 @@ bool PhotoEngine::GetResultImage(ImageBuffer& destination, bool firstChannelOne)
   if (busyCounter > 0) StopProcessingThread(false);
   const ImageBuffer& photo = inputImage;
   if (!HasSizeOf(*resultImage, photo) || !HasSizeOf(destination, photo)) return false;
-  // A strength change in the window redraws the view without the result:
-  // it is blended for the caller first.
-  if (!resultComposed && !UpdateImage(false, {}, false)) return false;
-  if (!resultComposed) return false;
+  // The window keeps the result only as far as the view needs it: a
+  // strength change redraws the view from the strength planes, and the mask
+  // preview (brush, eraser, "Hold to view mask") takes strokes and strength
+  // changes without it. It is blended for the caller first, as for the
+  // output image.
+  if (!UpdateImage(false, {}, false) || !resultComposed) return false;
   return CopyResultInto(*resultImage, destination, firstChannelOne);
 }
 

@@ -117,6 +117,31 @@ TEST_F(StrengthChange, RedrawsTheViewWithoutTheResultAndItsReadersBlendIt) {
   EXPECT_TRUE(std::equal(copy.buffer.data, copy.buffer.data + copy.buffer.ValueCount(), expected.buffer.data));
 }
 
+// While the brush, the eraser or "Hold to view mask" shows the mask
+// preview, strength changes and strokes redraw the preview alone: a host's
+// copy of the result taken then holds the strength and mask of that moment.
+TEST_F(StrengthChange, AHostsCopyDuringTheMaskPreviewHoldsTheCurrentStrengthAndMask) {
+  StrengthEngine engine;
+  ASSERT_TRUE(engine.Open(folder / "photo.png"));
+  engine.SetEffectStrength(0.3f);
+  ASSERT_TRUE(engine.UpdateImage(true, {}, true));
+  ASSERT_TRUE(engine.resultComposed);
+
+  engine.maskTool = kMaskToolBrush;
+  engine.SetEffectStrength(0.8f);
+  ASSERT_TRUE(engine.UpdateImage(true, {}, true));  // the preview, not the result
+  MaskStroke stroke;
+  engine.brushRadius = 12;
+  engine.PaintMaskStroke(stroke, 20, 16, false, true);
+  ASSERT_TRUE(engine.UpdateImage(true, {}, true));
+
+  const ImageBuffer& photo = engine.inputImage;
+  test::OwnedImage expected(photo.width, photo.height, 3), copy(photo.width, photo.height, 3);
+  ASSERT_TRUE(StartBlendWorkers(engine.networkOutput.data, photo, expected.buffer, engine.mask.data(), 0.8f, 4));
+  ASSERT_TRUE(engine.GetResultImage(copy.buffer, false));
+  EXPECT_TRUE(std::equal(copy.buffer.data, copy.buffer.data + copy.buffer.ValueCount(), expected.buffer.data));
+}
+
 // The planes answer for one photo, network output and mask: after any of
 // them changes, the next strength change shows the new inputs.
 TEST_F(StrengthChange, ThePlanesGoWithTheInputsTheyWereMadeFrom) {
