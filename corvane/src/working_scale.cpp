@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace corvane {
@@ -54,9 +55,12 @@ struct RowTerms {
   std::vector<float> changed, values, changes;
 };
 
-template <typename Pixel>
+// kColour and kOutput as for BringBackRows.
+template <typename Pixel, int kColour, int kOutput>
 void MakeRowTerms(std::int64_t row, const cv::Mat& output, int outputChannels, const Pixel* reducedPixels,
                   const InterleavedPixels& reduced, int colour, RowTerms& terms) {
+  if constexpr (kOutput != 0) outputChannels = kOutput;
+  if constexpr (kColour != 0) colour = kColour;
   const std::size_t count = static_cast<std::size_t>(reduced.width) * outputChannels;
   terms.changed.resize(count);
   terms.values.resize(count);
@@ -83,14 +87,14 @@ void MakeRowTerms(std::int64_t row, const cv::Mat& output, int outputChannels, c
 
 // The terms of reduced row `row` from one of the two slots, made in the slot
 // that `keep` (the other row of the pair) does not hold when neither has them.
-template <typename Pixel>
+template <typename Pixel, int kColour, int kOutput>
 const RowTerms& TermsOf(std::int64_t row, std::int64_t keep, RowTerms (&slots)[2], const cv::Mat& output,
                         int outputChannels, const Pixel* reducedPixels, const InterleavedPixels& reduced,
                         int colour) {
   for (RowTerms& slot : slots)
     if (slot.row == row) return slot;
   RowTerms& free = slots[0].row == keep && keep != row ? slots[1] : slots[0];
-  MakeRowTerms(row, output, outputChannels, reducedPixels, reduced, colour, free);
+  MakeRowTerms<Pixel, kColour, kOutput>(row, output, outputChannels, reducedPixels, reduced, colour, free);
   return free;
 }
 
@@ -106,6 +110,42 @@ void Mix(const float* __restrict upper, const float* __restrict lower, float abo
 // left to share.
 double RowBlocks(std::int64_t height) {
   return static_cast<double>(std::min<std::int64_t>(height, std::int64_t{4} * std::max(cv::getNumThreads(), 1)));
+}
+
+// Four floats side by side, one per output channel of the retouching network.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes LoadLanes(const float* values) {
+  Lanes lanes;
+  std::memcpy(&lanes, values, sizeof lanes);
+  return lanes;
+}
+
+// One photo pixel of the retouching network (3 colours and alpha) from the
+// two reduced columns' sums, all four channels at once: the same operations,
+// value for value, as the per-channel loop of BringBackRows, without branches
+// on the values (which follow the picture's content and so defeat
+// prediction). Where the network changed nothing nearby the weight is 0 and
+// the photo stays as it is.
+template <typename Pixel>
+void BringBackPixel(const Pixel* own, const float* firstWeights, const float* firstValues,
+                    const float* firstChanges, const float* secondWeights, const float* secondValues,
+                    const float* secondChanges, float left, float right, float* out) {
+  const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+  const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
+  const Lanes weight = left * LoadLanes(firstWeights) + right * LoadLanes(secondWeights);
+  const Lanes value = left * LoadLanes(firstValues) + right * LoadLanes(secondValues);
+  const Lanes change = left * LoadLanes(firstChanges) + right * LoadLanes(secondChanges);
+  const Lanes kept = {Clamp01(ToFloat(own[0])), Clamp01(ToFloat(own[1])), Clamp01(ToFloat(own[2])), 0.0f};
+  const auto held = weight > zero;
+  const Lanes level = value / (held ? weight : one);
+  const Lanes darker = level < kept ? level : kept;   // std::min(kept, level)
+  const Lanes brighter = kept < level ? level : kept;  // std::max(kept, level)
+  const Lanes colours = held ? (change < zero ? darker : brighter) : kept;
+  out[0] = colours[0];
+  out[1] = colours[1];
+  out[2] = colours[2];
+  out[3] = Clamp01(value[3]);
 }
 
 // The bilinear sums over the changed reduced pixels are separable: each row
@@ -132,9 +172,11 @@ void BringBackRows(const Pixel* photoPixels, const InterleavedPixels& photo, con
     for (int y = range.start; y < range.end; ++y) {
       const Taps& down = rows[y];
       const RowTerms& upper =
-          TermsOf(down.first, down.second, slots, output, outputChannels, reducedPixels, reduced, colour);
+          TermsOf<Pixel, kColour, kOutput>(down.first, down.second, slots, output, outputChannels, reducedPixels,
+                                           reduced, colour);
       const RowTerms& lower =
-          TermsOf(down.second, down.first, slots, output, outputChannels, reducedPixels, reduced, colour);
+          TermsOf<Pixel, kColour, kOutput>(down.second, down.first, slots, output, outputChannels, reducedPixels,
+                                           reduced, colour);
       const float above = 1.0f - down.weight, below = down.weight;
       // A term of 0 adds exactly nothing: the sums are those of adding only
       // the changed values, in the same order.
@@ -148,20 +190,23 @@ void BringBackRows(const Pixel* photoPixels, const InterleavedPixels& photo, con
         const std::size_t first = static_cast<std::size_t>(across.first) * outputChannels;
         const std::size_t second = static_cast<std::size_t>(across.second) * outputChannels;
         const float left = 1.0f - across.weight, right = across.weight;
-        // Without branches on the values, which follow the picture's content
-        // and so defeat prediction: where the network changed nothing nearby
-        // the weight is 0, and the photo stays as it is.
-        for (int c = 0; c < colour; ++c) {
-          const float kept = Clamp01(ToFloat(own[c]));
-          const float weight = left * weights[first + c] + right * weights[second + c];
-          const bool held = weight > 0.0f;
-          const float level = (left * values[first + c] + right * values[second + c]) / (held ? weight : 1.0f);
-          const float change = left * changes[first + c] + right * changes[second + c];
-          const float bound = change < 0.0f ? std::min(kept, level) : std::max(kept, level);
-          out[c] = held ? bound : kept;
-        }
-        for (int c = colour; c < outputChannels; ++c) {
-          out[c] = Clamp01(left * values[first + c] + right * values[second + c]);
+        if constexpr (kColour == 3 && kOutput == 4) {
+          BringBackPixel(own, &weights[first], &values[first], &changes[first], &weights[second], &values[second],
+                         &changes[second], left, right, out);
+        } else {
+          // As BringBackPixel does, channel by channel.
+          for (int c = 0; c < colour; ++c) {
+            const float kept = Clamp01(ToFloat(own[c]));
+            const float weight = left * weights[first + c] + right * weights[second + c];
+            const bool held = weight > 0.0f;
+            const float level = (left * values[first + c] + right * values[second + c]) / (held ? weight : 1.0f);
+            const float change = left * changes[first + c] + right * changes[second + c];
+            const float bound = change < 0.0f ? std::min(kept, level) : std::max(kept, level);
+            out[c] = held ? bound : kept;
+          }
+          for (int c = colour; c < outputChannels; ++c) {
+            out[c] = Clamp01(left * values[first + c] + right * values[second + c]);
+          }
         }
       }
     }
