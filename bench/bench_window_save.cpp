@@ -114,7 +114,7 @@ void BM_FramesWhileCancellingABatchSave(benchmark::State& state) {
     state.ResumeTiming();
     const auto click = Clock::now();
     if (!ui.Click("Cancel", "Progress###progress")) std::abort();
-    longest = std::max(longest, LongestFrameUntil(ui, [&] { return !engine.stopInProgress; }));
+    longest = std::max(longest, LongestFrameUntil(ui, [&] { return !engine.stop.InProgress(); }));
     stopMs = std::max(stopMs, std::chrono::duration<double, std::milli>(Clock::now() - click).count());
     state.PauseTiming();
     engine.batchQueue.Clear();

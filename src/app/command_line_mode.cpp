@@ -105,7 +105,7 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
   // told once the photos are done.
   engine.AwaitDeviceList();
   PrintQueuedErrors(engine, console);
-  engine.LeaveBlocksToExit();
+  engine.memoryPolicy.LeaveToExit();
   return exitCode;
 }
 

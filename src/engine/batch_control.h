@@ -27,7 +27,7 @@ class BatchControl {
   void Cancel();
   // Cancel without the join: the batch thread ends at its next check (or
   // when the save step under way is done), and whoever needs it gone joins
-  // it (the engine's FinishStop, the next start).
+  // it (the end of the engine's stop, the next start).
   void EndRun();
   // Removes the entry of `path` from the list: the previews are stopped
   // first, the editor's photo is freed when it is that entry's, and the

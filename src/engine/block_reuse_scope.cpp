@@ -5,12 +5,11 @@
 namespace tarsel {
 
 BlockReuseScope::BlockReuseScope(PhotoEngine& engine) : engine_(engine) {
-  engine_.spareBlocks.reuseBetweenPhotos = true;
+  engine_.memoryPolicy.BeginRun();
 }
 
 BlockReuseScope::~BlockReuseScope() {
-  engine_.spareBlocks.reuseBetweenPhotos = false;
-  engine_.spareBlocks.Release(engine_.imageHandler.nextImageBlock);
+  engine_.memoryPolicy.EndRun();
 }
 
 }  // namespace tarsel

@@ -8,7 +8,7 @@ class PhotoEngine;
 
 class BlockReuseScope {
  public:
-  // Raises the engine's spareBlocks.reuseBetweenPhotos.
+  // Begins the run (the engine's memoryPolicy).
   explicit BlockReuseScope(PhotoEngine& engine);
   // Lowers it and frees the blocks that no photo took.
   ~BlockReuseScope();

@@ -11,8 +11,9 @@
 //   engine/photo_engine_prediction.cpp, _tile_count.cpp, _face_size.cpp
 //                                      the tiled prediction and what sizes it
 //   engine/photo_creator_update.cpp    the tool's update step (blend, preview, display)
+//   engine/photo_creator.cpp, _descriptor.cpp   the tool's names and descriptor
 //   engine/photo_engine_outputs.cpp    GetOutputImage, GetResultImage
-//   engine/photo_engine_buffers.cpp    work images: allocation, freeing, reused blocks
+//   engine/photo_engine_buffers.cpp    work images: allocation and freeing
 //   engine/photo_engine_display.cpp    SetDisplayImage, RefreshView, monitor profile
 //   engine/photo_engine_textures.cpp   uploads into texture slots
 //   engine/photo_engine_open.cpp       LoadImageFile, OpenImage, OpenFileList
@@ -28,11 +29,18 @@
 //                                      inference libraries, models, the model switch
 //   ui/*.cpp                           the window and every Draw… screen, each in
 //                                      the file named for what it draws
-// and members of their own, each with its file: errorQueue (error_queue.h),
-// saveSession (save_session.h: SaveOutputFile and SaveImage forward to it),
-// spareBlocks (spare_blocks.h: the memory kept between photos of a run),
-// batchControl (batch_control.h: what the screens and a stop do to a batch),
-// and the screens' own state (ui/screen_state.h).
+// and members of their own, each with its file in engine/ (the screens' in ui/):
+//   errorQueue     error_queue.h     messages any thread reports, shown once a frame
+//   saveSession    save_session.h    the pending save and its steps (SaveOutputFile
+//                                    and SaveImage forward to it)
+//   stop           stop_sequence.h   the end of StopProcessing that waits for the
+//                                    batch thread and a save step, frame by frame
+//   memoryPolicy   photo_memory_policy.h  what a photo's memory is kept for, given
+//                                    back or left to the exit
+//   batchControl   batch_control.h   what the screens and a stop do to a batch
+//   toasts, redrawRequests, maskSnapshot   toast_queue.h, redraw_requests.h,
+//                                    mask_snapshot.h
+//   screenState    ui/screen_state.h the screens' own state (pointer, stroke, dialogs)
 #pragma once
 
 #include <array>
@@ -58,10 +66,11 @@
 #include "engine/guarded_value.h"
 #include "engine/gui_window_state.h"
 #include "engine/mask_snapshot.h"
+#include "engine/photo_memory_policy.h"
 #include "engine/product_descriptor.h"
 #include "engine/redraw_requests.h"
 #include "engine/save_session.h"
-#include "engine/spare_blocks.h"
+#include "engine/stop_sequence.h"
 #include "engine/toast_queue.h"
 #include "engine/ui_icon_set.h"
 #include "imagefiles/image_handler.h"
@@ -73,7 +82,6 @@
 #include "online/transfer_abort.h"
 #include "pixels/shared_image.h"
 #include "pixels/texture_slot.h"
-#include "platform/available_memory.h"
 #include "platform/file_dialog.h"
 
 struct ImFont;
@@ -197,23 +205,17 @@ class PhotoEngine : public TGUIWindow {
   virtual bool LoadModels(int mode, bool force);
   virtual void ReservedHook15() {}
   // Stops the worker and frees the work images, textures and library images.
-  // Within a run of photos (spareBlocks), the blocks of the photo and its
+  // Within a run of photos (memoryPolicy), the blocks of the photo and its
   // work images are kept for the next photo instead.
   virtual void FreeImageBuffers(bool keepTextures);
   virtual void OnImageBuffersFreed() {}
   // Stops processing and the batch (the deferred actions' stop request):
   // cancels and joins the worker, ends the pending save and frees the photo.
   // What must wait for a batch or save step still under way on another
-  // thread is left to FinishStop, and the window goes on meanwhile.
+  // thread is left to `stop`, and the window goes on meanwhile.
   virtual void StopProcessing();
-  // The end of a stop: once no batch thread and no save step works on the
-  // photo any more, joins them and the worker and frees the photo. True when
-  // no stop is left to finish. GUI thread; once per frame while a stop is in
-  // progress (the deferred actions).
-  bool FinishStop();
-  // A stop waits for FinishStop: predictions abort, no worker starts, and
-  // the progress dialog stays up.
-  std::atomic<bool> stopInProgress{false};
+  // The stop's waiting for the threads that work on the photo (stop_sequence.h).
+  StopSequence stop{*this};
   virtual void SetStepButtonVisible(bool visible) { stepButtonVisible = visible; }
   // The one place where the strength is limited to 0..1 and, when it
   // changed, the result is asked to be blended again (the screens and
@@ -444,11 +446,6 @@ class PhotoEngine : public TGUIWindow {
   // open photo is let go before `path` is loaded, and its memory counts as
   // free for it.
   bool PhotoFileRefused(const std::filesystem::path& path, bool freedFirst);
-  // The memory that FreeImageBuffers gives back now: the photo's blocks, its
-  // work images and the network's output. None while the worker or the
-  // batch thread may be replacing them, or while blocks are kept for the
-  // next photo.
-  platform::MemoryToBeFreed MemoryOfOpenPhoto() const;
   // Actions the screens asked for during the frame; once per frame, after it
   // was shown.
   virtual void ProcessPendingActions();
@@ -523,16 +520,10 @@ class PhotoEngine : public TGUIWindow {
   // Whether photos are ever shown. The command line shows none, so it makes
   // no display image and no picture in the monitor's colours.
   bool displayWanted = true;
-  // The memory between photos (spare_blocks.h): the command line and the
-  // batch thread keep each photo's blocks for the next within their run
-  // (BlockReuseScope). Each photo of such a run is blended once and saved:
-  // its network output goes as soon as the save has the result.
-  SpareBlocks spareBlocks;
-  // At the end of a run that the process's exit follows (the command line):
-  // the photo-sized blocks are left to the exit, which unmaps all memory at
-  // once, instead of being freed one by one first. The engine's images are
-  // empty afterwards; nothing that writes or closes a file is skipped.
-  void LeaveBlocksToExit();
+  // What memory the photo may use and keep: blocks kept between the photos
+  // of a run, the open photo's memory, the blocks left to the exit
+  // (photo_memory_policy.h).
+  PhotoMemoryPolicy memoryPolicy{*this};
   // The photo blended with the network output (3 channels in the tool). A
   // save may hold a share of it while the engine goes on.
   SharedImage resultImage;

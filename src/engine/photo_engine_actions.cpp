@@ -15,7 +15,7 @@ enum PendingAction : int { kNoAction = 0, kSave = 1, kSaveAs = 2, kOpenDialog = 
 void PhotoEngine::ProcessPendingActions() {
   try {
     if (stopRequested.exchange(false)) StopProcessing();
-    FinishStop();
+    stop.Finish();
     // The strip's requests; pendingRemovalPath keeps the removed path.
     if (batchQueue.removalRequested) {
       batchQueue.removalRequested = false;

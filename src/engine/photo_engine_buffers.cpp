@@ -2,14 +2,10 @@
 // before the next one is loaded, by a stop and by the batch per entry.
 #include <cstdio>
 #include <exception>
-#include <initializer_list>
 #include <new>
-#include <set>
-#include <utility>
 
 #include "engine/photo_creator.h"
 #include "engine/photo_engine.h"
-#include "pixels/pixel_memory.h"
 
 namespace tarsel {
 namespace {
@@ -42,7 +38,7 @@ bool AllocateDisplayImage(PhotoEngine& engine) {
 }  // namespace
 
 bool PhotoEngine::AllocateWorkBuffers() {
-  spareBlocks.PutBack(displayImage, mask);
+  memoryPolicy.OfferKeptBlocks();
   resultComposed = false;
   // All three are attempted, so a failure frees nothing that was there.
   const bool maskAllocated = AllocateFullMask(mask, inputImage);
@@ -54,7 +50,7 @@ bool PhotoEngine::AllocateWorkBuffers() {
 }
 
 bool PhotoCreator::AllocateWorkBuffers() {
-  spareBlocks.PutBack(displayImage, mask);
+  memoryPolicy.OfferKeptBlocks();
   resultComposed = false;
   if (AllocateFullMask(mask, inputImage) && resultImage.Allocate(inputImage.width, inputImage.height, 3) &&
       AllocateDisplayImage(*this)) {
@@ -62,18 +58,6 @@ bool PhotoCreator::AllocateWorkBuffers() {
   }
   ReportError(kAllocationError, "Not enough memory RAM!");
   return false;
-}
-
-void PhotoEngine::LeaveBlocksToExit() {
-  StopProcessingThread(false);
-  // First: a result that the save's output still shared would be freed by
-  // the output, not left.
-  saveSession.ReleaseOutput();
-  for (OwnedImage* image : {&imageHandler.image, &imageHandler.nextImageBlock, &displayImage}) image->LeaveToExit();
-  resultImage.LeaveToExit();
-  spareBlocks.LeaveToExit();
-  inputImage = ImageBuffer();  // its pixels were the image handler's
-  resultComposed = false;
 }
 
 void PhotoEngine::ReleaseLibraryImages() {
@@ -88,28 +72,6 @@ void PhotoEngine::ReleaseLibraryImages() {
   }
 }
 
-platform::MemoryToBeFreed PhotoEngine::MemoryOfOpenPhoto() const {
-  platform::MemoryToBeFreed freed;
-  if (spareBlocks.reuseBetweenPhotos || busyCounter != 0 || batchQueue.batchThreadActive.load(std::memory_order_acquire))
-    return freed;
-  // Each block once, however many hold it.
-  std::set<const void*> counted;
-  auto add = [&](const void* block, std::size_t bytes) {
-    if (block != nullptr && counted.insert(block).second) freed.Add(block, bytes);
-  };
-  for (const ImageBuffer* image : std::initializer_list<const ImageBuffer*>{
-           &imageHandler.image, &imageHandler.nextImageBlock, &*resultImage, &displayImage}) {
-    add(image->data, PixelBlockCapacity(image->data));
-  }
-  add(mask.data(), mask.capacity());
-  spareBlocks.ForEachBlock(add);
-  if (networkOutput.data != nullptr && networkOutput.width > 0 && networkOutput.height > 0 && networkOutput.channels > 0) {
-    add(networkOutput.data, static_cast<std::size_t>(networkOutput.width) * static_cast<std::size_t>(networkOutput.height) *
-                                static_cast<std::size_t>(networkOutput.channels) * sizeof(float));
-  }
-  return freed;
-}
-
 void PhotoEngine::FreeImageBuffers(bool) {
   try {
     StopProcessingThread(false);
@@ -117,11 +79,7 @@ void PhotoEngine::FreeImageBuffers(bool) {
     unprocessedTexture.Clear(textureReleaseList);
     ReleaseLibraryImages();
     saveSession.ReleaseOutput();
-    if (spareBlocks.reuseBetweenPhotos) {
-      spareBlocks.Keep({imageHandler.image, imageHandler.nextImageBlock, resultImage, displayImage, mask});
-    } else {
-      spareBlocks.Release(imageHandler.nextImageBlock);
-    }
+    memoryPolicy.LetPhotoGo();
     imageHandler.ReleaseAll();
     inputImage = ImageBuffer();  // its pixels were the image handler's
     zoomTarget = 1.0f;

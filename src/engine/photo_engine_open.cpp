@@ -65,7 +65,7 @@ bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>& paths) 
 bool PhotoEngine::PhotoFileRefused(const std::filesystem::path& path, bool freedFirst) {
   // On a tight machine a large photo may replace another only with the
   // memory of the one it replaces.
-  const PhotoProbe probe = ProbePhotoFile(path, freedFirst ? MemoryOfOpenPhoto() : platform::MemoryToBeFreed{});
+  const PhotoProbe probe = ProbePhotoFile(path, freedFirst ? memoryPolicy.OfOpenPhoto() : platform::MemoryToBeFreed{});
   if (probe.ok) return false;
   ReportError(kLoadImageError, probe.message);
   // Stepping through the folder goes on from the file that was refused.

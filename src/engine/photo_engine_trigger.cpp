@@ -24,7 +24,7 @@ void PhotoEngine::UpdateProcessing() {
   if (!changed && (predictor.resultValid || predictor.updateFailed)) return;
   // A save composes and converts the result on its own thread, and a stop
   // frees the photo: an edit meanwhile waits for them.
-  if (saveSession.request.confirmed || stopInProgress) return;
+  if (saveSession.request.confirmed || stop.InProgress()) return;
   const BatchState batchState = CurrentBatchState();
   if (batchState == BatchState::kRunning || batchState == BatchState::kInterrupted || batchState == BatchState::kComplete) {
     return;  // the batch thread owns the processing

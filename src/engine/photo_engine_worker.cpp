@@ -79,22 +79,10 @@ void PhotoEngine::StopProcessing() {
   // The rest waits for the threads that work on the photo, without holding
   // up the window: a batch or save step under way ends at its next check,
   // or when its encoder is done.
-  stopInProgress = true;
-  SetStatusText("");  // whatever was under way is not going on
+  stop.Begin();
   batchControl.EndRun();
-  FinishStop();
+  stop.Finish();
   runState = kRunNormal;
-}
-
-bool PhotoEngine::FinishStop() {
-  if (!stopInProgress) return true;
-  if (batchQueue.batchThreadActive.load(std::memory_order_acquire) || saveSession.StepUnderWay()) return false;
-  JoinBatchThread(batchQueue.batchThread);
-  StopProcessingThread(true);
-  FreeImageBuffers(false);
-  stopInProgress = false;
-  RequestRedraw();  // the window shows the end of the stop
-  return true;
 }
 
 bool PhotoEngine::PredictionOutdated() const {
@@ -104,7 +92,7 @@ bool PhotoEngine::PredictionOutdated() const {
 bool PhotoEngine::IsBusy() const {
   // The update step that a save runs lowers the running flag; the save is
   // still under way, so is a stop.
-  return processingRunning || CurrentBatchState() == BatchState::kRunning || saveSession.request.confirmed || stopInProgress;
+  return processingRunning || CurrentBatchState() == BatchState::kRunning || saveSession.request.confirmed || stop.InProgress();
 }
 
 bool ProgressCallback(void* user, float percent) {
@@ -117,7 +105,7 @@ bool ProgressCallback(void* user, float percent) {
   if (const HostProgressCallback host = engine.hostProgressCallback.Get()) host(&engine, percent * 0.98f + 1.0f);
   const int runState = engine.runState;
   const bool running = runState == kRunNormal || runState == kRunApplyFinished || runState == kRunApplyWhileBusy;
-  return !running || engine.CurrentBatchState() == BatchState::kInterrupted || engine.stopInProgress;
+  return !running || engine.CurrentBatchState() == BatchState::kInterrupted || engine.stop.InProgress();
 }
 
 }  // namespace tarsel

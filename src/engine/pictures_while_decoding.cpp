@@ -28,7 +28,7 @@ void PicturesWhileDecoding::Start(const ImageBuffer& photo) {
     const DisplaySize size = ComputeDisplaySize(photo.width, photo.height);
     // The last photo's display block, when one was kept, as the work buffers
     // would take it.
-    engine_.spareBlocks.PutBack(engine_.displayImage, engine_.mask);
+    engine_.memoryPolicy.OfferKeptBlocks();
     if (engine_.displayImage.Allocate(size.width, size.height, 4)) {
       displayColumns_ = BoxAverageSpans(photo.width, size.width);
       display_ = std::make_unique<RowsFollowingSource>(photo.height, size.height, [this](std::int64_t row) {

@@ -252,7 +252,7 @@ void SaveSession::StartStep(bool printToConsole) {
   }
   // Not blended again: the network output's 16 bytes per pixel would only
   // add to the memory of the conversion and the encoding.
-  if (engine_.spareBlocks.reuseBetweenPhotos) engine_.ReleaseLibraryImages();
+  if (engine_.memoryPolicy.WithinRun()) engine_.ReleaseLibraryImages();
   request.step = kSaveOutputReady;
 }
 

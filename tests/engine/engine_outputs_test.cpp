@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/photo_creator.h"
+#include "test_support/engine_photo.h"
 #include "test_support/owned_image.h"
 
 namespace tarsel {
@@ -15,9 +16,7 @@ namespace {
 class OutputEngine : public PhotoCreator {
  public:
   OutputEngine(int width, int height) : PhotoCreator(true) {
-    imageHandler.image.Allocate(width, height, 3);
-    inputImage = imageHandler.image;
-    resultImage.Allocate(width, height, 3);
+    test::GivePhotoWithResult(*this, width, height);
   }
   bool UpdateImage(bool applyToDisplay, HostProgressCallback progressCallback, bool force) override {
     EXPECT_FALSE(applyToDisplay);

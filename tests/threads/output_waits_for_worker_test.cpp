@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/photo_engine.h"
+#include "test_support/engine_photo.h"
 #include "test_support/gate.h"
 
 namespace tarsel {
@@ -15,9 +16,7 @@ class HalfwayEngine : public PhotoEngine {
  public:
   HalfwayEngine() {
     standalone = true;
-    imageHandler.image.Allocate(64, 64, 3);
-    inputImage = imageHandler.image;
-    resultImage.Allocate(64, 64, 3);
+    test::GivePhotoWithResult(*this, 64, 64);
   }
   ~HalfwayEngine() override { StopProcessingThread(false); }
 

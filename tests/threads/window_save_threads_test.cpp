@@ -112,12 +112,12 @@ TEST_F(WindowSaveThreads, CancelDuringABatchSaveStepAnswersAtOnceAndFinishesAfte
   ASSERT_TRUE(ui.Click("Cancel", "Progress###progress"));
   // The stop was taken while the step is still held: the window did not wait for it.
   EXPECT_TRUE(engine.held);
-  EXPECT_TRUE(engine.stopInProgress);
+  EXPECT_TRUE(engine.stop.InProgress());
   ui.Frames(3);
   EXPECT_TRUE(test::ProgressDialogOpen());  // until the stop is done
 
   engine.gate.Open();
-  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.stopInProgress; }));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.stop.InProgress(); }));
   EXPECT_EQ(engine.CurrentBatchState(), BatchState::kCancelled);
   EXPECT_FALSE(engine.batchQueue.batchThread.joinable());
   EXPECT_FALSE(engine.HasImage());
@@ -144,7 +144,7 @@ TEST_F(WindowSaveThreads, AFileFinishedAfterACancelCountsAsSaved) {
   ui.Frames(3);
   ASSERT_TRUE(ui.Click("Cancel", "Progress###progress"));
   engine.writtenGate.Open();
-  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.stopInProgress; }));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.stop.InProgress(); }));
   ASSERT_EQ(engine.CurrentBatchState(), BatchState::kCancelled);
   const fs::path first = folder / "Retouched" / "a.png";
   ASSERT_EQ(test::ReadSavedPhoto(first).width, 64);
