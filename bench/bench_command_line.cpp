@@ -16,6 +16,8 @@
 //   blend    the darken blend and the result handed to the save
 //   encode   conversion for the format, metadata, profile, thumbnail, JPEG
 //            encoder and the write through a temporary file
+// TARSEL_BENCH_PHOTO names the photo to run instead of the one made here. The
+// pixels are counted as 6000 x 4000 whatever it holds: it should have that size.
 // Memory counters are bytes per photo pixel above the process before the
 // first photo: `held_<stage>` after the stage, `peak_<stage>` the most
 // resident during it. The network stage's peak less what was held before it
@@ -25,6 +27,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -43,8 +47,17 @@ constexpr double kPixels = double(kWidth) * kHeight;
 constexpr int kPredictionTileSize = 640;
 constexpr int kPredictionOverlap = 192;
 
+// The photo of the runs: a copy of TARSEL_BENCH_PHOTO when it is set (the
+// process comparison's own photo, whose portrait scale and so tile count are
+// those of the process runs), else a photo-like JPEG made here.
 struct PhotoFolder {
-  PhotoFolder() { bench::WritePhotoLikeJpeg(folder / "photo.jpg", kWidth, kHeight); }
+  PhotoFolder() {
+    if (const char* given = std::getenv("TARSEL_BENCH_PHOTO"); given != nullptr && *given != '\0') {
+      std::filesystem::copy_file(given, folder / "photo.jpg");
+    } else {
+      bench::WritePhotoLikeJpeg(folder / "photo.jpg", kWidth, kHeight);
+    }
+  }
   test::ScratchFolder folder{"bench-cli"};
 };
 
@@ -138,6 +151,9 @@ void BM_CommandLineStages24MP(benchmark::State& state) {
   }
   meter.Report(state.iterations());
   state.counters["library_peak"] = libraryPeak;
+  // The photo's portrait scale decides the scale the network works at, and
+  // so most of the network's and the bring-back's cost.
+  state.counters["tile_count"] = engine.predictor.lastPredictionTileCount.load();
   state.counters["MP/s"] = benchmark::Counter(kPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CommandLineStages24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -123,6 +123,9 @@ PREVIEWS
 fi
 
 echo
+# The 24 MP photo of the runs above when there is one: its portrait scale,
+# and so the network's working scale, is then the process runs' own.
+[[ " $sizes " == *" 24 "* ]] && export TARSEL_BENCH_PHOTO="$work/photos/mp24.jpg"
 "$build/bin/bench_command_line" --benchmark_out="$work/stages.json" --benchmark_out_format=json >/dev/null 2>&1
 /usr/bin/python3 - "$work/stages.json" <<'EOF'
 import json, sys
@@ -135,5 +138,6 @@ for stage in ["free", "decode", "colour", "scale", "network", "blend", "encode"]
     print(f"{stage:9s} {seconds:8.3f} {seconds / total:6.1%} {counters['held_' + stage]:6.1f} "
           f"{counters['peak_' + stage]:6.1f}")
 print(f"{'total':9s} {total:8.3f}   without the network: {total - counters['network_s']:.3f} s")
+print(f"tile count {counters['tile_count']:.0f} (the network works at 1/{counters['tile_count']:.0f} of the photo's sides)")
 print(f"inference library working memory at its peak: {counters['library_peak']:.1f} B/px")
 EOF

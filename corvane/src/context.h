@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "large_matrix.h"
 #include "network.h"
 #include "result_memory.h"
 
@@ -26,16 +27,16 @@ namespace corvane {
 struct PredictionMemory {
   ResultFloats image;               // tiled prediction, interleaved
   std::size_t imageFloats = 0;
-  cv::Mat reducedPhoto;             // the photo at the scale the network works at
-  cv::Mat reducedOutput;            // the network's output at that scale, interleaved
+  LargeMatrix reducedPhoto;         // the photo at the scale the network works at
+  LargeMatrix reducedOutput;        // the network's output at that scale, interleaved
   std::vector<std::uint8_t> bytes;  // tiled prediction in bytes
   cv::Mat output;                   // whole-image prediction, as the network wrote it
 
   void Release() {
     image.reset();
     imageFloats = 0;
-    reducedPhoto.release();
-    reducedOutput.release();
+    reducedPhoto.Release();
+    reducedOutput.Release();
     bytes = {};
     output.release();
   }

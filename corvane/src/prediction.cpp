@@ -208,8 +208,10 @@ bool PredictByTiles(Network& network, const InterleavedPixels& photo, const Tile
 
   InterleavedPixels picture = photo;
   if (scale.Reduced()) {
-    ReducePhoto(photo, scale, memory.reducedPhoto);
-    picture = PixelsOf(memory.reducedPhoto);
+    const int type = photo.floats != nullptr ? CV_32FC(photo.channels) : CV_8UC(photo.channels);
+    ReducePhoto(photo, scale,
+                memory.reducedPhoto.Shape(static_cast<int>(scale.height), static_cast<int>(scale.width), type));
+    picture = PixelsOf(memory.reducedPhoto.matrix());
   }
   TileRun run(network, picture, layout, feedChannels, progress);
 
@@ -226,9 +228,9 @@ bool PredictByTiles(Network& network, const InterleavedPixels& photo, const Tile
     // bring-back: it is made then, not while the tiles run.
     if (!scale.Reduced() && !ReserveImage(photo.width, photo.height, outputChannels, memory, error)) return false;
     if (scale.Reduced()) {
-      memory.reducedOutput.create(static_cast<int>(layout.height), static_cast<int>(layout.width),
-                                  CV_32FC(outputChannels));
-      target = memory.reducedOutput.ptr<float>();
+      target = memory.reducedOutput
+                   .Shape(static_cast<int>(layout.height), static_cast<int>(layout.width), CV_32FC(outputChannels))
+                   .ptr<float>();
     } else {
       target = memory.image.get();
     }
@@ -260,7 +262,7 @@ bool PredictByTiles(Network& network, const InterleavedPixels& photo, const Tile
     // The copies' working memory goes before the photo-sized result comes.
     network.KeepOneCopy();
     if (!ReserveImage(photo.width, photo.height, outputChannels, memory, error)) return false;
-    BringBack(photo, picture, feedChannels, memory.reducedOutput, memory.image.get());
+    BringBack(photo, picture, feedChannels, memory.reducedOutput.matrix(), memory.image.get());
   }
   result = CorvaneImage{static_cast<std::int32_t>(photo.width), static_cast<std::int32_t>(photo.height),
                         outputChannels, memory.image.get()};

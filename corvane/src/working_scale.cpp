@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace corvane {
@@ -43,6 +44,110 @@ std::vector<Taps> TapsAlong(std::int64_t full, std::int64_t reduced) {
   return taps;
 }
 
+// The terms that one reduced row adds to the bilinear sums, per reduced column
+// and output channel: for the colour channels, 1 or 0 (whether the network
+// changed the value), the changed value and its change, each 0 where it left
+// the value as it was; for the other channels only the value. Each reduced
+// row is read by several photo rows, so its terms are made once, with the
+// comparisons and branches, and the photo rows only mix two rows of them.
+struct RowTerms {
+  std::int64_t row = -1;  // the reduced row they are of; -1: none yet
+  std::vector<float> changed, values, changes;
+};
+
+// kColour and kOutput as for BringBackRows.
+template <typename Pixel, int kColour, int kOutput>
+void MakeRowTerms(std::int64_t row, const cv::Mat& output, int outputChannels, const Pixel* reducedPixels,
+                  const InterleavedPixels& reduced, int colour, RowTerms& terms) {
+  if constexpr (kOutput != 0) outputChannels = kOutput;
+  if constexpr (kColour != 0) colour = kColour;
+  const std::size_t count = static_cast<std::size_t>(reduced.width) * outputChannels;
+  terms.changed.resize(count);
+  terms.values.resize(count);
+  terms.changes.resize(count);
+  const float* out = output.ptr<float>(static_cast<int>(row));
+  const Pixel* before = reducedPixels + row * reduced.width * reduced.channels;
+  for (std::int64_t x = 0; x < reduced.width; ++x, out += outputChannels, before += reduced.channels) {
+    const std::size_t at = static_cast<std::size_t>(x) * outputChannels;
+    for (int c = 0; c < colour; ++c) {
+      const float difference = out[c] - Clamp01(ToFloat(before[c]));
+      const bool moved = !(std::abs(difference) <= kUnchanged);
+      terms.changed[at + c] = moved ? 1.0f : 0.0f;
+      terms.values[at + c] = moved ? out[c] : 0.0f;
+      terms.changes[at + c] = moved ? difference : 0.0f;
+    }
+    for (int c = colour; c < outputChannels; ++c) {
+      terms.changed[at + c] = 0.0f;
+      terms.values[at + c] = out[c];
+      terms.changes[at + c] = 0.0f;
+    }
+  }
+  terms.row = row;
+}
+
+// The terms of reduced row `row` from one of the two slots, made in the slot
+// that `keep` (the other row of the pair) does not hold when neither has them.
+template <typename Pixel, int kColour, int kOutput>
+const RowTerms& TermsOf(std::int64_t row, std::int64_t keep, RowTerms (&slots)[2], const cv::Mat& output,
+                        int outputChannels, const Pixel* reducedPixels, const InterleavedPixels& reduced,
+                        int colour) {
+  for (RowTerms& slot : slots)
+    if (slot.row == row) return slot;
+  RowTerms& free = slots[0].row == keep && keep != row ? slots[1] : slots[0];
+  MakeRowTerms<Pixel, kColour, kOutput>(row, output, outputChannels, reducedPixels, reduced, colour, free);
+  return free;
+}
+
+// above * upper + below * lower, element by element, into `mixed`.
+void Mix(const float* __restrict upper, const float* __restrict lower, float above, float below, std::size_t count,
+         float* __restrict mixed) {
+  for (std::size_t i = 0; i < count; ++i) mixed[i] = above * upper[i] + below * lower[i];
+}
+
+// The blocks of rows that the bring-back's threads take: a few per thread, so
+// that each block makes its buffers once and mixes reduced rows that it has
+// already prepared, while a thread slowed by others' work still finds some
+// left to share.
+double RowBlocks(std::int64_t height) {
+  return static_cast<double>(std::min<std::int64_t>(height, std::int64_t{4} * std::max(cv::getNumThreads(), 1)));
+}
+
+// Four floats side by side, one per output channel of the retouching network.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes LoadLanes(const float* values) {
+  Lanes lanes;
+  std::memcpy(&lanes, values, sizeof lanes);
+  return lanes;
+}
+
+// One photo pixel of the retouching network (3 colours and alpha) from the
+// two reduced columns' sums, all four channels at once: the same operations,
+// value for value, as the per-channel loop of BringBackRows, without branches
+// on the values (which follow the picture's content and so defeat
+// prediction). Where the network changed nothing nearby the weight is 0 and
+// the photo stays as it is.
+template <typename Pixel>
+void BringBackPixel(const Pixel* own, const float* firstWeights, const float* firstValues,
+                    const float* firstChanges, const float* secondWeights, const float* secondValues,
+                    const float* secondChanges, float left, float right, float* out) {
+  const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+  const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
+  const Lanes weight = left * LoadLanes(firstWeights) + right * LoadLanes(secondWeights);
+  const Lanes value = left * LoadLanes(firstValues) + right * LoadLanes(secondValues);
+  const Lanes change = left * LoadLanes(firstChanges) + right * LoadLanes(secondChanges);
+  const Lanes kept = {Clamp01(ToFloat(own[0])), Clamp01(ToFloat(own[1])), Clamp01(ToFloat(own[2])), 0.0f};
+  const auto held = weight > zero;
+  const Lanes level = value / (held ? weight : one);
+  const Lanes darker = level < kept ? level : kept;   // std::min(kept, level)
+  const Lanes brighter = kept < level ? level : kept;  // std::max(kept, level)
+  const Lanes colours = held ? (change < zero ? darker : brighter) : kept;
+  out[0] = colours[0];
+  out[1] = colours[1];
+  out[2] = colours[2];
+  out[3] = Clamp01(value[3]);
+}
+
 // The bilinear sums over the changed reduced pixels are separable: each row
 // of the photo first combines its two reduced rows (a short row at the reduced
 // width), then every photo pixel combines two columns of that.
@@ -63,33 +168,21 @@ void BringBackRows(const Pixel* photoPixels, const InterleavedPixels& photo, con
     // weighted sum and their weighted change; or the plain weighted sum.
     std::vector<float> weights(reducedWidth * outputChannels), values(reducedWidth * outputChannels),
         changes(reducedWidth * outputChannels);
-    std::vector<std::uint8_t> changed(reducedWidth);  // any colour channel of the column changed
+    RowTerms slots[2];
     for (int y = range.start; y < range.end; ++y) {
       const Taps& down = rows[y];
-      const float* outputRows[2] = {output.ptr<float>(static_cast<int>(down.first)),
-                                    output.ptr<float>(static_cast<int>(down.second))};
-      const Pixel* reducedRows[2] = {reducedPixels + down.first * reduced.width * reduced.channels,
-                                     reducedPixels + down.second * reduced.width * reduced.channels};
-      const float rowWeights[2] = {1.0f - down.weight, down.weight};
-      for (std::size_t x = 0; x < reducedWidth; ++x) {
-        float* weight = &weights[x * outputChannels];
-        float* value = &values[x * outputChannels];
-        float* change = &changes[x * outputChannels];
-        for (int c = 0; c < outputChannels; ++c) weight[c] = value[c] = change[c] = 0.0f;
-        for (int k = 0; k < 2; ++k) {
-          const float* out = outputRows[k] + x * outputChannels;
-          const Pixel* before = reducedRows[k] + x * reduced.channels;
-          for (int c = 0; c < colour; ++c) {
-            const float difference = out[c] - Clamp01(ToFloat(before[c]));
-            if (std::abs(difference) <= kUnchanged) continue;
-            weight[c] += rowWeights[k];
-            value[c] += rowWeights[k] * out[c];
-            change[c] += rowWeights[k] * difference;
-          }
-          for (int c = colour; c < outputChannels; ++c) value[c] += rowWeights[k] * out[c];
-        }
-        changed[x] = std::any_of(weight, weight + colour, [](float w) { return w > 0.0f; });
-      }
+      const RowTerms& upper =
+          TermsOf<Pixel, kColour, kOutput>(down.first, down.second, slots, output, outputChannels, reducedPixels,
+                                           reduced, colour);
+      const RowTerms& lower =
+          TermsOf<Pixel, kColour, kOutput>(down.second, down.first, slots, output, outputChannels, reducedPixels,
+                                           reduced, colour);
+      const float above = 1.0f - down.weight, below = down.weight;
+      // A term of 0 adds exactly nothing: the sums are those of adding only
+      // the changed values, in the same order.
+      Mix(upper.changed.data(), lower.changed.data(), above, below, weights.size(), weights.data());
+      Mix(upper.values.data(), lower.values.data(), above, below, values.size(), values.data());
+      Mix(upper.changes.data(), lower.changes.data(), above, below, changes.size(), changes.data());
       const Pixel* own = photoPixels + std::int64_t{y} * photo.width * photo.channels;
       float* out = result + std::int64_t{y} * photo.width * outputChannels;
       for (std::int64_t x = 0; x < photo.width; ++x, own += photo.channels, out += outputChannels) {
@@ -97,27 +190,27 @@ void BringBackRows(const Pixel* photoPixels, const InterleavedPixels& photo, con
         const std::size_t first = static_cast<std::size_t>(across.first) * outputChannels;
         const std::size_t second = static_cast<std::size_t>(across.second) * outputChannels;
         const float left = 1.0f - across.weight, right = across.weight;
-        if (!changed[across.first] && !changed[across.second]) {
-          // Where the network changed nothing nearby, the photo as it is.
-          for (int c = 0; c < colour; ++c) out[c] = Clamp01(ToFloat(own[c]));
+        if constexpr (kColour == 3 && kOutput == 4) {
+          BringBackPixel(own, &weights[first], &values[first], &changes[first], &weights[second], &values[second],
+                         &changes[second], left, right, out);
         } else {
+          // As BringBackPixel does, channel by channel.
           for (int c = 0; c < colour; ++c) {
-            float kept = Clamp01(ToFloat(own[c]));
+            const float kept = Clamp01(ToFloat(own[c]));
             const float weight = left * weights[first + c] + right * weights[second + c];
-            if (weight > 0.0f) {
-              const float level = (left * values[first + c] + right * values[second + c]) / weight;
-              const float change = left * changes[first + c] + right * changes[second + c];
-              kept = change < 0.0f ? std::min(kept, level) : std::max(kept, level);
-            }
-            out[c] = kept;
+            const bool held = weight > 0.0f;
+            const float level = (left * values[first + c] + right * values[second + c]) / (held ? weight : 1.0f);
+            const float change = left * changes[first + c] + right * changes[second + c];
+            const float bound = change < 0.0f ? std::min(kept, level) : std::max(kept, level);
+            out[c] = held ? bound : kept;
           }
-        }
-        for (int c = colour; c < outputChannels; ++c) {
-          out[c] = Clamp01(left * values[first + c] + right * values[second + c]);
+          for (int c = colour; c < outputChannels; ++c) {
+            out[c] = Clamp01(left * values[first + c] + right * values[second + c]);
+          }
         }
       }
     }
-  });
+  }, RowBlocks(photo.height));
 }
 
 }  // namespace
