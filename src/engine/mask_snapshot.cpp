@@ -18,24 +18,34 @@ void MaskSnapshot::MarkRows(int first, int end) {
 
 const std::uint8_t* MaskSnapshot::Take(const std::vector<std::uint8_t>& mask, int width) {
   std::lock_guard lock(mutex_);
-  if (allChanged_ || copy_.size() != mask.size() || width <= 0) {
-    copy_.assign(mask.begin(), mask.end());
+  if (allChanged_ || size_ != mask.size() || width <= 0) {
+    if (size_ != mask.size() || !copy_) {
+      copy_.reset();
+      size_ = 0;
+      if (!mask.empty()) {
+        copy_ = AllocatePixelBytes(mask.size());
+        if (!copy_) return nullptr;
+      }
+      size_ = mask.size();
+    }
+    if (!mask.empty()) std::memcpy(copy_.get(), mask.data(), mask.size());
     ++generation_;
   } else if (firstChanged_ < endChanged_) {
     ++generation_;
     const std::size_t rowBytes = static_cast<std::size_t>(width);
     const std::size_t begin = std::min(static_cast<std::size_t>(firstChanged_) * rowBytes, mask.size());
     const std::size_t end = std::min(static_cast<std::size_t>(endChanged_) * rowBytes, mask.size());
-    if (begin < end) std::memcpy(copy_.data() + begin, mask.data() + begin, end - begin);
+    if (begin < end) std::memcpy(copy_.get() + begin, mask.data() + begin, end - begin);
   }
   allChanged_ = false;
   firstChanged_ = endChanged_ = 0;
-  return copy_.data();
+  return copy_.get();
 }
 
 void MaskSnapshot::Release() {
   std::lock_guard lock(mutex_);
-  std::vector<std::uint8_t>().swap(copy_);
+  copy_.reset();
+  size_ = 0;
   ++generation_;
   allChanged_ = true;
   firstChanged_ = endChanged_ = 0;

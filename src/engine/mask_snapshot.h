@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "pixels/pixel_memory.h"
+
 namespace tarsel {
 
 class MaskSnapshot {
@@ -26,7 +28,8 @@ class MaskSnapshot {
   // The mask `width` bytes wide as it is now, in the snapshot's own copy
   // (one byte per pixel), valid until the next Take or Release. Only the rows
   // written since the last call are copied; all of them after MarkAll or
-  // when the mask's size changed. Any thread, one at a time.
+  // when the mask's size changed. Any thread, one at a time. nullptr when
+  // there is no memory for a new copy (the next call tries again).
   const std::uint8_t* Take(const std::vector<std::uint8_t>& mask, int width);
   // Frees the copy (the photo is closed).
   void Release();
@@ -37,7 +40,10 @@ class MaskSnapshot {
 
  private:
   std::mutex mutex_;
-  std::vector<std::uint8_t> copy_;
+  // A block of the pixel allocator, so that a photo-sized copy gets huge
+  // pages where the kernel gives them instead of faulting in 4 KiB at a time.
+  PixelBlock copy_;
+  std::size_t size_ = 0;
   bool allChanged_ = true;
   int firstChanged_ = 0;
   int endChanged_ = 0;

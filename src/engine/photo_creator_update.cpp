@@ -48,6 +48,10 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
   // The mask as painted when this pass began: the GUI thread may paint on
   // while the pass reads it.
   const std::uint8_t* maskPixels = maskSnapshot.Take(mask, inputImage.width);
+  if (maskPixels == nullptr) {
+    ReportError(kProcessImageError, "Not enough RAM");
+    return false;
+  }
   const float strength = StrengthFraction(effectStrength);
   const int tool = maskTool;
   // The mask preview is only ever a picture on screen: a step for a save, the
