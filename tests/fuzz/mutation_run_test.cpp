@@ -9,6 +9,7 @@
 // with a sanitizer, else 20 s) and its most mutants (20,000).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +67,27 @@ void OpenMutant(const std::filesystem::path& path, long index, const std::string
   ImageHandler handler;
   bool errorFlag = false;
   std::string message;
-  const bool loaded = handler.LoadFile(path, nullptr, index % 2 == 0, errorFlag, message);
+  // Every other mutant is watched as the window watches a photo it shows:
+  // each band told to be in place is read at once (so that a band beyond
+  // the picture trips the sanitizer), and must lie inside the picture.
+  ImageBuffer watched;
+  std::atomic<bool> rowsOutside{false};
+  std::atomic<double> touched{0.0};
+  DecodeWatcher watcher;
+  watcher.started = [&](const ImageBuffer& image) { watched = image; };
+  watcher.rowsPlaced = [&](std::int64_t begin, std::int64_t end) {
+    if (begin < 0 || begin >= end || end > watched.height) {
+      rowsOutside = true;
+      return;
+    }
+    const std::int64_t rowValues = watched.width * watched.channels;
+    double sum = 0.0;
+    for (std::int64_t i = begin * rowValues; i < end * rowValues; ++i) sum += watched.data[i];
+    touched = touched + sum;
+  };
+  const bool loaded =
+      handler.LoadFile(path, nullptr, index % 2 == 0, errorFlag, message, index % 2 == 1 ? &watcher : nullptr);
+  if (rowsOutside) fail("rows told to be in place outside the picture");
   if (!loaded) {
     ++tally.refused;
     if (!errorFlag || message.empty()) fail("refused without a message");
