@@ -20,12 +20,12 @@ PicturesWhileDecoding::~PicturesWhileDecoding() = default;
 
 void PicturesWhileDecoding::Start(const ImageBuffer& photo) {
   photo_ = photo;
-  if (engine_.displayWanted) engine_.displaySizeAhead.Set(ComputeDisplaySize(photo.width, photo.height));
+  const DisplaySize size = ComputeDisplaySize(photo.width, photo.height);
+  if (engine_.displayWanted) engine_.displaySizeAhead.Set(size);
   if (photo.channels != 3) return;
   const ImageHandler& handler = engine_.imageHandler;
   const bool screenColoursAsTheyAre = handler.rgbTransform == nullptr && handler.rgb8Transform.transform == nullptr;
   if (engine_.displayWanted && screenColoursAsTheyAre) {
-    const DisplaySize size = ComputeDisplaySize(photo.width, photo.height);
     // The last photo's display block, when one was kept, as the work buffers
     // would take it.
     engine_.memoryPolicy.OfferKeptBlocks();
