@@ -1,5 +1,8 @@
 #include "large_matrix.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <new>
 
@@ -18,11 +21,23 @@ cv::Mat& LargeMatrix::Shape(int rows, int cols, int type) {
     floats_ = floats;
   }
   matrix_ = cv::Mat(rows, cols, type, block_.get());
+  bytesLetGo_ = 0;
   return matrix_;
+}
+
+void LargeMatrix::LetRowsGo(int row) {
+  if (matrix_.empty()) return;
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t end = std::size_t(std::clamp(row, 0, matrix_.rows)) * matrix_.step[0] / page * page;
+  if (end <= bytesLetGo_) return;
+  // The block starts on a page; its memory stays mapped and reads as zeros.
+  madvise(reinterpret_cast<char*>(block_.get()) + bytesLetGo_, end - bytesLetGo_, MADV_DONTNEED);
+  bytesLetGo_ = end;
 }
 
 void LargeMatrix::Release() {
   matrix_.release();
+  bytesLetGo_ = 0;
   block_.reset();
   floats_ = 0;
 }

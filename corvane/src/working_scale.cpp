@@ -104,12 +104,17 @@ void Mix(const float* __restrict upper, const float* __restrict lower, float abo
   for (std::size_t i = 0; i < count; ++i) mixed[i] = above * upper[i] + below * lower[i];
 }
 
-// The blocks of rows that the bring-back's threads take: a few per thread, so
-// that each block makes its buffers once and mixes reduced rows that it has
-// already prepared, while a thread slowed by others' work still finds some
-// left to share.
-double RowBlocks(std::int64_t height) {
-  return static_cast<double>(std::min<std::int64_t>(height, std::int64_t{4} * std::max(cv::getNumThreads(), 1)));
+// The photo's rows are brought back band after band, so that the reduced rows
+// that no later band reads can be let go while the photo-sized result fills:
+// the two reduced pictures are then never whole beside the whole result.
+constexpr std::int64_t kBands = 32;
+
+// The blocks of rows that the bring-back's threads take within a band: a few
+// per thread, so that each block makes its buffers once and mixes reduced rows
+// that it has already prepared, while a thread slowed by others' work still
+// finds some left to share.
+double RowBlocks(std::int64_t rows) {
+  return static_cast<double>(std::min<std::int64_t>(rows, std::int64_t{2} * std::max(cv::getNumThreads(), 1)));
 }
 
 // Four floats side by side, one per output channel of the retouching network.
@@ -156,14 +161,15 @@ void BringBackPixel(const Pixel* own, const float* firstWeights, const float* fi
 // compiler unroll the per-pixel loops of this full-resolution pass.
 template <typename Pixel, int kColour, int kOutput>
 void BringBackRows(const Pixel* photoPixels, const InterleavedPixels& photo, const Pixel* reducedPixels,
-                   const InterleavedPixels& reduced, int photoChannels, const cv::Mat& output, float* result) {
+                   const InterleavedPixels& reduced, int photoChannels, const cv::Mat& output, float* result,
+                   const ReducedRowsRead& rowsRead) {
   const int outputChannels = kOutput != 0 ? kOutput : output.channels();
   // Output channels that stand for the photo's own, when the network returns the photo.
   const int colour = kColour != 0 ? kColour : (outputChannels >= photoChannels ? photoChannels : 0);
   const std::vector<Taps> columns = TapsAlong(photo.width, reduced.width);
   const std::vector<Taps> rows = TapsAlong(photo.height, reduced.height);
   const std::size_t reducedWidth = static_cast<std::size_t>(reduced.width);
-  cv::parallel_for_(cv::Range(0, static_cast<int>(photo.height)), [&](const cv::Range& range) {
+  const auto bringBack = [&](const cv::Range& range) {
     // Per reduced column and channel: the weight of the changed values, their
     // weighted sum and their weighted change; or the plain weighted sum.
     std::vector<float> weights(reducedWidth * outputChannels), values(reducedWidth * outputChannels),
@@ -210,7 +216,14 @@ void BringBackRows(const Pixel* photoPixels, const InterleavedPixels& photo, con
         }
       }
     }
-  }, RowBlocks(photo.height));
+  };
+  const std::int64_t bandRows = (photo.height + kBands - 1) / kBands;
+  for (std::int64_t start = 0; start < photo.height; start += bandRows) {
+    const std::int64_t end = std::min(start + bandRows, photo.height);
+    cv::parallel_for_(cv::Range(static_cast<int>(start), static_cast<int>(end)), bringBack, RowBlocks(end - start));
+    // A row's taps never lie above those of the rows before it.
+    if (rowsRead) rowsRead(end < photo.height ? rows[end].first : reduced.height);
+  }
 }
 
 }  // namespace
@@ -238,14 +251,14 @@ InterleavedPixels PixelsOf(const cv::Mat& reduced) {
 }
 
 void BringBack(const InterleavedPixels& photo, const InterleavedPixels& reduced, int photoChannels,
-               const cv::Mat& output, float* result) {
+               const cv::Mat& output, float* result, const ReducedRowsRead& rowsRead) {
   const bool retouching = photoChannels == 3 && output.channels() == 4;
   if (photo.floats != nullptr) {
-    if (retouching) BringBackRows<float, 3, 4>(photo.floats, photo, reduced.floats, reduced, 3, output, result);
-    else BringBackRows<float, 0, 0>(photo.floats, photo, reduced.floats, reduced, photoChannels, output, result);
+    if (retouching) BringBackRows<float, 3, 4>(photo.floats, photo, reduced.floats, reduced, 3, output, result, rowsRead);
+    else BringBackRows<float, 0, 0>(photo.floats, photo, reduced.floats, reduced, photoChannels, output, result, rowsRead);
   } else {
-    if (retouching) BringBackRows<std::uint8_t, 3, 4>(photo.bytes, photo, reduced.bytes, reduced, 3, output, result);
-    else BringBackRows<std::uint8_t, 0, 0>(photo.bytes, photo, reduced.bytes, reduced, photoChannels, output, result);
+    if (retouching) BringBackRows<std::uint8_t, 3, 4>(photo.bytes, photo, reduced.bytes, reduced, 3, output, result, rowsRead);
+    else BringBackRows<std::uint8_t, 0, 0>(photo.bytes, photo, reduced.bytes, reduced, photoChannels, output, result, rowsRead);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <functional>
 
 #include "pixel_planes.h"
 
@@ -48,7 +49,12 @@ InterleavedPixels PixelsOf(const cv::Mat& reduced);
 //   (above) them stays and no halo spreads from pixels it left alone.
 // - Every other channel (the retouching network's alpha) is a smooth map and
 //   is interpolated bilinearly.
+// The photo's rows are done in bands from the top; after each band
+// `rowsRead`, when given, learns the first reduced row that a later band still
+// reads (the reduced height after the last band): the rows above it, of
+// `reduced` and of `output`, are read no more and may be let go.
+using ReducedRowsRead = std::function<void(std::int64_t firstStillRead)>;
 void BringBack(const InterleavedPixels& photo, const InterleavedPixels& reduced, int photoChannels,
-               const cv::Mat& output, float* result);
+               const cv::Mat& output, float* result, const ReducedRowsRead& rowsRead = {});
 
 }  // namespace corvane
