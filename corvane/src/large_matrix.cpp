@@ -1,7 +1,6 @@
 #include "large_matrix.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <new>
@@ -27,10 +26,14 @@ cv::Mat& LargeMatrix::Shape(int rows, int cols, int type) {
 
 void LargeMatrix::LetRowsGo(int row) {
   if (matrix_.empty()) return;
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const std::size_t end = std::size_t(std::clamp(row, 0, matrix_.rows)) * matrix_.step[0] / page * page;
+  // Whole huge pages only: giving back part of one would split it, which
+  // costs more than the memory is worth. The block spans whole ones, so with
+  // the last row goes the rest of its last one.
+  constexpr std::size_t kUnit = kResultBlockAlignment;
+  const std::size_t bytes = std::size_t(std::clamp(row, 0, matrix_.rows)) * matrix_.step[0];
+  const std::size_t end = row >= matrix_.rows ? (bytes + kUnit - 1) / kUnit * kUnit : bytes / kUnit * kUnit;
   if (end <= bytesLetGo_) return;
-  // The block starts on a page; its memory stays mapped and reads as zeros.
+  // Its memory stays mapped and reads as zeros.
   madvise(reinterpret_cast<char*>(block_.get()) + bytesLetGo_, end - bytesLetGo_, MADV_DONTNEED);
   bytesLetGo_ = end;
 }

@@ -20,7 +20,8 @@ class LargeMatrix {
   // The matrix last shaped; empty after Release.
   const cv::Mat& matrix() const { return matrix_; }
   cv::Mat& matrix() { return matrix_; }
-  // Gives the whole pages of the matrix's rows above `row` back to the system
+  // Gives the memory of the matrix's rows above `row` back to the system, in
+  // whole blocks of kResultBlockAlignment (all of it from the last row on),
   // while the rest stays: those rows are read no more, and their values are
   // undefined until the matrix is written again.
   void LetRowsGo(int row);

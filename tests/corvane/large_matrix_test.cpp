@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "large_matrix.h"
+#include "result_memory.h"
 
 namespace tarsel::test {
 namespace {
@@ -21,27 +22,29 @@ std::vector<bool> PagesInMemory(const void* start, std::size_t bytes) {
   return inMemory;
 }
 
-// Rows let go leave memory page by page, from the top; the rows below keep
-// their values; letting fewer rows go later changes nothing; and a matrix
-// shaped again on the same block may be let go from the top once more.
+// Rows let go leave memory in whole huge-page-sized blocks from the top; the
+// rows below keep their values; letting fewer rows go later changes nothing;
+// the last row takes all; and a matrix shaped again on the same block may be
+// let go from the top once more.
 TEST(CorvaneLargeMatrix, RowsLetGoLeaveMemoryAndTheRestKeepsItsValues) {
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const int rows = 64, cols = static_cast<int>(page / sizeof(float)) * 3 / 2;  // rows of one and a half pages
+  const std::size_t unit = corvane::kResultBlockAlignment;
+  const int rows = 8, cols = static_cast<int>(unit / sizeof(float) * 5 / 16);  // rows of 5/16 of a unit
   corvane::LargeMatrix matrix;
   for (int shaping = 0; shaping < 2; ++shaping) {
     SCOPED_TRACE(shaping == 0 ? "first shaping" : "shaped again");
     cv::Mat& floats = matrix.Shape(rows, cols, CV_32FC1);
     for (int y = 0; y < rows; ++y) floats.row(y).setTo(float(y + 1));
-    const std::size_t rowBytes = floats.step[0], bytes = rowBytes * rows;
+    const std::size_t bytes = floats.step[0] * rows;
     ASSERT_EQ(reinterpret_cast<std::uintptr_t>(floats.data) % page, 0u);
 
-    matrix.LetRowsGo(21);
-    matrix.LetRowsGo(5);  // fewer than before: nothing more
+    matrix.LetRowsGo(2);  // 5/8 of a unit: nothing yet
+    for (bool resident : PagesInMemory(floats.data, bytes)) ASSERT_TRUE(resident);
+    matrix.LetRowsGo(4);  // a unit and a quarter: the first unit
+    matrix.LetRowsGo(1);  // fewer than before: nothing more
     const std::vector<bool> inMemory = PagesInMemory(floats.data, bytes);
-    const std::size_t pagesLetGo = 21 * rowBytes / page;  // whole pages only
-    for (std::size_t p = 0; p < inMemory.size(); ++p)
-      EXPECT_EQ(inMemory[p], p >= pagesLetGo) << "page " << p;
-    for (int y = 21; y < rows; ++y) {
+    for (std::size_t p = 0; p < inMemory.size(); ++p) EXPECT_EQ(inMemory[p], p >= unit / page) << "page " << p;
+    for (int y = 4; y < rows; ++y) {
       const float* values = floats.ptr<float>(y);
       for (int x = 0; x < cols; ++x) ASSERT_EQ(values[x], float(y + 1)) << "row " << y << " column " << x;
     }
