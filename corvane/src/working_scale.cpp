@@ -3,9 +3,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace corvane {
@@ -104,18 +106,43 @@ void Mix(const float* __restrict upper, const float* __restrict lower, float abo
   for (std::size_t i = 0; i < count; ++i) mixed[i] = above * upper[i] + below * lower[i];
 }
 
-// The photo's rows are brought back band after band, so that the reduced rows
-// that no later band reads can be let go while the photo-sized result fills:
-// the two reduced pictures are then never whole beside the whole result.
-constexpr std::int64_t kBands = 32;
+// Photo rows per stripe of the bring-back: few enough that the stripes the
+// threads are on hold only a few reduced rows back from being let go, enough
+// that a stripe mixes reduced rows it has already prepared.
+constexpr std::int64_t kStripeRows = 16;
 
-// The blocks of rows that the bring-back's threads take within a band: a few
-// per thread, so that each block makes its buffers once and mixes reduced rows
-// that it has already prepared, while a thread slowed by others' work still
-// finds some left to share.
-double RowBlocks(std::int64_t rows) {
-  return static_cast<double>(std::min<std::int64_t>(rows, std::int64_t{2} * std::max(cv::getNumThreads(), 1)));
-}
+// Stripes handed out from the top, one at a time, to whichever thread is
+// free, and the first row of the photo above which every stripe is done.
+class StripesFromTheTop {
+ public:
+  StripesFromTheTop(std::int64_t height) : height_(height), done_(static_cast<std::size_t>(Count())) {}
+
+  std::int64_t Count() const { return (height_ + kStripeRows - 1) / kStripeRows; }
+  // The next stripe's rows; empty when none is left.
+  cv::Range Next() {
+    const std::int64_t stripe = next_.fetch_add(1);
+    if (stripe >= Count()) return cv::Range(0, 0);
+    return cv::Range(static_cast<int>(stripe * kStripeRows),
+                     static_cast<int>(std::min(height_, (stripe + 1) * kStripeRows)));
+  }
+  // Stripe `rows` is done; `rowsAboveDone` learns, one call at a time, each
+  // new row above which all are (the height when all are).
+  template <typename RowsAboveDone>
+  void Done(const cv::Range& rows, const RowsAboveDone& rowsAboveDone) {
+    std::lock_guard guard(lock_);
+    done_[static_cast<std::size_t>(rows.start / kStripeRows)] = 1;
+    const std::int64_t before = prefix_;
+    while (prefix_ < Count() && done_[static_cast<std::size_t>(prefix_)]) ++prefix_;
+    if (prefix_ > before) rowsAboveDone(std::min(height_, prefix_ * kStripeRows));
+  }
+
+ private:
+  const std::int64_t height_;
+  std::atomic<std::int64_t> next_{0};
+  std::mutex lock_;
+  std::vector<char> done_;
+  std::int64_t prefix_ = 0;  // stripes done from the top
+};
 
 // Four floats side by side, one per output channel of the retouching network.
 using Lanes = float __attribute__((vector_size(16)));
@@ -169,61 +196,66 @@ void BringBackRows(const Pixel* photoPixels, const InterleavedPixels& photo, con
   const std::vector<Taps> columns = TapsAlong(photo.width, reduced.width);
   const std::vector<Taps> rows = TapsAlong(photo.height, reduced.height);
   const std::size_t reducedWidth = static_cast<std::size_t>(reduced.width);
-  const auto bringBack = [&](const cv::Range& range) {
+  // The stripes go from the top, so the reduced rows that no later row reads
+  // can be let go while the photo-sized result fills, and no thread waits for
+  // the others until the end.
+  StripesFromTheTop stripes(photo.height);
+  const auto rowsAboveDone = [&](std::int64_t row) {
+    // A row's taps never lie above those of the rows before it.
+    if (rowsRead) rowsRead(row < photo.height ? rows[static_cast<std::size_t>(row)].first : reduced.height);
+  };
+  const int threads = static_cast<int>(std::min<std::int64_t>(std::max(cv::getNumThreads(), 1), stripes.Count()));
+  cv::parallel_for_(cv::Range(0, threads), [&](const cv::Range&) {
     // Per reduced column and channel: the weight of the changed values, their
     // weighted sum and their weighted change; or the plain weighted sum.
     std::vector<float> weights(reducedWidth * outputChannels), values(reducedWidth * outputChannels),
         changes(reducedWidth * outputChannels);
     RowTerms slots[2];
-    for (int y = range.start; y < range.end; ++y) {
-      const Taps& down = rows[y];
-      const RowTerms& upper =
-          TermsOf<Pixel, kColour, kOutput>(down.first, down.second, slots, output, outputChannels, reducedPixels,
-                                           reduced, colour);
-      const RowTerms& lower =
-          TermsOf<Pixel, kColour, kOutput>(down.second, down.first, slots, output, outputChannels, reducedPixels,
-                                           reduced, colour);
-      const float above = 1.0f - down.weight, below = down.weight;
-      // A term of 0 adds exactly nothing: the sums are those of adding only
-      // the changed values, in the same order.
-      Mix(upper.changed.data(), lower.changed.data(), above, below, weights.size(), weights.data());
-      Mix(upper.values.data(), lower.values.data(), above, below, values.size(), values.data());
-      Mix(upper.changes.data(), lower.changes.data(), above, below, changes.size(), changes.data());
-      const Pixel* own = photoPixels + std::int64_t{y} * photo.width * photo.channels;
-      float* out = result + std::int64_t{y} * photo.width * outputChannels;
-      for (std::int64_t x = 0; x < photo.width; ++x, own += photo.channels, out += outputChannels) {
-        const Taps& across = columns[x];
-        const std::size_t first = static_cast<std::size_t>(across.first) * outputChannels;
-        const std::size_t second = static_cast<std::size_t>(across.second) * outputChannels;
-        const float left = 1.0f - across.weight, right = across.weight;
-        if constexpr (kColour == 3 && kOutput == 4) {
-          BringBackPixel(own, &weights[first], &values[first], &changes[first], &weights[second], &values[second],
-                         &changes[second], left, right, out);
-        } else {
-          // As BringBackPixel does, channel by channel.
-          for (int c = 0; c < colour; ++c) {
-            const float kept = Clamp01(ToFloat(own[c]));
-            const float weight = left * weights[first + c] + right * weights[second + c];
-            const bool held = weight > 0.0f;
-            const float level = (left * values[first + c] + right * values[second + c]) / (held ? weight : 1.0f);
-            const float change = left * changes[first + c] + right * changes[second + c];
-            const float bound = change < 0.0f ? std::min(kept, level) : std::max(kept, level);
-            out[c] = held ? bound : kept;
-          }
-          for (int c = colour; c < outputChannels; ++c) {
-            out[c] = Clamp01(left * values[first + c] + right * values[second + c]);
+    for (cv::Range range = stripes.Next(); !range.empty(); range = stripes.Next()) {
+      for (int y = range.start; y < range.end; ++y) {
+        const Taps& down = rows[y];
+        const RowTerms& upper =
+            TermsOf<Pixel, kColour, kOutput>(down.first, down.second, slots, output, outputChannels, reducedPixels,
+                                             reduced, colour);
+        const RowTerms& lower =
+            TermsOf<Pixel, kColour, kOutput>(down.second, down.first, slots, output, outputChannels, reducedPixels,
+                                             reduced, colour);
+        const float above = 1.0f - down.weight, below = down.weight;
+        // A term of 0 adds exactly nothing: the sums are those of adding only
+        // the changed values, in the same order.
+        Mix(upper.changed.data(), lower.changed.data(), above, below, weights.size(), weights.data());
+        Mix(upper.values.data(), lower.values.data(), above, below, values.size(), values.data());
+        Mix(upper.changes.data(), lower.changes.data(), above, below, changes.size(), changes.data());
+        const Pixel* own = photoPixels + std::int64_t{y} * photo.width * photo.channels;
+        float* out = result + std::int64_t{y} * photo.width * outputChannels;
+        for (std::int64_t x = 0; x < photo.width; ++x, own += photo.channels, out += outputChannels) {
+          const Taps& across = columns[x];
+          const std::size_t first = static_cast<std::size_t>(across.first) * outputChannels;
+          const std::size_t second = static_cast<std::size_t>(across.second) * outputChannels;
+          const float left = 1.0f - across.weight, right = across.weight;
+          if constexpr (kColour == 3 && kOutput == 4) {
+            BringBackPixel(own, &weights[first], &values[first], &changes[first], &weights[second], &values[second],
+                           &changes[second], left, right, out);
+          } else {
+            // As BringBackPixel does, channel by channel.
+            for (int c = 0; c < colour; ++c) {
+              const float kept = Clamp01(ToFloat(own[c]));
+              const float weight = left * weights[first + c] + right * weights[second + c];
+              const bool held = weight > 0.0f;
+              const float level = (left * values[first + c] + right * values[second + c]) / (held ? weight : 1.0f);
+              const float change = left * changes[first + c] + right * changes[second + c];
+              const float bound = change < 0.0f ? std::min(kept, level) : std::max(kept, level);
+              out[c] = held ? bound : kept;
+            }
+            for (int c = colour; c < outputChannels; ++c) {
+              out[c] = Clamp01(left * values[first + c] + right * values[second + c]);
+            }
           }
         }
       }
+      stripes.Done(range, rowsAboveDone);
     }
-  };
-  const std::int64_t bandRows = (photo.height + kBands - 1) / kBands;
-  for (std::int64_t start = 0; start < photo.height; start += bandRows) {
-    const std::int64_t end = std::min(start + bandRows, photo.height);
-    cv::parallel_for_(cv::Range(static_cast<int>(start), static_cast<int>(end)), bringBack, RowBlocks(end - start));
-    // A row's taps never lie above those of the rows before it.
-    if (rowsRead) rowsRead(end < photo.height ? rows[end].first : reduced.height);
-  }
+  }, threads);
 }
 
 }  // namespace
