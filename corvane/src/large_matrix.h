@@ -20,12 +20,18 @@ class LargeMatrix {
   // The matrix last shaped; empty after Release.
   const cv::Mat& matrix() const { return matrix_; }
   cv::Mat& matrix() { return matrix_; }
+  // Gives the memory of the matrix's rows above `row` back to the system, in
+  // whole blocks of kResultBlockAlignment (all of it from the last row on),
+  // while the rest stays: those rows are read no more, and their values are
+  // undefined until the matrix is written again.
+  void LetRowsGo(int row);
   void Release();
 
  private:
   ResultFloats block_;
   std::size_t floats_ = 0;
   cv::Mat matrix_;
+  std::size_t bytesLetGo_ = 0;  // from the block's start, since it was last shaped
 };
 
 }  // namespace corvane

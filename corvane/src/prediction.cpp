@@ -262,7 +262,14 @@ bool PredictByTiles(Network& network, const InterleavedPixels& photo, const Tile
     // The copies' working memory goes before the photo-sized result comes.
     network.KeepOneCopy();
     if (!ReserveImage(photo.width, photo.height, outputChannels, memory, error)) return false;
-    BringBack(photo, picture, feedChannels, memory.reducedOutput.matrix(), memory.image.get());
+    // The reduced pictures go row by row as the result fills, so the three
+    // are never whole at once.
+    BringBack(photo, picture, feedChannels, memory.reducedOutput.matrix(), memory.image.get(),
+              [&memory](std::int64_t firstStillRead) {
+                const int row = static_cast<int>(firstStillRead);
+                memory.reducedPhoto.LetRowsGo(row);
+                memory.reducedOutput.LetRowsGo(row);
+              });
   }
   result = CorvaneImage{static_cast<std::int32_t>(photo.width), static_cast<std::int32_t>(photo.height),
                         outputChannels, memory.image.get()};

@@ -13,7 +13,6 @@
 namespace corvane {
 namespace {
 
-constexpr std::size_t kHugeBytes = std::size_t{2} << 20;
 constexpr std::size_t kSmallestOffered = std::size_t{16} << 20;
 
 std::string KernelText(const char* path) {
@@ -54,9 +53,9 @@ bool HugePagesWithoutStalls(std::size_t length) {
 void FreeResultFloats::operator()(float* floats) const { std::free(floats); }
 
 ResultFloats AllocateResultFloats(std::size_t count) {
-  if (count == 0 || count > std::numeric_limits<std::size_t>::max() / sizeof(float) - kHugeBytes) return nullptr;
-  const std::size_t length = (count * sizeof(float) + kHugeBytes - 1) & ~(kHugeBytes - 1);
-  auto* floats = static_cast<float*>(std::aligned_alloc(kHugeBytes, length));
+  if (count == 0 || count > std::numeric_limits<std::size_t>::max() / sizeof(float) - kResultBlockAlignment) return nullptr;
+  const std::size_t length = (count * sizeof(float) + kResultBlockAlignment - 1) & ~(kResultBlockAlignment - 1);
+  auto* floats = static_cast<float*>(std::aligned_alloc(kResultBlockAlignment, length));
   if (floats != nullptr && length >= kSmallestOffered && HugePagesWithoutStalls(length))
     madvise(floats, length, MADV_HUGEPAGE);
   return ResultFloats(floats);

@@ -11,6 +11,10 @@
 
 namespace corvane {
 
+// Blocks start on a multiple of this and span a whole number of them: the
+// size of a huge page.
+constexpr std::size_t kResultBlockAlignment = std::size_t{2} << 20;
+
 struct FreeResultFloats {
   void operator()(float* floats) const;
 };

@@ -3,9 +3,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace corvane {
@@ -104,13 +107,60 @@ void Mix(const float* __restrict upper, const float* __restrict lower, float abo
   for (std::size_t i = 0; i < count; ++i) mixed[i] = above * upper[i] + below * lower[i];
 }
 
-// The blocks of rows that the bring-back's threads take: a few per thread, so
-// that each block makes its buffers once and mixes reduced rows that it has
-// already prepared, while a thread slowed by others' work still finds some
-// left to share.
-double RowBlocks(std::int64_t height) {
-  return static_cast<double>(std::min<std::int64_t>(height, std::int64_t{4} * std::max(cv::getNumThreads(), 1)));
-}
+// Photo rows per stripe of the bring-back: few enough that the stripes the
+// threads are on hold only a few reduced rows back from being let go, enough
+// that a stripe mixes reduced rows it has already prepared.
+constexpr std::int64_t kStripeRows = 16;
+
+// Stripes handed out from the top, one at a time, to whichever thread is
+// free, and the first row of the photo above which every stripe is done. A
+// stripe is handed out only a few stripes below the first one not done, so a
+// thread that the system holds up holds back no more than those.
+class StripesFromTheTop {
+ public:
+  StripesFromTheTop(std::int64_t height, int threads)
+      : height_(height), ahead_(threads + 2), done_(static_cast<std::size_t>(Count())) {}
+
+  std::int64_t Count() const { return (height_ + kStripeRows - 1) / kStripeRows; }
+  // The next stripe's rows; empty when none is left or the work was given up.
+  cv::Range Next() {
+    const std::int64_t stripe = next_.fetch_add(1);
+    if (stripe >= Count()) return cv::Range(0, 0);
+    std::unique_lock guard(lock_);
+    moved_.wait(guard, [&] { return givenUp_ || stripe < prefix_ + ahead_; });
+    if (givenUp_) return cv::Range(0, 0);
+    return cv::Range(static_cast<int>(stripe * kStripeRows),
+                     static_cast<int>(std::min(height_, (stripe + 1) * kStripeRows)));
+  }
+  // Stripe `rows` is done; `rowsAboveDone` learns, one call at a time, each
+  // new row above which all are (the height when all are).
+  template <typename RowsAboveDone>
+  void Done(const cv::Range& rows, const RowsAboveDone& rowsAboveDone) {
+    std::lock_guard guard(lock_);
+    done_[static_cast<std::size_t>(rows.start / kStripeRows)] = 1;
+    const std::int64_t before = prefix_;
+    while (prefix_ < Count() && done_[static_cast<std::size_t>(prefix_)]) ++prefix_;
+    if (prefix_ == before) return;
+    rowsAboveDone(std::min(height_, prefix_ * kStripeRows));
+    moved_.notify_all();
+  }
+  // A thread failed in a stripe that will never be done: no thread waits for it.
+  void GiveUp() {
+    std::lock_guard guard(lock_);
+    givenUp_ = true;
+    moved_.notify_all();
+  }
+
+ private:
+  const std::int64_t height_;
+  const std::int64_t ahead_;  // stripes handed out at most from the first not done
+  std::atomic<std::int64_t> next_{0};
+  std::mutex lock_;
+  std::condition_variable moved_;
+  std::vector<char> done_;
+  std::int64_t prefix_ = 0;  // stripes done from the top
+  bool givenUp_ = false;
+};
 
 // Four floats side by side, one per output channel of the retouching network.
 using Lanes = float __attribute__((vector_size(16)));
@@ -156,61 +206,87 @@ void BringBackPixel(const Pixel* own, const float* firstWeights, const float* fi
 // compiler unroll the per-pixel loops of this full-resolution pass.
 template <typename Pixel, int kColour, int kOutput>
 void BringBackRows(const Pixel* photoPixels, const InterleavedPixels& photo, const Pixel* reducedPixels,
-                   const InterleavedPixels& reduced, int photoChannels, const cv::Mat& output, float* result) {
+                   const InterleavedPixels& reduced, int photoChannels, const cv::Mat& output, float* result,
+                   const ReducedRowsRead& rowsRead) {
   const int outputChannels = kOutput != 0 ? kOutput : output.channels();
   // Output channels that stand for the photo's own, when the network returns the photo.
   const int colour = kColour != 0 ? kColour : (outputChannels >= photoChannels ? photoChannels : 0);
   const std::vector<Taps> columns = TapsAlong(photo.width, reduced.width);
   const std::vector<Taps> rows = TapsAlong(photo.height, reduced.height);
   const std::size_t reducedWidth = static_cast<std::size_t>(reduced.width);
-  cv::parallel_for_(cv::Range(0, static_cast<int>(photo.height)), [&](const cv::Range& range) {
-    // Per reduced column and channel: the weight of the changed values, their
-    // weighted sum and their weighted change; or the plain weighted sum.
-    std::vector<float> weights(reducedWidth * outputChannels), values(reducedWidth * outputChannels),
-        changes(reducedWidth * outputChannels);
+  // The stripes go from the top, so the reduced rows that no row left to do
+  // reads can be let go while the photo-sized result fills.
+  const int threads = std::max(cv::getNumThreads(), 1);
+  StripesFromTheTop stripes(photo.height, threads);
+  const auto rowsAboveDone = [&](std::int64_t row) {
+    // A row's taps never lie above those of the rows before it.
+    if (rowsRead) rowsRead(row < photo.height ? rows[static_cast<std::size_t>(row)].first : reduced.height);
+  };
+  // Per reduced column and channel: the weight of the changed values, their
+  // weighted sum and their weighted change; or the plain weighted sum. One
+  // set per thread, reused from row to row.
+  struct RowSums {
+    explicit RowSums(std::size_t count) : weights(count), values(count), changes(count) {}
+    std::vector<float> weights, values, changes;
     RowTerms slots[2];
-    for (int y = range.start; y < range.end; ++y) {
-      const Taps& down = rows[y];
-      const RowTerms& upper =
-          TermsOf<Pixel, kColour, kOutput>(down.first, down.second, slots, output, outputChannels, reducedPixels,
-                                           reduced, colour);
-      const RowTerms& lower =
-          TermsOf<Pixel, kColour, kOutput>(down.second, down.first, slots, output, outputChannels, reducedPixels,
-                                           reduced, colour);
-      const float above = 1.0f - down.weight, below = down.weight;
-      // A term of 0 adds exactly nothing: the sums are those of adding only
-      // the changed values, in the same order.
-      Mix(upper.changed.data(), lower.changed.data(), above, below, weights.size(), weights.data());
-      Mix(upper.values.data(), lower.values.data(), above, below, values.size(), values.data());
-      Mix(upper.changes.data(), lower.changes.data(), above, below, changes.size(), changes.data());
-      const Pixel* own = photoPixels + std::int64_t{y} * photo.width * photo.channels;
-      float* out = result + std::int64_t{y} * photo.width * outputChannels;
-      for (std::int64_t x = 0; x < photo.width; ++x, own += photo.channels, out += outputChannels) {
-        const Taps& across = columns[x];
-        const std::size_t first = static_cast<std::size_t>(across.first) * outputChannels;
-        const std::size_t second = static_cast<std::size_t>(across.second) * outputChannels;
-        const float left = 1.0f - across.weight, right = across.weight;
-        if constexpr (kColour == 3 && kOutput == 4) {
-          BringBackPixel(own, &weights[first], &values[first], &changes[first], &weights[second], &values[second],
-                         &changes[second], left, right, out);
-        } else {
-          // As BringBackPixel does, channel by channel.
-          for (int c = 0; c < colour; ++c) {
-            const float kept = Clamp01(ToFloat(own[c]));
-            const float weight = left * weights[first + c] + right * weights[second + c];
-            const bool held = weight > 0.0f;
-            const float level = (left * values[first + c] + right * values[second + c]) / (held ? weight : 1.0f);
-            const float change = left * changes[first + c] + right * changes[second + c];
-            const float bound = change < 0.0f ? std::min(kept, level) : std::max(kept, level);
-            out[c] = held ? bound : kept;
-          }
-          for (int c = colour; c < outputChannels; ++c) {
-            out[c] = Clamp01(left * values[first + c] + right * values[second + c]);
-          }
+  };
+  const auto bringBackRow = [&](int y, RowSums& sums) {
+    std::vector<float>& weights = sums.weights;
+    std::vector<float>& values = sums.values;
+    std::vector<float>& changes = sums.changes;
+    RowTerms (&slots)[2] = sums.slots;
+    const Taps& down = rows[y];
+    const RowTerms& upper =
+        TermsOf<Pixel, kColour, kOutput>(down.first, down.second, slots, output, outputChannels, reducedPixels,
+                                         reduced, colour);
+    const RowTerms& lower =
+        TermsOf<Pixel, kColour, kOutput>(down.second, down.first, slots, output, outputChannels, reducedPixels,
+                                         reduced, colour);
+    const float above = 1.0f - down.weight, below = down.weight;
+    // A term of 0 adds exactly nothing: the sums are those of adding only
+    // the changed values, in the same order.
+    Mix(upper.changed.data(), lower.changed.data(), above, below, weights.size(), weights.data());
+    Mix(upper.values.data(), lower.values.data(), above, below, values.size(), values.data());
+    Mix(upper.changes.data(), lower.changes.data(), above, below, changes.size(), changes.data());
+    const Pixel* own = photoPixels + std::int64_t{y} * photo.width * photo.channels;
+    float* out = result + std::int64_t{y} * photo.width * outputChannels;
+    for (std::int64_t x = 0; x < photo.width; ++x, own += photo.channels, out += outputChannels) {
+      const Taps& across = columns[x];
+      const std::size_t first = static_cast<std::size_t>(across.first) * outputChannels;
+      const std::size_t second = static_cast<std::size_t>(across.second) * outputChannels;
+      const float left = 1.0f - across.weight, right = across.weight;
+      if constexpr (kColour == 3 && kOutput == 4) {
+        BringBackPixel(own, &weights[first], &values[first], &changes[first], &weights[second], &values[second],
+                       &changes[second], left, right, out);
+      } else {
+        // As BringBackPixel does, channel by channel.
+        for (int c = 0; c < colour; ++c) {
+          const float kept = Clamp01(ToFloat(own[c]));
+          const float weight = left * weights[first + c] + right * weights[second + c];
+          const bool held = weight > 0.0f;
+          const float level = (left * values[first + c] + right * values[second + c]) / (held ? weight : 1.0f);
+          const float change = left * changes[first + c] + right * changes[second + c];
+          const float bound = change < 0.0f ? std::min(kept, level) : std::max(kept, level);
+          out[c] = held ? bound : kept;
+        }
+        for (int c = colour; c < outputChannels; ++c) {
+          out[c] = Clamp01(left * values[first + c] + right * values[second + c]);
         }
       }
     }
-  }, RowBlocks(photo.height));
+  };
+  cv::parallel_for_(cv::Range(0, threads), [&](const cv::Range&) {
+    RowSums sums(reducedWidth * outputChannels);
+    try {
+      for (cv::Range range = stripes.Next(); !range.empty(); range = stripes.Next()) {
+        for (int y = range.start; y < range.end; ++y) bringBackRow(y, sums);
+        stripes.Done(range, rowsAboveDone);
+      }
+    } catch (...) {
+      stripes.GiveUp();
+      throw;
+    }
+  }, threads);
 }
 
 }  // namespace
@@ -238,14 +314,14 @@ InterleavedPixels PixelsOf(const cv::Mat& reduced) {
 }
 
 void BringBack(const InterleavedPixels& photo, const InterleavedPixels& reduced, int photoChannels,
-               const cv::Mat& output, float* result) {
+               const cv::Mat& output, float* result, const ReducedRowsRead& rowsRead) {
   const bool retouching = photoChannels == 3 && output.channels() == 4;
   if (photo.floats != nullptr) {
-    if (retouching) BringBackRows<float, 3, 4>(photo.floats, photo, reduced.floats, reduced, 3, output, result);
-    else BringBackRows<float, 0, 0>(photo.floats, photo, reduced.floats, reduced, photoChannels, output, result);
+    if (retouching) BringBackRows<float, 3, 4>(photo.floats, photo, reduced.floats, reduced, 3, output, result, rowsRead);
+    else BringBackRows<float, 0, 0>(photo.floats, photo, reduced.floats, reduced, photoChannels, output, result, rowsRead);
   } else {
-    if (retouching) BringBackRows<std::uint8_t, 3, 4>(photo.bytes, photo, reduced.bytes, reduced, 3, output, result);
-    else BringBackRows<std::uint8_t, 0, 0>(photo.bytes, photo, reduced.bytes, reduced, photoChannels, output, result);
+    if (retouching) BringBackRows<std::uint8_t, 3, 4>(photo.bytes, photo, reduced.bytes, reduced, 3, output, result, rowsRead);
+    else BringBackRows<std::uint8_t, 0, 0>(photo.bytes, photo, reduced.bytes, reduced, photoChannels, output, result, rowsRead);
   }
 }
 

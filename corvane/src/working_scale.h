@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <functional>
 
 #include "pixel_planes.h"
 
@@ -48,7 +49,13 @@ InterleavedPixels PixelsOf(const cv::Mat& reduced);
 //   (above) them stays and no halo spreads from pixels it left alone.
 // - Every other channel (the retouching network's alpha) is a smooth map and
 //   is interpolated bilinearly.
+// The photo's rows are done in stripes handed out from the top. Whenever the
+// stripes done reach further down, `rowsRead`, when given, learns the first
+// reduced row that a row not yet done still reads (the reduced height once
+// all are done): the rows above it, of `reduced` and of `output`, are read no
+// more and may be let go. It is called one call at a time, on any thread.
+using ReducedRowsRead = std::function<void(std::int64_t firstStillRead)>;
 void BringBack(const InterleavedPixels& photo, const InterleavedPixels& reduced, int photoChannels,
-               const cv::Mat& output, float* result);
+               const cv::Mat& output, float* result, const ReducedRowsRead& rowsRead = {});
 
 }  // namespace corvane

@@ -71,6 +71,7 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
   }
   if (options.outputPath.empty()) PrintError(console, kCommandLineWarning, "Output path is missing");
   engine.displayWanted = false;  // nothing is shown: no display image, no monitor colours
+  engine.maskSnapshot.ReadInPlace();  // and nothing paints the mask while a photo is blended
   const BlockReuseScope reuse(engine);
   if (!options.inputFiles.empty() && !engine.LoadModels(3, false)) {
     PrintQueuedErrors(engine, console);

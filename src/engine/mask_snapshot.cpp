@@ -16,8 +16,22 @@ void MaskSnapshot::MarkRows(int first, int end) {
   endChanged_ = std::max(endChanged_, end);
 }
 
+void MaskSnapshot::ReadInPlace() {
+  std::lock_guard lock(mutex_);
+  inPlace_ = true;
+  allChanged_ = true;  // what the next pass reads is no longer the copy
+  copy_.reset();
+}
+
 const std::uint8_t* MaskSnapshot::Take(const std::vector<std::uint8_t>& mask, int width) {
   std::lock_guard lock(mutex_);
+  if (inPlace_) {
+    if (allChanged_ || firstChanged_ < endChanged_ || size_ != mask.size()) ++generation_;
+    size_ = mask.size();
+    allChanged_ = false;
+    firstChanged_ = endChanged_ = 0;
+    return mask.empty() ? nullptr : mask.data();
+  }
   if (allChanged_ || size_ != mask.size() || width <= 0) {
     if (size_ != mask.size() || !copy_) {
       copy_.reset();

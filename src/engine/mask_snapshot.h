@@ -31,6 +31,9 @@ class MaskSnapshot {
   // when the mask's size changed. Any thread, one at a time. nullptr when
   // there is no memory for a new copy (the next call tries again).
   const std::uint8_t* Take(const std::vector<std::uint8_t>& mask, int width);
+  // From now on no thread paints the mask while a pass reads it (there is no
+  // window): Take hands out the mask itself, and no copy of its size is made.
+  void ReadInPlace();
   // Frees the copy (the photo is closed).
   void Release();
   // Counts the copies that differ from the one before: it changes with
@@ -44,6 +47,7 @@ class MaskSnapshot {
   // pages where the kernel gives them instead of faulting in 4 KiB at a time.
   PixelBlock copy_;
   std::size_t size_ = 0;
+  bool inPlace_ = false;
   bool allChanged_ = true;
   int firstChanged_ = 0;
   int endChanged_ = 0;

@@ -21,6 +21,8 @@ constexpr float kUnchanged = 1.0f / 65536.0f;
 float Clamp(float value) { return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f; }
 float AsFloat(float value) { return value; }
 float AsFloat(std::uint8_t value) { return float(value) / 255.0f; }
+float Spoilt(float) { return std::nanf(""); }
+std::uint8_t Spoilt(std::uint8_t value) { return static_cast<std::uint8_t>(value ^ 0x80); }
 
 struct Tap {
   std::int64_t first, second;
@@ -140,11 +142,26 @@ void ExpectSameAsPlain(int width, int height, int channels, int outputs, int col
   const InterleavedPixels reducedPixels = corvane::PixelsOf(reducedMat);
   const auto* first = reinterpret_cast<const Pixel*>(reducedMat.data);
   const std::vector<Pixel> reduced(first, first + reducedMat.total() * channels);
-  const cv::Mat output = MadeOutput(reduced, reducedMat.cols, reducedMat.rows, channels, colour, outputs);
+  cv::Mat output = MadeOutput(reduced, reducedMat.cols, reducedMat.rows, channels, colour, outputs);
+  const cv::Mat untouchedOutput = output.clone();
 
+  // Rows said to be read no more are spoilt at once (as rows given back to
+  // the system would be): a value taken from one afterwards shows in the result.
+  std::int64_t spoilt = 0;
+  const auto spoil = [&](std::int64_t firstStillRead) {
+    ASSERT_GE(firstStillRead, spoilt) << "rows said to be read no more are read again";
+    ASSERT_LE(firstStillRead, reducedMat.rows);
+    for (; spoilt < firstStillRead; ++spoilt) {
+      const int row = static_cast<int>(spoilt);
+      output.row(row).setTo(cv::Scalar::all(std::nan("")));
+      Pixel* pixels = reducedMat.ptr<Pixel>(row);
+      for (int i = 0; i < reducedMat.cols * channels; ++i) pixels[i] = Spoilt(pixels[i]);
+    }
+  };
   std::vector<float> result(std::size_t(width) * height * outputs, -1.0f);
-  corvane::BringBack(full, reducedPixels, channels, output, result.data());
-  const std::vector<float> plain = PlainBringBack(photo, width, height, channels, reduced, output, colour);
+  corvane::BringBack(full, reducedPixels, channels, output, result.data(), spoil);
+  EXPECT_EQ(spoilt, reducedMat.rows) << "every reduced row is let go by the end";
+  const std::vector<float> plain = PlainBringBack(photo, width, height, channels, reduced, untouchedOutput, colour);
   std::size_t kept = 0, moved = 0;
   for (std::size_t i = 0; i < plain.size(); ++i) {
     ASSERT_EQ(result[i], plain[i]) << "value " << i << " (pixel " << i / outputs << ", channel " << i % outputs << ")";

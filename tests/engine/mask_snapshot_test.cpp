@@ -69,5 +69,34 @@ TEST(MaskSnapshot, MarkedRangesGrowToCoverEveryMark) {
   EXPECT_EQ(copy[5 * width], 2);
 }
 
+// Where nothing paints the mask (the command line), a pass reads the mask
+// itself; what was made from it is still known to be stale when it changes.
+TEST(MaskSnapshot, InPlaceHandsOutTheMaskAndStillCountsItsChanges) {
+  const int width = 3;
+  std::vector<std::uint8_t> mask(width * 2, 255);
+  MaskSnapshot snapshot;
+  snapshot.Take(mask, width);  // a copy from before
+  snapshot.ReadInPlace();
+  const std::uint64_t first = snapshot.Generation();
+  EXPECT_EQ(snapshot.Take(mask, width), mask.data());
+  const std::uint64_t taken = snapshot.Generation();
+  EXPECT_NE(taken, first) << "the mask read in place is not the copy before it";
+  EXPECT_EQ(snapshot.Take(mask, width), mask.data());
+  EXPECT_EQ(snapshot.Generation(), taken) << "nothing changed";
+
+  {
+    auto lock = snapshot.Lock();
+    mask[width] = 0;
+    snapshot.MarkRows(1, 2);
+  }
+  EXPECT_EQ(snapshot.Take(mask, width), mask.data());
+  EXPECT_NE(snapshot.Generation(), taken) << "a marked row makes what was blended stale";
+
+  std::vector<std::uint8_t> next(width * 5, 0);  // the next photo's mask
+  const std::uint64_t before = snapshot.Generation();
+  EXPECT_EQ(snapshot.Take(next, width), next.data());
+  EXPECT_NE(snapshot.Generation(), before);
+}
+
 }  // namespace
 }  // namespace tarsel
