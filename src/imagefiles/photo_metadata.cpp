@@ -2,11 +2,15 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <array>
+
 #include <exception>
 #include <mutex>
 #include <set>
 #include <string_view>
 #include <utility>
+
+#include "imagefiles/jpeg_markers.h"
 
 namespace tarsel {
 
@@ -19,6 +23,9 @@ struct PhotoMetadata::Families {
 
 struct MetadataEmbedding::File {
   Exiv2::Image::AutoPtr image;
+  // The encoder's bytes from a JPEG's first scan on, when the library was
+  // given only those before it and the scan's marker.
+  std::span<const std::uint8_t> scan;
 };
 
 namespace {
@@ -234,9 +241,14 @@ MetadataEmbedding::Outcome MetadataEmbedding::Embed(const PhotoMetadata& metadat
   const PhotoMetadata::Families& photo = *metadata.families_;
   StartMetadataLibrary();
   try {
-    // The library reads the encoder's bytes in place and copies them only
-    // when it writes.
-    auto image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
+    // The library reads the encoder's bytes in place and copies them when it
+    // writes. Of a JPEG it is given only the segments before the first scan
+    // and the scan's marker: it copies everything from there on unchanged
+    // behind the metadata it writes, and that is the compressed picture
+    // (tens of megabytes of a large photo).
+    const std::size_t scan = FirstScanOffset(encoded.data(), encoded.size());
+    const std::span<const std::uint8_t> given = scan != 0 ? encoded.first(scan + 2) : encoded;
+    auto image = Exiv2::ImageFactory::open(given.data(), static_cast<long>(given.size()));
     if (image.get() == nullptr) return Outcome::kNothingToWrite;
     const bool exif = Writes(*image, Exiv2::mdExif) && !photo.exif.empty();
     const bool iptc = Writes(*image, Exiv2::mdIptc) && !photo.iptc.empty();
@@ -260,6 +272,15 @@ MetadataEmbedding::Outcome MetadataEmbedding::Embed(const PhotoMetadata& metadat
     image->writeMetadata();
     file_ = std::make_unique<File>();
     file_->image = std::move(image);
+    if (scan != 0) {
+      const std::span<const std::uint8_t> written = Bytes();
+      if (written.size() < 2 || written[written.size() - 2] != 0xFF || written[written.size() - 1] != 0xDA) {
+        file_.reset();
+        reason = "the metadata library did not end the file's header where its picture begins";
+        return Outcome::kFailed;
+      }
+      file_->scan = encoded.subspan(scan);
+    }
     return Outcome::kWritten;
   } catch (const std::exception& e) {
     reason = e.what();
@@ -271,6 +292,13 @@ std::span<const std::uint8_t> MetadataEmbedding::Bytes() const {
   if (file_ == nullptr) return {};
   Exiv2::BasicIo& io = file_->image->io();
   return {io.mmap(), static_cast<std::size_t>(io.size())};
+}
+
+std::array<std::span<const std::uint8_t>, 2> MetadataEmbedding::Pieces() const {
+  const std::span<const std::uint8_t> written = Bytes();
+  if (file_ == nullptr || file_->scan.empty()) return {written, {}};
+  // The library's copy ends with the scan marker that the picture begins with.
+  return {written.first(written.size() - 2), file_->scan};
 }
 
 }  // namespace tarsel
