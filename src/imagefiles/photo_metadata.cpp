@@ -3,7 +3,6 @@
 #include <exiv2/exiv2.hpp>
 
 #include <array>
-
 #include <exception>
 #include <mutex>
 #include <set>
@@ -238,16 +237,33 @@ MetadataEmbedding::Outcome MetadataEmbedding::Embed(const PhotoMetadata& metadat
                                                     std::span<const std::uint8_t> encoded, std::string& reason) {
   file_.reset();
   if (metadata.Empty()) return Outcome::kNothingToWrite;
+  // The library copies what it is given behind the metadata it writes. Of a
+  // JPEG it is first given only the segments before the first scan and the
+  // scan's marker: everything from there on is the compressed picture (tens
+  // of megabytes of a large photo), which it would copy unchanged. Should it
+  // not end its copy with that marker, it is given the whole file after all.
+  const std::size_t scan = FirstScanOffset(encoded.data(), encoded.size());
+  if (scan != 0) {
+    std::string headerOnly;  // a failure here is tried again with the whole file
+    const Outcome outcome = EmbedInto(metadata, picture, encoded.first(scan + 2), headerOnly);
+    if (outcome == Outcome::kNothingToWrite) return outcome;
+    const std::span<const std::uint8_t> written = Bytes();
+    if (outcome == Outcome::kWritten && written.size() >= 2 && written[written.size() - 2] == 0xFF &&
+        written[written.size() - 1] == 0xDA) {
+      file_->scan = encoded.subspan(scan);
+      return outcome;
+    }
+  }
+  return EmbedInto(metadata, picture, encoded, reason);
+}
+
+MetadataEmbedding::Outcome MetadataEmbedding::EmbedInto(const PhotoMetadata& metadata, const SavedPicture& picture,
+                                                        std::span<const std::uint8_t> given, std::string& reason) {
+  file_.reset();
   const PhotoMetadata::Families& photo = *metadata.families_;
   StartMetadataLibrary();
   try {
-    // The library reads the encoder's bytes in place and copies them when it
-    // writes. Of a JPEG it is given only the segments before the first scan
-    // and the scan's marker: it copies everything from there on unchanged
-    // behind the metadata it writes, and that is the compressed picture
-    // (tens of megabytes of a large photo).
-    const std::size_t scan = FirstScanOffset(encoded.data(), encoded.size());
-    const std::span<const std::uint8_t> given = scan != 0 ? encoded.first(scan + 2) : encoded;
+    // The library reads the bytes in place and copies them when it writes.
     auto image = Exiv2::ImageFactory::open(given.data(), static_cast<long>(given.size()));
     if (image.get() == nullptr) return Outcome::kNothingToWrite;
     const bool exif = Writes(*image, Exiv2::mdExif) && !photo.exif.empty();
@@ -272,15 +288,6 @@ MetadataEmbedding::Outcome MetadataEmbedding::Embed(const PhotoMetadata& metadat
     image->writeMetadata();
     file_ = std::make_unique<File>();
     file_->image = std::move(image);
-    if (scan != 0) {
-      const std::span<const std::uint8_t> written = Bytes();
-      if (written.size() < 2 || written[written.size() - 2] != 0xFF || written[written.size() - 1] != 0xDA) {
-        file_.reset();
-        reason = "the metadata library did not end the file's header where its picture begins";
-        return Outcome::kFailed;
-      }
-      file_->scan = encoded.subspan(scan);
-    }
     return Outcome::kWritten;
   } catch (const std::exception& e) {
     reason = e.what();

@@ -85,6 +85,10 @@ class MetadataEmbedding {
   std::array<std::span<const std::uint8_t>, 2> Pieces() const;
 
  private:
+  // Embed with the library given `given`: the whole file, or a JPEG's
+  // segments up to its first scan's marker.
+  Outcome EmbedInto(const PhotoMetadata& metadata, const SavedPicture& picture, std::span<const std::uint8_t> given,
+                    std::string& reason);
   // The metadata library's copy of what it was given, with the metadata.
   std::span<const std::uint8_t> Bytes() const;
 

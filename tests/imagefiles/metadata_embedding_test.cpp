@@ -104,7 +104,9 @@ TEST(JpegMarkers, FirstScanOffset) {
     EXPECT_EQ(FirstScanOffset(test.bytes.data(), test.bytes.size(),
                               [&seen](unsigned marker, std::size_t) { seen.push_back(marker); }),
               test.scan);
-    if (test.scan != 0) EXPECT_EQ(seen, (std::vector<unsigned>{0xE0, 0xDA}));
+    if (test.scan != 0) {
+      EXPECT_EQ(seen, (std::vector<unsigned>{0xE0, 0xDA}));
+    }
   }
 }
 
