@@ -128,7 +128,7 @@ void WriteMetadataOnly(benchmark::State& state, const char* name, int photoBitsP
     std::string reason;
     if (embedding.Embed(handler.metadata, picture, {data, size}, reason) != MetadataEmbedding::Outcome::kWritten)
       state.SkipWithError(reason.c_str());
-    benchmark::DoNotOptimize(embedding.Bytes().data());
+    benchmark::DoNotOptimize(embedding.Pieces()[0].data());
   }
   FreeImage_CloseMemory(memory);
   handler.UnloadOutputBitmap();

@@ -1,5 +1,6 @@
 #include "imagefiles/bitmap_writing.h"
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -34,14 +35,14 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
     reason = "Cannot write " + target.string() + (cause.empty() ? "" : ": " + cause);
     return false;
   }
-  std::span<const std::uint8_t> bytes = memory.Bytes();
+  std::array<std::span<const std::uint8_t>, 2> pieces = {memory.Bytes(), {}};
   MetadataEmbedding embedding;
   if (metadata != nullptr) {
     const SavedPicture picture{static_cast<int>(FreeImage_GetWidth(bitmap)),
                                static_cast<int>(FreeImage_GetHeight(bitmap)), orientation};
     std::string cause;
-    switch (embedding.Embed(*metadata, picture, bytes, cause)) {
-      case MetadataEmbedding::Outcome::kWritten: bytes = embedding.Bytes(); break;
+    switch (embedding.Embed(*metadata, picture, pieces[0], cause)) {
+      case MetadataEmbedding::Outcome::kWritten: pieces = embedding.Pieces(); break;
       case MetadataEmbedding::Outcome::kNothingToWrite: break;
       case MetadataEmbedding::Outcome::kFailed:
         if (orientation != 1) {
@@ -52,8 +53,11 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
         break;
     }
   }
-  if (const std::error_code error = platform::ReplaceFileContents(
-          target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+  const auto text = [](std::span<const std::uint8_t> bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  };
+  const std::array<std::string_view, 2> contents = {text(pieces[0]), text(pieces[1])};
+  if (const std::error_code error = platform::ReplaceFileContents(target, contents)) {
     reason = "Cannot write " + target.string() + ": " + error.message();
     return false;
   }

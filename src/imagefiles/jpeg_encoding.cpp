@@ -13,6 +13,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "imagefiles/jpeg_markers.h"
 #include "pixels/parallel_rows.h"
 
 namespace tarsel {
@@ -107,22 +108,15 @@ struct StripParts {
 };
 
 bool FindParts(const unsigned char* bytes, std::size_t size, StripParts& parts) {
-  if (size < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[size - 2] != 0xFF || bytes[size - 1] != 0xD9)
-    return false;
-  parts.headersBegin = 2;
-  for (std::size_t at = 2; at + 4 <= size;) {
-    if (bytes[at] != 0xFF) return false;
-    const unsigned marker = bytes[at + 1];
-    const std::size_t length = (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+  if (size < 4 || bytes[size - 2] != 0xFF || bytes[size - 1] != 0xD9) return false;
+  const std::size_t scan = FirstScanOffset(bytes, size, [&parts](unsigned marker, std::size_t at) {
     if (marker == 0xC0) parts.frameHeader = at;
-    at += 2 + length;
-    if (marker == 0xDA) {
-      parts.dataBegin = at;
-      parts.dataEnd = size - 2;
-      return parts.frameHeader != 0 && at <= parts.dataEnd;
-    }
-  }
-  return false;
+  });
+  if (scan == 0) return false;
+  parts.headersBegin = 2;
+  parts.dataBegin = scan + 2 + ((std::size_t{bytes[scan + 2]} << 8) | bytes[scan + 3]);
+  parts.dataEnd = size - 2;
+  return parts.frameHeader != 0 && parts.dataBegin <= parts.dataEnd;
 }
 
 void PutMarker(std::vector<unsigned char>& out, unsigned marker, const unsigned char* data, std::size_t size) {

@@ -2,11 +2,14 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <array>
 #include <exception>
 #include <mutex>
 #include <set>
 #include <string_view>
 #include <utility>
+
+#include "imagefiles/jpeg_markers.h"
 
 namespace tarsel {
 
@@ -19,6 +22,9 @@ struct PhotoMetadata::Families {
 
 struct MetadataEmbedding::File {
   Exiv2::Image::AutoPtr image;
+  // The encoder's bytes from a JPEG's first scan on, when the library was
+  // given only those before it and the scan's marker.
+  std::span<const std::uint8_t> scan;
 };
 
 namespace {
@@ -231,12 +237,34 @@ MetadataEmbedding::Outcome MetadataEmbedding::Embed(const PhotoMetadata& metadat
                                                     std::span<const std::uint8_t> encoded, std::string& reason) {
   file_.reset();
   if (metadata.Empty()) return Outcome::kNothingToWrite;
+  // The library copies what it is given behind the metadata it writes. Of a
+  // JPEG it is first given only the segments before the first scan and the
+  // scan's marker: everything from there on is the compressed picture (tens
+  // of megabytes of a large photo), which it would copy unchanged. Should it
+  // not end its copy with that marker, it is given the whole file after all.
+  const std::size_t scan = FirstScanOffset(encoded.data(), encoded.size());
+  if (scan != 0) {
+    std::string headerOnly;  // a failure here is tried again with the whole file
+    const Outcome outcome = EmbedInto(metadata, picture, encoded.first(scan + 2), headerOnly);
+    if (outcome == Outcome::kNothingToWrite) return outcome;
+    const std::span<const std::uint8_t> written = Bytes();
+    if (outcome == Outcome::kWritten && written.size() >= 2 && written[written.size() - 2] == 0xFF &&
+        written[written.size() - 1] == 0xDA) {
+      file_->scan = encoded.subspan(scan);
+      return outcome;
+    }
+  }
+  return EmbedInto(metadata, picture, encoded, reason);
+}
+
+MetadataEmbedding::Outcome MetadataEmbedding::EmbedInto(const PhotoMetadata& metadata, const SavedPicture& picture,
+                                                        std::span<const std::uint8_t> given, std::string& reason) {
+  file_.reset();
   const PhotoMetadata::Families& photo = *metadata.families_;
   StartMetadataLibrary();
   try {
-    // The library reads the encoder's bytes in place and copies them only
-    // when it writes.
-    auto image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
+    // The library reads the bytes in place and copies them when it writes.
+    auto image = Exiv2::ImageFactory::open(given.data(), static_cast<long>(given.size()));
     if (image.get() == nullptr) return Outcome::kNothingToWrite;
     const bool exif = Writes(*image, Exiv2::mdExif) && !photo.exif.empty();
     const bool iptc = Writes(*image, Exiv2::mdIptc) && !photo.iptc.empty();
@@ -271,6 +299,13 @@ std::span<const std::uint8_t> MetadataEmbedding::Bytes() const {
   if (file_ == nullptr) return {};
   Exiv2::BasicIo& io = file_->image->io();
   return {io.mmap(), static_cast<std::size_t>(io.size())};
+}
+
+std::array<std::span<const std::uint8_t>, 2> MetadataEmbedding::Pieces() const {
+  const std::span<const std::uint8_t> written = Bytes();
+  if (file_ == nullptr || file_->scan.empty()) return {written, {}};
+  // The library's copy ends with the scan marker that the picture begins with.
+  return {written.first(written.size() - 2), file_->scan};
 }
 
 }  // namespace tarsel

@@ -4,6 +4,7 @@
 // orientation and colour profile that the loader needs from them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -66,8 +67,8 @@ class MetadataEmbedding {
   MetadataEmbedding(const MetadataEmbedding&) = delete;
   MetadataEmbedding& operator=(const MetadataEmbedding&) = delete;
 
-  // Writes `metadata` into `encoded` (a whole file, kept by the caller until
-  // this call returns): the EXIF without what described the source file's
+  // Writes `metadata` into `encoded` (a whole file, kept by the caller while
+  // this lives): the EXIF without what described the source file's
   // own storage (pixel layout, strips, profile tag, thumbnail, other
   // pictures), the IPTC, the XMP and the comment, each where the format
   // holds it; what the encoder wrote itself (layout, profile, thumbnail)
@@ -77,10 +78,20 @@ class MetadataEmbedding {
   enum class Outcome { kWritten, kNothingToWrite, kFailed };
   Outcome Embed(const PhotoMetadata& metadata, const SavedPicture& picture, std::span<const std::uint8_t> encoded,
                 std::string& reason);
-  // The file's bytes after Embed wrote them; valid while this lives.
-  std::span<const std::uint8_t> Bytes() const;
+  // The file's bytes after Embed wrote them, in two pieces to be written one
+  // after the other (the second empty when the file is in one): of a JPEG,
+  // the metadata library's header, then the encoder's own bytes from the
+  // first scan on. Valid while this and the encoded bytes live.
+  std::array<std::span<const std::uint8_t>, 2> Pieces() const;
 
  private:
+  // Embed with the library given `given`: the whole file, or a JPEG's
+  // segments up to its first scan's marker.
+  Outcome EmbedInto(const PhotoMetadata& metadata, const SavedPicture& picture, std::span<const std::uint8_t> given,
+                    std::string& reason);
+  // The metadata library's copy of what it was given, with the metadata.
+  std::span<const std::uint8_t> Bytes() const;
+
   struct File;
   std::unique_ptr<File> file_;
 };

@@ -89,7 +89,7 @@ bool IsReplacementTemporaryName(std::string_view fileName) {
   return mark == kTemporaryMark && digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-std::error_code ReplaceFileContents(const std::filesystem::path& target, std::string_view bytes,
+std::error_code ReplaceFileContents(const std::filesystem::path& target, std::span<const std::string_view> pieces,
                                     ReplacedPermissions permissions) {
   // What the name leads to decides whether it may be replaced at all; what
   // lies at the name itself decides the new file's permissions.
@@ -107,7 +107,8 @@ std::error_code ReplaceFileContents(const std::filesystem::path& target, std::st
   if (const auto mode = ReplacementMode(exists ? &existing : nullptr, geteuid(), permissions))
     if (fchmod(descriptor, *mode) != 0) error = LastError();
 
-  if (!error) error = WriteAllToFile(descriptor, bytes);
+  for (const std::string_view piece : pieces)
+    if (!error) error = WriteAllToFile(descriptor, piece);
   if (!error && fsync(descriptor) != 0) error = LastError();
   if (close(descriptor) != 0 && !error) error = LastError();
   if (!error && std::rename(temporary.c_str(), target.c_str()) != 0) error = LastError();

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -48,8 +49,13 @@ std::error_code NotARegularFileError();
 // temporary file too (see temporary_files.h). The first replacement in a
 // folder removes this user's temporary files left there more than a day ago
 // by a run that was killed.
-std::error_code ReplaceFileContents(const std::filesystem::path& target, std::string_view bytes,
+std::error_code ReplaceFileContents(const std::filesystem::path& target, std::span<const std::string_view> pieces,
                                     ReplacedPermissions permissions = ReplacedPermissions::kInherit);
+// The same with the contents in one piece.
+inline std::error_code ReplaceFileContents(const std::filesystem::path& target, std::string_view bytes,
+                                           ReplacedPermissions permissions = ReplacedPermissions::kInherit) {
+  return ReplaceFileContents(target, std::span<const std::string_view>(&bytes, 1), permissions);
+}
 
 // True for the name of a temporary file of ReplaceFileContents.
 bool IsReplacementTemporaryName(std::string_view fileName);
