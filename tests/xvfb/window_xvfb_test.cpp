@@ -19,8 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +94,27 @@ class XvfbRun {
       kill(-pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+  }
+
+  // Whether a process of the run's group runs the program named `name`.
+  bool Runs(const std::string& name) const {
+    // The kernel keeps the first 15 characters of a program's name.
+    const std::string wanted = name.substr(0, 15);
+    std::error_code error;
+    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+      std::ifstream stat(entry->path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      // pid (name) state parent group ...
+      const auto open = line.find('('), close = line.rfind(')');
+      if (open == std::string::npos || close == std::string::npos || close < open) continue;
+      std::istringstream rest(line.substr(close + 1));
+      std::string state;
+      pid_t parent = 0, group = 0;
+      if (rest >> state >> parent >> group && group == pid_ && line.substr(open + 1, close - open - 1) == wanted)
+        return true;
+    }
+    return false;
   }
 
   // The exit code, or nullopt when the run had to be killed after `timeout`.
@@ -181,10 +204,17 @@ class WindowUnderXvfb : public ::testing::Test {
   }
 
   // Runs `command` under xvfb-run until it ends by itself; its exit code.
+  // xvfb-run waits for its server's ready signal with a shell `wait` that
+  // misses a signal arriving before it: under load it then waits for ever and
+  // never starts the command. A run that reached the time limit without its
+  // command ever having started is made once more.
   std::optional<int> Run(const std::vector<std::string>& command, const std::optional<fs::path>& dump,
                          int dumpFrame = 12) {
-    XvfbRun run(xvfbRun_, command, Environment(dump, dumpFrame), folder_ / "run.log");
-    return run.Wait(120s);
+    for (int attempt = 0;; ++attempt) {
+      XvfbRun run(xvfbRun_, command, Environment(dump, dumpFrame), folder_ / "run.log");
+      const std::optional<int> code = run.Wait(120s);
+      if (code || attempt == 1 || run.Runs(fs::path(command.front()).filename().string())) return code;
+    }
   }
 
   // The frame as written by the hook.
