@@ -9,10 +9,12 @@
 #include "imagefiles/image_handler.h"
 #include "imagefiles/jpeg_strip_import.h"
 #include "imagefiles/load_failure.h"
+#include "imagefiles/photo_colour_plan.h"
 #include "imagefiles/photo_decoding.h"
 #include "imagefiles/photo_probe.h"
 #include "imagefiles/pixel_conversion.h"
 #include "imagefiles/xmp_toolkit.h"
+#include "pixels/thread_budget.h"
 
 namespace tarsel {
 namespace {
@@ -59,7 +61,7 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
         ReleaseAll();
         return false;
       }
-    } else if (!(decoded.unknownBmpLayout && ReadBmpFile(file, image, 3))) {
+    } else if (!(decoded.unknownBmpLayout && ReadBarePlainBmp(file))) {
       ReleaseAll();
       return FailLoad(errorFlag, message, "Cannot load image " + shownPath + ": " + decoded.failure);
     }
@@ -74,17 +76,31 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   return true;
 }
 
-std::vector<std::uint8_t> ImageHandler::UsableEmbeddedProfile(std::vector<std::uint8_t> fromDecoder, bool greyPixels,
-                                                                bool& errorFlag, std::string& message) const {
-  std::vector<std::uint8_t> profile = EmbeddedIccProfile(std::move(fromDecoder), metadata);
-  if (profile.empty()) return profile;
-  if (const auto reason = UnusableProfileReason(profile, greyPixels)) {
-    // Kept, it would make every save of the photo fail or its colours wrong.
-    AddLoadWarning(errorFlag, message,
-                   "The colour profile of " + path.string() + " cannot be used and was left out: " + *reason);
-    profile.clear();
-  }
-  return profile;
+bool ImageHandler::PlanColours(PixelColours pixels, std::vector<std::uint8_t> fromDecoder, PhotoColourPlan& plan,
+                               bool& errorFlag, std::string& message) const {
+  const std::vector<std::uint8_t> profile = EmbeddedIccProfile(std::move(fromDecoder), metadata);
+  if (!PlanPhotoColours(pixels, profile, kJpegCmyk, plan))
+    return FailLoad(errorFlag, message, "Not enough RAM to convert the colours of " + path.string());
+  TellProfileLeftOut(plan.profileLeftOut, errorFlag, message);
+  return true;
+}
+
+void ImageHandler::TellProfileLeftOut(const std::string& reason, bool& errorFlag, std::string& message) const {
+  // Kept, it would make every save of the photo fail or its colours wrong.
+  if (!reason.empty())
+    AddLoadWarning(errorFlag, message, "The colour profile of " + path.string() + " cannot be used and was left out: " + reason);
+}
+
+bool ImageHandler::ReadBarePlainBmp(const platform::ReadOnlyFile& file) {
+  const auto layout = ReadBmpFile(file, image, 3);
+  if (!layout) return false;
+  // What a decoded photo of its kind records, so that its copies do not
+  // depend on the photo loaded before it.
+  bitsPerPixel = 24;
+  sourceResolution = Resolution{kDefaultDotsPerMeter, kDefaultDotsPerMeter};
+  if (layout->dotsPerMeterX > 0 && layout->dotsPerMeterY > 0)
+    sourceResolution = Resolution{static_cast<unsigned>(layout->dotsPerMeterX), static_cast<unsigned>(layout->dotsPerMeterY)};
+  return true;
 }
 
 void ImageHandler::TellDamage(const std::string& damage, bool& errorFlag, std::string& message) const {
@@ -100,8 +116,17 @@ bool ImageHandler::ImportDecodedPhoto(DecodedPhoto& decoded, const void* window,
                                       std::string& message) {
   sourceBitmap = decoded.bitmap.release();
   const int channels = ChannelCountOfBitmap(sourceBitmap);
-  std::vector<std::uint8_t> embeddedProfile =
-      UsableEmbeddedProfile(std::move(decoded.iccProfile), channels == 1, errorFlag, message);
+  PhotoColourPlan colours;
+  if (decoded.colours == DecodedColours::kAsStored) {
+    const bool grey = decoded.greyPixels || channels == 1;
+    if (!PlanColours(grey ? PixelColours::kGrey : PixelColours::kRgb, std::move(decoded.iccProfile), colours,
+                     errorFlag, message))
+      return false;
+  } else {
+    // The decoder took the inks into RGB already.
+    if (decoded.colours == DecodedColours::kSrgbFromInks) colours.profile = SrgbProfileBytes();
+    TellProfileLeftOut(decoded.profileLeftOut, errorFlag, message);
+  }
   // Shown and processed upright; a save into a format that keeps the tag
   // turns the result back (FinishSaving).
   if (!TurnUpright(sourceBitmap, metadata.Orientation())) return FailLoad(errorFlag, message, kNotEnoughRam);
@@ -111,7 +136,7 @@ bool ImageHandler::ImportDecodedPhoto(DecodedPhoto& decoded, const void* window,
                                static_cast<std::int32_t>(FreeImage_GetHeight(sourceBitmap)), channels, 1))
     return FailLoad(errorFlag, message, kNotEnoughRam);
 
-  SetupColorManagement(embeddedProfile.empty() ? nullptr : embeddedProfile.data(), embeddedProfile.size(), window,
+  SetupColorManagement(colours.profile.empty() ? nullptr : colours.profile.data(), colours.profile.size(), window,
                        errorFlag, message);
 
   const std::uint8_t* bits = FreeImage_GetBits(sourceBitmap);
@@ -131,6 +156,7 @@ bool ImageHandler::ImportDecodedPhoto(DecodedPhoto& decoded, const void* window,
   } else if (channels >= 4 && !keepAlpha) {
     if (!image.ConvertToRgb()) return FailLoad(errorFlag, message, "Could not convert image when loading!");
   }
+  if (colours.grey != nullptr) colours.grey->Apply(image, ProcessorThreads());
   TellDamage(decoded.damage, errorFlag, message);
   return true;
 }
@@ -142,7 +168,11 @@ bool ImageHandler::LoadJpegInBands(platform::ReadOnlyFile& file, const void* win
   JpegDecoder decoder(file);
   if (!decoder.ReadHeader() || !decoder.Start()) return FailLoad(errorFlag, message, cannotLoad + decoder.Failure());
   const bool grey = decoder.OutputBytesPerPixel() == 1;
-  std::vector<std::uint8_t> embeddedProfile = UsableEmbeddedProfile(decoder.IccProfile(), grey, errorFlag, message);
+  const PixelColours pixels = grey ? PixelColours::kGrey
+                              : decoder.OutputBytesPerPixel() == 4 ? PixelColours::kCmyk
+                                                                   : PixelColours::kRgb;
+  PhotoColourPlan colours;
+  if (!PlanColours(pixels, decoder.IccProfile(), colours, errorFlag, message)) return false;
 
   const int orientation = metadata.Orientation();
   const bool sideways = UprightTurn(orientation).rotation % 180 != 0;
@@ -151,14 +181,16 @@ bool ImageHandler::LoadJpegInBands(platform::ReadOnlyFile& file, const void* win
   // Grey photos too are held as RGB.
   if (!image.AllocateWithSpare(sideways ? height : width, sideways ? width : height, 3, 1))
     return FailLoad(errorFlag, message, kNotEnoughRam);
-  SetupColorManagement(embeddedProfile.empty() ? nullptr : embeddedProfile.data(), embeddedProfile.size(), window,
+  SetupColorManagement(colours.profile.empty() ? nullptr : colours.profile.data(), colours.profile.size(), window,
                        errorFlag, message);
 
   if (watcher != nullptr && watcher->started) watcher->started(image);
   const JpegStripOutcome outcome =
-      DecodeJpegInto(decoder, image, orientation, watcher != nullptr ? watcher->rowsPlaced : UprightRowsPlaced());
+      DecodeJpegInto(decoder, image, orientation, watcher != nullptr ? watcher->rowsPlaced : UprightRowsPlaced(),
+                     {colours.grey.get(), colours.inks.get()});
   if (!outcome.decoded) return FailLoad(errorFlag, message, cannotLoad + decoder.Failure());
   appliedOrientation = orientation;
+  sourceChroma = decoder.Sampling();
   bitsPerPixel = grey ? 8 : 24;
   sourceResolution = Resolution{kDefaultDotsPerMeter, kDefaultDotsPerMeter};
   if (const auto density = decoder.Resolution()) {

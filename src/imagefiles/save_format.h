@@ -4,6 +4,8 @@
 
 #include <FreeImage.h>
 
+#include "imagefiles/chroma_sampling.h"
+
 namespace tarsel {
 
 enum class SaveBitmapKind {
@@ -22,9 +24,13 @@ SaveBitmapKind ChooseSaveBitmapKind(FREE_IMAGE_FORMAT format, int photoBitsPerPi
 FREE_IMAGE_TYPE ImageTypeOf(SaveBitmapKind kind);
 int BitsPerPixelOf(SaveBitmapKind kind);
 
-// The writer's flags: best JPEG quality, LZW for TIFF, lossless WebP,
-// defaults for the rest.
-int SaveFlagsFor(FREE_IMAGE_FORMAT format);
+// The writer's flags: best JPEG quality with the photo's `chroma`
+// sampling, LZW for TIFF, lossless WebP, defaults for the rest.
+int SaveFlagsFor(FREE_IMAGE_FORMAT format, ChromaSampling chroma);
+
+// The chroma sampling that the writer's `flags` ask of a JPEG: 4:2:0, its
+// default, unless they name another.
+ChromaSampling ChromaSamplingOfFlags(int flags);
 
 // True when FreeImage can write `kind` as `format`.
 bool CanWriteBitmapKind(FREE_IMAGE_FORMAT format, SaveBitmapKind kind);

@@ -138,7 +138,7 @@ bool ImageHandler::FinishSaving(std::string& message) {
       FreeImage_Unload(thumbnail);
     }
   }
-  saveFlags = SaveFlagsFor(static_cast<FREE_IMAGE_FORMAT>(saveFormat));
+  saveFlags = SaveFlagsFor(static_cast<FREE_IMAGE_FORMAT>(saveFormat), sourceChroma);
   return true;
 }
 

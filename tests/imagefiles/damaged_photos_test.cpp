@@ -117,31 +117,37 @@ TEST(EmbeddedIcc, ProfilesAreUsableOnlyWholeAndForThePhotosColours) {
   std::string longTable = srgb;
   longTable[128] = '\x7F';  // a tag count far beyond the profile
   const std::vector<std::uint8_t> grey = test::GreyProfile();
+  const std::vector<std::uint8_t> inks = test::CmykProfile();
   struct Case {
     const char* name;
     std::string profile;
-    bool greyPixels;
+    PixelColours pixels;
     std::optional<std::string> reason;
   };
   const Case cases[] = {
-      {"sRGB", srgb, false, std::nullopt},
-      {"sRGB for grey pixels, which become RGB", srgb, true, std::nullopt},
-      {"grey for grey pixels", std::string(grey.begin(), grey.end()), true, std::nullopt},
-      {"grey for RGB pixels", std::string(grey.begin(), grey.end()), false,
+      {"sRGB", srgb, PixelColours::kRgb, std::nullopt},
+      {"sRGB for grey pixels, which become RGB", srgb, PixelColours::kGrey, std::nullopt},
+      {"grey for grey pixels", std::string(grey.begin(), grey.end()), PixelColours::kGrey, std::nullopt},
+      {"grey for RGB pixels", std::string(grey.begin(), grey.end()), PixelColours::kRgb,
        "it describes 'GRAY' colours, and the photo's are RGB"},
-      {"CMYK", cmyk, false, "it describes 'CMYK' colours, and the photo's are RGB"},
-      {"device link", linked, false, "it is a 'link' profile, not one of a picture's colours"},
-      {"named colours", test::NamedColourProfile(), false, "it is a 'nmcl' profile, not one of a picture's colours"},
-      {"a tag outside it", test::ProfileWithTagOutside(), false, "its tag 'rTRC' lies outside it"},
-      {"no signature", unsigned_, false, "it lacks the profile signature"},
-      {"a tag table too long", longTable, false, "its tag table runs beyond its end"},
-      {"cut short", srgb.substr(0, 100), false, "it is too short to be one"},
-      {"a size field that lies", srgb + "pad!", false,
+      {"CMYK for CMYK pixels", std::string(inks.begin(), inks.end()), PixelColours::kCmyk, std::nullopt},
+      {"CMYK for RGB pixels", std::string(inks.begin(), inks.end()), PixelColours::kRgb,
+       "it describes 'CMYK' colours, and the photo's are RGB"},
+      {"sRGB for CMYK pixels", srgb, PixelColours::kCmyk, "it describes 'RGB ' colours, and the photo's are CMYK"},
+      {"CMYK without its tables", cmyk, PixelColours::kCmyk, "Channel count doesn't match. Profile is corrupted"},
+      {"device link", linked, PixelColours::kRgb, "it is a 'link' profile, not one of a picture's colours"},
+      {"named colours", test::NamedColourProfile(), PixelColours::kRgb,
+       "it is a 'nmcl' profile, not one of a picture's colours"},
+      {"a tag outside it", test::ProfileWithTagOutside(), PixelColours::kRgb, "its tag 'rTRC' lies outside it"},
+      {"no signature", unsigned_, PixelColours::kRgb, "it lacks the profile signature"},
+      {"a tag table too long", longTable, PixelColours::kRgb, "its tag table runs beyond its end"},
+      {"cut short", srgb.substr(0, 100), PixelColours::kRgb, "it is too short to be one"},
+      {"a size field that lies", srgb + "pad!", PixelColours::kRgb,
        "its size field says " + std::to_string(srgb.size()) + " bytes, and it holds " + std::to_string(srgb.size() + 4)},
   };
   for (const Case& c : cases) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.profile.data());
-    EXPECT_EQ(UnusableProfileReason(std::span(bytes, c.profile.size()), c.greyPixels), c.reason) << c.name;
+    EXPECT_EQ(UnusableProfileReason(std::span(bytes, c.profile.size()), c.pixels), c.reason) << c.name;
   }
 }
 
