@@ -18,6 +18,7 @@
 #include "platform/available_memory.h"
 #include "test_support/crafted_photos.h"
 #include "test_support/fault_corpus.h"
+#include "test_support/photo_round_trip.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
@@ -28,17 +29,8 @@ using test::FaultFile;
 
 // The loaded photo as the result, saved beside it in its own format.
 bool SaveCopy(ImageHandler& handler, const std::filesystem::path& target, std::string& why) {
-  const ImageBuffer& photo = handler.image;
-  if (!handler.output.Allocate(photo.width, photo.height, 4)) return false;
-  for (std::int64_t i = 0; i < photo.PixelCount(); ++i) {
-    for (int k = 0; k < 3; ++k) handler.output->data[4 * i + k] = photo.data[i * photo.channels + k];
-    handler.output->data[4 * i + 3] = 1.0f;
-  }
   std::string warning;
-  const bool saved = handler.PrepareForSaving(target, false, why) && handler.FinishSaving(why) &&
-                     handler.WriteOutputFile(target, warning, why);
-  handler.UnloadOutputBitmap();
-  return saved;
+  return test::SaveLoadedPhoto(handler, target, false, warning, why);
 }
 
 TEST(DamagedPhotos, EachFaultOpensWithItsWarningOrIsRefusedWithItsReason) {

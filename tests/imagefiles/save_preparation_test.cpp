@@ -11,6 +11,7 @@
 #include "test_support/exiftool.h"
 #include "test_support/file_size_limit.h"
 #include "test_support/jpeg_files.h"
+#include "test_support/photo_round_trip.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
@@ -126,28 +127,13 @@ class SavePreparation : public ::testing::Test {
       std::copy(values.begin(), values.end(), handler.output->data + i * values.size());
   }
 
-  // The loaded photo, as RGBA, becomes the output: a save of it writes the
-  // photo back.
-  void OutputFromPhoto() {
-    const ImageBuffer& photo = handler.image;
-    ASSERT_TRUE(handler.output.Allocate(photo.width, photo.height, 4));
-    for (std::int64_t i = 0; i < photo.PixelCount(); ++i) {
-      for (int k = 0; k < 3; ++k) handler.output->data[4 * i + k] = photo.data[i * photo.channels + k];
-      handler.output->data[4 * i + 3] = photo.channels == 4 ? photo.data[4 * i + 3] : 1.0f;
-    }
-  }
-
   // Loads the photo file `name`, saves it to `target` and reads the result.
   test::SavedPhoto SaveCopy(const std::string& name, const std::string& target, bool keepAlpha = false) {
     bool errorFlag = false;
     EXPECT_TRUE(handler.LoadFile(folder / name, nullptr, true, errorFlag, message)) << message;
-    OutputFromPhoto();
-    EXPECT_TRUE(handler.PrepareForSaving(folder / target, keepAlpha, message)) << message;
-    EXPECT_TRUE(handler.FinishSaving(message)) << message;
     std::string warning, reason;
-    EXPECT_TRUE(handler.WriteOutputFile(folder / target, warning, reason)) << reason;
+    EXPECT_TRUE(test::SaveLoadedPhoto(handler, folder / target, keepAlpha, warning, reason)) << reason;
     EXPECT_EQ(warning, "");
-    handler.UnloadOutputBitmap();
     return test::ReadSavedPhoto(folder / target);
   }
 
