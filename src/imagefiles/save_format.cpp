@@ -11,6 +11,7 @@ SaveBitmapKind ChooseSaveBitmapKind(FREE_IMAGE_FORMAT format, int photoBitsPerPi
       // one that the photo never had.
       if (photoBitsPerPixel < 16) return keepAlpha ? SaveBitmapKind::kBgra8 : SaveBitmapKind::kBgr8;
       return keepAlpha ? SaveBitmapKind::kRgba16 : SaveBitmapKind::kRgb16;
+    case FIF_BMP: return keepAlpha ? SaveBitmapKind::kBgra8 : SaveBitmapKind::kBgr8;
     default: return SaveBitmapKind::kBgr8;
   }
 }

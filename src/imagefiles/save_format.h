@@ -17,7 +17,8 @@ enum class SaveBitmapKind {
 
 // PNG keeps alpha; TIFF keeps 16 bits per channel unless the photo had
 // fewer than 16 bits per pixel (8 then), with alpha only when `keepAlpha`;
-// every other format gets 8 bits per channel without alpha.
+// BMP 8 bits per channel, with alpha only when `keepAlpha`; every other
+// format gets 8 bits per channel without alpha.
 SaveBitmapKind ChooseSaveBitmapKind(FREE_IMAGE_FORMAT format, int photoBitsPerPixel, bool keepAlpha);
 
 // FreeImage's type and bits per pixel of that kind.

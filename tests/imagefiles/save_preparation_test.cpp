@@ -37,7 +37,8 @@ TEST(SaveFormat, BitmapKindAndFlagsByFormat) {
       {FIF_TIFF, 24, false, SaveBitmapKind::kRgb16, TIFF_LZW},
       {FIF_TIFF, 64, true, SaveBitmapKind::kRgba16, TIFF_LZW},
       {FIF_JPEG, 32, true, SaveBitmapKind::kBgr8, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444},
-      {FIF_BMP, 32, true, SaveBitmapKind::kBgr8, 0},
+      {FIF_BMP, 32, true, SaveBitmapKind::kBgra8, 0},
+      {FIF_BMP, 32, false, SaveBitmapKind::kBgr8, 0},
       {FIF_WEBP, 24, false, SaveBitmapKind::kBgr8, WEBP_LOSSLESS},
   };
   for (const auto& c : cases) {
@@ -156,9 +157,9 @@ TEST_F(SavePreparation, SamplesAreTruncatedAndClampedForEveryBitmapKind) {
     int photoBits;
     bool keepAlpha;
     int bits;
-  } cases[] = {{"a.jpg", 24, false, 24}, {"a.bmp", 24, true, 24},   {"a.png", 24, true, 32},
+  } cases[] = {{"a.jpg", 24, false, 24}, {"a.bmp", 24, true, 32},   {"a.png", 24, true, 32},
                {"a.tif", 8, false, 24},  {"a.tif", 8, true, 32},   {"a.tif", 24, false, 48},
-               {"a.tif", 24, true, 64}};
+               {"a.tif", 24, true, 64}, {"a.bmp", 24, false, 24}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.target) + " " + std::to_string(c.bits));
     handler.bitsPerPixel = c.photoBits;
@@ -344,6 +345,41 @@ TEST_F(SavePreparation, FineColourDetailSurvivesAJpegCopy) {
   int worst = 0;
   for (std::size_t i = 0; i < before.size(); ++i) worst = std::max(worst, std::abs(before[i] - after[i]));
   EXPECT_LE(worst, 4) << "largest difference in levels";
+}
+
+// A BMP whose pixels carry alpha (its header's masks say which bits) is
+// saved with that alpha, in a header that says so to other readers too.
+TEST_F(SavePreparation, BmpWithAlphaIsSavedWithItsAlpha) {
+  test::BmpSpec spec = test::BmpSpec::Of(4, 2, 32, 3);
+  spec.headerSize = 124;
+  // B, G, R, A of each pixel, the bottom row first.
+  const std::uint8_t pixels[8][4] = {{10, 20, 30, 255}, {40, 50, 60, 128}, {70, 80, 90, 0},   {200, 100, 0, 64},
+                                     {1, 2, 3, 4},      {5, 6, 7, 250},    {9, 99, 199, 99}, {255, 255, 255, 255}};
+  for (const auto& pixel : pixels) spec.pixels.append(reinterpret_cast<const char*>(pixel), 4);
+  std::string bytes = test::BmpFile(spec);
+  bytes.replace(54, 16, test::LittleEndian(0x00FF0000, 4) + test::LittleEndian(0x0000FF00, 4) +
+                            test::LittleEndian(0x000000FF, 4) + test::LittleEndian(0xFF000000, 4));
+  test::WriteFile(folder / "alpha.bmp", bytes);
+
+  bool errorFlag = false;
+  std::string warning;
+  ASSERT_TRUE(handler.LoadFile(folder / "alpha.bmp", nullptr, true, errorFlag, message)) << message;
+  ASSERT_TRUE(test::SaveLoadedPhoto(handler, folder / "alpha_out.bmp", true, warning, message)) << message;
+  handler.ReleaseAll();
+  // (The image library reads no header but the plain one.)
+  const std::string written = test::ReadFile(folder / "alpha_out.bmp");
+  ASSERT_EQ(written.size(), 14u + 124u + 8u * 4u);
+  EXPECT_EQ(written.substr(14, 4), test::LittleEndian(124, 4));  // the version 5 header
+  EXPECT_EQ(written.substr(28, 2), test::LittleEndian(32, 2));
+  EXPECT_EQ(written.substr(30, 4), test::LittleEndian(3, 4));  // with bit masks
+  EXPECT_EQ(written.substr(66, 4), test::LittleEndian(0xFF000000, 4));
+  // Every pixel as the photo had it, read back by the program itself.
+  ASSERT_TRUE(handler.LoadFile(folder / "alpha_out.bmp", nullptr, true, errorFlag, message)) << message;
+  ASSERT_EQ(handler.image.channels, 4);
+  for (int i = 0; i < 8; ++i) {
+    const float* value = handler.image.data + ((1 - i / 4) * 4 + i % 4) * 4;  // bottom row first in the file
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(std::lround(value[k] * 255), pixels[i][k == 3 ? 3 : 2 - k]) << i << "," << k;
+  }
 }
 
 TEST_F(SavePreparation, EveryOrientationRoundTripsInJpegAndTiff) {
