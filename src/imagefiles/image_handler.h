@@ -21,6 +21,7 @@
 #include "imagefiles/matrix_shaper_transform.h"
 #include "imagefiles/output_file_write.h"
 #include "imagefiles/photo_metadata.h"
+#include "imagefiles/photo_probe.h"
 #include "pixels/image_buffer.h"
 #include "pixels/pixel_memory.h"
 #include "pixels/shared_image.h"
@@ -77,7 +78,8 @@ class ImageHandler {
   // it back to the stored EXIF orientation where the loader turned it and the
   // format keeps the tag (recorded in `outputOrientation`), attaches the
   // photo's ICC profile and a thumbnail, and sets `saveFlags`. False (with
-  // `message` replaced) only when the picture cannot be turned back.
+  // `message` replaced) only when the picture cannot be turned back; a
+  // profile that a PNG cannot carry is left out, and `message` says so.
   bool FinishSaving(std::string& message);
   // Writes `outputBitmap` to `target` with the photo's EXIF, IPTC and XMP
   // (see WriteBitmapFile). False with `reason` when nothing was written; a
@@ -158,18 +160,19 @@ class ImageHandler {
  private:
   // The decoded bitmap's part of LoadFile: the profile, the turn upright and
   // the float image. A failure is reported.
-  bool ImportDecodedPhoto(DecodedPhoto& decoded, const void* window, bool keepAlpha, bool& errorFlag,
-                          std::string& message);
+  bool ImportDecodedPhoto(PhotoKind kind, DecodedPhoto& decoded, const void* window, bool keepAlpha,
+                          bool& errorFlag, std::string& message);
   // LoadFile's part for a JPEG: decoded a band at a time straight into the
   // float image (see DecodeJpegInto), with the same profile, orientation,
   // resolution and damage as ImportDecodedPhoto gives. A failure is reported.
   bool LoadJpegInBands(platform::ReadOnlyFile& file, const void* window, bool& errorFlag, std::string& message,
                        const DecodeWatcher* watcher);
-  // How samples of `pixels` become the photo's RGB (see PhotoColourPlan),
-  // by the embedded profile (the decoder's, else the metadata's); one that
-  // cannot be used is told. A failure (no memory) is reported.
-  bool PlanColours(PixelColours pixels, std::vector<std::uint8_t> fromDecoder, PhotoColourPlan& plan, bool& errorFlag,
-                   std::string& message) const;
+  // How samples of `pixels` of a photo of `kind` become its RGB (see
+  // PlanPhotoColours), by the embedded profile (the decoder's, else the
+  // metadata's); one that cannot be used is told. A failure (no memory) is
+  // reported.
+  bool PlanColours(PhotoKind kind, PixelColours pixels, std::vector<std::uint8_t> fromDecoder, PhotoColourPlan& plan,
+                   bool& errorFlag, std::string& message) const;
   // Adds the warning of a photo whose profile was left out for `reason`
   // (none when it is empty).
   void TellProfileLeftOut(const std::string& reason, bool& errorFlag, std::string& message) const;

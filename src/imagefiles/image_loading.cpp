@@ -57,7 +57,7 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   } else {
     DecodedPhoto decoded = DecodePhoto(probe.kind, file);
     if (decoded.bitmap != nullptr) {
-      if (!ImportDecodedPhoto(decoded, window, keepAlpha, errorFlag, message)) {
+      if (!ImportDecodedPhoto(probe.kind, decoded, window, keepAlpha, errorFlag, message)) {
         ReleaseAll();
         return false;
       }
@@ -76,10 +76,10 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   return true;
 }
 
-bool ImageHandler::PlanColours(PixelColours pixels, std::vector<std::uint8_t> fromDecoder, PhotoColourPlan& plan,
-                               bool& errorFlag, std::string& message) const {
+bool ImageHandler::PlanColours(PhotoKind kind, PixelColours pixels, std::vector<std::uint8_t> fromDecoder,
+                               PhotoColourPlan& plan, bool& errorFlag, std::string& message) const {
   const std::vector<std::uint8_t> profile = EmbeddedIccProfile(std::move(fromDecoder), metadata);
-  if (!PlanPhotoColours(pixels, profile, kJpegCmyk, plan))
+  if (!PlanPhotoColours(kind, pixels, profile, kJpegCmyk, plan))
     return FailLoad(errorFlag, message, "Not enough RAM to convert the colours of " + path.string());
   TellProfileLeftOut(plan.profileLeftOut, errorFlag, message);
   return true;
@@ -112,14 +112,14 @@ void ImageHandler::TellDamage(const std::string& damage, bool& errorFlag, std::s
   }
 }
 
-bool ImageHandler::ImportDecodedPhoto(DecodedPhoto& decoded, const void* window, bool keepAlpha, bool& errorFlag,
-                                      std::string& message) {
+bool ImageHandler::ImportDecodedPhoto(PhotoKind kind, DecodedPhoto& decoded, const void* window, bool keepAlpha,
+                                      bool& errorFlag, std::string& message) {
   sourceBitmap = decoded.bitmap.release();
   const int channels = ChannelCountOfBitmap(sourceBitmap);
   PhotoColourPlan colours;
   if (decoded.colours == DecodedColours::kAsStored) {
     const bool grey = decoded.greyPixels || channels == 1;
-    if (!PlanColours(grey ? PixelColours::kGrey : PixelColours::kRgb, std::move(decoded.iccProfile), colours,
+    if (!PlanColours(kind, grey ? PixelColours::kGrey : PixelColours::kRgb, std::move(decoded.iccProfile), colours,
                      errorFlag, message))
       return false;
   } else {
@@ -172,7 +172,7 @@ bool ImageHandler::LoadJpegInBands(platform::ReadOnlyFile& file, const void* win
                               : decoder.OutputBytesPerPixel() == 4 ? PixelColours::kCmyk
                                                                    : PixelColours::kRgb;
   PhotoColourPlan colours;
-  if (!PlanColours(pixels, decoder.IccProfile(), colours, errorFlag, message)) return false;
+  if (!PlanColours(PhotoKind::kJpeg, pixels, decoder.IccProfile(), colours, errorFlag, message)) return false;
 
   const int orientation = metadata.Orientation();
   const bool sideways = UprightTurn(orientation).rotation % 180 != 0;

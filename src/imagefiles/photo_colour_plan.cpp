@@ -4,6 +4,7 @@
 
 #include "imagefiles/byte_order.h"
 #include "imagefiles/lcms_handles.h"
+#include "imagefiles/png_profile_check.h"
 
 namespace tarsel {
 namespace {
@@ -27,8 +28,8 @@ const std::vector<std::uint8_t>& SrgbProfileBytes() {
   return bytes;
 }
 
-bool PlanPhotoColours(PixelColours pixels, std::span<const std::uint8_t> embedded, CmykLayout inkLayout,
-                      PhotoColourPlan& plan) {
+bool PlanPhotoColours(PhotoKind kind, PixelColours pixels, std::span<const std::uint8_t> embedded,
+                      CmykLayout inkLayout, PhotoColourPlan& plan) {
   plan = PhotoColourPlan();
   if (pixels == PixelColours::kCmyk) {
     plan.inks = CmykConversion::Make(embedded, inkLayout, plan.profileLeftOut);
@@ -43,6 +44,13 @@ bool PlanPhotoColours(PixelColours pixels, std::span<const std::uint8_t> embedde
   }
   // Checked whole: the header is there. A grey photo may have an RGB profile.
   if (ReadBigEndian32(&embedded[kColourSpaceField]) != kGreySpace) {
+    // Kept, it would make every save of a PNG photo fail.
+    if (kind == PhotoKind::kPng) {
+      if (auto refusal = PngWriterRefusal(embedded)) {
+        plan.profileLeftOut = std::move(*refusal);
+        return true;
+      }
+    }
     plan.profile.assign(embedded.begin(), embedded.end());
     return true;
   }

@@ -16,6 +16,7 @@
 #include "imagefiles/cmyk_conversion.h"
 #include "imagefiles/embedded_icc.h"
 #include "imagefiles/grey_conversion.h"
+#include "imagefiles/photo_probe.h"
 
 namespace tarsel {
 
@@ -30,11 +31,13 @@ struct PhotoColourPlan {
   std::string profileLeftOut;
 };
 
-// The plan for samples of `pixels` whose file embeds `embedded` (empty for
-// none). CMYK samples are laid out as `inkLayout` says. False only when
-// LittleCMS cannot make a conversion that the profile allows (no memory).
-bool PlanPhotoColours(PixelColours pixels, std::span<const std::uint8_t> embedded, CmykLayout inkLayout,
-                      PhotoColourPlan& plan);
+// The plan for samples of `pixels` of a photo file of `kind` that embeds
+// `embedded` (empty for none). CMYK samples are laid out as `inkLayout`
+// says. A PNG photo's own profile is kept only when a PNG copy can carry it
+// (see PngWriterRefusal). False only when LittleCMS cannot make a
+// conversion that the profile allows (no memory).
+bool PlanPhotoColours(PhotoKind kind, PixelColours pixels, std::span<const std::uint8_t> embedded,
+                      CmykLayout inkLayout, PhotoColourPlan& plan);
 
 // LittleCMS's sRGB profile as bytes, made once.
 const std::vector<std::uint8_t>& SrgbProfileBytes();

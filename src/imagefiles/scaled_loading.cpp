@@ -61,7 +61,7 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
   if (decodedPhoto.colours == DecodedColours::kAsStored) {
     const bool grey = decodedPhoto.greyPixels || ChannelCountOfBitmap(decoded) == 1;
     const std::vector<std::uint8_t> profile = EmbeddedIccProfile(std::move(decodedPhoto.iccProfile), metadata);
-    if (!PlanPhotoColours(grey ? PixelColours::kGrey : PixelColours::kRgb, profile, kJpegCmyk, colours))
+    if (!PlanPhotoColours(probe.kind, grey ? PixelColours::kGrey : PixelColours::kRgb, profile, kJpegCmyk, colours))
       colours = PhotoColourPlan();
   } else if (decodedPhoto.colours == DecodedColours::kSrgbFromInks) {
     colours.profile = SrgbProfileBytes();

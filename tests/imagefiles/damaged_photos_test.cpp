@@ -78,7 +78,7 @@ TEST(DamagedPhotos, EachFaultOpensWithItsWarningOrIsRefusedWithItsReason) {
 // saves, without it.
 TEST(DamagedPhotos, APhotoWhoseProfileCannotBeUsedSavesWithoutIt) {
   test::ScratchFolder folder("bad-profile");
-  for (const char* name : {"tag-outside.png", "named-colour.jpg"}) {
+  for (const char* name : {"tag-outside.png", "named-colour.jpg", "white-not-d50.png", "unaligned-tag.png"}) {
     SCOPED_TRACE(name);
     std::string bytes;
     for (const FaultFile& fault : test::FaultCorpus()) {
@@ -96,6 +96,28 @@ TEST(DamagedPhotos, APhotoWhoseProfileCannotBeUsedSavesWithoutIt) {
     EXPECT_TRUE(test::ReadSavedPhoto(target).iccProfile.empty());
     handler.ReleaseAll();
   }
+}
+
+// A profile that only PNG's writer refuses is kept where the copy is no PNG.
+TEST(DamagedPhotos, AProfileThatOnlyPngRefusesIsKeptInAJpeg) {
+  test::ScratchFolder folder("jpeg-profile");
+  const std::string profile = test::ProfileWithWhiteOtherThanD50();
+  const auto path = folder / "white.jpg";
+  test::WriteFile(path, test::WithSegments(test::SmallJpeg(), test::JpegSegment(0xE2, std::string("ICC_PROFILE\0\x01\x01", 14) + profile)));
+  ImageHandler handler;
+  bool errorFlag = false;
+  std::string message, why;
+  ASSERT_TRUE(handler.LoadFile(path, nullptr, true, errorFlag, message)) << message;
+  EXPECT_EQ(message, "");
+  ASSERT_TRUE(SaveCopy(handler, folder / "copy.jpg", why)) << why;
+  const std::vector<std::uint8_t> saved = test::ReadSavedPhoto(folder / "copy.jpg").iccProfile;
+  EXPECT_EQ(std::string(saved.begin(), saved.end()), profile);
+  // A PNG copy of it is written all the same, without the profile, and says so.
+  ASSERT_TRUE(SaveCopy(handler, folder / "copy.png", why)) << why;
+  EXPECT_EQ(why, "The colour profile of " + path.string() +
+                     " was left out of its PNG copy: libpng would not write it into a PNG (PCS illuminant is not D50)");
+  EXPECT_TRUE(test::ReadSavedPhoto(folder / "copy.png").iccProfile.empty());
+  handler.ReleaseAll();
 }
 
 TEST(EmbeddedIcc, ProfilesAreUsableOnlyWholeAndForThePhotosColours) {

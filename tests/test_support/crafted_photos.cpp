@@ -376,6 +376,32 @@ std::string ProfileWithTagOutside() {
   return bytes;
 }
 
+std::string ProfileWithWhiteOtherThanD50() {
+  std::string bytes = SrgbProfileBytes();
+  // The header's illuminant as D65 (X 0.9505, Y 1, Z 1.089 in s15.16).
+  PutBigEndian32(bytes, 68, 0x0000F352);
+  PutBigEndian32(bytes, 72, 0x00010000);
+  PutBigEndian32(bytes, 76, 0x000116CC);
+  return bytes;
+}
+
+std::string ProfileWithUnalignedTag() {
+  std::string bytes = SrgbProfileBytes();
+  const std::uint32_t tags = ReadBigEndian32(bytes, 128);
+  for (std::uint32_t i = 0; i < tags; ++i) {
+    const std::size_t entry = 132 + 12 * i;
+    if (bytes.compare(entry, 4, "wtpt") != 0) continue;
+    // A copy of the tag's data one byte past the end, the entry pointing at it.
+    const std::string data = bytes.substr(ReadBigEndian32(bytes, entry + 4), ReadBigEndian32(bytes, entry + 8));
+    const auto start = static_cast<std::uint32_t>(bytes.size() + 1);
+    bytes += '\0' + data;
+    PutBigEndian32(bytes, entry + 4, start);
+  }
+  bytes.resize((bytes.size() + 3) / 4 * 4, '\0');  // the profile's length whole words, as it must be
+  PutBigEndian32(bytes, 0, static_cast<std::uint32_t>(bytes.size()));
+  return bytes;
+}
+
 std::string NamedColourProfile() {
   std::string bytes = SrgbProfileBytes();
   bytes.replace(12, 4, "nmcl");

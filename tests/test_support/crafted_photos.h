@@ -126,6 +126,10 @@ std::string ExtendedXmpSegments(const std::string& extendedPacket);
 std::string SrgbProfileBytes();
 std::string ProfileWithTagOutside();
 std::string NamedColourProfile();
+// Profiles that LittleCMS uses and libpng's writer refuses: the header's
+// illuminant D65 instead of D50; a tag that starts on an odd offset.
+std::string ProfileWithWhiteOtherThanD50();
+std::string ProfileWithUnalignedTag();
 
 // Files of other formats: a Windows icon, a layered document, an X pixmap.
 std::string IconFile();
