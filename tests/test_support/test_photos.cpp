@@ -202,7 +202,7 @@ std::vector<std::uint8_t> GreyProfile(double gamma) {
   return SaveProfile(profile);
 }
 
-std::vector<std::uint8_t> CmykProfile() {
+std::vector<std::uint8_t> CmykProfile(int gridPoints) {
   // Linear light of each ink's fraction on the paper, turned into Lab by
   // LittleCMS from linear sRGB.
   const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
@@ -217,7 +217,7 @@ std::vector<std::uint8_t> CmykProfile() {
   cmsCloseProfile(lab);
 
   cmsPipeline* table = cmsPipelineAlloc(nullptr, 4, 3);
-  cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+  cmsStage* clut = cmsStageAllocCLut16bit(nullptr, static_cast<cmsUInt32Number>(gridPoints), 4, 3, nullptr);
   struct Inks {
     static cmsInt32Number Sample(const cmsUInt16Number in[], cmsUInt16Number out[], void* transform) {
       static constexpr double kPaper[3] = {0.93, 0.92, 0.88};
