@@ -16,7 +16,6 @@
 
 #include "imagefiles/chroma_sampling.h"
 #include "imagefiles/eight_bit_transform.h"
-#include "imagefiles/embedded_icc.h"
 #include "imagefiles/library_handles.h"
 #include "imagefiles/matrix_shaper_transform.h"
 #include "imagefiles/output_file_write.h"
@@ -30,7 +29,6 @@
 namespace tarsel {
 
 struct DecodedPhoto;
-struct PhotoColourPlan;
 
 // Told, while a JPEG photo decodes into its float image, which rows are in
 // place, so that what is made from them (the picture on screen) can be made
@@ -167,12 +165,6 @@ class ImageHandler {
   // resolution and damage as ImportDecodedPhoto gives. A failure is reported.
   bool LoadJpegInBands(platform::ReadOnlyFile& file, const void* window, bool& errorFlag, std::string& message,
                        const DecodeWatcher* watcher);
-  // How samples of `pixels` of a photo of `kind` become its RGB (see
-  // PlanPhotoColours), by the embedded profile (the decoder's, else the
-  // metadata's); one that cannot be used is told. A failure (no memory) is
-  // reported.
-  bool PlanColours(PhotoKind kind, PixelColours pixels, std::vector<std::uint8_t> fromDecoder, PhotoColourPlan& plan,
-                   bool& errorFlag, std::string& message) const;
   // Adds the warning of a photo whose profile was left out for `reason`
   // (none when it is empty).
   void TellProfileLeftOut(const std::string& reason, bool& errorFlag, std::string& message) const;

@@ -20,6 +20,7 @@ namespace tarsel {
 namespace {
 
 constexpr const char* kNotEnoughRam = "Not enough RAM to load image!";
+constexpr const char* kNoColourMemory = "Not enough RAM to convert the colours of the image!";
 // The resolution of a picture whose file gives none: the image library's
 // default of 72 dots per inch.
 constexpr unsigned kDefaultDotsPerMeter = 2835;
@@ -76,15 +77,6 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   return true;
 }
 
-bool ImageHandler::PlanColours(PhotoKind kind, PixelColours pixels, std::vector<std::uint8_t> fromDecoder,
-                               PhotoColourPlan& plan, bool& errorFlag, std::string& message) const {
-  const std::vector<std::uint8_t> profile = EmbeddedIccProfile(std::move(fromDecoder), metadata);
-  if (!PlanPhotoColours(kind, pixels, profile, kJpegCmyk, plan))
-    return FailLoad(errorFlag, message, "Not enough RAM to convert the colours of " + path.string());
-  TellProfileLeftOut(plan.profileLeftOut, errorFlag, message);
-  return true;
-}
-
 void ImageHandler::TellProfileLeftOut(const std::string& reason, bool& errorFlag, std::string& message) const {
   // Kept, it would make every save of the photo fail or its colours wrong.
   if (!reason.empty())
@@ -117,16 +109,8 @@ bool ImageHandler::ImportDecodedPhoto(PhotoKind kind, DecodedPhoto& decoded, con
   sourceBitmap = decoded.bitmap.release();
   const int channels = ChannelCountOfBitmap(sourceBitmap);
   PhotoColourPlan colours;
-  if (decoded.colours == DecodedColours::kAsStored) {
-    const bool grey = decoded.greyPixels || channels == 1;
-    if (!PlanColours(kind, grey ? PixelColours::kGrey : PixelColours::kRgb, std::move(decoded.iccProfile), colours,
-                     errorFlag, message))
-      return false;
-  } else {
-    // The decoder took the inks into RGB already.
-    if (decoded.colours == DecodedColours::kSrgbFromInks) colours.profile = SrgbProfileBytes();
-    TellProfileLeftOut(decoded.profileLeftOut, errorFlag, message);
-  }
+  if (!PlanDecodedColours(kind, decoded, channels, metadata, colours)) return FailLoad(errorFlag, message, kNoColourMemory);
+  TellProfileLeftOut(colours.profileLeftOut, errorFlag, message);
   // Shown and processed upright; a save into a format that keeps the tag
   // turns the result back (FinishSaving).
   if (!TurnUpright(sourceBitmap, metadata.Orientation())) return FailLoad(errorFlag, message, kNotEnoughRam);
@@ -172,7 +156,10 @@ bool ImageHandler::LoadJpegInBands(platform::ReadOnlyFile& file, const void* win
                               : decoder.OutputBytesPerPixel() == 4 ? PixelColours::kCmyk
                                                                    : PixelColours::kRgb;
   PhotoColourPlan colours;
-  if (!PlanColours(PhotoKind::kJpeg, pixels, decoder.IccProfile(), colours, errorFlag, message)) return false;
+  if (!PlanPhotoColours(PhotoKind::kJpeg, pixels, EmbeddedIccProfile(decoder.IccProfile(), metadata), kJpegCmyk,
+                        colours))
+    return FailLoad(errorFlag, message, kNoColourMemory);
+  TellProfileLeftOut(colours.profileLeftOut, errorFlag, message);
 
   const int orientation = metadata.Orientation();
   const bool sideways = UprightTurn(orientation).rotation % 180 != 0;

@@ -3,6 +3,7 @@
 #include <lcms2.h>
 
 #include "imagefiles/byte_order.h"
+#include "imagefiles/jpeg_decoding.h"
 #include "imagefiles/lcms_handles.h"
 #include "imagefiles/png_profile_check.h"
 
@@ -58,6 +59,19 @@ bool PlanPhotoColours(PhotoKind kind, PixelColours pixels, std::span<const std::
   if (plan.grey == nullptr) return false;
   plan.profile = SrgbProfileBytes();
   return true;
+}
+
+bool PlanDecodedColours(PhotoKind kind, DecodedPhoto& decoded, int bitmapChannels, const PhotoMetadata& metadata,
+                        PhotoColourPlan& plan) {
+  if (decoded.colours != DecodedColours::kAsStored) {
+    plan = PhotoColourPlan();
+    if (decoded.colours == DecodedColours::kSrgbFromInks) plan.profile = SrgbProfileBytes();
+    plan.profileLeftOut = decoded.profileLeftOut;
+    return true;
+  }
+  const bool grey = decoded.greyPixels || bitmapChannels == 1;
+  const std::vector<std::uint8_t> profile = EmbeddedIccProfile(std::move(decoded.iccProfile), metadata);
+  return PlanPhotoColours(kind, grey ? PixelColours::kGrey : PixelColours::kRgb, profile, kJpegCmyk, plan);
 }
 
 }  // namespace tarsel

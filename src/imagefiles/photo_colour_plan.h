@@ -16,6 +16,8 @@
 #include "imagefiles/cmyk_conversion.h"
 #include "imagefiles/embedded_icc.h"
 #include "imagefiles/grey_conversion.h"
+#include "imagefiles/photo_decoding.h"
+#include "imagefiles/photo_metadata.h"
 #include "imagefiles/photo_probe.h"
 
 namespace tarsel {
@@ -38,6 +40,13 @@ struct PhotoColourPlan {
 // conversion that the profile allows (no memory).
 bool PlanPhotoColours(PhotoKind kind, PixelColours pixels, std::span<const std::uint8_t> embedded,
                       CmykLayout inkLayout, PhotoColourPlan& plan);
+
+// The plan for a photo that DecodePhoto decoded into a bitmap of
+// `bitmapChannels`: the inks its decoder took into RGB already, or its
+// samples with the profile the decoder found, else the one the metadata
+// library read. False as PlanPhotoColours.
+bool PlanDecodedColours(PhotoKind kind, DecodedPhoto& decoded, int bitmapChannels, const PhotoMetadata& metadata,
+                        PhotoColourPlan& plan);
 
 // LittleCMS's sRGB profile as bytes, made once.
 const std::vector<std::uint8_t>& SrgbProfileBytes();

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "imagefiles/embedded_icc.h"
 #include "imagefiles/exif_orientation.h"
-#include "imagefiles/jpeg_decoding.h"
 #include "imagefiles/load_failure.h"
 #include "imagefiles/photo_colour_plan.h"
 #include "imagefiles/photo_decoding.h"
@@ -58,14 +56,8 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
 
   // In the colours the photo opens in; what it lacks is told by opening it.
   PhotoColourPlan colours;
-  if (decodedPhoto.colours == DecodedColours::kAsStored) {
-    const bool grey = decodedPhoto.greyPixels || ChannelCountOfBitmap(decoded) == 1;
-    const std::vector<std::uint8_t> profile = EmbeddedIccProfile(std::move(decodedPhoto.iccProfile), metadata);
-    if (!PlanPhotoColours(probe.kind, grey ? PixelColours::kGrey : PixelColours::kRgb, profile, kJpegCmyk, colours))
-      colours = PhotoColourPlan();
-  } else if (decodedPhoto.colours == DecodedColours::kSrgbFromInks) {
-    colours.profile = SrgbProfileBytes();
-  }
+  if (!PlanDecodedColours(probe.kind, decodedPhoto, ChannelCountOfBitmap(decoded), metadata, colours))
+    colours = PhotoColourPlan();
   handler.SetupColorManagement(colours.profile.empty() ? nullptr : colours.profile.data(), colours.profile.size(),
                                window, errorFlag, message);
 

@@ -1,11 +1,9 @@
 #include "fuzz/fuzz_seeds.h"
 
 #include <FreeImage.h>
-#include <jpeglib.h>
 #include <tiffio.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 
@@ -59,6 +57,8 @@ std::string LibTiffBytes(const std::filesystem::path& scratch, const LibTiffLayo
 // A small press profile: the seeds' mutations reach its table and its header alike.
 std::vector<std::uint8_t> SmallCmykProfile() { return CmykProfile(3); }
 
+// A JPEG of `colours` (CMYK and YCCK with Adobe's marker, as print workflows
+// write them) sampled `lumaH` × `lumaV` against the other components.
 std::string JpegWithLayout(JpegColours colours, int lumaH, int lumaV, std::vector<std::uint8_t> profile) {
   JpegLayout layout;
   layout.width = kWidth, layout.height = kHeight;
@@ -70,34 +70,6 @@ std::string JpegWithLayout(JpegColours colours, int lumaH, int lumaV, std::vecto
   return JpegFile(layout, [components](int x, int y, std::uint8_t* samples) {
     for (int k = 0; k < components; ++k) samples[k] = static_cast<std::uint8_t>(x * (7 + k) + y * 11 + k * 40);
   });
-}
-
-// A CMYK JPEG with Adobe's marker, as print workflows write them.
-std::string CmykJpeg() {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* bytes = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &bytes, &size);
-  info.image_width = kWidth;
-  info.image_height = kHeight;
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(kWidth * 4);
-  while (info.next_scanline < info.image_height) {
-    for (int i = 0; i < kWidth * 4; ++i) row[i] = static_cast<JSAMPLE>(i * 7 + info.next_scanline * 11);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string jpeg(reinterpret_cast<const char*>(bytes), size);
-  std::free(bytes);
-  return jpeg;
 }
 
 // An EXIF payload with a first directory of the usual entries.
@@ -165,7 +137,7 @@ std::vector<FuzzSeed> FuzzSeeds(const std::filesystem::path& scratch) {
       {"progressive.jpg", Saved(scratch, FIF_JPEG, JPEG_PROGRESSIVE, Gradient(FIT_BITMAP, 24)), PhotoKind::kJpeg},
       {"turned.jpg", TestPhotoBytes(scratch, turnedJpeg), PhotoKind::kJpeg},
       {"grey.jpg", TestPhotoBytes(scratch, TestPhoto(FIF_JPEG, PhotoLayout::kGrey, kWidth, kHeight)), PhotoKind::kJpeg},
-      {"cmyk.jpg", CmykJpeg(), PhotoKind::kJpeg},
+      {"cmyk.jpg", JpegWithLayout(JpegColours::kCmyk, 1, 1, {}), PhotoKind::kJpeg},
       {"cmyk-profiled.jpg", JpegWithLayout(JpegColours::kCmyk, 1, 1, SmallCmykProfile()), PhotoKind::kJpeg},
       {"ycck-profiled.jpg", JpegWithLayout(JpegColours::kYcck, 2, 2, SmallCmykProfile()), PhotoKind::kJpeg},
       {"grey-profiled.jpg", JpegWithLayout(JpegColours::kGrey, 1, 1, GreyProfile(1.8)), PhotoKind::kJpeg},
