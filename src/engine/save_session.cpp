@@ -305,7 +305,6 @@ void SaveSession::WriteInBackground() {
     Fail("Image not saved");
     return;
   }
-  if (!message.empty()) engine_.errorQueue.ReportWarning(kSavingImageError, message);  // what the copy lacks
   auto job = std::make_unique<BackgroundWrite>();
   job->write = engine_.imageHandler.TakeOutputWrite(request.path);
   try {
