@@ -283,6 +283,7 @@ TEST_F(SavePreparation, JpegCopiesKeepThePhotosChromaSampling) {
   const test::JpegSamples rgb = [](int x, int y, std::uint8_t* s) {
     s[0] = static_cast<std::uint8_t>(x * 4), s[1] = static_cast<std::uint8_t>(y * 8), s[2] = 90;
   };
+  const test::JpegSamples grey = [](int x, int y, std::uint8_t* s) { s[0] = static_cast<std::uint8_t>(x * 2 + y * 3); };
   const test::JpegSamples inks = [](int x, int y, std::uint8_t* s) {
     s[0] = static_cast<std::uint8_t>(255 - x * 3), s[1] = static_cast<std::uint8_t>(255 - y * 5), s[2] = 200, s[3] = 250;
   };
@@ -309,7 +310,9 @@ TEST_F(SavePreparation, JpegCopiesKeepThePhotosChromaSampling) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool inked = c.layout.colours == test::JpegColours::kCmyk || c.layout.colours == test::JpegColours::kYcck;
-    test::WriteFile(folder / "sampled.jpg", test::JpegFile(c.layout, inked ? inks : rgb));
+    test::WriteFile(folder / "sampled.jpg", test::JpegFile(c.layout, inked                                           ? inks
+                                                                     : c.layout.colours == test::JpegColours::kGrey ? grey
+                                                                                                                     : rgb));
     SaveCopy("sampled.jpg", "sampled_out.jpg");
     handler.ReleaseAll();
     const auto factors = test::JpegSamplingFactors(test::ReadFile(folder / "sampled_out.jpg"));
