@@ -310,9 +310,8 @@ TEST_F(SavePreparation, JpegCopiesKeepThePhotosChromaSampling) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool inked = c.layout.colours == test::JpegColours::kCmyk || c.layout.colours == test::JpegColours::kYcck;
-    test::WriteFile(folder / "sampled.jpg", test::JpegFile(c.layout, inked                                           ? inks
-                                                                     : c.layout.colours == test::JpegColours::kGrey ? grey
-                                                                                                                     : rgb));
+    const test::JpegSamples& samples = inked ? inks : c.layout.colours == test::JpegColours::kGrey ? grey : rgb;
+    test::WriteFile(folder / "sampled.jpg", test::JpegFile(c.layout, samples));
     SaveCopy("sampled.jpg", "sampled_out.jpg");
     handler.ReleaseAll();
     const auto factors = test::JpegSamplingFactors(test::ReadFile(folder / "sampled_out.jpg"));
