@@ -92,7 +92,8 @@ TEST(CommandLineRuns, AnOutputFolderAnotherRunMakesMeanwhileIsUsed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.madeMeanwhile);
     test::ChildOptions options = RunOptions(config.path());
-    options.environment.emplace_back("LD_PRELOAD", (test::BinaryFolder() / "libtarsel_folder_made_meanwhile.so").string());
+    const fs::path preloaded = test::BinaryFolder() / "libtarsel_folder_made_meanwhile.so";
+    options.environment.emplace_back("LD_PRELOAD", preloaded.string());
     options.environment.emplace_back("TARSEL_TEST_FOLDER_MADE_MEANWHILE", c.madeMeanwhile);
     // The preloaded library comes before the sanitizers' run time.
     for (auto& [name, value] : options.environment)

@@ -13,7 +13,9 @@ int RunAsUser(uid_t user, const std::function<int()>& body, const std::vector<gi
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
-    if (setgroups(groups.size(), groups.data()) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0) _exit(126);
+    if (setgroups(groups.size(), groups.data()) != 0 || setresgid(user, user, user) != 0 ||
+        setresuid(user, user, user) != 0)
+      _exit(126);
     int result = 127;
     try {
       result = body();
