@@ -83,7 +83,8 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
 void ImageHandler::TellProfileLeftOut(const std::string& reason, bool& errorFlag, std::string& message) const {
   // Kept, it would make every save of the photo fail or its colours wrong.
   if (!reason.empty())
-    AddLoadWarning(errorFlag, message, "The colour profile of " + path.string() + " cannot be used and was left out: " + reason);
+    AddLoadWarning(errorFlag, message,
+                   "The colour profile of " + path.string() + " cannot be used and was left out: " + reason);
 }
 
 bool ImageHandler::ReadBarePlainBmp(const platform::ReadOnlyFile& file) {
@@ -94,7 +95,8 @@ bool ImageHandler::ReadBarePlainBmp(const platform::ReadOnlyFile& file) {
   bitsPerPixel = 24;
   sourceResolution = Resolution{kDefaultDotsPerMeter, kDefaultDotsPerMeter};
   if (layout->dotsPerMeterX > 0 && layout->dotsPerMeterY > 0)
-    sourceResolution = Resolution{static_cast<unsigned>(layout->dotsPerMeterX), static_cast<unsigned>(layout->dotsPerMeterY)};
+    sourceResolution =
+        Resolution{static_cast<unsigned>(layout->dotsPerMeterX), static_cast<unsigned>(layout->dotsPerMeterY)};
   return true;
 }
 
@@ -112,7 +114,8 @@ bool ImageHandler::ImportDecodedPhoto(PhotoKind kind, DecodedPhoto& decoded, con
   sourceBitmap = decoded.bitmap.release();
   const int channels = ChannelCountOfBitmap(sourceBitmap);
   PhotoColourPlan colours;
-  if (!PlanDecodedColours(kind, decoded, channels, metadata, colours)) return FailLoad(errorFlag, message, kNoColourMemory);
+  if (!PlanDecodedColours(kind, decoded, channels, metadata, colours))
+    return FailLoad(errorFlag, message, kNoColourMemory);
   TellProfileLeftOut(colours.profileLeftOut, errorFlag, message);
   // Shown and processed upright; a save into a format that keeps the tag
   // turns the result back (FinishSaving).

@@ -103,7 +103,8 @@ TEST(DamagedPhotos, AProfileThatOnlyPngRefusesIsKeptInAJpeg) {
   test::ScratchFolder folder("jpeg-profile");
   const std::string profile = test::ProfileWithWhiteOtherThanD50();
   const auto path = folder / "white.jpg";
-  test::WriteFile(path, test::WithSegments(test::SmallJpeg(), test::JpegSegment(0xE2, std::string("ICC_PROFILE\0\x01\x01", 14) + profile)));
+  const std::string segment = test::JpegSegment(0xE2, std::string("ICC_PROFILE\0\x01\x01", 14) + profile);
+  test::WriteFile(path, test::WithSegments(test::SmallJpeg(), segment));
   ImageHandler handler;
   bool errorFlag = false;
   std::string message, why;

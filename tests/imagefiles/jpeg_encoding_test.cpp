@@ -113,7 +113,8 @@ TEST(JpegEncoding, OtherPicturesAndFlagsAreLeftToTheImageLibrary) {
   const BitmapPtr withAlpha(FreeImage_Allocate(8, 8, 32));
   EXPECT_TRUE(EncodesInStrips(colour.get(), JPEG_QUALITYSUPERB));
   EXPECT_TRUE(EncodesInStrips(colour.get(), 0));
-  for (int flags : {JPEG_PROGRESSIVE, JPEG_OPTIMIZE, JPEG_BASELINE, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444 | JPEG_PROGRESSIVE})
+  for (int flags :
+       {JPEG_PROGRESSIVE, JPEG_OPTIMIZE, JPEG_BASELINE, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444 | JPEG_PROGRESSIVE})
     EXPECT_FALSE(EncodesInStrips(colour.get(), flags)) << flags;
   for (int flags : {JPEG_SUBSAMPLING_444, JPEG_SUBSAMPLING_422, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_420})
     EXPECT_TRUE(EncodesInStrips(colour.get(), flags)) << flags;

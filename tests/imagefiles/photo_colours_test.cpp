@@ -116,14 +116,16 @@ TEST_F(PhotoColours, CmykTiffsShowThroughTheirOwnProfileAndKeepTheirAlpha) {
     const std::uint32_t maximum = c.bits == 16 ? 65535 : 255;
     layout.sample = [maximum](int x, int y, int s) {
       if (s == 4) return static_cast<std::uint32_t>((x * 6 + y * 20 + 1) * maximum / 255 % (maximum + 1));
-      return static_cast<std::uint32_t>((x * (31 + 17 * s) + y * (53 + 7 * s) + 29 * s) * 257 % 65536 * maximum / 65535);
+      const int level = (x * (31 + 17 * s) + y * (53 + 7 * s) + 29 * s) * 257 % 65536;
+      return static_cast<std::uint32_t>(level * maximum / 65535);
     };
     test::WriteLibTiff(folder / "inks.tif", layout);
     std::vector<std::uint16_t> stored;
     std::vector<float> alphas;
     for (int y = 0; y < layout.height; ++y) {
       for (int x = 0; x < layout.width; ++x) {
-        for (int s = 0; s < 4; ++s) stored.push_back(static_cast<std::uint16_t>(layout.sample(x, y, s) * 65535 / maximum));
+        for (int s = 0; s < 4; ++s)
+          stored.push_back(static_cast<std::uint16_t>(layout.sample(x, y, s) * 65535 / maximum));
         alphas.push_back(c.alpha ? layout.sample(x, y, 4) * 255.0f / maximum : 255.0f);
       }
     }
@@ -168,7 +170,8 @@ TEST_F(PhotoColours, GreyPhotosShowThroughTheirOwnGreyProfile) {
 
   for (int bits : {8, 16}) {
     SCOPED_TRACE(std::to_string(bits) + "-bit TIFF");
-    test::LibTiffLayout tiff{.width = 64, .height = 32, .samples = 1, .bits = bits, .photometric = PHOTOMETRIC_MINISBLACK};
+    test::LibTiffLayout tiff{
+        .width = 64, .height = 32, .samples = 1, .bits = bits, .photometric = PHOTOMETRIC_MINISBLACK};
     tiff.iccProfile = profile;
     tiff.sample = [&](int x, int y, int) { return std::uint32_t{level(x, y)} * (bits == 16 ? 257 : 1); };
     test::WriteLibTiff(folder / "grey.tif", tiff);

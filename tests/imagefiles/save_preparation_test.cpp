@@ -285,7 +285,8 @@ TEST_F(SavePreparation, JpegCopiesKeepThePhotosChromaSampling) {
   };
   const test::JpegSamples grey = [](int x, int y, std::uint8_t* s) { s[0] = static_cast<std::uint8_t>(x * 2 + y * 3); };
   const test::JpegSamples inks = [](int x, int y, std::uint8_t* s) {
-    s[0] = static_cast<std::uint8_t>(255 - x * 3), s[1] = static_cast<std::uint8_t>(255 - y * 5), s[2] = 200, s[3] = 250;
+    s[0] = static_cast<std::uint8_t>(255 - x * 3), s[1] = static_cast<std::uint8_t>(255 - y * 5);
+    s[2] = 200, s[3] = 250;
   };
   auto jpeg = [](test::JpegColours colours, int h, int v) {
     test::JpegLayout layout;
@@ -342,7 +343,8 @@ TEST_F(SavePreparation, FineColourDetailSurvivesAJpegCopy) {
   SaveCopy("stripes.jpg", "stripes_out.jpg");
   int components = 0;
   const std::vector<std::uint8_t> before = test::JpegDecodedSamples(photo, components);
-  const std::vector<std::uint8_t> after = test::JpegDecodedSamples(test::ReadFile(folder / "stripes_out.jpg"), components);
+  const std::vector<std::uint8_t> after =
+      test::JpegDecodedSamples(test::ReadFile(folder / "stripes_out.jpg"), components);
   ASSERT_EQ(before.size(), after.size());
   int worst = 0;
   for (std::size_t i = 0; i < before.size(); ++i) worst = std::max(worst, std::abs(before[i] - after[i]));

@@ -142,7 +142,8 @@ void WriteLibTiff(const std::filesystem::path& path, const LibTiffLayout& layout
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, kinds);
   }
   if (!layout.iccProfile.empty())
-    TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(layout.iccProfile.size()), layout.iccProfile.data());
+    TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(layout.iccProfile.size()),
+                 layout.iccProfile.data());
   const int planes = layout.separate ? samples : 1;
   const int perPixel = layout.separate ? 1 : samples;
   auto fill = [&](std::vector<std::uint8_t>& buffer, int x0, int y0, int w, int h, int plane) {

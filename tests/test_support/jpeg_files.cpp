@@ -45,7 +45,8 @@ std::string JpegFile(const JpegLayout& layout, const JpegSamples& samples) {
   std::vector<JSAMPLE> row(static_cast<std::size_t>(layout.width) * info.input_components);
   while (info.next_scanline < info.image_height) {
     for (int x = 0; x < layout.width; ++x)
-      samples(x, static_cast<int>(info.next_scanline), row.data() + static_cast<std::size_t>(x) * info.input_components);
+      samples(x, static_cast<int>(info.next_scanline),
+              row.data() + static_cast<std::size_t>(x) * info.input_components);
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&info, rows, 1);
   }

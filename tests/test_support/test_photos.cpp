@@ -221,7 +221,8 @@ std::vector<std::uint8_t> CmykProfile(int gridPoints) {
   struct Inks {
     static cmsInt32Number Sample(const cmsUInt16Number in[], cmsUInt16Number out[], void* transform) {
       static constexpr double kPaper[3] = {0.93, 0.92, 0.88};
-      static constexpr double kAbsorbed[4][3] = {{0.92, 0.28, 0.06}, {0.10, 0.90, 0.30}, {0.03, 0.08, 0.92}, {0.90, 0.88, 0.86}};
+      static constexpr double kAbsorbed[4][3] = {
+          {0.92, 0.28, 0.06}, {0.10, 0.90, 0.30}, {0.03, 0.08, 0.92}, {0.90, 0.88, 0.86}};
       double rgb[3];
       for (int c = 0; c < 3; ++c) {
         rgb[c] = kPaper[c];
