@@ -230,6 +230,8 @@ PhotoMetadata ReadPhotoMetadata(const std::string& path, std::string& problems) 
   return metadata;
 }
 
+void ForgetLearntXmpNamespaces() { Exiv2::XmpProperties::unregisterNs(); }
+
 MetadataEmbedding::MetadataEmbedding() = default;
 MetadataEmbedding::~MetadataEmbedding() = default;
 

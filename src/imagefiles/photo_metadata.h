@@ -51,6 +51,11 @@ class PhotoMetadata {
 // told: saved copies do not carry those as the library read them.
 PhotoMetadata ReadPhotoMetadata(const std::string& path, std::string& problems);
 
+// Forgets the XMP namespaces that photos taught the metadata library, which
+// keeps each one it meets for good: called when the last user of the image
+// libraries stops them, so that nothing the library made outlives them.
+void ForgetLearntXmpNamespaces();
+
 // The picture that a saved file holds: its size and the EXIF orientation
 // that its pixels are stored in.
 struct SavedPicture {
