@@ -112,7 +112,7 @@ class SavePreparation : public ::testing::Test {
     EXPECT_TRUE(handler.FinishSaving(message)) << message;
     std::string warning, reason;
     EXPECT_TRUE(handler.WriteOutputFile(folder / target, warning, reason)) << reason;
-    EXPECT_EQ(warning, "");
+    EXPECT_EQ(warning, expectedWarning);
     handler.UnloadOutputBitmap();
     return test::ReadSavedPhoto(folder / target);
   }
@@ -127,6 +127,7 @@ class SavePreparation : public ::testing::Test {
   test::ScratchFolder folder{"saving"};
   ImageHandler handler;
   std::string message;
+  std::string expectedWarning;  // of the next save
 };
 
 TEST_F(SavePreparation, SamplesAreTruncatedAndClampedForEveryBitmapKind) {
@@ -254,8 +255,12 @@ TEST_F(SavePreparation, EveryOrientationRoundTripsInJpegAndTiff) {
 TEST_F(SavePreparation, FormatsWhoseViewersIgnoreTheTagAreSavedUpright) {
   TestPhoto photo;
   photo.exifOrientation = 6;  // upright, the stored 64 × 32 picture is 32 × 64
-  for (const char* target : {"turned.png", "turned.bmp"}) {
+  for (const std::string target : {"turned.png", "turned.bmp"}) {
     SCOPED_TRACE(target);
+    // The BMP leaves the EXIF out, and says so.
+    expectedWarning = target == "turned.bmp" ? "Metadata of " + (folder / "turned.jpg").string() + " left out of " +
+                                                   (folder / target).string() + ": a BMP holds none"
+                                             : "";
     const test::SavedPhoto saved = RoundTrip("turned.jpg", photo, target);
     EXPECT_EQ(saved.width, photo.height);
     EXPECT_EQ(saved.height, photo.width);
