@@ -28,8 +28,6 @@ struct MetadataEmbedding::Plan {
   std::string comment;
   std::string photoshop;  // the resource blocks (JPEG, TIFF)
   std::string pngChunks;  // a PNG's text chunks
-  // Of the EXIF entries too large for a JPEG's segment, the keys; see kExifWithoutLarge.
-  std::vector<std::string> largeExif;
 };
 
 struct MetadataEmbedding::File {
@@ -47,24 +45,21 @@ constexpr const char* kXmpNoteNamespace = "http://ns.adobe.com/xmp/note/";
 constexpr std::uint16_t kOrientationTag = 0x0112;
 // What a JPEG's XMP segment holds after its signature.
 constexpr std::size_t kMaxStandardXmp = kMaxJpegSegmentPayload - 29;
-// EXIF entries above this size are the first left out of a JPEG whose EXIF
-// does not fit its segment.
-constexpr long kLargeExifEntry = 4096;
 constexpr std::size_t kPngHeaderEnd = 8 + 25;  // the signature and the header chunk
 
 // The parts of the metadata, each written or left out as a whole. Of the
-// EXIF one of three: all of it, all but its large entries, or the
-// orientation alone.
+// EXIF either all of it (the library itself leaves out entries too large
+// for a JPEG's segment) or, when that cannot be written, the orientation
+// alone.
 enum Part : unsigned {
   kExif = 1,
-  kExifWithoutLarge = 2,
-  kExifOrientation = 4,
-  kXmp = 8,
-  kIptc = 16,
-  kComment = 32,
-  kPhotoshop = 64,
+  kExifOrientation = 2,
+  kXmp = 4,
+  kIptc = 8,
+  kComment = 16,
+  kPhotoshop = 32,
 };
-constexpr unsigned kAnyExif = kExif | kExifWithoutLarge | kExifOrientation;
+constexpr unsigned kAnyExif = kExif | kExifOrientation;
 
 const char* NameOfFormat(PhotoKind format) {
   switch (format) {
@@ -285,9 +280,6 @@ MetadataEmbedding::Plan MakePlan(const PhotoMetadata::Families& photo, PhotoKind
       plan.xmp.clear();
     }
   }
-  for (const Exiv2::Exifdatum& datum : plan.exif) {
-    if (datum.size() > kLargeExifEntry) plan.largeExif.push_back(datum.key());
-  }
   return plan;
 }
 
@@ -304,16 +296,7 @@ unsigned PartsOf(const MetadataEmbedding::Plan& plan) {
 
 // The EXIF of `parts` over what the library read of the encoded file.
 Exiv2::ExifData ExifToWrite(const MetadataEmbedding::Plan& plan, unsigned parts, const Exiv2::ExifData& encoded) {
-  Exiv2::ExifData photo;
-  if (parts & kExif) {
-    photo = plan.exif;
-  } else if (parts & kExifWithoutLarge) {
-    for (const Exiv2::Exifdatum& datum : plan.exif) {
-      if (std::find(plan.largeExif.begin(), plan.largeExif.end(), datum.key()) == plan.largeExif.end())
-        photo.add(datum);
-    }
-  }
-  Exiv2::ExifData exif = MergeExif(photo, encoded);
+  Exiv2::ExifData exif = MergeExif((parts & kExif) ? plan.exif : Exiv2::ExifData(), encoded);
   if (plan.format == PhotoKind::kTiff && (parts & kPhotoshop)) {
     const Exiv2::DataValue resources(reinterpret_cast<const Exiv2::byte*>(plan.photoshop.data()),
                                      static_cast<long>(plan.photoshop.size()), Exiv2::invalidByteOrder,
@@ -396,6 +379,11 @@ std::unique_ptr<MetadataEmbedding::File> Write(const MetadataEmbedding::Plan& pl
   }
 }
 
+void NoteUnencoded(const UnencodedExifEntries& unencoded, PhotoKind format, std::string& leftOut) {
+  if (unencoded.Keys().empty()) return;
+  Note(leftOut, "its EXIF " + Joined(unencoded.Keys()) + ": too large for " + NameOfFormat(format) + "'s EXIF");
+}
+
 const char* NameOfPart(unsigned part) {
   switch (part) {
     case kExif: return "its EXIF";
@@ -436,8 +424,12 @@ MetadataEmbedding::Outcome MetadataEmbedding::Embed(const PhotoMetadata& metadat
   if (parts == 0 && plan.pngChunks.empty()) return Outcome::kNothingToWrite;
 
   std::string failure;
+  const UnencodedExifEntries unencoded;
   file_ = Write(plan, parts, encoded, failure);
-  if (file_ != nullptr) return Outcome::kWritten;
+  if (file_ != nullptr) {
+    NoteUnencoded(unencoded, *format, leftOut_);
+    return Outcome::kWritten;
+  }
 
   // One part that cannot be written must not keep the others out: they are
   // added one at a time, the EXIF first for the orientation, and of the
@@ -450,11 +442,7 @@ MetadataEmbedding::Outcome MetadataEmbedding::Embed(const PhotoMetadata& metadat
       continue;
     }
     const std::string why = failure;
-    if (part == kExif && !plan.largeExif.empty() &&
-        Write(plan, written | kExifWithoutLarge, encoded, failure) != nullptr) {
-      written |= kExifWithoutLarge;
-      Note(leftOut_, "its EXIF " + Joined(plan.largeExif) + ": " + why);
-    } else if (part == kExif && Write(plan, written | kExifOrientation, encoded, failure) != nullptr) {
+    if (part == kExif && Write(plan, written | kExifOrientation, encoded, failure) != nullptr) {
       written |= kExifOrientation;
       Note(leftOut_, "its EXIF besides the orientation: " + why);
     } else {
@@ -467,11 +455,13 @@ MetadataEmbedding::Outcome MetadataEmbedding::Embed(const PhotoMetadata& metadat
     }
   }
   if (written == 0 && plan.pngChunks.empty()) return Outcome::kNothingToWrite;
+  const UnencodedExifEntries unencodedAtLast;
   file_ = Write(plan, written, encoded, failure);
   if (file_ == nullptr) {
     reason = failure;
     return Outcome::kFailed;
   }
+  NoteUnencoded(unencodedAtLast, *format, leftOut_);
   return Outcome::kWritten;
 }
 

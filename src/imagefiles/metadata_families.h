@@ -31,6 +31,24 @@ struct PhotoMetadata::Families {
 // thumbnail and further pictures: they do not show the result.
 bool IsSourcePictureGroup(std::string_view group);
 
+// Collects, while it lives, the EXIF entries that the library leaves out of
+// a file it writes on this thread (too large for a JPEG's segment), which it
+// would only mention on its log. Collectors nest; the innermost collects.
+class UnencodedExifEntries {
+ public:
+  UnencodedExifEntries();
+  ~UnencodedExifEntries();
+  UnencodedExifEntries(const UnencodedExifEntries&) = delete;
+  UnencodedExifEntries& operator=(const UnencodedExifEntries&) = delete;
+
+  // Their keys ("Exif.Photo.UserComment"), in the order left out.
+  const std::vector<std::string>& Keys() const { return keys_; }
+
+ private:
+  std::vector<std::string> keys_;
+  std::vector<std::string>* outer_;
+};
+
 // Starts the metadata library once per process (its XMP part behind one
 // lock, its messages kept away from standard error).
 void StartMetadataLibrary();

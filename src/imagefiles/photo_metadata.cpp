@@ -55,13 +55,26 @@ bool IsFaultOfUncarriedMetadata(std::string_view text) {
   return !group.empty() && (Exiv2::ExifTags::isMakerGroup(group) || IsSourcePictureGroup(group));
 }
 
+// The EXIF entries the library leaves out of the file the current thread
+// writes; none when no write is collecting them.
+thread_local std::vector<std::string>* unencodedOfThisThread = nullptr;
+
 // Errors are parts of a file the library could not read; of its warnings
 // only those that say a whole family could not be decoded count: the others
-// are about oddities it reads past (a maker note's unusual layout).
+// are about oddities it reads past (a maker note's unusual layout). While a
+// file is written, the entries it says it leaves out are kept.
 void KeepLibraryError(int level, const char* message) {
-  if (problemsOfThisThread == nullptr || message == nullptr) return;
+  if (message == nullptr) return;
   std::string_view text(message);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  constexpr std::string_view kUnencoded[2] = {"Exif tag ", " not encoded"};
+  if (unencodedOfThisThread != nullptr && text.starts_with(kUnencoded[0]) && text.ends_with(kUnencoded[1])) {
+    text.remove_prefix(kUnencoded[0].size());
+    text.remove_suffix(kUnencoded[1].size());
+    unencodedOfThisThread->emplace_back(text);
+    return;
+  }
+  if (problemsOfThisThread == nullptr) return;
   if (text.empty() || (level < Exiv2::LogMsg::error && !text.starts_with("Failed to decode"))) return;
   if (IsFaultOfUncarriedMetadata(text)) return;
   if (!problemsOfThisThread->empty()) *problemsOfThisThread += "; ";
@@ -69,6 +82,9 @@ void KeepLibraryError(int level, const char* message) {
 }
 
 }  // namespace
+
+UnencodedExifEntries::UnencodedExifEntries() : outer_(unencodedOfThisThread) { unencodedOfThisThread = &keys_; }
+UnencodedExifEntries::~UnencodedExifEntries() { unencodedOfThisThread = outer_; }
 
 bool IsSourcePictureGroup(std::string_view group) {
   if (group == "Thumbnail" || group.starts_with("SubImage") || group.starts_with("SubThumb")) return true;

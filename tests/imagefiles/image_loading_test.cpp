@@ -406,11 +406,12 @@ TEST_F(ImageLoading, FilesCutShortOpenWithAWarningOrAreRefused) {
     const char* refusal;
   };
   // A PNG's metadata chunks lie before its cut picture data: they read whole.
+  // A TIFF is refused with what made libtiff give up on it.
   const Case cases[] = {
       {FIF_JPEG, "Premature end of JPEG file", nullptr},
       {FIF_PNG, "the file ends before its picture does", nullptr},
       {FIF_BMP, "the file ends after 85 rows of its 128", nullptr},
-      {FIF_TIFF, nullptr, "Can not read TIFF directory count"},
+      {FIF_TIFF, nullptr, "Failed to read directory at offset 2312"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);

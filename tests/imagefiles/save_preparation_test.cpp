@@ -7,6 +7,7 @@
 #include "imagefiles/exif_orientation.h"
 #include "imagefiles/image_handler.h"
 #include "imagefiles/save_format.h"
+#include "imagefiles/save_preparation_fixture.h"
 #include "test_support/exiftool.h"
 #include "test_support/file_size_limit.h"
 #include "test_support/test_environment.h"
@@ -77,58 +78,6 @@ TEST(ExifOrientation, TurnsMatchTheExifDefinitionAndUndoThemselves) {
   }
   EXPECT_EQ(StoredOrientationTurn(9), PictureTurn{});
 }
-
-class SavePreparation : public ::testing::Test {
- protected:
-  void TearDown() override {
-    handler.ReleaseAll();
-    handler.UnloadOutputBitmap();
-  }
-
-  // The output buffer holds `values` for every pixel of a w × h picture.
-  void FillOutput(int w, int h, std::initializer_list<float> values) {
-    ASSERT_TRUE(handler.output.Allocate(w, h, static_cast<int>(values.size())));
-    for (std::int64_t i = 0; i < handler.output->PixelCount(); ++i)
-      std::copy(values.begin(), values.end(), handler.output->data + i * values.size());
-  }
-
-  // The loaded photo, as RGBA, becomes the output: a save of it writes the
-  // photo back.
-  void OutputFromPhoto() {
-    const ImageBuffer& photo = handler.image;
-    ASSERT_TRUE(handler.output.Allocate(photo.width, photo.height, 4));
-    for (std::int64_t i = 0; i < photo.PixelCount(); ++i) {
-      for (int k = 0; k < 3; ++k) handler.output->data[4 * i + k] = photo.data[i * photo.channels + k];
-      handler.output->data[4 * i + 3] = photo.channels == 4 ? photo.data[4 * i + 3] : 1.0f;
-    }
-  }
-
-  // Loads the photo file `name`, saves it to `target` and reads the result.
-  test::SavedPhoto SaveCopy(const std::string& name, const std::string& target, bool keepAlpha = false) {
-    bool errorFlag = false;
-    EXPECT_TRUE(handler.LoadFile(folder / name, nullptr, true, errorFlag, message)) << message;
-    OutputFromPhoto();
-    EXPECT_TRUE(handler.PrepareForSaving(folder / target, keepAlpha, message)) << message;
-    EXPECT_TRUE(handler.FinishSaving(message)) << message;
-    std::string warning, reason;
-    EXPECT_TRUE(handler.WriteOutputFile(folder / target, warning, reason)) << reason;
-    EXPECT_EQ(warning, expectedWarning);
-    handler.UnloadOutputBitmap();
-    return test::ReadSavedPhoto(folder / target);
-  }
-
-  // Writes `photo` as `name`, then SaveCopy.
-  test::SavedPhoto RoundTrip(const std::string& name, const TestPhoto& photo, const std::string& target,
-                             bool keepAlpha = false) {
-    test::WriteTestPhoto(folder / name, photo);
-    return SaveCopy(name, target, keepAlpha);
-  }
-
-  test::ScratchFolder folder{"saving"};
-  ImageHandler handler;
-  std::string message;
-  std::string expectedWarning;  // of the next save
-};
 
 TEST_F(SavePreparation, SamplesAreTruncatedAndClampedForEveryBitmapKind) {
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -41,6 +41,19 @@ class TiffBuilder {
   std::map<std::size_t, std::uint32_t> movedBlocks_;
 };
 
+// An entry of a crafted directory: its type (2 ASCII, 7 UNDEFINED, ...) and
+// its value's bytes, little-endian.
+struct TiffEntry {
+  std::uint16_t type = 2;
+  std::string bytes;
+};
+// A little-endian BigTIFF of `width` × `height` 8-bit RGB pixels (a
+// pattern) in one strip, its first directory holding `entries` besides the
+// picture's own and, when `exifEntries` are given, pointing at an EXIF
+// directory of them. Values of more than 8 bytes lie after the directories.
+std::string BigTiffFile(int width, int height, const std::map<std::uint16_t, TiffEntry>& entries,
+                        const std::map<std::uint16_t, TiffEntry>& exifEntries = {});
+
 // A TIFF as libtiff writes it, LZW-compressed unless said otherwise.
 struct LibTiffLayout {
   int width = 37;
