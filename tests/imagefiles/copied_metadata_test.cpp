@@ -119,18 +119,6 @@ TEST_F(CopiedMetadata, AnExifTooLargeForAJpegLeavesOutOnlyWhatDoesNotFit) {
   EXPECT_FALSE(read.contains("UserComment"));
 }
 
-// "Raw profile type exif" holds its length before its hexadecimal digits.
-std::string RawExifProfileChunk(const std::string& exif, std::size_t declared) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text = "\nexif\n" + std::string(8 - std::to_string(declared).size(), ' ') + std::to_string(declared) + "\n";
-  for (std::size_t i = 0; i < exif.size(); ++i) {
-    text += kHex[static_cast<unsigned char>(exif[i]) >> 4];
-    text += kHex[static_cast<unsigned char>(exif[i]) & 0xF];
-    if (i % 36 == 35) text += '\n';
-  }
-  return test::PngChunk("zTXt", std::string("Raw profile type exif\0\0", 23) + test::ZlibCompressed(text + "\n"));
-}
-
 // A PNG whose EXIF text chunk declares more bytes than it holds: its EXIF is
 // named as unreadable, its XMP and IPTC still come back.
 TEST_F(CopiedMetadata, APngWhoseExifChunkHasAWrongLengthKeepsItsOtherFamilies) {
@@ -138,7 +126,7 @@ TEST_F(CopiedMetadata, APngWhoseExifChunkHasAWrongLengthKeepsItsOtherFamilies) {
   test::WriteTagsWithExifTool(folder / "edit.png", {"-XMP-dc:Creator=Ann Example", "-IPTC:Keywords=studio"});
   const std::string exif = test::ExifPayload(1, 1);
   std::string bytes = test::ReadFile(folder / "edit.png");
-  bytes.insert(33, RawExifProfileChunk(exif, exif.size() + 10));
+  bytes.insert(33, test::RawProfileChunk("exif", exif, exif.size() + 10));
   test::WriteFile(folder / "edit.png", bytes);
   SaveCopy("edit.png", "edit_out.png");
   EXPECT_EQ(loadMessage, "Metadata of " + (folder / "edit.png").string() +

@@ -272,6 +272,18 @@ std::string PngFile(int width, int height, int colourType, const std::string& ch
          PngChunk("IEND", "");
 }
 
+std::string RawProfileChunk(const std::string& name, const std::string& bytes, std::size_t declared) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::string length = std::to_string(declared);
+  std::string text = "\n" + name + "\n" + std::string(8 - std::min<std::size_t>(8, length.size()), ' ') + length + "\n";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    text += kHex[static_cast<unsigned char>(bytes[i]) >> 4];
+    text += kHex[static_cast<unsigned char>(bytes[i]) & 0xF];
+    if (i % 36 == 35) text += '\n';
+  }
+  return PngChunk("zTXt", "Raw profile type " + name + std::string(2, '\0') + ZlibCompressed(text + "\n"));
+}
+
 std::string JpegSegment(std::uint8_t marker, const std::string& payload) {
   const std::size_t length = payload.size() + 2;
   return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} +

@@ -107,6 +107,10 @@ std::string PngChunk(const std::string& type, const std::string& data);
 // its header and its data.
 std::string PngFile(int width, int height, int colourType, const std::string& chunks = "");
 
+// A zTXt chunk of ImageMagick's "Raw profile type <name>" holding `bytes` in
+// hexadecimal digits, under a stated length of `declared` bytes.
+std::string RawProfileChunk(const std::string& name, const std::string& bytes, std::size_t declared);
+
 std::string JpegSegment(std::uint8_t marker, const std::string& payload);
 // A small baseline JPEG (a gradient), written by the image library.
 std::string SmallJpeg(int width = 16, int height = 8);
