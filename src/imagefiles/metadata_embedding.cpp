@@ -244,14 +244,19 @@ MetadataEmbedding::Plan MakePlan(const PhotoMetadata::Families& photo, PhotoKind
     if (!DescribesSourceStorage(datum) && !DescribesRawFile(datum)) plan.exif.add(datum);
   }
   plan.iptc = photo.iptc;
-  plan.xmp = photo.xmp;
+  // A pointer at an extension that was not read would point at nothing; one
+  // that was read is merged already. A JPEG copy that needs one gets its own.
+  for (const Exiv2::Xmpdatum& datum : photo.xmp) {
+    if (datum.key() != kHasExtendedXmpKey) plan.xmp.add(datum);
+  }
   plan.comment = photo.comment;
   const std::string formatName = NameOfFormat(format);
   if (format == PhotoKind::kPng) {
     for (const PngMetadataChunk& chunk : photo.pngText) plan.pngChunks += PngChunkBytes(chunk.type, chunk.data);
     if (const int homeless = PhotoshopFieldsIntoXmp(photo.photoshop, plan.xmp); homeless > 0)
       Note(leftOut, "its " + std::to_string(homeless) + " Photoshop resource" + (homeless == 1 ? "" : "s") +
-                        " (print settings, guides and the like): " + formatName + " has no place for them");
+                        " (print settings, guides and the like): " + formatName + " has no place for " +
+                        (homeless == 1 ? "it" : "them"));
   } else {
     plan.photoshop = JoinPhotoshopResources(photo.photoshop);
     std::vector<std::string> homeless;
