@@ -23,15 +23,10 @@ constexpr std::size_t kGuidSize = 32;
 constexpr std::size_t kExtensionPart = 65400;
 
 std::string Segment(unsigned marker, std::string_view payload) {
-  const std::size_t length = payload.size() + 2;
-  std::string bytes = {'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)};
+  std::string bytes = {'\xFF', static_cast<char>(marker)};
+  AppendBigEndian(bytes, static_cast<std::uint32_t>(payload.size() + 2), 2);
   bytes += payload;
   return bytes;
-}
-
-std::string BigEndian32(std::uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-          static_cast<char>(value)};
 }
 
 }  // namespace
@@ -129,8 +124,8 @@ std::string ExtendedXmpSegments(std::string_view extended, std::string_view guid
   for (std::size_t offset = 0; offset < extended.size(); offset += kExtensionPart) {
     std::string payload(kXmpExtensionSignature);
     payload += guid;
-    payload += BigEndian32(static_cast<std::uint32_t>(extended.size()));
-    payload += BigEndian32(static_cast<std::uint32_t>(offset));
+    AppendBigEndian(payload, static_cast<std::uint32_t>(extended.size()), 4);
+    AppendBigEndian(payload, static_cast<std::uint32_t>(offset), 4);
     payload += extended.substr(offset, kExtensionPart);
     segments += Segment(kApp1, payload);
   }

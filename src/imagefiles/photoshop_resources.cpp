@@ -13,10 +13,6 @@ bool IsResourceSignature(std::string_view signature) {
   return std::find(std::begin(kSignatures), std::end(kSignatures), signature) != std::end(kSignatures);
 }
 
-void AppendBigEndian(std::string& bytes, std::uint32_t value, int size) {
-  for (int shift = 8 * (size - 1); shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
-}
-
 const PhotoshopResource* FindResource(const std::vector<PhotoshopResource>& resources, std::uint16_t id) {
   const auto found = std::find_if(resources.begin(), resources.end(),
                                   [id](const PhotoshopResource& resource) { return resource.id == id; });
@@ -38,7 +34,8 @@ std::vector<PhotoshopResource> ParsePhotoshopResources(std::span<const std::uint
       break;
     PhotoshopResource resource;
     if (bytes.size() - at < 7 || !IsResourceSignature(text(at, 4))) {
-      problem = "its Photoshop resources hold something else after " + std::to_string(resources.size()) + " blocks";
+      problem = "its Photoshop resources hold something else after " + std::to_string(resources.size()) +
+                (resources.size() == 1 ? " block" : " blocks");
       break;
     }
     resource.signature = text(at, 4);

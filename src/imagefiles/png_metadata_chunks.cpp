@@ -167,13 +167,10 @@ std::optional<PngTextField> DecodePngText(const PngMetadataChunk& chunk, std::st
 std::string PngChunkBytes(std::string_view type, std::string_view data) {
   std::string bytes;
   bytes.reserve(12 + data.size());
-  const auto appendBigEndian = [&bytes](std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
-  };
-  appendBigEndian(static_cast<std::uint32_t>(data.size()));
+  AppendBigEndian(bytes, static_cast<std::uint32_t>(data.size()), 4);
   bytes += type;
   bytes += data;
-  appendBigEndian(Checksum(type, data));
+  AppendBigEndian(bytes, Checksum(type, data), 4);
   return bytes;
 }
 
