@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 
 #include "imagefiles/byte_order.h"
 #include "imagefiles/jpeg_markers.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr unsigned kApp1 = 0xE1, kApp13 = 0xED;
 constexpr std::size_t kFirstHeaderRead = 256 * 1024;
-constexpr std::size_t kLargestHeader = std::size_t{64} << 20;
+constexpr std::size_t kLargestHeader = std::size_t{32} << 20;
 constexpr std::size_t kGuidSize = 32;
 // Of a segment's payload, what an extension part leaves for the packet: the
 // signature, the digest, the packet's full length and the part's offset go
@@ -48,18 +49,27 @@ JpegMetadataSegments ReadJpegMetadataSegments(const platform::ReadOnlyFile& file
     });
     if (scan != 0 || read == fileSize || walked + 4 <= read) break;
     if (read >= kLargestHeader) {
-      problems = "its segments beyond the first 64 MB are not read";
+      problems = "its segments beyond the first 32 MB are not read";
       break;
     }
   }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(head.data());
+  std::size_t extensionBytes = 0;
+  std::set<std::string> toldTooMuch;
+  const auto tooMuch = [&](const std::string& what) {
+    if (!toldTooMuch.insert(what).second) return;
+    problems += (problems.empty() ? "its " : "; its ") + what + " beyond 16 MB not read";
+  };
   FirstScanOffset(bytes, head.size(), [&](unsigned marker, std::size_t at) {
     const std::size_t length = (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
     if (at + 2 + length > head.size()) return;
     const std::string_view payload(head.data() + at + 4, length - 2);
     if (marker == kApp13 && payload.starts_with(kPhotoshopSignature)) {
+      if (found.photoshop.size() > kMaxXmpPacketBytes) return tooMuch("Photoshop resources");
       found.photoshop += payload.substr(kPhotoshopSignature.size());
     } else if (marker == kApp1 && payload.starts_with(kXmpExtensionSignature)) {
+      if (extensionBytes > kMaxXmpPacketBytes) return tooMuch("extended XMP");
+      extensionBytes += payload.size();
       found.xmpExtensions.emplace_back(payload.substr(kXmpExtensionSignature.size()));
     }
   });

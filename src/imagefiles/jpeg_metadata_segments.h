@@ -25,7 +25,8 @@ struct JpegMetadataSegments {
 
 // The segments of `file` before its first scan; those beyond what the header
 // walk can read (the file is not a JPEG, its header is broken or larger than
-// 64 MB) are not read, with `problems` saying so.
+// 32 MB), and Photoshop's resources or extended XMP beyond 16 MB, are not
+// read, with `problems` saying so.
 JpegMetadataSegments ReadJpegMetadataSegments(const platform::ReadOnlyFile& file, std::string& problems);
 
 // The extended XMP packet whose digest the standard packet names (`guid`,

@@ -230,6 +230,33 @@ void MergeExtendedXmp(const std::vector<std::string>& extensions, Exiv2::XmpData
   }
 }
 
+// What the library does not read: a JPEG's Photoshop resources and extended
+// XMP, a TIFF's Photoshop resources, a PNG's text fields.
+void ReadBesideTheLibrary(const platform::ReadOnlyFile& file, PhotoKind kind, std::optional<PngMetadataChunks>& png,
+                          PhotoMetadata::Families& families, std::string& problems) {
+  if (kind == PhotoKind::kJpeg) {
+    std::string problem;
+    const JpegMetadataSegments segments = ReadJpegMetadataSegments(file, problem);
+    Tell(problems, problem);
+    const auto* resources = reinterpret_cast<const std::uint8_t*>(segments.photoshop.data());
+    families.photoshop = PhotoResources({resources, segments.photoshop.size()}, problems);
+    MergeExtendedXmp(segments.xmpExtensions, families.xmp, problems);
+  } else if (kind == PhotoKind::kTiff) {
+    const auto tag = families.exif.findKey(Exiv2::ExifKey("Exif.Image.ImageResources"));
+    if (tag != families.exif.end()) {
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(tag->size()));
+      tag->copy(bytes.data(), Exiv2::littleEndian);
+      families.photoshop = PhotoResources(bytes, problems);
+    }
+  } else if (png) {
+    for (PngMetadataChunk& chunk : png->chunks) {
+      const std::string_view keyword = PngTextKeyword(chunk);
+      if (chunk.type != "eXIf" && !IsLibrarysPngText(keyword) && !IsProfileText(keyword))
+        families.pngText.push_back(std::move(chunk));
+    }
+  }
+}
+
 }  // namespace
 
 PhotoMetadata::PhotoMetadata() = default;
@@ -292,27 +319,10 @@ PhotoMetadata ReadPhotoMetadata(const platform::ReadOnlyFile& file, PhotoKind ki
     ReadPngChunkByChunk(*png, *families, metadata.iccProfile_, metadata.xmpPacket_, problems);
   }
   metadata.orientation_ = OrientationOf(families->exif);
-
-  if (kind == PhotoKind::kJpeg) {
-    std::string problem;
-    const JpegMetadataSegments segments = ReadJpegMetadataSegments(file, problem);
-    Tell(problems, problem);
-    const auto* resources = reinterpret_cast<const std::uint8_t*>(segments.photoshop.data());
-    families->photoshop = PhotoResources({resources, segments.photoshop.size()}, problems);
-    MergeExtendedXmp(segments.xmpExtensions, families->xmp, problems);
-  } else if (kind == PhotoKind::kTiff) {
-    const auto tag = families->exif.findKey(Exiv2::ExifKey("Exif.Image.ImageResources"));
-    if (tag != families->exif.end()) {
-      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(tag->size()));
-      tag->copy(bytes.data(), Exiv2::littleEndian);
-      families->photoshop = PhotoResources(bytes, problems);
-    }
-  } else if (png) {
-    for (PngMetadataChunk& chunk : png->chunks) {
-      const std::string_view keyword = PngTextKeyword(chunk);
-      if (chunk.type != "eXIf" && !IsLibrarysPngText(keyword) && !IsProfileText(keyword))
-        families->pngText.push_back(std::move(chunk));
-    }
+  try {
+    ReadBesideTheLibrary(file, kind, png, *families, problems);
+  } catch (const std::exception& e) {  // no memory for it
+    Tell(problems, e.what());
   }
   problems = NamingTheFile(problems, libraryPath, shownPath);
   metadata.families_ = std::move(families);

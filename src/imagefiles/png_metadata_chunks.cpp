@@ -12,6 +12,10 @@ namespace {
 
 constexpr std::size_t kSignatureSize = 8;
 constexpr std::uint32_t kLargestChunk = 0x7FFFFFFF;
+// A file of millions of empty chunks would hold the walk up (one read each)
+// or fill the memory with their records; photos have some thousands.
+constexpr std::size_t kMostChunksWalked = 100000;
+constexpr std::size_t kMostMetadataChunks = 4096;
 
 bool IsMetadataChunk(std::string_view type) {
   return type == "tEXt" || type == "zTXt" || type == "iTXt" || type == "eXIf";
@@ -72,7 +76,12 @@ std::optional<PngMetadataChunks> ReadPngMetadataChunks(const platform::ReadOnlyF
   PngMetadataChunks found;
   std::size_t kept = 0;
   const auto size = static_cast<std::uint64_t>(file.Size());
-  for (std::uint64_t at = kSignatureSize; at + 12 <= size;) {
+  std::size_t walked = 0;
+  for (std::uint64_t at = kSignatureSize; at + 12 <= size; ++walked) {
+    if (walked == kMostChunksWalked || found.chunks.size() == kMostMetadataChunks) {
+      tell("its chunks after the first " + std::to_string(walked) + " are not read for metadata");
+      break;
+    }
     std::uint8_t head[8];
     if (!file.ReadAt(static_cast<std::int64_t>(at), head, sizeof head)) break;
     const std::uint32_t length = ReadBigEndian32(head);

@@ -31,8 +31,9 @@ inline constexpr std::size_t kMaxPngMetadataBytes = std::size_t{16} << 20;
 
 // The metadata chunks of the PNG file `file`. A chunk whose checksum does not
 // match, or one beyond the bounds above, is left out and told in `problems`
-// ("; " between); none when the file's chunks cannot be walked from its
-// header on.
+// ("; " between), as are the chunks after the first 100,000 of the file or
+// the first 4,096 of metadata; none when the file's chunks cannot be walked
+// from its header on.
 std::optional<PngMetadataChunks> ReadPngMetadataChunks(const platform::ReadOnlyFile& file, std::string& problems);
 
 // A text chunk's field, its text in UTF-8 (tEXt and zTXt hold Latin-1).
