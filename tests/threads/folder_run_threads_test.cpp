@@ -30,7 +30,7 @@ struct CliRun {
     ::testing::internal::GetCapturedStdout();
   }
   std::ostringstream out, err;
-  Console console{out, [] {}, &err};
+  Console console{out, &err};
   int exitCode = 0;
 };
 
