@@ -290,8 +290,8 @@ PhotoMetadata ReadPhotoMetadata(const platform::ReadOnlyFile& file, PhotoKind ki
     Tell(problems, problem);
   }
   try {
+    std::string classic;  // a BigTIFF's metadata as the library reads it, in place
     Exiv2::Image::AutoPtr image;
-    std::string classic;  // a BigTIFF's metadata as the library reads it
     if (kind == PhotoKind::kTiff && IsBigTiff(file)) {
       std::string problem;
       if (auto bytes = ClassicTiffOfBigTiff(file, problem)) classic = std::move(*bytes);

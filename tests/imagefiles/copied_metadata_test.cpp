@@ -119,6 +119,24 @@ TEST_F(CopiedMetadata, AnExifTooLargeForAJpegLeavesOutOnlyWhatDoesNotFit) {
   EXPECT_FALSE(read.contains("UserComment"));
 }
 
+// A PNG's description of 70 KB is more than a JPEG's comment segment holds:
+// the JPEG copy is written without it and says so, and with everything else.
+TEST_F(CopiedMetadata, ACommentThatNoJpegSegmentHoldsTakesNothingWithIt) {
+  test::WriteTestPhoto(folder / "notes.png", TestPhoto(FIF_PNG));
+  test::WriteTagsWithExifTool(folder / "notes.png", {ValueFromFile("PNG:Description", LongText(70000)),
+                                                     "-EXIF:Make=Tarsel Optics", "-XMP-dc:Creator=Ann Example",
+                                                     "-IPTC:Keywords=studio", "-PNG:Author=Ann Example"});
+  expectedWarning = LeftOut("notes.png", "notes.jpg",
+                            "its comment: Size of JPEG comment JPEG segment is larger than 65535 bytes");
+  SaveCopy("notes.png", "notes.jpg");
+  const auto read =
+      test::ReadTagsWithExifTool({folder / "notes.jpg"}, {"Make", "XMP-dc:Creator", "Keywords", "Comment"})[0];
+  EXPECT_EQ(read.value("Make", ""), "Tarsel Optics");
+  EXPECT_EQ(test::ValuesOf(read["Creator"]), std::vector<std::string>{"Ann Example"});
+  EXPECT_EQ(test::ValuesOf(read["Keywords"]), std::vector<std::string>{"studio"});
+  EXPECT_FALSE(read.contains("Comment"));
+}
+
 // A PNG whose EXIF text chunk declares more bytes than it holds: its EXIF is
 // named as unreadable, its XMP and IPTC still come back.
 TEST_F(CopiedMetadata, APngWhoseExifChunkHasAWrongLengthKeepsItsOtherFamilies) {
