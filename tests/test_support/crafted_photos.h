@@ -107,7 +107,7 @@ std::string PngChunk(const std::string& type, const std::string& data);
 // its header and its data.
 std::string PngFile(int width, int height, int colourType, const std::string& chunks = "");
 
-// A zTXt chunk of ImageMagick's "Raw profile type <name>" holding `bytes` in
+// A zTXt chunk "Raw profile type <name>", as image tools write them, holding `bytes` in
 // hexadecimal digits, under a stated length of `declared` bytes.
 std::string RawProfileChunk(const std::string& name, const std::string& bytes, std::size_t declared);
 
