@@ -1,13 +1,14 @@
 #include "imagefiles/bitmap_writing.h"
 
-#include <array>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "imagefiles/bmp_encoding.h"
 #include "imagefiles/encoded_file_memory.h"
 #include "imagefiles/image_library_messages.h"
 #include "imagefiles/jpeg_encoding.h"
+#include "imagefiles/metadata_embedding.h"
 #include "pixels/thread_budget.h"
 #include "platform/replacement_file.h"
 
@@ -37,7 +38,7 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
     reason = "Cannot write " + target.string() + (cause.empty() ? "" : ": " + cause);
     return false;
   }
-  std::array<std::span<const std::uint8_t>, 2> pieces = {memory.Bytes(), {}};
+  std::vector<std::span<const std::uint8_t>> pieces = {memory.Bytes()};
   MetadataEmbedding embedding;
   if (metadata != nullptr) {
     const SavedPicture picture{static_cast<int>(FreeImage_GetWidth(bitmap)),
@@ -47,18 +48,14 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
       case MetadataEmbedding::Outcome::kWritten: pieces = embedding.Pieces(); break;
       case MetadataEmbedding::Outcome::kNothingToWrite: break;
       case MetadataEmbedding::Outcome::kFailed:
-        if (orientation != 1) {
-          reason = "Cannot write the orientation of the image into " + target.string() + ": " + cause;
-          return false;
-        }
-        if (warning != nullptr) *warning = "Failed to store metadata into image";
-        break;
+        reason = "Cannot write the orientation of the image into " + target.string() + ": " + cause;
+        return false;
     }
+    if (!embedding.LeftOut().empty() && warning != nullptr)
+      *warning = "Metadata of " + metadata->Source() + " left out of " + target.string() + ": " + embedding.LeftOut();
   }
-  const auto text = [](std::span<const std::uint8_t> bytes) {
-    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  };
-  const std::array<std::string_view, 2> contents = {text(pieces[0]), text(pieces[1])};
+  std::vector<std::string_view> contents;
+  for (const auto piece : pieces) contents.emplace_back(reinterpret_cast<const char*>(piece.data()), piece.size());
   if (const std::error_code error = platform::ReplaceFileContents(target, contents)) {
     reason = "Cannot write " + target.string() + ": " + error.message();
     return false;

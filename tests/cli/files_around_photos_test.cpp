@@ -35,17 +35,14 @@ using namespace std::chrono_literals;
 fs::path Tarsel() { return test::BinaryFolder() / "tarsel"; }
 
 // A run as a script makes it: its standard input an open pipe that delivers
-// nothing, standard error apart. `leavesEngine`: the run ends early, with
-// the engine left to process exit, which a leak checker would turn into an
-// exit code of its own.
-test::ChildResult RunTarsel(const std::vector<std::string>& args, const fs::path& config, bool leavesEngine = false) {
+// nothing, standard error apart.
+test::ChildResult RunTarsel(const std::vector<std::string>& args, const fs::path& config) {
   std::vector<std::string> argv{Tarsel().string()};
   argv.insert(argv.end(), args.begin(), args.end());
   test::ChildOptions options;
   // A start for the window reads its settings before it finds no display.
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
   options.environment = {{"XDG_CONFIG_HOME", config.string()}};
-  if (leavesEngine) options.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
   options.errorsApart = true;
   options.holdInput = true;
   options.timeout = 120s;
@@ -101,7 +98,7 @@ TEST(FilesAroundPhotos, DamagedOrSpecialSettingsFilesNeitherHangNorStopAStart) {
     const test::ChildResult first = RunTarsel(commandLine, config.path());
     ASSERT_EQ(first.exitCode, kExitOk) << first.errors;
     EXPECT_EQ(Count(first.errors, SetAsideLine(program)), 1) << first.errors;
-    const test::ChildResult second = RunTarsel(windowStart, config.path(), true);
+    const test::ChildResult second = RunTarsel(windowStart, config.path());
     ASSERT_EQ(second.exitCode, kExitUnexpectedError) << second.errors;
     EXPECT_EQ(Count(second.errors, "damaged"), 1) << second.errors;
     EXPECT_EQ(Count(second.errors, SetAsideLine(library)), 1) << second.errors;
@@ -109,7 +106,7 @@ TEST(FilesAroundPhotos, DamagedOrSpecialSettingsFilesNeitherHangNorStopAStart) {
     EXPECT_TRUE(fs::exists(fs::symlink_status(library.string() + ".corrupt")));
 
     for (const bool window : {false, true}) {
-      const test::ChildResult next = RunTarsel(window ? windowStart : commandLine, config.path(), window);
+      const test::ChildResult next = RunTarsel(window ? windowStart : commandLine, config.path());
       EXPECT_EQ(next.errors.find("damaged"), std::string::npos) << next.errors;
     }
     EXPECT_EQ(fs::status(program).permissions(), fs::perms(0600));
@@ -160,7 +157,7 @@ TEST(FilesAroundPhotos, SettingsThatCannotBeWrittenAreReportedOncePerFile) {
     EXPECT_EQ(SettingsLines(run.errors), std::vector<std::string>{c.line(home / "Lumevo Tarsel")});
     fs::remove(folder / "out.png");
 
-    const test::ChildResult windowStart = RunTarsel({(folder / "a.png").string()}, home, true);
+    const test::ChildResult windowStart = RunTarsel({(folder / "a.png").string()}, home);
     EXPECT_EQ(windowStart.exitCode, kExitUnexpectedError) << windowStart.errors;
     EXPECT_EQ(SettingsLines(windowStart.errors),
               SettingsLines(c.line(home / "CorVane") + "\n" + c.line(home / "Lumevo Tarsel")));
@@ -193,7 +190,7 @@ TEST(FilesAroundPhotos, InputsTheCommandLineCannotTakeAreRefused) {
   const test::ScratchFolder config("config");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
-    const test::ChildResult run = RunTarsel(c.args, config.path(), true);
+    const test::ChildResult run = RunTarsel(c.args, config.path());
     EXPECT_EQ(run.exitCode, kExitCommandLineRefused);
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_EQ(run.output, "");

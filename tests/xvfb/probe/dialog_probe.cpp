@@ -257,6 +257,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::filesystem::path> photos(argv + 2, argv + argc);
-  return tarsel::RunApplicationWith(new DialogEngine(mode, std::move(photos)), {"tarsel"},
+  return tarsel::RunApplicationWith(tarsel::OwnedEngine(new DialogEngine(mode, std::move(photos))), {"tarsel"},
                                     tarsel::StandardConsole());
 }

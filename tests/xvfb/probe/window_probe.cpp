@@ -341,13 +341,13 @@ bool PublishMonitorProfile(const char* file, bool onOutputs) {
 int Run(int argc, char** argv, Scene scene) {
   std::vector<std::string> args{"tarsel"};
   for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
-  return tarsel::RunApplicationWith(new ProbeEngine({}, FirstFrame::kNothing, scene), args,
+  return tarsel::RunApplicationWith(tarsel::OwnedEngine(new ProbeEngine({}, FirstFrame::kNothing, scene)), args,
                                     tarsel::StandardConsole());
 }
 
 int RunWithFirstFrame(int argc, char** argv, FirstFrame first) {
   std::vector<std::filesystem::path> photos(argv + 2, argv + argc);
-  return tarsel::RunApplicationWith(new ProbeEngine(std::move(photos), first), {"tarsel"}, tarsel::StandardConsole());
+  return tarsel::RunApplicationWith(tarsel::OwnedEngine(new ProbeEngine(std::move(photos), first)), {"tarsel"}, tarsel::StandardConsole());
 }
 
 Window FindWindowTitled(Display* display, Window parent, const std::string& prefix) {

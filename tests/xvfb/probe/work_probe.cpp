@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
     auto* engine = new WorkProbeEngine(save ? Mode::kSave : Mode::kDropOnto, {}, save ? std::vector<fs::path>{}
                                                                                        : std::vector<fs::path>{argv[3]},
                                        save ? fs::path(argv[3]) : fs::path());
-    return RunApplicationWith(engine, {"tarsel", argv[2]}, StandardConsole());
+    return RunApplicationWith(OwnedEngine(engine), {"tarsel", argv[2]}, StandardConsole());
   }
   if (mode == "two-batches") {
     std::vector<fs::path> first, second;
@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
       }
     }
     if (first.empty() || second.empty()) return Usage(argv[0]);
-    return RunApplicationWith(new WorkProbeEngine(Mode::kTwoBatches, first, second, {}), {"tarsel"},
+    return RunApplicationWith(OwnedEngine(new WorkProbeEngine(Mode::kTwoBatches, first, second, {})), {"tarsel"},
                               StandardConsole());
   }
   return Usage(argv[0]);
