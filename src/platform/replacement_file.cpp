@@ -10,6 +10,7 @@
 
 #include "platform/stale_temporary_files.h"
 #include "platform/temporary_files.h"
+#include "platform/temporary_name_digits.h"
 #include "platform/whole_file_io.h"
 
 namespace tarsel::platform {
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kNameAttempts = 16;
 constexpr std::string_view kTemporaryMark = ".tmp-";
-constexpr std::size_t kRandomDigits = 12;
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kPrivateMode = 0600;
 
@@ -31,11 +31,10 @@ class ReplacementErrors : public std::error_category {
 
 // A hidden name beside the target that no other writer uses.
 std::filesystem::path TemporaryNameFor(const std::filesystem::path& target, std::mt19937_64& random) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string name = ".";
   name += target.filename().string();
   name += kTemporaryMark;
-  for (std::uint64_t bits = random(), i = 0; i < kRandomDigits; ++i, bits >>= 4) name += kDigits[bits & 15];
+  name += TemporaryNameDigits(random());
   return target.parent_path() / name;
 }
 
@@ -82,11 +81,11 @@ std::error_code NotARegularFileError() {
 }
 
 bool IsReplacementTemporaryName(std::string_view fileName) {
-  if (fileName.size() < 1 + 1 + kTemporaryMark.size() + kRandomDigits || fileName.front() != '.') return false;
-  const std::string_view digits = fileName.substr(fileName.size() - kRandomDigits);
-  const std::string_view mark = fileName.substr(fileName.size() - kRandomDigits - kTemporaryMark.size(),
+  if (fileName.size() < 1 + 1 + kTemporaryMark.size() + kTemporaryNameDigits || fileName.front() != '.') return false;
+  const std::string_view digits = fileName.substr(fileName.size() - kTemporaryNameDigits);
+  const std::string_view mark = fileName.substr(fileName.size() - kTemporaryNameDigits - kTemporaryMark.size(),
                                                 kTemporaryMark.size());
-  return mark == kTemporaryMark && digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  return mark == kTemporaryMark && AreTemporaryNameDigits(digits);
 }
 
 std::error_code ReplaceFileContents(const std::filesystem::path& target, std::span<const std::string_view> pieces,
