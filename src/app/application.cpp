@@ -101,9 +101,6 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
   }
 
   if (!options.interfaceMode) {
-    // Stopped by a signal, the run leaves no half-written file behind and
-    // ends as the shell expects of a process that the signal ended.
-    const platform::TerminationEndsRunScope terminationEndsRun;
     const int exitCode = RunCommandLineMode(*engine, options, console);
     // Done already unless the run ended early; then, as above, the process's
     // exit is not left the device listing.
@@ -136,6 +133,13 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
 }
 
 int RunApplication(const std::vector<std::string>& args) {
+  // Before anything is written (the engine's start writes settings): stopped
+  // by a signal, the run leaves no half-written file behind and ends as the
+  // shell expects of a process that the signal ended; the window takes the
+  // signals as a request to close while it is open. A file that outgrows
+  // the size limit fails to save like one on a full disk.
+  platform::TakeFileSizeLimitAsWriteError();
+  const platform::TerminationEndsRunScope terminationEndsRun;
   try {
     return RunApplicationWith(new PhotoCreator(true), args, StandardConsole());
   } catch (const std::exception& error) {
