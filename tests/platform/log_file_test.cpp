@@ -38,9 +38,13 @@ TEST(LogFile, LineFormatHasNoLeadingZeros) {
 
 class LogFileInTemp : public ::testing::Test {
  protected:
-  LogFileInTemp() { environment_.Set("TEMP", temp_.path().string()); }
+  LogFileInTemp() {
+    environment_.Set("XDG_CACHE_HOME", temp_.path().string());
+    fs::create_directory(temp_ / "tarsel");
+    fs::permissions(temp_ / "tarsel", fs::perms::owner_all);
+  }
 
-  fs::path LogPath() const { return temp_ / "corvane.log"; }
+  fs::path LogPath() const { return temp_ / "tarsel" / "corvane.log"; }
 
   test::ScratchFolder temp_{"temp"};
   test::ScopedEnvironment environment_;
@@ -118,10 +122,12 @@ TEST_F(LogFileInTemp, AnOwnLogThatOthersMayReadBecomesPrivate) {
   EXPECT_TRUE(test::ReadFile(LogPath()).ends_with(" new\n"));
 }
 
-TEST_F(LogFileInTemp, AnUnusableFolderDropsTheLineQuietly) {
-  environment_.Set("TEMP", (temp_ / "missing").string());
+TEST_F(LogFileInTemp, AnUnusableFolderDropsTheLine) {
+  const test::ScratchFolder cache("cache");
+  environment_.Set("XDG_CACHE_HOME", cache.path().string());
+  test::WriteFile(cache / "tarsel", "");  // a file where the folder would be
   AppendLogLine("corvane.log", "lost");
-  EXPECT_FALSE(fs::exists(temp_ / "missing"));
+  EXPECT_EQ(test::ReadFile(cache / "tarsel"), "");
 }
 
 TEST(ReadTextFile, WholeFileBytesOrEmpty) {
