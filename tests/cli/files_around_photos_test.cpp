@@ -23,6 +23,8 @@
 
 #include "app/exit_codes.h"
 #include "test_support/child_process.h"
+#include "test_support/hanging_driver.h"
+#include "test_support/scoped_environment.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
@@ -357,6 +359,60 @@ TEST(FilesAroundPhotos, AFileSizeLimitFailsTheSaveWithItsReason) {
   EXPECT_EQ(run.exitCode, kExitPhotoFailed) << run.errors;
   EXPECT_NE(run.errors.find("File too large"), std::string::npos) << run.errors;
   EXPECT_EQ(std::distance(fs::directory_iterator(folder / "out"), {}), 0);
+}
+
+// An OpenCL driver that never answers neither holds a run up for ever nor
+// outlives it: after a few seconds the run goes on as on a machine without
+// OpenCL devices, and a run that is ended meanwhile takes the driver's
+// processes with it.
+TEST(FilesAroundPhotos, AHangingOpenClDriverHoldsARunUpForAFewSecondsOnly) {
+  test::ScratchFolder folder("hanging-driver");
+  test::WriteTestPhoto(folder / "a.png", test::TestPhoto(FIF_PNG));
+  const test::ScratchFolder config("config");
+  test::HangingDriver driver;
+  test::ScopedEnvironment environment;
+  for (const auto& [name, value] : driver.Environment()) environment.Set(name, value);
+
+  const pid_t stopped = StartTarsel({"-input", (folder / "a.png").string(), "-o", (folder / "stopped.png").string()},
+                                    config.path());
+  ASSERT_GT(stopped, 0);
+  const std::vector<pid_t> hung = driver.AwaitReport(120s);
+  kill(stopped, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(stopped, &status, 0), stopped);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+  ASSERT_EQ(hung.size(), 2u) << "the device listing never reached the driver";
+  EXPECT_TRUE(test::AwaitEnded(hung, 30s));
+
+  const test::ChildResult run =
+      RunTarsel({"-input", (folder / "a.png").string(), "-o", (folder / "out.png").string()}, config.path());
+  EXPECT_EQ(run.exitCode, kExitOk) << run.errors;
+  EXPECT_TRUE(fs::exists(folder / "out.png"));
+  EXPECT_NE(run.errors.find("a driver gave no answer within 5 seconds"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("No OpenCL devices found"), std::string::npos) << run.errors;
+  const std::vector<pid_t> timedOut = driver.AwaitReport(30s);
+  ASSERT_EQ(timedOut.size(), 2u);
+  EXPECT_TRUE(test::AwaitEnded(timedOut, 30s));
+}
+
+// A start leaves nothing in the user's folders but what it says it keeps
+// (the settings, the endpoint cache), also one whose command line is refused:
+// what the OpenCL drivers write while the devices are listed goes too.
+TEST(FilesAroundPhotos, AStartLeavesNothingInTheUsersFoldersButWhatItKeeps) {
+  const test::ScratchFolder config("config"), home("home"), cache("cache"), temp("temp");
+  test::ScopedEnvironment environment;
+  environment.Set("HOME", home.path().string());
+  environment.Set("XDG_CACHE_HOME", cache.path().string());
+  environment.Set("TEMP", temp.path().string());
+  const test::ChildResult run = RunTarsel({"-input"}, config.path(), true);
+  EXPECT_EQ(run.exitCode, kExitCommandLineRefused) << run.errors;
+  EXPECT_TRUE(fs::is_empty(home.path()));
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::recursive_directory_iterator(cache.path()))
+    kept.push_back(fs::relative(entry.path(), cache.path()).string());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"tarsel", "tarsel/endpoints_cache.txt"}));
 }
 
 }  // namespace
