@@ -36,9 +36,9 @@ TEST(LogFile, LineFormatHasNoLeadingZeros) {
   for (const Case& c : cases) EXPECT_EQ(FormatLogLine(c.time, c.message), c.line);
 }
 
-class LogFileInTemp : public ::testing::Test {
+class LogFileInCacheFolder : public ::testing::Test {
  protected:
-  LogFileInTemp() {
+  LogFileInCacheFolder() {
     environment_.Set("XDG_CACHE_HOME", temp_.path().string());
     fs::create_directory(temp_ / "tarsel");
     fs::permissions(temp_ / "tarsel", fs::perms::owner_all);
@@ -50,7 +50,7 @@ class LogFileInTemp : public ::testing::Test {
   test::ScopedEnvironment environment_;
 };
 
-TEST_F(LogFileInTemp, LinesAreAppendedWithTheLocalTimeToAPrivateFile) {
+TEST_F(LogFileInCacheFolder, LinesAreAppendedWithTheLocalTimeToAPrivateFile) {
   const std::time_t before = std::time(nullptr);
   AppendLogLine("corvane.log", "Starting interface");
   AppendLogLine("corvane.log", "second");
@@ -76,7 +76,7 @@ TEST_F(LogFileInTemp, LinesAreAppendedWithTheLocalTimeToAPrivateFile) {
   EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
-TEST_F(LogFileInTemp, ALinkOrFifoAtTheLogPathIsNotWrittenThrough) {
+TEST_F(LogFileInCacheFolder, ALinkOrFifoAtTheLogPathIsNotWrittenThrough) {
   const fs::path target = temp_ / "target";
   test::WriteFile(target, "precious\n");
   fs::create_symlink(target, LogPath());
@@ -114,7 +114,7 @@ TEST_F(LogFileInTemp, ALinkOrFifoAtTheLogPathIsNotWrittenThrough) {
   }
 }
 
-TEST_F(LogFileInTemp, AnOwnLogThatOthersMayReadBecomesPrivate) {
+TEST_F(LogFileInCacheFolder, AnOwnLogThatOthersMayReadBecomesPrivate) {
   test::WriteFile(LogPath(), "old\n");
   fs::permissions(LogPath(), fs::perms(0644));
   AppendLogLine("corvane.log", "new");
@@ -122,7 +122,7 @@ TEST_F(LogFileInTemp, AnOwnLogThatOthersMayReadBecomesPrivate) {
   EXPECT_TRUE(test::ReadFile(LogPath()).ends_with(" new\n"));
 }
 
-TEST_F(LogFileInTemp, AnUnusableFolderDropsTheLine) {
+TEST_F(LogFileInCacheFolder, AnUnusableFolderDropsTheLine) {
   const test::ScratchFolder cache("cache");
   environment_.Set("XDG_CACHE_HOME", cache.path().string());
   test::WriteFile(cache / "tarsel", "");  // a file where the folder would be
