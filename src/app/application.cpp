@@ -109,9 +109,6 @@ int RunApplicationWith(OwnedEngine engine, const std::vector<std::string>& args,
   if (ParseCommandLine(args, options, console) == 1) return kExitCommandLineRefused;
 
   if (!options.interfaceMode) {
-    // Stopped by a signal, the run leaves no half-written file behind and
-    // ends as the shell expects of a process that the signal ended.
-    const platform::TerminationEndsRunScope terminationEndsRun;
     return RunCommandLineMode(*engine, options, console);
   }
 
@@ -137,6 +134,13 @@ int RunApplicationWith(OwnedEngine engine, const std::vector<std::string>& args,
 }
 
 int RunApplication(const std::vector<std::string>& args) {
+  // Before anything is written (the engine's start writes settings): stopped
+  // by a signal, the run leaves no half-written file behind and ends as the
+  // shell expects of a process that the signal ended; the window takes the
+  // signals as a request to close while it is open. A file that outgrows
+  // the size limit fails to save like one on a full disk.
+  platform::TakeFileSizeLimitAsWriteError();
+  const platform::TerminationEndsRunScope terminationEndsRun;
   try {
     return RunApplicationWith(OwnedEngine(new PhotoCreator(true)), args, StandardConsole());
   } catch (const std::exception& error) {

@@ -11,6 +11,7 @@
 
 #include "platform/stale_temporary_files.h"
 #include "platform/temporary_files.h"
+#include "platform/temporary_name_digits.h"
 #include "platform/text_conversion.h"
 #include "platform/whole_file_io.h"
 
@@ -19,9 +20,8 @@ namespace {
 
 constexpr int kNameAttempts = 16;
 constexpr std::string_view kTemporaryMark = ".tmp-";
-constexpr std::size_t kRandomDigits = 12;
 // ".", at least one byte of the target's name, the mark and the digits.
-constexpr std::size_t kShortestTemporaryName = 1 + 1 + kTemporaryMark.size() + kRandomDigits;
+constexpr std::size_t kShortestTemporaryName = 1 + 1 + kTemporaryMark.size() + kTemporaryNameDigits;
 constexpr std::size_t kLongestName = NAME_MAX;
 constexpr std::size_t kLongestPath = PATH_MAX - 1;  // PATH_MAX counts the terminating zero
 constexpr mode_t kPermissionBits = 0777;
@@ -65,14 +65,13 @@ FolderAndName SplitTarget(const std::filesystem::path& target) {
 // inside a character) so that the whole is at most `longest` bytes: a name
 // the file system takes is never refused for its temporary name.
 std::string TemporaryNameFor(std::string_view name, std::size_t longest, std::mt19937_64& random) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   const std::size_t room = std::max(longest, kShortestTemporaryName) - (kShortestTemporaryName - 1);
   std::string_view kept = Utf8Prefix(name, room);
   if (kept.empty()) kept = name.substr(0, 1);  // a first character longer than the room: its first byte
   std::string temporary = ".";
   temporary += kept;
   temporary += kTemporaryMark;
-  for (std::uint64_t bits = random(), i = 0; i < kRandomDigits; ++i, bits >>= 4) temporary += kDigits[bits & 15];
+  temporary += TemporaryNameDigits(random());
   return temporary;
 }
 
@@ -158,10 +157,10 @@ std::error_code ReplacementRefusal(const std::filesystem::path& target) {
 
 bool IsReplacementTemporaryName(std::string_view fileName) {
   if (fileName.size() < kShortestTemporaryName || fileName.front() != '.') return false;
-  const std::string_view digits = fileName.substr(fileName.size() - kRandomDigits);
-  const std::string_view mark = fileName.substr(fileName.size() - kRandomDigits - kTemporaryMark.size(),
+  const std::string_view digits = fileName.substr(fileName.size() - kTemporaryNameDigits);
+  const std::string_view mark = fileName.substr(fileName.size() - kTemporaryNameDigits - kTemporaryMark.size(),
                                                 kTemporaryMark.size());
-  return mark == kTemporaryMark && digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  return mark == kTemporaryMark && AreTemporaryNameDigits(digits);
 }
 
 std::error_code ReplaceFileContents(const std::filesystem::path& target, std::span<const std::string_view> pieces,

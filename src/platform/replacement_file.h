@@ -74,7 +74,8 @@ inline std::error_code ReplaceFileContents(const std::filesystem::path& target, 
   return ReplaceFileContents(target, std::span<const std::string_view>(&bytes, 1), permissions);
 }
 
-// True for the name of a temporary file of ReplaceFileContents.
+// True for the name of a temporary file of ReplaceFileContents, its digits
+// among those the program makes (temporary_name_digits.h).
 bool IsReplacementTemporaryName(std::string_view fileName);
 
 }  // namespace tarsel::platform

@@ -10,7 +10,7 @@
 
 #include "app/exit_codes.h"
 #include "engine/photo_engine.h"
-#include "platform/folders.h"
+#include "platform/cache_folder.h"
 #include "platform/message_sink.h"
 #include "platform/registry.h"
 #include "test_support/test_environment.h"
@@ -215,7 +215,7 @@ namespace tarsel {
 namespace {
 
 TEST(Application, LogsStartingInterfaceOnlyWhenLoggingIsExactlyOne) {
-  const auto logPath = std::filesystem::path(platform::GetTempFolder()) / "corvane.log";
+  const auto logPath = platform::GetCacheFolder() / "corvane.log";
   for (const auto& [value, logged] : {std::pair{"", false}, {"01", false}, {"1 ", false}, {"1", true}}) {
     std::filesystem::remove(logPath);
     if (*value) WriteRegistryStringW(L"CorVane", "logging", value);
