@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <system_error>
 
 #include "imagefiles/encoded_file_memory.h"
 #include "imagefiles/image_library_messages.h"
@@ -16,11 +17,18 @@ namespace {
 // Encodes in memory first: FreeImage does not check its file writes (a full
 // disk would pass unnoticed) and leaks when a write fails midway.
 bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
-                  const PhotoMetadata* metadata, int orientation, std::string* warning, std::string& reason) {
+                  const PhotoMetadata* metadata, int orientation, std::string* warning, std::string& reason,
+                  const std::atomic<bool>* abandon) {
   if (bitmap == nullptr) {
     reason = "No image to write to " + target.string();
     return false;
   }
+  const auto abandoned = [&] {
+    if (!platform::Abandoned(abandon)) return false;
+    reason = "Cannot write " + target.string() + ": " + std::make_error_code(std::errc::operation_canceled).message();
+    return true;
+  };
+  if (abandoned()) return false;
   EncodedFileMemory memory;
   // The encoder's own messages, not those of a photo that another thread
   // decodes meanwhile (the command line's next photo, a batch's thumbnail).
@@ -35,6 +43,7 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
     reason = "Cannot write " + target.string() + (cause.empty() ? "" : ": " + cause);
     return false;
   }
+  if (abandoned()) return false;  // the encoding may take seconds
   std::array<std::span<const std::uint8_t>, 2> pieces = {memory.Bytes(), {}};
   MetadataEmbedding embedding;
   if (metadata != nullptr) {
@@ -57,7 +66,8 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   };
   const std::array<std::string_view, 2> contents = {text(pieces[0]), text(pieces[1])};
-  if (const std::error_code error = platform::ReplaceFileContents(target, contents)) {
+  if (const std::error_code error =
+          platform::ReplaceFileContents(target, contents, platform::ReplacedPermissions::kInherit, abandon)) {
     reason = "Cannot write " + target.string() + ": " + error.message();
     return false;
   }
@@ -68,12 +78,13 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
 
 bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
                      std::string& reason) {
-  return WriteEncoded(bitmap, format, flags, target, nullptr, 1, nullptr, reason);
+  return WriteEncoded(bitmap, format, flags, target, nullptr, 1, nullptr, reason, nullptr);
 }
 
 bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
-                     const PhotoMetadata& metadata, int orientation, std::string& warning, std::string& reason) {
-  return WriteEncoded(bitmap, format, flags, target, &metadata, orientation, &warning, reason);
+                     const PhotoMetadata& metadata, int orientation, std::string& warning, std::string& reason,
+                     const std::atomic<bool>* abandon) {
+  return WriteEncoded(bitmap, format, flags, target, &metadata, orientation, &warning, reason, abandon);
 }
 
 }  // namespace tarsel

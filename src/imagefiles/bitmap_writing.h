@@ -1,6 +1,7 @@
 // Writing a prepared bitmap to its file.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -21,8 +22,11 @@ bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, cons
 // MetadataEmbedding); the bitmap's pixels are stored in EXIF `orientation`.
 // When the metadata cannot be written, an upright picture is written without
 // it and `warning` says so; a turned one is not written at all, since without
-// its orientation tag it would show turned.
+// its orientation tag it would show turned. While `abandon` (when given) is
+// raised the write stops, before the encoding, after it or before the
+// finished file replaces the target, which then stays as it was.
 bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
-                     const PhotoMetadata& metadata, int orientation, std::string& warning, std::string& reason);
+                     const PhotoMetadata& metadata, int orientation, std::string& warning, std::string& reason,
+                     const std::atomic<bool>* abandon = nullptr);
 
 }  // namespace tarsel
