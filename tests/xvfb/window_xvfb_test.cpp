@@ -553,6 +553,9 @@ TEST_F(WindowUnderXvfb, TheProgressDialogIsUpWhileASaveWorks) {
   const fs::path dump = folder_ / "saving.png";
   ASSERT_EQ(Run({probe_.string(), "run-slow-save", photo_.string()}, dump, 30), 0) << Log();
   EXPECT_NE(Log().find("progress dialog shown yes, in the last frame yes\n"), std::string::npos) << Log();
+  // Closed while the save worked, the window finished the save first.
+  EXPECT_NE(Log().find("last save written yes\n"), std::string::npos) << Log();
+  fs::remove(folder_ / "photo_retouched.png");
 
   const std::vector<std::string> command{
       "sh", "-c",
