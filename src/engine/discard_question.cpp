@@ -8,16 +8,13 @@ namespace tarsel {
 
 bool DiscardQuestion::AskFirst(std::function<void()> leave, std::function<void()> stay) {
   if (discarding_ || !engine_.maskWork.Unsaved()) return false;
-  if (state_ == State::kNone) dialogWanted_ = true;
   // While the dialog is open its answer goes to the latest request; the one
   // before it is not carried out.
-  if (state_ == State::kNone || state_ == State::kAsked) state_ = State::kAsked;
+  if (state_ == State::kNone) state_ = State::kAsked;
   leave_ = std::move(leave);
   stay_ = std::move(stay);
   return true;
 }
-
-bool DiscardQuestion::TakeDialogRequest() { return std::exchange(dialogWanted_, false); }
 
 std::string DiscardQuestion::PhotoName() const { return engine_.currentPath.Get().filename().string(); }
 

@@ -34,8 +34,9 @@ class DiscardQuestion {
   void RunOrAsk(const std::function<void()>& leave) {
     if (!AskFirst(leave)) leave();
   }
-  // True once for each question asked: the main window opens its dialog.
-  bool TakeDialogRequest();
+  // The question is asked and its answer not given: the main window keeps
+  // its dialog open.
+  bool AwaitsAnswer() const { return state_ == State::kAsked; }
   // Asked and not yet settled: the dialog is open (or opening), or its
   // answer or the save it asked for is still to be carried out.
   bool Pending() const { return state_ != State::kNone; }
@@ -58,7 +59,6 @@ class DiscardQuestion {
   PhotoEngine& engine_;
   State state_ = State::kNone;
   DiscardAnswer answer_ = DiscardAnswer::kCancel;
-  bool dialogWanted_ = false;
   bool discarding_ = false;  // `leave` runs after "Discard": nothing asks again
   std::function<void()> leave_, stay_;
 };

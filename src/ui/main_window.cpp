@@ -99,7 +99,7 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   } else if (saveSession.request.confirmationWanted) {
     saveSession.request.confirmationWanted = false;
     ImGui::OpenPopup("Save confirmation");
-  } else if (discardQuestion.TakeDialogRequest()) {
+  } else if (discardQuestion.AwaitsAnswer() && !ImGui::IsPopupOpen(kDiscardDialog)) {
     ImGui::OpenPopup(kDiscardDialog);
   } else {
     // Set only here: left unused by a frame that opens a dialog instead, the
