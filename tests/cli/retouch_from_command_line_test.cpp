@@ -212,7 +212,7 @@ TEST(RetouchFromCommandLine, APhotoTooSmallToRetouchIsToldAndSkipped) {
       {(test::BinaryFolder() / "tarsel").string(), "-input", (folder / "in").string(), "-o", out.string() + "/"},
       options);
   EXPECT_EQ(run.exitCode, kExitPhotoFailed) << run.output;
-  EXPECT_NE(run.output.find("Saving Image Error: The photo tiny.png is too small to retouch (4 × 4 pixels or less)\n"),
+  EXPECT_NE(run.output.find("Load Image Error: The photo tiny.png is too small to retouch (4 × 4 pixels or less)\n"),
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.output.find("UpdateImage failed"), std::string::npos) << run.output;
