@@ -119,7 +119,7 @@ bool PhotoCreator::PutProcessedPicture(const std::function<bool(const ViewPictur
 bool PhotoCreator::PutBlendedPicture(const std::uint8_t* maskPixels, float strength) {
   const DarkenBlendInputs blend{networkOutput.data, networkOutput.channels, nullptr, nullptr, maskPixels, strength};
   const PictureRowTransform transform =
-      MonitorPictureTransform(imageHandler.rgbaTransform, imageHandler.tabledTransform.get());
+      MonitorPictureTransform(imageHandler.rgbaTransform.get(), imageHandler.tabledTransform.get());
   const BlendSource source{inputImage.data, networkOutput.data, maskSnapshot.Generation(), predictionsRun_};
   if (strengthPlanesSource_ == source && strengthPlanes_.Fit(displayWidth, displayHeight)) {
     // Only the strength can have changed: the picture is made from the

@@ -4,7 +4,7 @@
 
 #include "imagefiles/byte_order.h"
 #include "imagefiles/jpeg_decoding.h"
-#include "imagefiles/lcms_handles.h"
+#include "imagefiles/library_handles.h"
 #include "imagefiles/png_profile_check.h"
 
 namespace tarsel {

@@ -75,8 +75,8 @@ bool StrengthPlanes::Allocate(int width, int height) {
 }
 
 void StrengthPlanes::Release() {
-  blended.FreeData();
-  darkening.FreeData();
+  blended = OwnedImage();
+  darkening = OwnedImage();
   std::vector<std::uint8_t>().swap(rowsToBlend);
 }
 

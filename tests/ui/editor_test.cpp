@@ -27,7 +27,7 @@ class EditorEngine : public PhotoCreator {
 };
 
 void OpenPhoto(PhotoEngine& engine) {
-  ImageBuffer& photo = engine.imageHandler.image;
+  OwnedImage& photo = engine.imageHandler.image;
   ASSERT_TRUE(photo.Allocate(kPhotoWidth, kPhotoHeight, 3));
   std::fill(photo.data, photo.data + photo.PixelCount() * 3, 0.5f);
   ASSERT_TRUE(engine.SetDisplayImage(photo));
