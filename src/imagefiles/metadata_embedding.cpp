@@ -96,6 +96,7 @@ const std::set<std::uint16_t>& StorageTags() {
       0x0211, 0x0212, 0x0213, 0x0214,                  // YCbCr, reference black and white
       0x02BC, 0x83BB, 0x8649,                          // XMP, IPTC and resource blocks: written from their own data
       0x8773,                                          // ICC profile: the saved file carries the photo's own
+      0x935C,  // Photoshop's layers: opened in their place, they would bring back the photo before the retouch
   };
   return tags;
 }

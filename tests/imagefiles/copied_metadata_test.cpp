@@ -251,5 +251,25 @@ TEST_F(CopiedMetadata, ADngsRawTagsAreNotCarriedIntoTheCopy) {
   EXPECT_EQ(read.value("Make", ""), "Tarsel Optics");
 }
 
+// Photoshop keeps a layered TIFF's layers in a tag of their own and opens a
+// TIFF that holds them as those layers: carried into a copy, they would
+// bring back the photo as it was before the retouch. Copies of every format
+// go without them; the rest of the EXIF stays.
+TEST_F(CopiedMetadata, APhotoshopTiffsLayersAreNotCarriedIntoTheCopy) {
+  const std::string layers = std::string("Adobe Photoshop Document Data Block\0MIB8ryaL", 44) + std::string(8, '\0');
+  test::WriteTestPhoto(folder / "layered.tif", TestPhoto(FIF_TIFF));
+  test::WriteTagsWithExifTool(folder / "layered.tif", {ValueFromFile("ImageSourceData", layers), "-Make=Tarsel Optics"});
+  ASSERT_TRUE(test::ReadTagsWithExifTool({folder / "layered.tif"}, {"ImageSourceData"})[0].contains("ImageSourceData"))
+      << "the fixture is to hold layers";
+  const std::vector<std::string> copies = {"layered_out.tif", "layered.jpg", "layered.png"};
+  SaveCopies("layered.tif", copies);
+  const auto read = test::ReadTagsWithExifTool(Paths(copies), {"ImageSourceData", "Make"});
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    SCOPED_TRACE(copies[i] + " " + read[i].dump());
+    EXPECT_FALSE(read[i].contains("ImageSourceData"));
+    EXPECT_EQ(read[i].value("Make", ""), "Tarsel Optics");
+  }
+}
+
 }  // namespace
 }  // namespace tarsel
