@@ -278,9 +278,15 @@ MetadataEmbedding::Plan MakePlan(const PhotoMetadata::Families& photo, PhotoKind
     plan.comment.clear();
   }
   DescribeSavedPicture(plan.xmp, picture);
-  if (format == PhotoKind::kJpeg && !plan.xmp.empty()) {
+  if (!plan.xmp.empty()) {
     try {
-      SplitXmpForJpeg(plan.xmp, plan.standardXmp, plan.extendedXmp);
+      // The library leaves out of a TIFF or PNG an XMP that it cannot encode
+      // with no more than a line on its log: it is tried here, as for a JPEG.
+      if (format == PhotoKind::kJpeg) {
+        SplitXmpForJpeg(plan.xmp, plan.standardXmp, plan.extendedXmp);
+      } else {
+        EncodedXmp(plan.xmp, Exiv2::XmpParser::useCompactFormat);
+      }
     } catch (const std::exception& e) {
       Note(leftOut, std::string("its XMP: ") + e.what());
       plan.xmp.clear();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text_conversion.h"
+
 namespace tarsel {
 namespace {
 
@@ -26,8 +28,10 @@ constexpr XmpPlace kPngTextPlaces[] = {
 constexpr std::uint16_t kResolutionInfo = 0x03ED;
 
 // Puts `text` at `key` unless the XMP holds something else there; false
-// when it does.
+// when it does, or when `text` is not UTF-8: the XMP holds only UTF-8, and a
+// packet with such a text in it could not be written at all.
 bool PlaceInXmp(Exiv2::XmpData& xmp, const char* key, XmpKind kind, const std::string& text) {
+  if (SanitizeUtf8(text) != text) return false;
   const Exiv2::XmpKey xmpKey(key);
   const auto present = xmp.findKey(xmpKey);
   if (present != xmp.end()) return present->toString().find(text) != std::string::npos;

@@ -191,6 +191,29 @@ TEST_F(CopiedMetadata, APngsTextFieldsComeBackOrAreNamed) {
   }
 }
 
+// A PNG text field whose text is not UTF-8 has no place in an XMP, which
+// holds only UTF-8: it is named, and the XMP that the photo has keeps its
+// other fields in a JPEG or TIFF copy, instead of being left out whole
+// (in a TIFF without a word).
+TEST_F(CopiedMetadata, APngTextFieldThatIsNotUtf8TakesNoXmpWithIt) {
+  test::WriteTestPhoto(folder / "label.png", TestPhoto(FIF_PNG));
+  test::WriteTagsWithExifTool(folder / "label.png", {"-XMP-dc:Creator=Ann Example", "-PNG:Author=Ann Example"});
+  std::string bytes = test::ReadFile(folder / "label.png");
+  bytes.insert(33, test::PngChunk("iTXt", std::string("Title\0\0\0\0\0Studio \xFF\xFE light", 24)));
+  test::WriteFile(folder / "label.png", bytes);
+  for (const std::string target : {"label.jpg", "label.tif"}) {
+    SCOPED_TRACE(target);
+    expectedWarning = LeftOut("label.png", target,
+                              "its PNG text \"Title\": a " + std::string(target.ends_with(".jpg") ? "JPEG" : "TIFF") +
+                                  " has no place for it");
+    SaveCopy("label.png", target);
+    handler.ReleaseAll();
+    const auto read = test::ReadTagsWithExifTool({folder / target}, {"XMP-dc:Creator", "XMP-dc:Title"})[0];
+    EXPECT_EQ(test::ValuesOf(read["Creator"]), std::vector<std::string>{"Ann Example"}) << read.dump();
+    EXPECT_FALSE(read.contains("Title")) << read.dump();
+  }
+}
+
 // Photoshop's copyright flag and URL beside the IPTC: kept in JPEG and TIFF
 // copies, and in a PNG's XMP rights.
 TEST_F(CopiedMetadata, PhotoshopsCopyrightFlagAndUrlComeBack) {
