@@ -61,7 +61,10 @@ int RunInterface(PhotoEngine& engine) {
 bool LoadFirstPhotoWhileWindowIsMade(PhotoEngine& engine, const std::vector<std::string>& args) {
   auto loadFirst = [&engine, &args] {
     for (std::size_t i = 1; i < args.size(); ++i) {
-      if (engine.LoadImageFile(args[i])) return true;
+      if (!engine.LoadImageFile(args[i])) continue;
+      // Refused as an open in the window refuses it.
+      if (!engine.LoadedPhotoTooSmall(false)) return true;
+      engine.FreeImageBuffers(false);
     }
     return false;
   };

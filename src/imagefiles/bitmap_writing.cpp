@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "imagefiles/bmp_encoding.h"
@@ -18,11 +19,18 @@ namespace {
 // Encodes in memory first: FreeImage does not check its file writes (a full
 // disk would pass unnoticed) and leaks when a write fails midway.
 bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
-                  const PhotoMetadata* metadata, int orientation, std::string* warning, std::string& reason) {
+                  const PhotoMetadata* metadata, int orientation, std::string* warning, std::string& reason,
+                  const std::atomic<bool>* abandon) {
   if (bitmap == nullptr) {
     reason = "No image to write to " + target.string();
     return false;
   }
+  const auto abandoned = [&] {
+    if (!platform::Abandoned(abandon)) return false;
+    reason = "Cannot write " + target.string() + ": " + std::make_error_code(std::errc::operation_canceled).message();
+    return true;
+  };
+  if (abandoned()) return false;
   EncodedFileMemory memory;
   // The encoder's own messages, not those of a photo that another thread
   // decodes meanwhile (the command line's next photo, a batch's thumbnail).
@@ -38,6 +46,7 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
     reason = "Cannot write " + target.string() + (cause.empty() ? "" : ": " + cause);
     return false;
   }
+  if (abandoned()) return false;  // the encoding may take seconds
   std::vector<std::span<const std::uint8_t>> pieces = {memory.Bytes()};
   MetadataEmbedding embedding;
   if (metadata != nullptr) {
@@ -56,7 +65,8 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
   }
   std::vector<std::string_view> contents;
   for (const auto piece : pieces) contents.emplace_back(reinterpret_cast<const char*>(piece.data()), piece.size());
-  if (const std::error_code error = platform::ReplaceFileContents(target, contents)) {
+  if (const std::error_code error =
+          platform::ReplaceFileContents(target, contents, platform::ReplacedPermissions::kInherit, abandon)) {
     reason = "Cannot write " + target.string() + ": " + error.message();
     return false;
   }
@@ -67,12 +77,13 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
 
 bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
                      std::string& reason) {
-  return WriteEncoded(bitmap, format, flags, target, nullptr, 1, nullptr, reason);
+  return WriteEncoded(bitmap, format, flags, target, nullptr, 1, nullptr, reason, nullptr);
 }
 
 bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
-                     const PhotoMetadata& metadata, int orientation, std::string& warning, std::string& reason) {
-  return WriteEncoded(bitmap, format, flags, target, &metadata, orientation, &warning, reason);
+                     const PhotoMetadata& metadata, int orientation, std::string& warning, std::string& reason,
+                     const std::atomic<bool>* abandon) {
+  return WriteEncoded(bitmap, format, flags, target, &metadata, orientation, &warning, reason, abandon);
 }
 
 }  // namespace tarsel

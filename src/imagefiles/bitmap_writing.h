@@ -1,6 +1,7 @@
 // Writing a prepared bitmap to its file.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -24,7 +25,11 @@ bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, cons
 // ("Metadata of … left out of …: its XMP: …"); the rest is written. A turned
 // picture whose orientation cannot be written is not written at all: it
 // would show turned.
+// While `abandon` (when given) is raised the write stops, before the
+// encoding, after it or before the finished file replaces the target, which
+// then stays as it was.
 bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
-                     const PhotoMetadata& metadata, int orientation, std::string& warning, std::string& reason);
+                     const PhotoMetadata& metadata, int orientation, std::string& warning, std::string& reason,
+                     const std::atomic<bool>* abandon = nullptr);
 
 }  // namespace tarsel

@@ -164,7 +164,9 @@ bool IsReplacementTemporaryName(std::string_view fileName) {
 }
 
 std::error_code ReplaceFileContents(const std::filesystem::path& target, std::span<const std::string_view> pieces,
-                                    ReplacedPermissions permissions) {
+                                    ReplacedPermissions permissions, const std::atomic<bool>* abandon) {
+  const std::error_code abandoned = std::make_error_code(std::errc::operation_canceled);
+  if (Abandoned(abandon)) return abandoned;
   // What the name leads to decides whether it may be replaced at all; what
   // lies at the name itself decides the new file's permissions and group.
   if (permissions == ReplacedPermissions::kInherit)
@@ -190,10 +192,13 @@ std::error_code ReplaceFileContents(const std::filesystem::path& target, std::sp
   if (const auto mode = ReplacementMode(exists ? &existing : nullptr, geteuid(), permissions))
     if (!error && fchmod(descriptor, *mode) != 0) error = LastError();
 
+  // Asked between the pieces and once more before the rename, the last
+  // moment at which the target is still as it was.
   for (const std::string_view piece : pieces)
-    if (!error) error = WriteAllToFile(descriptor, piece);
+    if (!error) error = Abandoned(abandon) ? abandoned : WriteAllToFile(descriptor, piece);
   if (!error && fsync(descriptor) != 0) error = LastError();
   if (close(descriptor) != 0 && !error) error = LastError();
+  if (!error && Abandoned(abandon)) error = abandoned;
   const std::string targetName = SplitTarget(target).name;
   if (!error && renameat(folder.get(), place.name.c_str(), folder.get(), targetName.c_str()) != 0) error = LastError();
   if (error) unlinkat(folder.get(), place.name.c_str(), 0);

@@ -228,7 +228,7 @@ TEST(RetouchFromCommandLine, APhotoTooSmallToRetouchIsToldAndSkipped) {
       {(test::BinaryFolder() / "tarsel").string(), "-input", (folder / "in").string(), "-o", out.string() + "/"},
       options);
   EXPECT_EQ(run.exitCode, kExitPhotoFailed) << run.output;
-  EXPECT_NE(run.output.find("Saving Image Error: The photo tiny.png is too small to retouch (at most 4 × 4 pixels)\n"),
+  EXPECT_NE(run.output.find("Load Image Error: The photo tiny.png is too small to retouch (4 × 4 pixels or less)\n"),
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.output.find("UpdateImage failed"), std::string::npos) << run.output;
@@ -242,6 +242,7 @@ TEST(OpeningTheWindow, FailuresSayWhyAndEndWithTheirExitCodes) {
   test::ScratchFolder folder("window");
   test::WriteTestPhoto(folder / "a.png", TestPhoto(FIF_PNG));
   test::WriteFile(folder / "broken.jpg", "\xff\xd8\xff\xe0 not a whole JPEG");
+  test::WriteTestPhoto(folder / "tiny.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 3, 4));
   struct Case {
     std::string name;
     std::string photo;
@@ -258,6 +259,10 @@ TEST(OpeningTheWindow, FailuresSayWhyAndEndWithTheirExitCodes) {
        "Image file could not be opened!"},
       {"missing photo", (folder / "nothing.jpg").string(), kExitPhotoFailed, "Load Image Error: ",
        "Image file not found!"},
+      // Refused as an open in the window refuses it, not shown unretouchable.
+      {"too small to retouch", (folder / "tiny.png").string(), kExitPhotoFailed,
+       "Load Image Error: The photo tiny.png is too small to retouch (4 × 4 pixels or less)",
+       "Image file could not be opened!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

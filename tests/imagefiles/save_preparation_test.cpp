@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -534,6 +535,25 @@ TEST_F(SavePreparation, AFailedWriteLeavesTheExistingFileIntact) {
   }
   EXPECT_EQ(reason, "Cannot write " + target.string() + ": File too large");
   EXPECT_EQ(test::ReadFile(target), "the photo that was there");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// A write given up (the user cancelled the save) writes nothing, whether a
+// file was at the name or not.
+TEST_F(SavePreparation, AnAbandonedWriteWritesNothing) {
+  const auto existing = folder / "existing.jpg", fresh = folder / "fresh.jpg";
+  test::WriteFile(existing, "the photo that was there");
+  std::atomic<bool> abandon{true};
+  for (const auto& target : {existing, fresh}) {
+    FillOutput(64, 48, {0.3f, 0.6f, 0.9f, 1.0f});
+    ASSERT_TRUE(handler.PrepareForSaving(target, false, message));
+    ASSERT_TRUE(handler.FinishSaving(message));
+    std::string warning, reason;
+    EXPECT_FALSE(handler.WriteOutputFile(target, warning, reason, &abandon)) << target;
+    EXPECT_EQ(reason, "Cannot write " + target.string() + ": Operation canceled");
+    handler.UnloadOutputBitmap();
+  }
+  EXPECT_EQ(test::ReadFile(existing), "the photo that was there");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -76,6 +77,27 @@ TEST(ReplaceFileContents, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
   EXPECT_EQ(EntriesIn(folder.path()), 2u);
 
   EXPECT_EQ(ReplaceFileContents(folder / "missing" / "photo.jpg", "new"), std::errc::no_such_file_or_directory);
+}
+
+// A write the user gave up (a cancelled save) replaces nothing, new or old,
+// and leaves no temporary file; one not given up writes as ever.
+TEST(ReplaceFileContents, AnAbandonedWriteLeavesTheTargetAsItWas) {
+  test::ScratchFolder folder("replace");
+  const fs::path existing = folder / "photo_retouched.jpg";
+  test::WriteFile(existing, "old");
+  std::atomic<bool> abandon{true};
+  const std::string_view pieces[] = {"new ", "result"};
+  EXPECT_EQ(ReplaceFileContents(existing, pieces, ReplacedPermissions::kInherit, &abandon),
+            std::errc::operation_canceled);
+  EXPECT_EQ(ReplaceFileContents(folder / "fresh.jpg", pieces, ReplacedPermissions::kInherit, &abandon),
+            std::errc::operation_canceled);
+  EXPECT_EQ(test::ReadFile(existing), "old");
+  EXPECT_EQ(EntriesIn(folder.path()), 1u);
+
+  abandon = false;
+  EXPECT_FALSE(ReplaceFileContents(existing, pieces, ReplacedPermissions::kInherit, &abandon));
+  EXPECT_EQ(test::ReadFile(existing), "new result");
+  EXPECT_EQ(EntriesIn(folder.path()), 1u);
 }
 
 // The mode rule alone, over what lstat can find at the name.
