@@ -27,6 +27,24 @@ constexpr XmpPlace kPngTextPlaces[] = {
 
 constexpr std::uint16_t kResolutionInfo = 0x03ED;
 
+// Whether `value` holds `text` whole: as itself, one of its languages or
+// one of its items. Not a search for `text` inside the value: a text that
+// is only part of it would be lost from the copy without a word, and the
+// search of one long text in another takes the product of their lengths.
+bool HoldsText(const Exiv2::Value& value, const std::string& text) {
+  if (const auto* alternatives = dynamic_cast<const Exiv2::LangAltValue*>(&value)) {
+    for (const auto& [language, alternative] : alternatives->value_)
+      if (alternative == text) return true;
+    return false;
+  }
+  if (const auto* items = dynamic_cast<const Exiv2::XmpArrayValue*>(&value)) {
+    for (long i = 0; i < items->count(); ++i)
+      if (items->toString(i) == text) return true;
+    return false;
+  }
+  return value.toString() == text;
+}
+
 // Puts `text` at `key` unless the XMP holds something else there; false
 // when it does, or when `text` is not UTF-8: the XMP holds only UTF-8, and a
 // packet with such a text in it could not be written at all.
@@ -34,7 +52,7 @@ bool PlaceInXmp(Exiv2::XmpData& xmp, const char* key, XmpKind kind, const std::s
   if (SanitizeUtf8(text) != text) return false;
   const Exiv2::XmpKey xmpKey(key);
   const auto present = xmp.findKey(xmpKey);
-  if (present != xmp.end()) return present->toString().find(text) != std::string::npos;
+  if (present != xmp.end()) return HoldsText(present->value(), text);
   switch (kind) {
     case XmpKind::kText: {
       const Exiv2::XmpTextValue value(text);

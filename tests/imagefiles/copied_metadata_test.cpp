@@ -214,6 +214,35 @@ TEST_F(CopiedMetadata, APngTextFieldThatIsNotUtf8TakesNoXmpWithIt) {
   }
 }
 
+// A PNG text field whose XMP place the photo's own XMP fills already is
+// kept only when the XMP holds that very text (as an item or a language of
+// it); a text that is merely part of the XMP's is named, not dropped.
+TEST_F(CopiedMetadata, APngTextFieldIsKeptOnlyWhereTheXmpHoldsItWhole) {
+  struct Case {
+    const char* xmpTag;
+    const char* pngTag;
+    const char* fieldName;  // in the warning; null when the XMP holds the text
+  };
+  const Case cases[] = {
+      {"-XMP-dc:Creator=Ann Example", "-PNG:Author=Ann Example", nullptr},
+      {"-XMP-dc:Creator=Ann Example", "-PNG:Author=Ann", "Author"},
+      {"-XMP-dc:Title=Window light", "-PNG:Title=Window light", nullptr},
+      {"-XMP-dc:Title=Window light", "-PNG:Title=light", "Title"},
+      {"-XMP-xmp:CreatorTool=Tarsel TX-1 firmware 2", "-PNG:Software=Tarsel TX-1", "Software"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.xmpTag) + " " + c.pngTag);
+    test::WriteTestPhoto(folder / "field.png", TestPhoto(FIF_PNG));
+    test::WriteTagsWithExifTool(folder / "field.png", {c.xmpTag, c.pngTag});
+    expectedWarning = c.fieldName == nullptr
+                          ? ""
+                          : LeftOut("field.png", "field.jpg",
+                                    "its PNG text \"" + std::string(c.fieldName) + "\": a JPEG has no place for it");
+    SaveCopy("field.png", "field.jpg");
+    handler.ReleaseAll();
+  }
+}
+
 // Photoshop's copyright flag and URL beside the IPTC: kept in JPEG and TIFF
 // copies, and in a PNG's XMP rights.
 TEST_F(CopiedMetadata, PhotoshopsCopyrightFlagAndUrlComeBack) {
