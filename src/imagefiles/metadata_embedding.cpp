@@ -272,7 +272,7 @@ MetadataEmbedding::Plan MakePlan(const PhotoMetadata::Families& photo, PhotoKind
     const auto present = plan.exif.findKey(userComment);
     if (present == plan.exif.end()) {
       plan.exif["Exif.Photo.UserComment"] = "charset=Unicode " + plan.comment;
-    } else if (present->toString().find(plan.comment) == std::string::npos) {
+    } else if (!HoldsText(present->value(), plan.comment)) {
       Note(leftOut, "its comment: " + formatName + " has no place for it besides the EXIF's user comment");
     }
     plan.comment.clear();

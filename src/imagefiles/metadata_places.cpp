@@ -27,24 +27,6 @@ constexpr XmpPlace kPngTextPlaces[] = {
 
 constexpr std::uint16_t kResolutionInfo = 0x03ED;
 
-// Whether `value` holds `text` whole: as itself, one of its languages or
-// one of its items. Not a search for `text` inside the value: a text that
-// is only part of it would be lost from the copy without a word, and the
-// search of one long text in another takes the product of their lengths.
-bool HoldsText(const Exiv2::Value& value, const std::string& text) {
-  if (const auto* alternatives = dynamic_cast<const Exiv2::LangAltValue*>(&value)) {
-    for (const auto& [language, alternative] : alternatives->value_)
-      if (alternative == text) return true;
-    return false;
-  }
-  if (const auto* items = dynamic_cast<const Exiv2::XmpArrayValue*>(&value)) {
-    for (long i = 0; i < items->count(); ++i)
-      if (items->toString(i) == text) return true;
-    return false;
-  }
-  return value.toString() == text;
-}
-
 // Puts `text` at `key` unless the XMP holds something else there; false
 // when it does, or when `text` is not UTF-8: the XMP holds only UTF-8, and a
 // packet with such a text in it could not be written at all.
@@ -90,6 +72,21 @@ bool IsDate(int year, int month, int day, int hour, int minute, int second) {
 }
 
 }  // namespace
+
+bool HoldsText(const Exiv2::Value& value, const std::string& text) {
+  if (const auto* comment = dynamic_cast<const Exiv2::CommentValue*>(&value)) return comment->comment() == text;
+  if (const auto* alternatives = dynamic_cast<const Exiv2::LangAltValue*>(&value)) {
+    for (const auto& [language, alternative] : alternatives->value_)
+      if (alternative == text) return true;
+    return false;
+  }
+  if (const auto* items = dynamic_cast<const Exiv2::XmpArrayValue*>(&value)) {
+    for (long i = 0; i < items->count(); ++i)
+      if (items->toString(i) == text) return true;
+    return false;
+  }
+  return value.toString() == text;
+}
 
 std::string XmpDateOfPngTime(const std::string& text) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;

@@ -243,6 +243,36 @@ TEST_F(CopiedMetadata, APngTextFieldIsKeptOnlyWhereTheXmpHoldsItWhole) {
   }
 }
 
+// A TIFF keeps a JPEG's comment in the EXIF's user comment: where that
+// holds another text, the comment is named, also when it is only a part of
+// that text.
+TEST_F(CopiedMetadata, AJpegsCommentGoesIntoATiffsUserCommentOrIsNamed) {
+  struct Case {
+    const char* userComment;  // null: none
+    bool commentNamed;
+  };
+  const Case cases[] = {
+      {nullptr, false},
+      {"Shot in the studio", false},
+      {"Shot in the studio, window light", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.userComment == nullptr ? "no user comment" : c.userComment);
+    test::WriteTestPhoto(folder / "note.jpg", TestPhoto());
+    std::vector<std::string> tags = {"-Comment=Shot in the studio"};
+    if (c.userComment != nullptr) tags.push_back(std::string("-EXIF:UserComment=") + c.userComment);
+    test::WriteTagsWithExifTool(folder / "note.jpg", tags);
+    expectedWarning =
+        c.commentNamed ? LeftOut("note.jpg", "note.tif",
+                                 "its comment: a TIFF has no place for it besides the EXIF's user comment")
+                       : "";
+    SaveCopy("note.jpg", "note.tif");
+    handler.ReleaseAll();
+    const auto read = test::ReadTagsWithExifTool({folder / "note.tif"}, {"UserComment"})[0];
+    EXPECT_EQ(read.value("UserComment", ""), c.userComment == nullptr ? "Shot in the studio" : c.userComment);
+  }
+}
+
 // Photoshop's copyright flag and URL beside the IPTC: kept in JPEG and TIFF
 // copies, and in a PNG's XMP rights.
 TEST_F(CopiedMetadata, PhotoshopsCopyrightFlagAndUrlComeBack) {
