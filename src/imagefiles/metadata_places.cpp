@@ -130,11 +130,16 @@ std::string XmpDateOfPngTime(const std::string& text) {
 
 void PngTextIntoXmp(const std::vector<PngMetadataChunk>& chunks, Exiv2::XmpData& xmp,
                     std::vector<std::string>& homeless) {
+  // The texts of all fields together are held to what one may hold: a
+  // compressed chunk of some KB inflates to megabytes, and a photo may have
+  // thousands of them.
+  std::size_t textLeft = kMaxPngMetadataBytes;
   for (const PngMetadataChunk& chunk : chunks) {
     std::string problem;
-    const auto field = DecodePngText(chunk, problem);
+    const auto field = DecodePngText(chunk, problem, textLeft);
     bool placed = false;
     if (field) {
+      textLeft -= field->text.size();
       for (const XmpPlace& place : kPngTextPlaces) {
         if (field->keyword != place.keyword) continue;
         const std::string text =

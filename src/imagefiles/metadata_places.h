@@ -24,7 +24,8 @@ bool HoldsText(const Exiv2::Value& value, const std::string& text);
 // Puts the fields of a PNG's text chunks that have a place in the XMP (Title,
 // Author, Copyright, Creation Time, Software, Comment) into `xmp`, unless it
 // holds that property with another value already. The keywords of the
-// fields that found no place (or do not decode) are added to `homeless`,
+// fields that found no place (or do not decode, or whose texts go beyond
+// kMaxPngMetadataBytes together with those before) are added to `homeless`,
 // quoted.
 void PngTextIntoXmp(const std::vector<PngMetadataChunk>& chunks, Exiv2::XmpData& xmp,
                     std::vector<std::string>& homeless);
