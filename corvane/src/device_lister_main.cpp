@@ -2,11 +2,9 @@
 // (see DeviceListText), so that the library learns them without loading the
 // platforms' drivers into its own process.
 //
-// The drivers' caches go into a private temporary folder that the helper
-// removes: listing compiles nothing, yet a driver may leave files in the
-// user's cache folder at every start (PoCL an empty one in ~/.cache/pocl).
-// Started with kEndWithInputArgument, the helper ends, with every process of
-// its group, when its standard input ends.
+// The drivers' caches go into a private temporary folder (DriverCacheFolder),
+// the caller's when it names one. Started with kEndWithInputArgument, the
+// helper ends, with every process of its group, when its standard input ends.
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,41 +20,6 @@
 #include "opencl_listing.h"
 
 namespace {
-
-// The temporary folder as the program finds it: TEMP, else TMP, else TMPDIR,
-// else /tmp.
-std::string TemporaryFolder() {
-  for (const char* variable : {"TEMP", "TMP", "TMPDIR"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return "/tmp";
-}
-
-// A private folder (mode 0700) for the drivers' caches, named to them before
-// any driver loads and removed with the object; none when it cannot be made.
-class DriverCacheFolder {
- public:
-  DriverCacheFolder() {
-    std::string pattern = TemporaryFolder() + "/corvane-devices-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    path_ = pattern;
-    setenv("POCL_CACHE_DIR", (path_ / "pocl").c_str(), 1);
-    setenv("XDG_CACHE_HOME", path_.c_str(), 1);
-  }
-  ~DriverCacheFolder() { Remove(path_); }
-  DriverCacheFolder(const DriverCacheFolder&) = delete;
-  DriverCacheFolder& operator=(const DriverCacheFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
-  static void Remove(const std::filesystem::path& path) {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Ends this process's group once standard input ends, whatever the drivers
 // are doing on the main thread: the caches go first.
@@ -67,7 +31,7 @@ void EndGroupWhenInputEnds(std::filesystem::path cache) {
       if (got > 0 || (got < 0 && errno == EINTR)) continue;
       break;
     }
-    DriverCacheFolder::Remove(cache);
+    corvane::DriverCacheFolder::Remove(cache);
     kill(0, SIGKILL);
   }).detach();
 }
@@ -81,11 +45,20 @@ int main(int argc, char** argv) {
   // and the list it gives is the same from the kernel's description alone.
   // A choice of the user's own is kept.
   setenv("HWLOC_COMPONENTS", "-x86", 0);
-  const DriverCacheFolder cache;
+  const bool startedByLibrary = argc > 1 && argv[1] == corvane::kEndWithInputArgument;
+  // The caller's folder, which it removes however this process ends; one of
+  // this process's own when it gave none (a run by hand).
+  std::optional<corvane::DriverCacheFolder> ownCache;
+  std::filesystem::path cache;
+  if (startedByLibrary && argc > 2 && *argv[2] != '\0') {
+    cache = argv[2];
+  } else {
+    cache = ownCache.emplace().path();
+  }
+  corvane::KeepDriverCachesIn(cache);
   // Only a helper in a group of its own ends its group: it never takes its
   // caller's with it.
-  if (argc > 1 && argv[1] == corvane::kEndWithInputArgument && getpgrp() == getpid())
-    EndGroupWhenInputEnds(cache.path());
+  if (startedByLibrary && getpgrp() == getpid()) EndGroupWhenInputEnds(cache);
   const std::string text = corvane::DeviceListText(corvane::ListDevicesHere());
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
 }

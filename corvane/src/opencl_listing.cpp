@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
+#include <system_error>
 
 extern char** environ;
 
@@ -139,6 +141,36 @@ std::optional<std::vector<OpenClDevice>> ParseDeviceListText(std::string_view te
 
 namespace {
 
+// The temporary folder as the program finds it: TEMP, else TMP, else TMPDIR,
+// else /tmp.
+std::filesystem::path TemporaryFolder() {
+  for (const char* variable : {"TEMP", "TMP", "TMPDIR"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "/tmp";
+}
+
+}  // namespace
+
+DriverCacheFolder::DriverCacheFolder() {
+  std::string pattern = (TemporaryFolder() / "corvane-devices-XXXXXX").string();
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+void DriverCacheFolder::Remove(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+}
+
+void KeepDriverCachesIn(const std::filesystem::path& folder) {
+  if (folder.empty()) return;
+  setenv("POCL_CACHE_DIR", (folder / "pocl").c_str(), 1);
+  setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+}
+
+namespace {
+
 using Clock = std::chrono::steady_clock;
 
 // How long a helper that was told to end, or was killed, may take to go.
@@ -177,8 +209,9 @@ bool WaitUntilEnded(int processFd, Clock::time_point deadline) {
 }
 
 // Starts the helper in a process group of its own with `input` as its
-// standard input and `output` as its standard output; its process id, or 0.
-pid_t StartHelper(const std::string& helper, int input, int output) {
+// standard input, `output` as its standard output and `cache` for its
+// drivers' caches (one of its own when empty); its process id, or 0.
+pid_t StartHelper(const std::string& helper, const std::filesystem::path& cache, int input, int output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
@@ -194,7 +227,9 @@ pid_t StartHelper(const std::string& helper, int input, int output) {
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   std::string endWithInput(kEndWithInputArgument);
-  char* arguments[] = {const_cast<char*>(helper.c_str()), endWithInput.data(), nullptr};
+  std::string cacheFolder = cache.string();
+  char* arguments[] = {const_cast<char*>(helper.c_str()), endWithInput.data(),
+                       cacheFolder.empty() ? nullptr : cacheFolder.data(), nullptr};
   pid_t child = 0;
   const int spawned = posix_spawn(&child, helper.c_str(), &actions, &attributes, arguments, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -207,6 +242,9 @@ pid_t StartHelper(const std::string& helper, int input, int output) {
 HelperListing ListDevicesInHelper(const std::string& helper, std::chrono::milliseconds timeLimit) {
   const Clock::time_point deadline = Clock::now() + timeLimit;
   if (helper.empty() || access(helper.c_str(), X_OK) != 0) return {};
+  // Made and removed here, after the helper's group has ended: a driver that
+  // crashes the helper takes the helper's own removal with it.
+  const DriverCacheFolder cache;
   int output[2];
   if (pipe2(output, O_CLOEXEC) != 0) return {};
   // The helper's input: this end stays open for as long as the helper may run.
@@ -216,7 +254,7 @@ HelperListing ListDevicesInHelper(const std::string& helper, std::chrono::millis
     close(output[1]);
     return {};
   }
-  const pid_t child = StartHelper(helper, lifeline[0], output[1]);
+  const pid_t child = StartHelper(helper, cache.path(), lifeline[0], output[1]);
   close(output[1]);
   close(lifeline[0]);
   if (child == 0) {

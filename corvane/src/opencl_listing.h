@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,8 +32,33 @@ std::optional<std::vector<OpenClDevice>> ParseDeviceListText(std::string_view te
 // The argument that makes the helper end, with every process of its group
 // (a driver's own), when its standard input ends: the program that started
 // it holds the other end, so a program that ends for whatever reason, or
-// gives up on the helper, takes the helper and its children with it.
+// gives up on the helper, takes the helper and its children with it. The
+// argument after it names the folder for the drivers' caches, which the
+// caller made and removes; the helper removes it too when its input ends.
 inline constexpr std::string_view kEndWithInputArgument = "--end-with-input";
+
+// A private folder (mode 0700) for the drivers' caches in the temporary folder
+// as the program finds it (TEMP, else TMP, else TMPDIR, else /tmp): listing
+// compiles nothing, yet a driver may leave files in the user's cache folder
+// at every start (PoCL an empty one in ~/.cache/pocl). Removed with the
+// object, with what the drivers put there; empty when it cannot be made.
+class DriverCacheFolder {
+ public:
+  DriverCacheFolder();
+  ~DriverCacheFolder() { Remove(path_); }
+  DriverCacheFolder(const DriverCacheFolder&) = delete;
+  DriverCacheFolder& operator=(const DriverCacheFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+  static void Remove(const std::filesystem::path& folder);
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Names `folder` to the drivers of this process as their cache folder
+// (PoCL's own and the XDG one); before any driver loads.
+void KeepDriverCachesIn(const std::filesystem::path& folder);
 
 // What running the helper gave.
 struct HelperListing {
@@ -48,10 +74,12 @@ struct HelperListing {
 // Lists the devices by running the helper at `helper` and reading what it
 // writes: the platforms' drivers are then loaded into the helper's process,
 // not this one. The helper runs in a process group of its own, started with
-// kEndWithInputArgument; when it has not ended with its list within
-// `timeLimit`, it and its group are ended. Whatever the outcome, no process
-// of the helper's group is left when this returns (one stuck in the kernel
-// is waited for a second at most).
+// kEndWithInputArgument and a DriverCacheFolder made here; when it has not
+// ended with its list within `timeLimit`, it and its group are ended.
+// Whatever the outcome, no process of the helper's group is left when this
+// returns (one stuck in the kernel is waited for a second at most), and
+// neither is the drivers' cache folder, also when a driver took the helper
+// down before it could remove anything.
 HelperListing ListDevicesInHelper(const std::string& helper, std::chrono::milliseconds timeLimit);
 
 }  // namespace corvane

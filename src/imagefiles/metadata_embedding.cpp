@@ -96,6 +96,7 @@ const std::set<std::uint16_t>& StorageTags() {
       0x0211, 0x0212, 0x0213, 0x0214,                  // YCbCr, reference black and white
       0x02BC, 0x83BB, 0x8649,                          // XMP, IPTC and resource blocks: written from their own data
       0x8773,                                          // ICC profile: the saved file carries the photo's own
+      0x935C,  // Photoshop's layers: opened in their place, they would bring back the photo before the retouch
   };
   return tags;
 }
@@ -271,15 +272,21 @@ MetadataEmbedding::Plan MakePlan(const PhotoMetadata::Families& photo, PhotoKind
     const auto present = plan.exif.findKey(userComment);
     if (present == plan.exif.end()) {
       plan.exif["Exif.Photo.UserComment"] = "charset=Unicode " + plan.comment;
-    } else if (present->toString().find(plan.comment) == std::string::npos) {
+    } else if (!HoldsText(present->value(), plan.comment)) {
       Note(leftOut, "its comment: " + formatName + " has no place for it besides the EXIF's user comment");
     }
     plan.comment.clear();
   }
   DescribeSavedPicture(plan.xmp, picture);
-  if (format == PhotoKind::kJpeg && !plan.xmp.empty()) {
+  if (!plan.xmp.empty()) {
     try {
-      SplitXmpForJpeg(plan.xmp, plan.standardXmp, plan.extendedXmp);
+      // The library leaves out of a TIFF or PNG an XMP that it cannot encode
+      // with no more than a line on its log: it is tried here, as for a JPEG.
+      if (format == PhotoKind::kJpeg) {
+        SplitXmpForJpeg(plan.xmp, plan.standardXmp, plan.extendedXmp);
+      } else {
+        EncodedXmp(plan.xmp, Exiv2::XmpParser::useCompactFormat);
+      }
     } catch (const std::exception& e) {
       Note(leftOut, std::string("its XMP: ") + e.what());
       plan.xmp.clear();

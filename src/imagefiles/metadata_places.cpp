@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text_conversion.h"
+
 namespace tarsel {
 namespace {
 
@@ -26,11 +28,13 @@ constexpr XmpPlace kPngTextPlaces[] = {
 constexpr std::uint16_t kResolutionInfo = 0x03ED;
 
 // Puts `text` at `key` unless the XMP holds something else there; false
-// when it does.
+// when it does, or when `text` is not UTF-8: the XMP holds only UTF-8, and a
+// packet with such a text in it could not be written at all.
 bool PlaceInXmp(Exiv2::XmpData& xmp, const char* key, XmpKind kind, const std::string& text) {
+  if (SanitizeUtf8(text) != text) return false;
   const Exiv2::XmpKey xmpKey(key);
   const auto present = xmp.findKey(xmpKey);
-  if (present != xmp.end()) return present->toString().find(text) != std::string::npos;
+  if (present != xmp.end()) return HoldsText(present->value(), text);
   switch (kind) {
     case XmpKind::kText: {
       const Exiv2::XmpTextValue value(text);
@@ -68,6 +72,21 @@ bool IsDate(int year, int month, int day, int hour, int minute, int second) {
 }
 
 }  // namespace
+
+bool HoldsText(const Exiv2::Value& value, const std::string& text) {
+  if (const auto* comment = dynamic_cast<const Exiv2::CommentValue*>(&value)) return comment->comment() == text;
+  if (const auto* alternatives = dynamic_cast<const Exiv2::LangAltValue*>(&value)) {
+    for (const auto& [language, alternative] : alternatives->value_)
+      if (alternative == text) return true;
+    return false;
+  }
+  if (const auto* items = dynamic_cast<const Exiv2::XmpArrayValue*>(&value)) {
+    for (long i = 0; i < items->count(); ++i)
+      if (items->toString(i) == text) return true;
+    return false;
+  }
+  return value.toString() == text;
+}
 
 std::string XmpDateOfPngTime(const std::string& text) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;
@@ -111,11 +130,16 @@ std::string XmpDateOfPngTime(const std::string& text) {
 
 void PngTextIntoXmp(const std::vector<PngMetadataChunk>& chunks, Exiv2::XmpData& xmp,
                     std::vector<std::string>& homeless) {
+  // The texts of all fields together are held to what one may hold: a
+  // compressed chunk of some KB inflates to megabytes, and a photo may have
+  // thousands of them.
+  std::size_t textLeft = kMaxPngMetadataBytes;
   for (const PngMetadataChunk& chunk : chunks) {
     std::string problem;
-    const auto field = DecodePngText(chunk, problem);
+    const auto field = DecodePngText(chunk, problem, textLeft);
     bool placed = false;
     if (field) {
+      textLeft -= field->text.size();
       for (const XmpPlace& place : kPngTextPlaces) {
         if (field->keyword != place.keyword) continue;
         const std::string text =

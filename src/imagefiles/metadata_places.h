@@ -14,10 +14,18 @@
 
 namespace tarsel {
 
+// Whether `value` holds `text` whole: as itself, an EXIF comment's text,
+// one of its languages or one of its items. Not a search for `text` inside
+// the value: a text that is only part of it would be lost from the copy
+// without a word, and the search of one long text in another takes the
+// product of their lengths.
+bool HoldsText(const Exiv2::Value& value, const std::string& text);
+
 // Puts the fields of a PNG's text chunks that have a place in the XMP (Title,
 // Author, Copyright, Creation Time, Software, Comment) into `xmp`, unless it
 // holds that property with another value already. The keywords of the
-// fields that found no place (or do not decode) are added to `homeless`,
+// fields that found no place (or do not decode, or whose texts go beyond
+// kMaxPngMetadataBytes together with those before) are added to `homeless`,
 // quoted.
 void PngTextIntoXmp(const std::vector<PngMetadataChunk>& chunks, Exiv2::XmpData& xmp,
                     std::vector<std::string>& homeless);

@@ -44,8 +44,8 @@ std::string Latin1ToUtf8(std::string_view latin1) {
 }
 
 // The zlib stream `zipped` inflated; none when it does not inflate whole
-// within kMaxPngMetadataBytes.
-std::optional<std::string> Inflated(std::string_view zipped) {
+// within `largest` bytes.
+std::optional<std::string> Inflated(std::string_view zipped, std::size_t largest) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return std::nullopt;
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zipped.data()));
@@ -58,7 +58,7 @@ std::optional<std::string> Inflated(std::string_view zipped) {
     stream.avail_out = static_cast<uInt>(buffer.size());
     status = inflate(&stream, Z_NO_FLUSH);
     text.append(buffer.data(), buffer.size() - stream.avail_out);
-    if (text.size() > kMaxPngMetadataBytes) status = Z_MEM_ERROR;
+    if (text.size() > largest) status = Z_MEM_ERROR;
   }
   inflateEnd(&stream);
   if (status != Z_STREAM_END) return std::nullopt;
@@ -127,7 +127,8 @@ std::string_view PngTextKeyword(const PngMetadataChunk& chunk) {
   return data.substr(0, data.find('\0'));
 }
 
-std::optional<PngTextField> DecodePngText(const PngMetadataChunk& chunk, std::string& problem) {
+std::optional<PngTextField> DecodePngText(const PngMetadataChunk& chunk, std::string& problem,
+                                          std::size_t largestText) {
   problem.clear();
   const std::string_view data(chunk.data);
   const std::size_t end = data.find('\0');
@@ -146,7 +147,7 @@ std::optional<PngTextField> DecodePngText(const PngMetadataChunk& chunk, std::st
     field.text = Latin1ToUtf8(rest);
   } else if (chunk.type == "zTXt") {
     if (rest.empty() || rest[0] != 0) return cannotInflate();
-    const auto text = Inflated(rest.substr(1));
+    const auto text = Inflated(rest.substr(1), largestText);
     if (!text) return cannotInflate();
     field.text = Latin1ToUtf8(*text);
   } else if (chunk.type == "iTXt") {
@@ -160,7 +161,7 @@ std::optional<PngTextField> DecodePngText(const PngMetadataChunk& chunk, std::st
     field.translatedKeyword = rest.substr(languageEnd + 1, translatedEnd - languageEnd - 1);
     rest.remove_prefix(translatedEnd + 1);
     if (compressed) {
-      const auto text = Inflated(rest);
+      const auto text = Inflated(rest, largestText);
       if (!text) return cannotInflate();
       field.text = *text;
     } else {
@@ -168,6 +169,10 @@ std::optional<PngTextField> DecodePngText(const PngMetadataChunk& chunk, std::st
     }
   } else {
     problem = "its " + chunk.type + " chunk holds no text";
+    return std::nullopt;
+  }
+  if (field.text.size() > largestText) {
+    problem = "its " + chunk.type + " chunk \"" + field.keyword + "\" holds more text than is read";
     return std::nullopt;
   }
   return field;

@@ -45,9 +45,10 @@ struct PngTextField {
 };
 
 // The field of a text chunk; none, with `problem`, when it does not decode
-// (no keyword, compressed data that does not inflate or inflates beyond
-// kMaxPngMetadataBytes).
-std::optional<PngTextField> DecodePngText(const PngMetadataChunk& chunk, std::string& problem);
+// (no keyword, compressed data that does not inflate) or its text is longer
+// than `largestText` bytes (then it is inflated no further).
+std::optional<PngTextField> DecodePngText(const PngMetadataChunk& chunk, std::string& problem,
+                                          std::size_t largestText = kMaxPngMetadataBytes);
 
 // The keyword of a text chunk (empty for other chunks).
 std::string_view PngTextKeyword(const PngMetadataChunk& chunk);

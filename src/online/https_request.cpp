@@ -38,13 +38,13 @@ std::optional<std::string> ReadExtraCertificateAuthority(const std::string& file
   platform::ReadOnlyFile opened;
   std::string reason;
   if (opened.Open(file, &reason)) {
-    std::string bytes(static_cast<std::size_t>(opened.Size()), '\0');
-    if (opened.Size() > kMaxAuthorityFileBytes)
+    if (opened.Size() > kMaxAuthorityFileBytes) {
       reason = "larger than 4 MiB";
-    else if (opened.ReadAt(0, bytes.data(), bytes.size()))
-      return bytes;
-    else
+    } else {
+      std::string bytes(static_cast<std::size_t>(opened.Size()), '\0');
+      if (opened.ReadAt(0, bytes.data(), bytes.size())) return bytes;
       reason = "cannot be read";
+    }
   }
   std::fprintf(stderr, "Ignoring TARSEL_CA_FILE %s: %s\n", file.c_str(), reason.c_str());
   return std::nullopt;

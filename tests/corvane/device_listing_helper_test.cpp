@@ -61,6 +61,18 @@ TEST(DeviceListingHelper, AHangingDriverIsEndedWithItsProcessesAtTheTimeLimit) {
   EXPECT_TRUE(folders.AllEmpty());
 }
 
+// A driver that takes the helper down, with what it left in its cache
+// folder, leaves nothing behind either: the folder is the caller's.
+TEST(DeviceListingHelper, ADriverThatKillsTheHelperLeavesNothingBehind) {
+  const DriverFolders folders;
+  tarsel::test::HangingDriver driver;
+  tarsel::test::ScopedEnvironment environment;
+  for (const auto& [name, value] : driver.Environment()) environment.Set(name, value);
+  environment.Set("TARSEL_TEST_DRIVER_DIES", "1");
+  EXPECT_EQ(ListDevicesInHelper(Helper(), 60s).outcome, HelperListing::kDriverHung);
+  EXPECT_TRUE(folders.AllEmpty());
+}
+
 // A caller that ends, killed or not, while a driver hangs takes the helper
 // and the driver's process with it.
 TEST(DeviceListingHelper, TheHelperEndsWithItsCaller) {

@@ -191,6 +191,88 @@ TEST_F(CopiedMetadata, APngsTextFieldsComeBackOrAreNamed) {
   }
 }
 
+// A PNG text field whose text is not UTF-8 has no place in an XMP, which
+// holds only UTF-8: it is named, and the XMP that the photo has keeps its
+// other fields in a JPEG or TIFF copy, instead of being left out whole
+// (in a TIFF without a word).
+TEST_F(CopiedMetadata, APngTextFieldThatIsNotUtf8TakesNoXmpWithIt) {
+  test::WriteTestPhoto(folder / "label.png", TestPhoto(FIF_PNG));
+  test::WriteTagsWithExifTool(folder / "label.png", {"-XMP-dc:Creator=Ann Example", "-PNG:Author=Ann Example"});
+  std::string bytes = test::ReadFile(folder / "label.png");
+  bytes.insert(33, test::PngChunk("iTXt", std::string("Title\0\0\0\0\0Studio \xFF\xFE light", 24)));
+  test::WriteFile(folder / "label.png", bytes);
+  for (const std::string target : {"label.jpg", "label.tif"}) {
+    SCOPED_TRACE(target);
+    expectedWarning = LeftOut("label.png", target,
+                              "its PNG text \"Title\": a " + std::string(target.ends_with(".jpg") ? "JPEG" : "TIFF") +
+                                  " has no place for it");
+    SaveCopy("label.png", target);
+    handler.ReleaseAll();
+    const auto read = test::ReadTagsWithExifTool({folder / target}, {"XMP-dc:Creator", "XMP-dc:Title"})[0];
+    EXPECT_EQ(test::ValuesOf(read["Creator"]), std::vector<std::string>{"Ann Example"}) << read.dump();
+    EXPECT_FALSE(read.contains("Title")) << read.dump();
+  }
+}
+
+// A PNG text field whose XMP place the photo's own XMP fills already is
+// kept only when the XMP holds that very text (as an item or a language of
+// it); a text that is merely part of the XMP's is named, not dropped.
+TEST_F(CopiedMetadata, APngTextFieldIsKeptOnlyWhereTheXmpHoldsItWhole) {
+  struct Case {
+    const char* xmpTag;
+    const char* pngTag;
+    const char* fieldName;  // in the warning; null when the XMP holds the text
+  };
+  const Case cases[] = {
+      {"-XMP-dc:Creator=Ann Example", "-PNG:Author=Ann Example", nullptr},
+      {"-XMP-dc:Creator=Ann Example", "-PNG:Author=Ann", "Author"},
+      {"-XMP-dc:Title=Window light", "-PNG:Title=Window light", nullptr},
+      {"-XMP-dc:Title=Window light", "-PNG:Title=light", "Title"},
+      {"-XMP-xmp:CreatorTool=Tarsel TX-1 firmware 2", "-PNG:Software=Tarsel TX-1", "Software"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.xmpTag) + " " + c.pngTag);
+    test::WriteTestPhoto(folder / "field.png", TestPhoto(FIF_PNG));
+    test::WriteTagsWithExifTool(folder / "field.png", {c.xmpTag, c.pngTag});
+    expectedWarning = c.fieldName == nullptr
+                          ? ""
+                          : LeftOut("field.png", "field.jpg",
+                                    "its PNG text \"" + std::string(c.fieldName) + "\": a JPEG has no place for it");
+    SaveCopy("field.png", "field.jpg");
+    handler.ReleaseAll();
+  }
+}
+
+// A TIFF keeps a JPEG's comment in the EXIF's user comment: where that
+// holds another text, the comment is named, also when it is only a part of
+// that text.
+TEST_F(CopiedMetadata, AJpegsCommentGoesIntoATiffsUserCommentOrIsNamed) {
+  struct Case {
+    const char* userComment;  // null: none
+    bool commentNamed;
+  };
+  const Case cases[] = {
+      {nullptr, false},
+      {"Shot in the studio", false},
+      {"Shot in the studio, window light", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.userComment == nullptr ? "no user comment" : c.userComment);
+    test::WriteTestPhoto(folder / "note.jpg", TestPhoto());
+    std::vector<std::string> tags = {"-Comment=Shot in the studio"};
+    if (c.userComment != nullptr) tags.push_back(std::string("-EXIF:UserComment=") + c.userComment);
+    test::WriteTagsWithExifTool(folder / "note.jpg", tags);
+    expectedWarning =
+        c.commentNamed ? LeftOut("note.jpg", "note.tif",
+                                 "its comment: a TIFF has no place for it besides the EXIF's user comment")
+                       : "";
+    SaveCopy("note.jpg", "note.tif");
+    handler.ReleaseAll();
+    const auto read = test::ReadTagsWithExifTool({folder / "note.tif"}, {"UserComment"})[0];
+    EXPECT_EQ(read.value("UserComment", ""), c.userComment == nullptr ? "Shot in the studio" : c.userComment);
+  }
+}
+
 // Photoshop's copyright flag and URL beside the IPTC: kept in JPEG and TIFF
 // copies, and in a PNG's XMP rights.
 TEST_F(CopiedMetadata, PhotoshopsCopyrightFlagAndUrlComeBack) {
@@ -249,6 +331,26 @@ TEST_F(CopiedMetadata, ADngsRawTagsAreNotCarriedIntoTheCopy) {
     EXPECT_FALSE(read.contains(tag)) << tag << " " << read.dump();
   EXPECT_EQ(read.value("CameraSerialNumber", ""), "TX12345");
   EXPECT_EQ(read.value("Make", ""), "Tarsel Optics");
+}
+
+// Photoshop keeps a layered TIFF's layers in a tag of their own and opens a
+// TIFF that holds them as those layers: carried into a copy, they would
+// bring back the photo as it was before the retouch. Copies of every format
+// go without them; the rest of the EXIF stays.
+TEST_F(CopiedMetadata, APhotoshopTiffsLayersAreNotCarriedIntoTheCopy) {
+  const std::string layers = std::string("Adobe Photoshop Document Data Block\0MIB8ryaL", 44) + std::string(8, '\0');
+  test::WriteTestPhoto(folder / "layered.tif", TestPhoto(FIF_TIFF));
+  test::WriteTagsWithExifTool(folder / "layered.tif", {ValueFromFile("ImageSourceData", layers), "-Make=Tarsel Optics"});
+  ASSERT_TRUE(test::ReadTagsWithExifTool({folder / "layered.tif"}, {"ImageSourceData"})[0].contains("ImageSourceData"))
+      << "the fixture is to hold layers";
+  const std::vector<std::string> copies = {"layered_out.tif", "layered.jpg", "layered.png"};
+  SaveCopies("layered.tif", copies);
+  const auto read = test::ReadTagsWithExifTool(Paths(copies), {"ImageSourceData", "Make"});
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    SCOPED_TRACE(copies[i] + " " + read[i].dump());
+    EXPECT_FALSE(read[i].contains("ImageSourceData"));
+    EXPECT_EQ(read[i].value("Make", ""), "Tarsel Optics");
+  }
 }
 
 }  // namespace

@@ -155,6 +155,27 @@ TEST(PngText, EveryKindOfTextChunkDecodesAndBrokenOnesAreNamed) {
   }
 }
 
+// Fields of some KB each that inflate to megabytes are read only up to one
+// field's bound in all: a PNG of thousands of them would hold a save up for
+// minutes. What is beyond is named, not dropped.
+TEST(PngText, TheFieldsTextsTogetherAreReadUpToOneFieldsBound) {
+  const std::string nineMegabytes(9 << 20, 'a');
+  const std::vector<PngMetadataChunk> chunks = {
+      {"zTXt", std::string("Title\0\0", 7) + test::ZlibCompressed(nineMegabytes)},
+      {"zTXt", std::string("Comment\0\0", 9) + test::ZlibCompressed(nineMegabytes)},
+      {"tEXt", std::string("Author\0Ann", 10)},
+  };
+  Exiv2::XmpData xmp;
+  std::vector<std::string> homeless;
+  PngTextIntoXmp(chunks, xmp, homeless);
+  EXPECT_EQ(homeless, std::vector<std::string>{"\"Comment\""});
+  EXPECT_EQ(xmp.findKey(Exiv2::XmpKey("Xmp.exif.UserComment")), xmp.end());
+  ASSERT_NE(xmp.findKey(Exiv2::XmpKey("Xmp.dc.title")), xmp.end());
+  EXPECT_TRUE(HoldsText(xmp.findKey(Exiv2::XmpKey("Xmp.dc.title"))->value(), nineMegabytes));
+  ASSERT_NE(xmp.findKey(Exiv2::XmpKey("Xmp.dc.creator")), xmp.end());
+  EXPECT_EQ(xmp.findKey(Exiv2::XmpKey("Xmp.dc.creator"))->toString(), "Ann");
+}
+
 TEST(PngText, CreationTimesBecomeXmpDatesWhenTheyAreDates) {
   const std::pair<const char*, const char*> cases[] = {
       {"Mon, 06 May 2024 07:08:09 +0200", "2024-05-06T07:08:09+02:00"},  // the form the PNG standard suggests

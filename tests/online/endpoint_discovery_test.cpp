@@ -223,6 +223,24 @@ TEST_F(EndpointDiscovery, AnAuthorityFileThatIsAFifoIsIgnored) {
   close(reader);
 }
 
+// An authority file far beyond any bundle (a terabyte, sparse) is refused by
+// its size before any memory is taken for it.
+TEST_F(EndpointDiscovery, AnAuthorityFileTooLargeIsIgnoredUnread) {
+  test::ScratchFolder folder("authority");
+  const std::string huge = (folder / "authority.pem").string();
+  const int fd = open(huge.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t{1} << 40), 0);
+  close(fd);
+  temp.environment().Set("TARSEL_CA_FILE", huge);
+  testing::internal::CaptureStderr();
+  const auto client = test::MakeTestClient();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(server.Requests(), 0);
+  EXPECT_EQ(client->endpoints, DefaultTable());
+  EXPECT_NE(errors.find("Ignoring TARSEL_CA_FILE " + huge + ": larger than 4 MiB\n"), std::string::npos) << errors;
+}
+
 TEST_F(EndpointDiscovery, ASilentServerCostsNoMoreThanTheTimeOut) {
   server.StaySilent();
   const auto start = std::chrono::steady_clock::now();
