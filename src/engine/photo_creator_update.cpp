@@ -121,7 +121,8 @@ bool PhotoCreator::PutBlendedPicture(const std::uint8_t* maskPixels, float stren
   const PictureRowTransform transform =
       MonitorPictureTransform(imageHandler.rgbaTransform, imageHandler.tabledTransform.get());
   const BlendSource source{inputImage.data, networkOutput.data, maskSnapshot.Generation(), predictionsRun_};
-  if (strengthPlanesSource_ == source && strengthPlanes_.Fit(displayWidth, displayHeight)) {
+  const bool withAlpha = inputImage.channels == 4;
+  if (strengthPlanesSource_ == source && strengthPlanes_.Fit(displayWidth, displayHeight, withAlpha)) {
     // Only the strength can have changed: the picture is made from the
     // planes, and the result is left to be blended by whatever reads it.
     if (strength != resultStrength_) resultComposed = false;
@@ -133,7 +134,8 @@ bool PhotoCreator::PutBlendedPicture(const std::uint8_t* maskPixels, float stren
   strengthPlanesSource_.reset();
   // Without memory for the planes every change blends the whole photo.
   StrengthPlanes* planes =
-      strengthPlanes_.Fit(displayWidth, displayHeight) || strengthPlanes_.Allocate(displayWidth, displayHeight)
+      strengthPlanes_.Fit(displayWidth, displayHeight, withAlpha) ||
+              strengthPlanes_.Allocate(displayWidth, displayHeight, withAlpha)
           ? &strengthPlanes_
           : nullptr;
   const bool composed = PutProcessedPicture([&](const ViewPicture& picture) {

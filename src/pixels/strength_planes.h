@@ -31,12 +31,20 @@ struct StrengthPlanes {
   OwnedImage darkening;
   // Per picture row: whether a pixel of it is NaN in `darkening`.
   std::vector<std::uint8_t> rowsToBlend;
+  // Per picture pixel, of a photo with alpha: its alpha averaged over the
+  // box, which no strength changes. Empty for an opaque photo.
+  std::vector<float> alpha;
 
-  // Planes for a picture of width × height (their contents undefined).
-  // False, with the planes emptied, when there is no memory for them.
-  bool Allocate(int width, int height);
+  // Planes for a picture of width × height (their contents undefined), with
+  // the alpha plane when `withAlpha`. False, with the planes emptied, when
+  // there is no memory for them.
+  bool Allocate(int width, int height, bool withAlpha = false);
   void Release();
-  bool Fit(int width, int height) const;
+  // Whether the planes are of a picture of width × height, of a photo with
+  // alpha (`withAlpha`) or without.
+  bool Fit(int width, int height, bool withAlpha = false) const;
+  // Keeps the alpha of picture row `y` from `row` (float RGBA).
+  void KeepAlphaRow(const float* row, std::int64_t y);
 };
 
 // Picture row `y`, as AverageDisplayRow makes it from the `rowCount`

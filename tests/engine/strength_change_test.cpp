@@ -15,6 +15,8 @@
 #include "imagefiles/color_transform.h"
 #include "pixels/blended_picture.h"
 #include "pixels/darken_blend.h"
+#include "pixels/display_image.h"
+#include "pixels/pixel_clamp.h"
 #include "test_support/fake_corvane_table.h"
 #include "test_support/owned_image.h"
 #include "test_support/test_environment.h"
@@ -187,6 +189,30 @@ TEST_F(StrengthChange, ThePlanesGoWithTheInputsTheyWereMadeFrom) {
     const std::vector<std::uint8_t> after = engine.Expected(0.9f);
     ASSERT_GT(LargestLevelDifference(before, after), 1) << c.name << ": the change shows";
     EXPECT_LE(LargestLevelDifference(engine.Shown(), after), 1) << c.name;
+  }
+}
+
+// The retouched view of a photo with alpha is as transparent as the photo's
+// own view: the blend's first picture and the ones a strength change makes.
+TEST_F(StrengthChange, TheRetouchedViewOfAPhotoWithAlphaShowsItsTransparency) {
+  test::WriteTestPhoto(folder / "alpha.png", test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgba, 60, 40));
+  StrengthEngine engine;
+  ASSERT_TRUE(engine.Open(folder / "alpha.png"));
+  ASSERT_EQ(engine.inputImage.channels, 4);
+  test::OwnedImage own(engine.displayWidth, engine.displayHeight, 4);
+  ASSERT_TRUE(MakeDisplayImage(engine.inputImage, own.buffer));
+  for (const float strength : {0.3f, 0.8f, 0.0f}) {
+    engine.SetEffectStrength(strength);
+    ASSERT_TRUE(engine.UpdateImage(true, {}, true)) << strength;
+    const std::vector<std::uint8_t> shown = engine.Shown();
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(own.buffer.PixelCount()) * 4);
+    int opaque = 0;
+    for (std::int64_t p = 0; p < own.buffer.PixelCount(); ++p) {
+      ASSERT_EQ(shown[p * 4 + 3], FloatToByteRounded(own.buffer.data[p * 4 + 3], 255.0f)) << strength << " pixel " << p;
+      opaque += shown[p * 4 + 3] == 255;
+    }
+    EXPECT_LT(opaque, own.buffer.PixelCount() / 10) << strength;
+    EXPECT_LE(LargestLevelDifference(shown, engine.Expected(strength)), 1) << strength;
   }
 }
 

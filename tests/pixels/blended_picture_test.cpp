@@ -87,6 +87,7 @@ TEST(BlendIntoPicture, MatchesTheBlendFollowedByTheDisplayImage) {
       {"same size", 19, 11, 3, 19, 11, Monitor::kNone, 4},
       {"one picture row", 9, 7, 3, 4, 1, Monitor::kNone, 3},
       {"RGBA photo", 25, 17, 4, 11, 8, Monitor::kNone, 3},
+      {"RGBA photo under the monitor transform", 60, 45, 4, 30, 20, Monitor::kTables, 3},
       {"monitor transform", 33, 21, 3, 15, 10, Monitor::kFloats, 5},
       {"monitor transform as tables", 120, 90, 3, 120, 90, Monitor::kTables, 5},
   };
@@ -103,6 +104,13 @@ TEST(BlendIntoPicture, MatchesTheBlendFollowedByTheDisplayImage) {
     ASSERT_TRUE(StartBlendWorkers(scene.network.data(), expectedResult.buffer, expectedResult.buffer,
                                   scene.mask.data(), 0.7f, 4));
     ASSERT_TRUE(MakeDisplayImage(expectedResult.buffer, display.buffer));
+    if (c.channels == 4) {
+      // As transparent as the photo's own display image.
+      OwnedImage photoDisplay(c.pictureWidth, c.pictureHeight, 4);
+      ASSERT_TRUE(MakeDisplayImage(scene.photo.buffer, photoDisplay.buffer));
+      for (std::int64_t p = 0; p < photoDisplay.buffer.PixelCount(); ++p)
+        display.buffer.data[p * 4 + 3] = photoDisplay.buffer.data[p * 4 + 3];
+    }
     const std::vector<float> untransformed(display.buffer.data, display.buffer.data + display.buffer.ValueCount());
     ASSERT_TRUE(ColorTransformRgbaParallel(display.buffer, display.buffer, transform));
 
@@ -192,7 +200,7 @@ struct GrainScene {
     std::mt19937 random(static_cast<unsigned>(width * 131 + height + photoChannels * 7 + networkChannels));
     std::uniform_real_distribution<float> grain(-0.03f, 0.03f), unit(0.0f, 1.0f);
     photo.FillBy([&](int x, int y, int k) {
-      if (k == 3) return 0.8f;  // the photo's own alpha
+      if (k == 3) return 0.25f * static_cast<float>((x + 2 * y) % 5);  // the photo's own alpha
       if (specks && (x * 7 + y * 13) % 211 == 0) return k == 0 ? 1.08f : -0.02f;
       return 0.2f + 0.5f * static_cast<float>(x) / static_cast<float>(width) + 0.08f * static_cast<float>(k) +
              grain(random);
@@ -250,6 +258,7 @@ TEST(PictureFromStrengthPlanes, MatchesBlendingThePhotoAgainAtEveryStrength) {
       {"uneven boxes on more threads than rows", 37, 23, 3, 4, 16, 9, Monitor::kNone, 12},
       {"same size", 19, 11, 3, 4, 19, 11, Monitor::kNone, 1},
       {"RGBA photo", 25, 17, 4, 4, 11, 8, Monitor::kNone, 3},
+      {"RGBA photo under the monitor transform", 50, 34, 4, 4, 25, 17, Monitor::kTables, 3},
       {"monitor transform", 33, 21, 3, 4, 15, 10, Monitor::kFloats, 5},
       {"monitor transform as tables", 60, 44, 3, 4, 30, 22, Monitor::kTables, 5},
   };
@@ -263,7 +272,7 @@ TEST(PictureFromStrengthPlanes, MatchesBlendingThePhotoAgainAtEveryStrength) {
 
     // Filling the planes changes neither the result nor the picture.
     StrengthPlanes planes;
-    ASSERT_TRUE(planes.Allocate(size.width, size.height));
+    ASSERT_TRUE(planes.Allocate(size.width, size.height, c.photoChannels == 4));
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(size.width) * size.height * 4, 7);
     ASSERT_TRUE(BlendIntoPicture(scene.Blend(0.4f), scene.photo.buffer, scene.result.buffer, transform,
                                  {picture.data(), size.width, size.height}, c.threads, &planes));
@@ -291,6 +300,12 @@ TEST(PictureFromStrengthPlanes, MatchesBlendingThePhotoAgainAtEveryStrength) {
       EXPECT_LE(LargestLevelDifference(fromPlanes, scene.Picture(strength, transform, size.width, size.height)), 1)
           << "strength " << strength;
     }
+    if (c.photoChannels == 4) {  // the photo's transparency, averaged as its own display image has it
+      OwnedImage photoDisplay(size.width, size.height, 4);
+      ASSERT_TRUE(MakeDisplayImage(scene.photo.buffer, photoDisplay.buffer));
+      for (std::int64_t p = 0; p < photoDisplay.buffer.PixelCount(); ++p)
+        ASSERT_EQ(picture[p * 4 + 3], FloatToByteRounded(photoDisplay.buffer.data[p * 4 + 3], 255.0f)) << p;
+    }
   }
 }
 
@@ -313,7 +328,7 @@ TEST(PictureFromStrengthPlanes, NeedsNeitherThePhotoNorTheNetworkWhereNothingCla
 }
 
 TEST(StrengthPlanes, PlanesOfAnotherSizeAreRefusedWithoutWriting) {
-  GrainScene scene(20, 10, 3, 4);
+  GrainScene scene(20, 10, 3, 4), rgbaScene(20, 10, 4, 4);
   StrengthPlanes planes, empty;
   ASSERT_TRUE(planes.Allocate(10, 5));
   std::vector<std::uint8_t> picture(10 * 4 * 4, 7);
@@ -326,6 +341,14 @@ TEST(StrengthPlanes, PlanesOfAnotherSizeAreRefusedWithoutWriting) {
       {"planes taller than the picture",
        [&] { return PictureFromStrengthPlanes(planes, scene.Blend(0.5f), scene.photo.buffer, {}, shorter); }},
       {"no planes", [&] { return PictureFromStrengthPlanes(empty, scene.Blend(0.5f), scene.photo.buffer, {}, shorter); }},
+      {"planes without the alpha of a photo with one",
+       [&] {
+         StrengthPlanes opaque;
+         const ViewPicture full{picture.data(), 10, 4};
+         return opaque.Allocate(10, 4) &&
+                BlendIntoPicture(scene.Blend(0.5f), rgbaScene.photo.buffer, scene.result.buffer, {}, full,
+                                 kPixelJobThreads, &opaque);
+       }},
       {"filled beside a picture of another size",
        [&] {
          return BlendIntoPicture(scene.Blend(0.5f), scene.photo.buffer, scene.result.buffer, {}, shorter,
