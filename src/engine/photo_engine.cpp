@@ -67,8 +67,9 @@ void PhotoEngine::SetEffectStrength(float strength) {
 }
 
 void PhotoEngine::SetStatusText(std::string text) {
-  statusText_.Set(std::move(text));
-  RequestRedraw();  // a progress dialog shows it
+  // A progress dialog shows a new text. The same text again (a dialog that
+  // states its own every frame) asks for nothing: the window would never rest.
+  if (statusText_.Replace(std::move(text))) RequestRedraw();
 }
 
 std::string PhotoEngine::StatusText() const { return statusText_.Get(); }

@@ -842,6 +842,24 @@ TEST_F(WindowUnderXvfb, TheWindowRestsWhileTheFileDialogIsOpen) {
   EXPECT_LT(std::stoi(log.substr(at + 34)), 30) << log;
 }
 
+// "Resolution Was Changed" waits for the user's answer as the idle window
+// waits: no frame is drawn while nothing changes (it drew 60 a second, a
+// core busy, before).
+TEST_F(WindowUnderXvfb, TheResolutionQuestionRestsWhileItWaits) {
+  const fs::path dialogProbe = test::BinaryFolder() / "tarsel_dialog_probe";
+  std::vector<std::string> command{dialogProbe.string(), "resolution-at-rest"};
+  for (const char* name : {"a.png", "b.png"}) {
+    fs::copy_file(photo_, folder_ / name);
+    command.push_back((folder_ / name).string());
+  }
+  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  const std::string log = Log();
+  const std::string said = "frames while the question waited: ";
+  const std::size_t at = log.find(said);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_LT(std::stoi(log.substr(at + said.size())), 10) << log;
+}
+
 // The screen kit in the real window: toasts of every kind stacked from the top
 // centre above the icons and widgets (tarsel_screen_gallery), at 144 DPI.
 TEST_F(WindowUnderXvfb, ToastsStackFromTheTopCentreOfTheWindow) {
