@@ -214,6 +214,39 @@ TEST(EditorView, BracketsChangeTheBrushSizeWhileHeld) {
   EXPECT_FALSE(editor.ui.FindItem("##BrushSize")) << "no size for the pan tool";
 }
 
+// The brush size's number stays readable wherever the handle is: none of
+// its letters lies under the handle.
+TEST(EditorView, TheBrushSizeNumberIsNeverUnderItsHandle) {
+  Editor editor;
+  editor.ui.PressKey(SDL_SCANCODE_B);
+  ImGui::SetCurrentContext(static_cast<ImGuiContext*>(editor.engine.imguiContext));
+  const ImU32 grabColour = ImGui::GetColorU32(ImGuiCol_SliderGrab);
+  const ImU32 textColour = ImGui::GetColorU32(ImGuiCol_Text);
+  for (const int radius : {1, 10, 50, 51, 75, 100}) {
+    editor.engine.brushRadius = radius;
+    editor.ui.Frame();
+    const auto slider = editor.ui.ItemRect("##BrushSize");
+    ASSERT_TRUE(slider) << radius;
+    ImRect grab, number;
+    bool grabSeen = false, numberSeen = false;
+    for (const ImDrawVert& vertex : test::ScreenHarness::Window("##MainWindow")->DrawList->VtxBuffer) {
+      if (!slider->Contains(vertex.pos)) continue;
+      if (vertex.col == grabColour) {
+        if (!grabSeen) grab = ImRect(vertex.pos, vertex.pos);
+        grab.Add(vertex.pos);
+        grabSeen = true;
+      } else if (vertex.col == textColour) {
+        if (!numberSeen) number = ImRect(vertex.pos, vertex.pos);
+        number.Add(vertex.pos);
+        numberSeen = true;
+      }
+    }
+    ASSERT_TRUE(grabSeen && numberSeen) << radius;
+    EXPECT_FALSE(grab.Overlaps(number)) << radius << ": number " << number.Min.y << ".." << number.Max.y
+                                        << ", handle " << grab.Min.y << ".." << grab.Max.y;
+  }
+}
+
 // While the strength slider is a text field (Ctrl+click), its keys are typing.
 TEST(EditorView, KeyGesturesWaitWhileATextFieldHasTheKeyboard) {
   Editor editor;
