@@ -132,6 +132,37 @@ void AverageRowIntoPlanes(const float* result, const float* darkening, std::int6
   planes.rowsToBlend[static_cast<std::size_t>(y)] = toBlend ? 1 : 0;
 }
 
+bool ShrinkStrengthPlanes(const StrengthPlanes& from, StrengthPlanes& to, int threads) {
+  const std::int64_t fromWidth = from.blended.width, fromHeight = from.blended.height;
+  const std::int64_t width = to.blended.width, height = to.blended.height;
+  const bool withAlpha = !from.alpha.empty();
+  if (!from.Fit(from.blended.width, from.blended.height, withAlpha) ||
+      !to.Fit(to.blended.width, to.blended.height, withAlpha) || width > fromWidth || height > fromHeight)
+    return false;
+  const std::vector<SourceSpan> columns = BoxAverageSpans(fromWidth, width);
+  to.strength = from.strength;
+  RunRowChunks(height, threads, kPictureRowsPerChunk, [&](std::int64_t firstRow, std::int64_t endRow) {
+    for (std::int64_t y = firstRow; y < endRow; ++y) {
+      const SourceSpan rows = BoxAverageSpan(y, fromHeight, height);
+      const std::int64_t count = rows.end - rows.begin;
+      const std::int64_t first = rows.begin * fromWidth;
+      AverageBoxRow(BoxRows<float>{from.blended.data + first * 3, fromWidth * 3, count, 3, 3}, columns.data(), width,
+                    to.blended.data + y * width * 3, 3);
+      float* darkening = to.darkening.data + y * width * 3;
+      AverageBoxRow(BoxRows<float>{from.darkening.data + first * 3, fromWidth * 3, count, 3, 3}, columns.data(), width,
+                    darkening, 3);
+      if (withAlpha) {
+        AverageBoxRow(BoxRows<float>{from.alpha.data() + first, fromWidth, count, 1, 1}, columns.data(), width,
+                      to.alpha.data() + y * width, 1);
+      }
+      bool toBlend = false;
+      for (std::int64_t x = 0; x < width; ++x) toBlend = toBlend || std::isnan(darkening[x * 3]);
+      to.rowsToBlend[static_cast<std::size_t>(y)] = toBlend ? 1 : 0;
+    }
+  });
+  return true;
+}
+
 bool PictureFromStrengthPlanes(const StrengthPlanes& planes, const DarkenBlendInputs& blend, const ImageBuffer& photo,
                                const PictureRowTransform& transform, const ViewPicture& picture, int threads) {
   const bool withAlpha = photo.channels == 4;

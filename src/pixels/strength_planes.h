@@ -57,6 +57,16 @@ void AverageRowIntoPlanes(const float* result, const float* darkening, std::int6
                           std::int64_t photoWidth, const SourceSpan* columns, std::int64_t y, float* row,
                           StrengthPlanes& planes);
 
+// Fills `to` (allocated at its own size, no larger than `from`'s either
+// way, with alpha where `from` has it) from `from`: each value the average of
+// the values of `from` under it (BoxAverageSpan's boxes), NaN where one of
+// them is, at `from`'s strength. The planes of a smaller picture of the same
+// blend, made from the planes alone: its pictures are within a level or two
+// of those of planes filled at that size (boxes of unequal size weigh their
+// pixels a little differently). Spread over `threads` threads by rows of
+// `to`. False, with nothing written, when the planes do not fit that way.
+bool ShrinkStrengthPlanes(const StrengthPlanes& from, StrengthPlanes& to, int threads = kPixelJobThreads);
+
 // The picture that BlendIntoPicture makes at `blend`'s strength (within one
 // 8-bit level: the sums are taken in another order), from planes filled with
 // the same photo, network output and mask. Spread over `threads` threads by

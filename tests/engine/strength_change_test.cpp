@@ -86,6 +86,20 @@ int LargestLevelDifference(const std::vector<std::uint8_t>& a, const std::vector
   return largest;
 }
 
+// Two PNG files hold the same pixels, byte for byte.
+void ExpectSamePixels(const std::filesystem::path& a, const std::filesystem::path& b) {
+  FIBITMAP* first = FreeImage_Load(FIF_PNG, a.c_str());
+  FIBITMAP* second = FreeImage_Load(FIF_PNG, b.c_str());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(FreeImage_GetPitch(first), FreeImage_GetPitch(second));
+  ASSERT_EQ(FreeImage_GetHeight(first), FreeImage_GetHeight(second));
+  const std::size_t bytes = std::size_t{FreeImage_GetPitch(first)} * FreeImage_GetHeight(first);
+  EXPECT_TRUE(std::equal(FreeImage_GetBits(first), FreeImage_GetBits(first) + bytes, FreeImage_GetBits(second)));
+  FreeImage_Unload(first);
+  FreeImage_Unload(second);
+}
+
 class StrengthChange : public ::testing::Test {
  protected:
   void SetUp() override { test::WriteTestPhoto(folder / "photo.png", test::TestPhoto(FIF_PNG)); }
@@ -216,6 +230,66 @@ TEST_F(StrengthChange, TheRetouchedViewOfAPhotoWithAlphaShowsItsTransparency) {
   }
 }
 
+// While the strength slider is dragged over the whole photo in view, each
+// step's picture is made at the size the view shows it, from the display
+// planes; the display picture follows once the drag has ended. A save in the
+// middle of the drag writes the photo blended at the strength of that moment.
+TEST_F(StrengthChange, WhileDraggedThePictureIsMadeAtTheSizeShownAndTheDisplayPictureFollows) {
+  test::WriteTestPhoto(folder / "wide.png", test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgba, 120, 80));
+  {
+    // The save of the strength the drag ends at, by a window that never
+    // showed it (one engine at a time: they share the fake library).
+    StrengthEngine unseen;
+    unseen.textureUploadsEnabled = false;
+    ASSERT_TRUE(unseen.Open(folder / "wide.png"));
+    unseen.SetEffectStrength(0.05f);
+    ASSERT_TRUE(unseen.Save(folder / "unseen.png"));
+  }
+  StrengthEngine engine;
+  ASSERT_TRUE(engine.Open(folder / "wide.png"));
+  const int shownWidth = 45, shownHeight = 30;
+  engine.SetShownSize({shownWidth, shownHeight});
+  engine.SetEffectStrength(0.3f);
+  ASSERT_TRUE(engine.UpdateImage(true, {}, true));  // the first blend: the display picture and its planes
+  ASSERT_EQ(engine.processedTexture.Peek()->Width(), engine.displayWidth);
+
+  engine.FollowStrengthDrag(true);
+  for (const float strength : {0.45f, 0.9f, 0.05f}) {
+    engine.SetEffectStrength(strength);
+    ASSERT_TRUE(engine.UpdateImage(true, {}, true)) << strength;
+    const Texture* shown = engine.processedTexture.Peek();
+    ASSERT_EQ(shown->Width(), shownWidth) << strength;
+    ASSERT_EQ(shown->Height(), shownHeight) << strength;
+    // What the photo blended at this strength and shown at this size looks
+    // like: within two levels (the planes were averaged twice).
+    std::vector<std::uint8_t> expected(std::size_t{4} * shownWidth * shownHeight);
+    test::OwnedImage result(engine.inputImage.width, engine.inputImage.height, 3);
+    const DarkenBlendInputs blend{engine.networkOutput.data, 4, nullptr, nullptr, engine.mask.data(), strength};
+    ASSERT_TRUE(
+        BlendIntoPicture(blend, engine.inputImage, result.buffer, {}, {expected.data(), shownWidth, shownHeight}));
+    EXPECT_LE(LargestLevelDifference(engine.Shown(), expected), 2) << strength;
+  }
+  // A save now holds the strength of the drag's last step, at full size:
+  // the same file as a save at that strength that was never shown.
+  ASSERT_TRUE(engine.Save(folder / "during.png"));
+  ExpectSamePixels(folder / "during.png", folder / "unseen.png");
+
+  engine.viewChanged = false;
+  engine.FollowStrengthDrag(false);
+  EXPECT_TRUE(engine.viewChanged) << "the end of the drag asks for the display picture";
+  ASSERT_TRUE(engine.UpdateImage(true, {}, true));
+  EXPECT_EQ(engine.processedTexture.Peek()->Width(), engine.displayWidth);
+  EXPECT_LE(LargestLevelDifference(engine.Shown(), engine.Expected(0.05f)), 1);
+
+  // A view as large as the display picture (zoomed in) gets it while dragged.
+  engine.SetShownSize({engine.displayWidth * 2, engine.displayHeight * 2});
+  engine.FollowStrengthDrag(true);
+  engine.SetEffectStrength(0.6f);
+  ASSERT_TRUE(engine.UpdateImage(true, {}, true));
+  EXPECT_EQ(engine.processedTexture.Peek()->Width(), engine.displayWidth);
+  EXPECT_LE(LargestLevelDifference(engine.Shown(), engine.Expected(0.6f)), 1);
+}
+
 // The pixels a save writes after strength changes in the window are those
 // of a save at that strength that was never shown.
 TEST_F(StrengthChange, ASaveAfterChangesInTheViewHoldsTheLastStrength) {
@@ -236,16 +310,7 @@ TEST_F(StrengthChange, ASaveAfterChangesInTheViewHoldsTheLastStrength) {
     unseen.SetEffectStrength(0.8f);
     ASSERT_TRUE(unseen.Save(folder / "unseen.png"));
   }
-  FIBITMAP* viewed = FreeImage_Load(FIF_PNG, (folder / "viewed.png").c_str());
-  FIBITMAP* unseen = FreeImage_Load(FIF_PNG, (folder / "unseen.png").c_str());
-  ASSERT_NE(viewed, nullptr);
-  ASSERT_NE(unseen, nullptr);
-  ASSERT_EQ(FreeImage_GetPitch(viewed), FreeImage_GetPitch(unseen));
-  ASSERT_EQ(FreeImage_GetHeight(viewed), FreeImage_GetHeight(unseen));
-  const std::size_t bytes = std::size_t{FreeImage_GetPitch(viewed)} * FreeImage_GetHeight(viewed);
-  EXPECT_TRUE(std::equal(FreeImage_GetBits(viewed), FreeImage_GetBits(viewed) + bytes, FreeImage_GetBits(unseen)));
-  FreeImage_Unload(viewed);
-  FreeImage_Unload(unseen);
+  ExpectSamePixels(folder / "viewed.png", folder / "unseen.png");
 }
 
 }  // namespace

@@ -309,6 +309,73 @@ TEST(PictureFromStrengthPlanes, MatchesBlendingThePhotoAgainAtEveryStrength) {
   }
 }
 
+// Planes shrunk to a smaller picture give, at every strength, the display
+// picture of that strength averaged down to the smaller size (the blend is
+// linear in the strength where nothing clamps); a pixel over a speck that
+// the blend could clamp is blended from the photo under it, as the picture
+// of that size would have it. The photo's transparency is averaged too.
+TEST(ShrinkStrengthPlanes, GiveTheDisplayPictureAveragedDown) {
+  const struct {
+    const char* name;
+    int width, height, channels;
+    int displayWidth, displayHeight, shownWidth, shownHeight;
+  } cases[] = {
+      {"a third, with alpha", 90, 60, 4, 90, 60, 30, 20},
+      {"uneven boxes", 97, 61, 3, 53, 37, 23, 16},
+      {"one row", 40, 30, 3, 20, 15, 9, 1},
+  };
+  for (const auto& c : cases) {
+    for (const bool specks : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (specks ? ", specks" : ""));
+      GrainScene scene(c.width, c.height, c.channels, 4, specks);
+      const bool withAlpha = c.channels == 4;
+      StrengthPlanes display, shown;
+      ASSERT_TRUE(display.Allocate(c.displayWidth, c.displayHeight, withAlpha));
+      ASSERT_TRUE(shown.Allocate(c.shownWidth, c.shownHeight, withAlpha));
+      std::vector<std::uint8_t> unused(static_cast<std::size_t>(c.displayWidth) * c.displayHeight * 4);
+      ASSERT_TRUE(BlendIntoPicture(scene.Blend(0.35f), scene.photo.buffer, scene.result.buffer, {},
+                                   {unused.data(), c.displayWidth, c.displayHeight}, 3, &display));
+      ASSERT_TRUE(ShrinkStrengthPlanes(display, shown, 4));
+      EXPECT_EQ(shown.strength, 0.35f);
+      const std::vector<SourceSpan> columns = BoxAverageSpans(c.displayWidth, c.shownWidth);
+      for (const float strength : {0.0f, 0.35f, 0.8f, 1.0f}) {
+        std::vector<std::uint8_t> full(unused.size());
+        std::vector<std::uint8_t> averaged(static_cast<std::size_t>(c.shownWidth) * c.shownHeight * 4);
+        ASSERT_TRUE(PictureFromStrengthPlanes(display, scene.Blend(strength), scene.photo.buffer, {},
+                                              {full.data(), c.displayWidth, c.displayHeight}));
+        for (int y = 0; y < c.shownHeight; ++y) {
+          const SourceSpan rows = BoxAverageSpan(y, c.displayHeight, c.shownHeight);
+          AverageBoxRow(BoxRows<std::uint8_t>{full.data() + rows.begin * c.displayWidth * 4,
+                                              std::int64_t{c.displayWidth} * 4, rows.end - rows.begin, 4, 4},
+                        columns.data(), c.shownWidth, averaged.data() + std::size_t{4} * c.shownWidth * y, 4);
+        }
+        const std::vector<std::uint8_t> direct = scene.Picture(strength, {}, c.shownWidth, c.shownHeight);
+        std::vector<std::uint8_t> picture(averaged.size(), 7);
+        ASSERT_TRUE(PictureFromStrengthPlanes(shown, scene.Blend(strength), scene.photo.buffer, {},
+                                              {picture.data(), c.shownWidth, c.shownHeight}));
+        int blendedAgain = 0;
+        for (std::size_t p = 0; p < picture.size() / 4; ++p) {
+          const bool speck = std::isnan(shown.darkening.data[p * 3]);
+          blendedAgain += speck;
+          for (int k = 0; k < 4; ++k) {
+            const int expected = (speck && k < 3 ? direct : averaged)[p * 4 + k];
+            ASSERT_LE(std::abs(picture[p * 4 + k] - expected), 1) << "strength " << strength << " pixel " << p;
+          }
+        }
+        EXPECT_EQ(blendedAgain > 0, specks) << "strength " << strength;
+      }
+    }
+  }
+
+  // Planes that cannot be shrunk that way are left as they were.
+  StrengthPlanes small, large, opaque;
+  ASSERT_TRUE(small.Allocate(10, 8, true) && large.Allocate(20, 15, true) && opaque.Allocate(5, 4, false));
+  small.strength = 0.25f;
+  EXPECT_FALSE(ShrinkStrengthPlanes(small, large));   // larger than the planes it comes from
+  EXPECT_FALSE(ShrinkStrengthPlanes(large, opaque));  // the photo's alpha would be lost
+  EXPECT_NE(large.strength, 0.25f);
+}
+
 // Where nothing can be clamped, the picture comes from the planes alone:
 // what the photo and the network output hold afterwards does not reach it.
 TEST(PictureFromStrengthPlanes, NeedsNeitherThePhotoNorTheNetworkWhereNothingClamps) {

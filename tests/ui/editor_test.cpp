@@ -522,6 +522,49 @@ TEST(StrengthSlider, ADragChangesTheStrengthAndADoubleClickRestoresFifty) {
   EXPECT_FLOAT_EQ(Screens(engine).strengthPercent, 50.0f);
 }
 
+// While the knob is held the view asks for pictures at the size it shows
+// the photo; let go, it asks for the display picture once more.
+TEST(StrengthSlider, WhileHeldThePictureFollowsAtTheSizeShown) {
+  EditorEngine engine;
+  test::ScreenHarness ui(engine);
+  // A photo larger than the view: shown whole, it is shown smaller.
+  ImageBuffer& photo = engine.imageHandler.image;
+  ASSERT_TRUE(photo.Allocate(2400, 1600, 3));
+  std::fill(photo.data, photo.data + photo.ValueCount(), 0.5f);
+  ASSERT_TRUE(engine.SetDisplayImage(photo));
+  engine.errorQueue.Take();
+  engine.RefreshView();
+  engine.processingRunning = false;
+  ui.Frames(2);
+  const ImRect slider = *ui.ItemRect("##alpha");
+  EXPECT_FALSE(engine.StrengthDragged());
+  const auto shown = engine.ShownSmallerThanDisplay();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->width, Screens(engine).viewImageWidth);
+  EXPECT_EQ(shown->height, Screens(engine).viewImageHeight);
+
+  ui.MoveMouse(ImVec2(slider.Min.x + slider.GetWidth() * 0.3f, slider.GetCenter().y));
+  ui.Frame();
+  ui.MouseDown(0);
+  for (const float along : {0.3f, 0.4f, 0.5f}) {
+    ui.MoveMouse(ImVec2(slider.Min.x + slider.GetWidth() * along, slider.GetCenter().y));
+    ui.Frame();
+    EXPECT_TRUE(engine.StrengthDragged()) << along;
+  }
+  engine.predictor.processAgain = false;  // the drag's steps served
+  ui.MouseUp(0);
+  ui.Frame();
+  EXPECT_FALSE(engine.StrengthDragged());
+  EXPECT_TRUE(engine.predictor.processAgain) << "the end of the drag asks for the whole picture";
+
+  // Zoomed in until the view shows the photo larger than its display
+  // picture: no smaller picture would do.
+  engine.zoomTarget = 3.0f;
+  for (int frame = 0; frame < 60 && Screens(engine).viewZoom != 3.0f; ++frame) ui.Frame();
+  ui.Frame();
+  EXPECT_FALSE(engine.ShownSmallerThanDisplay());
+}
+
 TEST(BottomBar, NoSliderWithoutAStepNameAndNoBarBesideASidePanel) {
   {
     Editor editor;

@@ -280,7 +280,9 @@ TEST_F(SettingsDialog, EscapeClosesItAsTheCrossDoes) {
   ASSERT_EQ(test::ScreenHarness::OpenPopups().size(), 2u);
   ui.PressKey(SDL_SCANCODE_ESCAPE);
   EXPECT_TRUE(SettingsOpen());
-  if (test::ScreenHarness::OpenPopups().size() > 1) ASSERT_TRUE(ui.Click("Second device####GPUcombo1"));
+  if (test::ScreenHarness::OpenPopups().size() > 1) {
+    ASSERT_TRUE(ui.Click("Second device####GPUcombo1"));
+  }
   ASSERT_EQ(test::ScreenHarness::OpenPopups().size(), 1u);
   ui.PressKey(SDL_SCANCODE_ESCAPE);
   EXPECT_FALSE(SettingsOpen());
