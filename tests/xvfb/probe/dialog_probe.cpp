@@ -20,6 +20,9 @@
 //     window darkened behind it); when the run ends it prints how many
 //     frames were drawn meanwhile, as "frames while the question waited:
 //     <n>".
+//   tarsel_dialog_probe toasts PHOTO
+//     The photo open under 30 error toasts of different files and a success
+//     toast shown three times.
 //   tarsel_dialog_probe settings
 //     The settings dialog with the inference library's real information.
 //   tarsel_dialog_probe not-happy PHOTO
@@ -142,6 +145,14 @@ class DialogEngine : public PhotoCreator {
       progress = 0.4f;
       SetStatusText("Batching in process: 3/10");
     }
+    if (mode_ == "toasts" && !toastsShown_) {
+      toastsShown_ = true;
+      for (int i = 0; i < 30; ++i) {
+        ShowToast(36'000'000, kToastError, "/home/user/photos/notes" + std::to_string(i) + ".jpg is not a photo",
+                  "Load Image Error");
+      }
+      for (int i = 0; i < 3; ++i) ShowToast(10'000, kToastSuccess, "Saved /home/user/photos/portrait_retouched.jpg", "");
+    }
     if (mode_ == "not-happy-send" && !clickerSet_) {
       SetItemObserver(&clicker_);
       clickerSet_ = true;
@@ -241,6 +252,7 @@ class DialogEngine : public PhotoCreator {
     }
   }
 
+  bool toastsShown_ = false;
   bool IsResolutionMode() const { return mode_ == "resolution" || mode_ == "resolution-at-rest"; }
 
   // From the first frame that shows the question over its darkened window
@@ -282,11 +294,11 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const std::vector<std::string> modes{"save-confirmation", "progress",           "strip",    "batch-confirmation",
                                        "resolution",        "resolution-at-rest", "settings", "not-happy",
-                                       "not-happy-send"};
+                                       "not-happy-send",    "toasts"};
   if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
     std::fprintf(stderr, "usage: %s %s [PHOTO...]\n", argv[0],
                  "save-confirmation|progress|strip|batch-confirmation|resolution|resolution-at-rest|settings|not-happy|"
-                 "not-happy-send");
+                 "not-happy-send|toasts");
     return 2;
   }
   std::vector<std::filesystem::path> photos(argv + 2, argv + argc);
