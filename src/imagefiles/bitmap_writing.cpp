@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "imagefiles/bmp_encoding.h"
 #include "imagefiles/encoded_file_memory.h"
 #include "imagefiles/image_library_messages.h"
 #include "imagefiles/jpeg_encoding.h"
@@ -25,11 +26,12 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
   // The encoder's own messages, not those of a photo that another thread
   // decodes meanwhile (the command line's next photo, a batch's thumbnail).
   const ImageLibraryMessageCollector messages;
-  // A JPEG on several threads at once, in strips.
+  // A JPEG on several threads at once, in strips; a BMP's alpha said to be one.
   std::string failure;
   const bool encoded = format == FIF_JPEG && EncodesInStrips(bitmap, flags)
                            ? EncodeJpegInStrips(bitmap, flags, ProcessorThreads(), memory, failure)
-                           : memory.Save(bitmap, format, flags);
+                       : format == FIF_BMP && EncodesBmpWithAlpha(bitmap) ? EncodeBmpWithAlpha(bitmap, memory, failure)
+                                                                          : memory.Save(bitmap, format, flags);
   if (!encoded) {
     const std::string cause = failure.empty() ? messages.Text() : failure;
     reason = "Cannot write " + target.string() + (cause.empty() ? "" : ": " + cause);

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "imagefiles/embedded_icc.h"
 #include "imagefiles/exif_orientation.h"
 #include "imagefiles/load_failure.h"
+#include "imagefiles/photo_colour_plan.h"
 #include "imagefiles/photo_decoding.h"
 #include "imagefiles/photo_probe.h"
 #include "imagefiles/pixel_conversion.h"
@@ -27,7 +27,8 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
                      bool& errorFlag, std::string& message, bool noEnlarge) {
   const std::string shownPath = path.string();
   platform::ReadOnlyFile file;
-  if (!file.Open(path)) return FailLoad(errorFlag, message, "Cannot get read access to file " + shownPath);
+  std::string failure;
+  if (!OpenPhotoFile(file, path, shownPath, failure)) return FailLoad(errorFlag, message, failure);
   const PhotoProbe probe = ProbeOpenFile(file, shownPath, PhotoUse::kThumbnail);
   if (!probe.ok) return FailLoad(errorFlag, message, probe.message);
   // A thumbnail tells nothing of the metadata's or the picture's faults:
@@ -54,9 +55,12 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
   const std::int64_t width = FreeImage_GetWidth(decoded);
   const std::int64_t height = FreeImage_GetHeight(decoded);
 
-  std::vector<std::uint8_t> profile = EmbeddedIccProfile(std::move(decodedPhoto.iccProfile), metadata);
-  if (!profile.empty() && UnusableProfileReason(profile, ChannelCountOfBitmap(decoded) == 1)) profile.clear();
-  handler.SetupColorManagement(profile.empty() ? nullptr : profile.data(), profile.size(), window, errorFlag, message);
+  // In the colours the photo opens in; what it lacks is told by opening it.
+  PhotoColourPlan colours;
+  if (!PlanDecodedColours(probe.kind, decodedPhoto, ChannelCountOfBitmap(decoded), metadata, colours))
+    colours = PhotoColourPlan();
+  handler.SetupColorManagement(colours.profile.empty() ? nullptr : colours.profile.data(), colours.profile.size(),
+                               window, errorFlag, message);
 
   FIBITMAP* resized = decoded;
   if (size.width != width || size.height != height)
@@ -95,6 +99,7 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
     std::memcpy(handler.image.data + k * outWidth * 4, FreeImage_GetScanLine(converted, static_cast<int>(outHeight - 1 - k)),
                 rowBytes);
   }
+  if (colours.grey != nullptr) colours.grey->Apply(handler.image, 1);
   return true;
 }
 

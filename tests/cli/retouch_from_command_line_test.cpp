@@ -7,6 +7,7 @@
 
 #include "app/exit_codes.h"
 #include "test_support/child_process.h"
+#include "test_support/crafted_photos.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
@@ -196,6 +197,26 @@ TEST(RetouchFromCommandLine, FailuresEndWithTheirExitCodes) {
             kExitPhotoFailed);
   EXPECT_FALSE(fs::exists(folder / "x.png"));
   EXPECT_FALSE(fs::exists(folder / "a.gif"));
+}
+
+// What a copy cannot hold is told, and the rest of it is written: a JPEG's
+// profile that libpng's writer refuses, in a PNG copy.
+TEST(RetouchFromCommandLine, AProfileThatAPngCopyCannotCarryIsToldAndLeftOut) {
+  test::ScratchFolder folder("png-profile");
+  TestPhoto photo;
+  const std::string profile = test::ProfileWithWhiteOtherThanD50();
+  photo.iccProfile.assign(profile.begin(), profile.end());
+  test::WriteTestPhoto(folder / "a.jpg", photo);
+  const test::ChildResult run =
+      RunTarsel({"-input", (folder / "a.jpg").string(), "-o", (folder / "a.png").string()});
+  EXPECT_EQ(run.exitCode, kExitOk) << run.errors;
+  EXPECT_NE(run.errors.find("Saving Image Error: The colour profile of " + (folder / "a.jpg").string() +
+                            " was left out of its PNG copy: libpng would not write it into a PNG (PCS illuminant is "
+                            "not D50)\n"),
+            std::string::npos)
+      << run.errors;
+  ASSERT_TRUE(fs::exists(folder / "a.png"));
+  EXPECT_TRUE(test::ReadSavedPhoto(folder / "a.png").iccProfile.empty());
 }
 
 // A photo too small for the network is told in plain words, and the run goes

@@ -137,9 +137,13 @@ void WriteLibTiff(const std::filesystem::path& path, const LibTiffLayout& layout
   if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR)
     TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   if (layout.alpha) {
-    const std::uint16_t kinds[] = {EXTRASAMPLE_UNASSALPHA};
+    const std::uint16_t kinds[] = {
+        static_cast<std::uint16_t>(layout.associatedAlpha ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA)};
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, kinds);
   }
+  if (!layout.iccProfile.empty())
+    TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(layout.iccProfile.size()),
+                 layout.iccProfile.data());
   const int planes = layout.separate ? samples : 1;
   const int perPixel = layout.separate ? 1 : samples;
   auto fill = [&](std::vector<std::uint8_t>& buffer, int x0, int y0, int w, int h, int plane) {
@@ -149,14 +153,15 @@ void WriteLibTiff(const std::filesystem::path& path, const LibTiffLayout& layout
       std::uint8_t* row = buffer.data() + y * rowBytes;
       for (int x = 0; x < w; ++x) {
         for (int k = 0; k < perPixel; ++k) {
-          const std::uint32_t v = LibTiffSample(x0 + x, y0 + y, layout.separate ? plane : k);
+          const int s = layout.separate ? plane : k;
+          const std::uint32_t v = layout.sample ? layout.sample(x0 + x, y0 + y, s) : LibTiffSample(x0 + x, y0 + y, s);
           const std::size_t bit = (static_cast<std::size_t>(x) * perPixel + k) * bits;
           if (bits < 8) {
             row[bit / 8] |= static_cast<std::uint8_t>((v & ((1u << bits) - 1)) << (8 - bits - bit % 8));
           } else if (bits == 8) {
             row[bit / 8] = static_cast<std::uint8_t>(v);
           } else if (bits == 16) {
-            const auto v16 = static_cast<std::uint16_t>(v * 97);
+            const auto v16 = static_cast<std::uint16_t>(layout.sample ? v : v * 97);
             std::memcpy(row + bit / 8, &v16, 2);
           } else {
             const float f = static_cast<float>(v) / 1000.0f;
@@ -369,6 +374,32 @@ std::string ProfileWithTagOutside() {
     const std::size_t entry = 132 + 12 * i;
     if (bytes.compare(entry, 4, "rTRC") == 0) PutBigEndian32(bytes, entry + 4, static_cast<std::uint32_t>(bytes.size()) + 64);
   }
+  return bytes;
+}
+
+std::string ProfileWithWhiteOtherThanD50() {
+  std::string bytes = SrgbProfileBytes();
+  // The header's illuminant as D65 (X 0.9505, Y 1, Z 1.089 in s15.16).
+  PutBigEndian32(bytes, 68, 0x0000F352);
+  PutBigEndian32(bytes, 72, 0x00010000);
+  PutBigEndian32(bytes, 76, 0x000116CC);
+  return bytes;
+}
+
+std::string ProfileWithUnalignedTag() {
+  std::string bytes = SrgbProfileBytes();
+  const std::uint32_t tags = ReadBigEndian32(bytes, 128);
+  for (std::uint32_t i = 0; i < tags; ++i) {
+    const std::size_t entry = 132 + 12 * i;
+    if (bytes.compare(entry, 4, "wtpt") != 0) continue;
+    // A copy of the tag's data one byte past the end, the entry pointing at it.
+    const std::string data = bytes.substr(ReadBigEndian32(bytes, entry + 4), ReadBigEndian32(bytes, entry + 8));
+    const auto start = static_cast<std::uint32_t>(bytes.size() + 1);
+    bytes += '\0' + data;
+    PutBigEndian32(bytes, entry + 4, start);
+  }
+  bytes.resize((bytes.size() + 3) / 4 * 4, '\0');  // the profile's length whole words, as it must be
+  PutBigEndian32(bytes, 0, static_cast<std::uint32_t>(bytes.size()));
   return bytes;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,9 +51,14 @@ struct LibTiffLayout {
   int photometric = 2;      // RGB
   bool tiled = false;       // tiles of 16 × 16, else strips of `rowsPerStrip`
   bool separate = false;    // samples in planes
-  bool alpha = false;       // the fourth sample is alpha
+  bool alpha = false;       // the last sample is alpha
+  bool associatedAlpha = false;  // ... by which the colour samples are multiplied
   int compression = 5;      // LZW
   int rowsPerStrip = 5;
+  std::vector<std::uint8_t> iccProfile = {};  // embedded when not empty
+  // Sample `s` of pixel (x, y) as stored (a float's × 1000); LibTiffSample's
+  // when not set.
+  std::function<std::uint32_t(int x, int y, int s)> sample = nullptr;
 };
 // Sample `s` of pixel (x, y) as written: its low bits for fewer than 8
 // bits, × 97 in 16 bits, / 1000 as a float.
@@ -120,6 +126,10 @@ std::string ExtendedXmpSegments(const std::string& extendedPacket);
 std::string SrgbProfileBytes();
 std::string ProfileWithTagOutside();
 std::string NamedColourProfile();
+// Profiles that LittleCMS uses and libpng's writer refuses: the header's
+// illuminant D65 instead of D50; a tag that starts on an odd offset.
+std::string ProfileWithWhiteOtherThanD50();
+std::string ProfileWithUnalignedTag();
 
 // Files of other formats: a Windows icon, a layered document, an X pixmap.
 std::string IconFile();

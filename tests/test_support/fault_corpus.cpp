@@ -135,6 +135,14 @@ std::vector<FaultFile> FaultCorpus() {
       {"named-colour.jpg", WithSegments(SmallJpeg(), IccSegment(NamedColourProfile())), "a named-colour profile", true,
        "The colour profile of {path} cannot be used and was left out: it is a 'nmcl' profile, not one of a "
        "picture's colours"},
+      {"white-not-d50.png", PngFile(8, 4, 2, IccpChunk(ProfileWithWhiteOtherThanD50())),
+       "a profile whose connection space's white is not D50, which no PNG copy can carry", true,
+       "The colour profile of {path} cannot be used and was left out: libpng would not write it into a PNG (PCS "
+       "illuminant is not D50)"},
+      {"unaligned-tag.png", PngFile(8, 4, 2, IccpChunk(ProfileWithUnalignedTag())),
+       "a profile with a tag on an odd offset, which no PNG copy can carry", true,
+       "The colour profile of {path} cannot be used and was left out: libpng would not write it into a PNG (ICC "
+       "profile tag start not a multiple of 4)"},
   };
 }
 
