@@ -12,7 +12,7 @@
 #include <string>
 
 #include "imagefiles/image_handler.h"
-#include "imagefiles/photo_metadata.h"
+#include "imagefiles/metadata_embedding.h"
 #include "imagefiles/save_format.h"
 #include "imagefiles/xmp_toolkit.h"
 #include "test_support/exiftool.h"

@@ -5,6 +5,7 @@
 // thumbnail loader makes short-lived ones on its own thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -81,8 +82,10 @@ class ImageHandler {
   bool FinishSaving(std::string& message);
   // Writes `outputBitmap` to `target` with the photo's EXIF, IPTC and XMP
   // (see WriteBitmapFile). False with `reason` when nothing was written; a
-  // file written without its metadata sets `warning`.
-  bool WriteOutputFile(const std::filesystem::path& target, std::string& warning, std::string& reason);
+  // file written without its metadata sets `warning`. A raised `abandon`
+  // stops the write before the target is replaced.
+  bool WriteOutputFile(const std::filesystem::path& target, std::string& warning, std::string& reason,
+                       const std::atomic<bool>* abandon = nullptr);
   // Unloads `outputBitmap` (after it was written, or when a save stops).
   void UnloadOutputBitmap();
   // Hands the finished `outputBitmap` (after FinishSaving) with everything

@@ -52,7 +52,7 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   // where the decoder gives none. The library reads by path; this path names
   // the very file checked above.
   std::string metadataProblems;
-  metadata = ReadPhotoMetadata(file.PathOfOpenFile(), metadataProblems);
+  metadata = ReadPhotoMetadata(file, probe.kind, shownPath, metadataProblems);
   if (probe.kind == PhotoKind::kJpeg) {
     if (!LoadJpegInBands(file, window, errorFlag, message, watcher)) {
       ReleaseAll();

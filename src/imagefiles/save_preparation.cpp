@@ -148,9 +148,10 @@ bool ImageHandler::FinishSaving(std::string& message) {
   return true;
 }
 
-bool ImageHandler::WriteOutputFile(const std::filesystem::path& target, std::string& warning, std::string& reason) {
+bool ImageHandler::WriteOutputFile(const std::filesystem::path& target, std::string& warning, std::string& reason,
+                                   const std::atomic<bool>* abandon) {
   return WriteBitmapFile(outputBitmap, static_cast<FREE_IMAGE_FORMAT>(saveFormat), saveFlags, target, metadata,
-                         outputOrientation, warning, reason);
+                         outputOrientation, warning, reason, abandon);
 }
 
 }  // namespace tarsel

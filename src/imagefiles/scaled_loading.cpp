@@ -34,7 +34,7 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
   // A thumbnail tells nothing of the metadata's or the picture's faults:
   // opening the photo does.
   std::string metadataProblems;
-  const PhotoMetadata metadata = ReadPhotoMetadata(file.PathOfOpenFile(), metadataProblems);
+  const PhotoMetadata metadata = ReadPhotoMetadata(file, probe.kind, shownPath, metadataProblems);
   // Sized upright from the header, scaled as stored, turned once small.
   const int orientation = metadata.Orientation();
   const bool sideways = UprightTurn(orientation).rotation % 180 != 0;

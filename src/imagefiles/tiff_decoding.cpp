@@ -31,6 +31,9 @@ struct TiffReading {
   platform::ReadOnlyFile& file;
   TIFF* tiff = nullptr;
   std::string error;  // libtiff's first error
+  // Its last: what made the opening fail (before it, libtiff reports what
+  // it passed over, such as a tag of a value it ignores).
+  std::string lastError;
 };
 
 TiffReading& ReadingOf(thandle_t handle) { return *static_cast<TiffReading*>(handle); }
@@ -52,15 +55,14 @@ void UnmapProc(thandle_t, void*, toff_t) {}
 constexpr const char* kClientName = "photo";
 
 int OnError(TIFF*, void* user, const char*, const char* format, va_list arguments) {
-  std::string& error = static_cast<TiffReading*>(user)->error;
-  if (error.empty()) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    std::string_view message(text);
-    const std::string prefix = std::string(kClientName) + ": ";
-    if (message.starts_with(prefix)) message.remove_prefix(prefix.size());
-    error = message;
-  }
+  TiffReading& reading = *static_cast<TiffReading*>(user);
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  std::string_view message(text);
+  const std::string prefix = std::string(kClientName) + ": ";
+  if (message.starts_with(prefix)) message.remove_prefix(prefix.size());
+  if (reading.error.empty()) reading.error = message;
+  reading.lastError = message;
   return 1;
 }
 // Warnings are about tags libtiff mends or ignores; the picture is not affected.
@@ -254,7 +256,7 @@ bool ReadLayout(TiffReading& reading, Layout& layout, std::string& reason) {
 }
 
 bool OpenAndCheck(TiffReading& reading, Layout& layout, std::string& reason) {
-  if (!Open(reading)) return Refuse(reason, reading.error.empty() ? "libtiff cannot read it" : reading.error);
+  if (!Open(reading)) return Refuse(reason, reading.lastError.empty() ? "libtiff cannot read it" : reading.lastError);
   return ReadLayout(reading, layout, reason);
 }
 

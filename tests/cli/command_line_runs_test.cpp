@@ -23,13 +23,11 @@ using namespace std::chrono_literals;
 
 fs::path Tarsel() { return test::BinaryFolder() / "tarsel"; }
 
-// A run without a display, its settings in `config`. Refused runs leave the
-// engine to process exit, which a leak checker would make an exit code of
-// its own.
+// A run without a display, its settings in `config`.
 test::ChildOptions RunOptions(const fs::path& config) {
   test::ChildOptions options;
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-  options.environment = {{"XDG_CONFIG_HOME", config.string()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+  options.environment = {{"XDG_CONFIG_HOME", config.string()}};
   options.errorsApart = true;
   options.timeout = 120s;
   return options;

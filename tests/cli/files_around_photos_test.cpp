@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@
 
 #include "app/exit_codes.h"
 #include "test_support/child_process.h"
+#include "test_support/hanging_driver.h"
+#include "test_support/scoped_environment.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
@@ -35,17 +38,14 @@ using namespace std::chrono_literals;
 fs::path Tarsel() { return test::BinaryFolder() / "tarsel"; }
 
 // A run as a script makes it: its standard input an open pipe that delivers
-// nothing, standard error apart. `leavesEngine`: the run ends early, with
-// the engine left to process exit, which a leak checker would turn into an
-// exit code of its own.
-test::ChildResult RunTarsel(const std::vector<std::string>& args, const fs::path& config, bool leavesEngine = false) {
+// nothing, standard error apart.
+test::ChildResult RunTarsel(const std::vector<std::string>& args, const fs::path& config) {
   std::vector<std::string> argv{Tarsel().string()};
   argv.insert(argv.end(), args.begin(), args.end());
   test::ChildOptions options;
   // A start for the window reads its settings before it finds no display.
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
   options.environment = {{"XDG_CONFIG_HOME", config.string()}};
-  if (leavesEngine) options.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
   options.errorsApart = true;
   options.holdInput = true;
   options.timeout = 120s;
@@ -101,7 +101,7 @@ TEST(FilesAroundPhotos, DamagedOrSpecialSettingsFilesNeitherHangNorStopAStart) {
     const test::ChildResult first = RunTarsel(commandLine, config.path());
     ASSERT_EQ(first.exitCode, kExitOk) << first.errors;
     EXPECT_EQ(Count(first.errors, SetAsideLine(program)), 1) << first.errors;
-    const test::ChildResult second = RunTarsel(windowStart, config.path(), true);
+    const test::ChildResult second = RunTarsel(windowStart, config.path());
     ASSERT_EQ(second.exitCode, kExitUnexpectedError) << second.errors;
     EXPECT_EQ(Count(second.errors, "damaged"), 1) << second.errors;
     EXPECT_EQ(Count(second.errors, SetAsideLine(library)), 1) << second.errors;
@@ -109,7 +109,7 @@ TEST(FilesAroundPhotos, DamagedOrSpecialSettingsFilesNeitherHangNorStopAStart) {
     EXPECT_TRUE(fs::exists(fs::symlink_status(library.string() + ".corrupt")));
 
     for (const bool window : {false, true}) {
-      const test::ChildResult next = RunTarsel(window ? windowStart : commandLine, config.path(), window);
+      const test::ChildResult next = RunTarsel(window ? windowStart : commandLine, config.path());
       EXPECT_EQ(next.errors.find("damaged"), std::string::npos) << next.errors;
     }
     EXPECT_EQ(fs::status(program).permissions(), fs::perms(0600));
@@ -160,7 +160,7 @@ TEST(FilesAroundPhotos, SettingsThatCannotBeWrittenAreReportedOncePerFile) {
     EXPECT_EQ(SettingsLines(run.errors), std::vector<std::string>{c.line(home / "Lumevo Tarsel")});
     fs::remove(folder / "out.png");
 
-    const test::ChildResult windowStart = RunTarsel({(folder / "a.png").string()}, home, true);
+    const test::ChildResult windowStart = RunTarsel({(folder / "a.png").string()}, home);
     EXPECT_EQ(windowStart.exitCode, kExitUnexpectedError) << windowStart.errors;
     EXPECT_EQ(SettingsLines(windowStart.errors),
               SettingsLines(c.line(home / "CorVane") + "\n" + c.line(home / "Lumevo Tarsel")));
@@ -193,7 +193,7 @@ TEST(FilesAroundPhotos, InputsTheCommandLineCannotTakeAreRefused) {
   const test::ScratchFolder config("config");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
-    const test::ChildResult run = RunTarsel(c.args, config.path(), true);
+    const test::ChildResult run = RunTarsel(c.args, config.path());
     EXPECT_EQ(run.exitCode, kExitCommandLineRefused);
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_EQ(run.output, "");
@@ -201,9 +201,9 @@ TEST(FilesAroundPhotos, InputsTheCommandLineCannotTakeAreRefused) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 3);  // nothing written
 }
 
-// Waits for a file whose name starts with `prefix` to be created in the
-// folder that `watch` watches; false after `timeout`.
-bool WaitForCreated(int watch, const std::string& prefix, std::chrono::milliseconds timeout) {
+// Waits for an event of `watch` (a file made, opened, ...) on a file whose
+// name starts with `prefix`; false after `timeout`.
+bool WaitForFileEvent(int watch, const std::string& prefix, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   alignas(inotify_event) char buffer[8192];
   while (std::chrono::steady_clock::now() < deadline) {
@@ -226,19 +226,11 @@ std::vector<std::string> TemporaryFilesIn(const fs::path& folder) {
   return names;
 }
 
-// Starts the program on the photo and sends `signal` as soon as the result's
-// temporary file appears. The exit status, and whether the result appeared
-// (the signal came only after the write was done).
-struct SignalledRun {
-  int status = 0;
-  bool resultWritten = false;
-};
-
-SignalledRun RunAndSignalDuringTheWrite(const fs::path& photo, const fs::path& output, const fs::path& config,
-                                        int signal) {
-  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  EXPECT_GE(inotify_add_watch(watch, output.parent_path().c_str(), IN_CREATE), 0);
-  std::vector<std::string> args{Tarsel().string(), "-input", photo.string(), "-o", output.string()};
+// Starts the program with `arguments` and the settings in `config`, its
+// standard input and output /dev/null; its process id, or -1.
+pid_t StartTarsel(const std::vector<std::string>& arguments, const fs::path& config) {
+  std::vector<std::string> args{Tarsel().string()};
+  args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -253,13 +245,28 @@ SignalledRun RunAndSignalDuringTheWrite(const fs::path& photo, const fs::path& o
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   pid_t pid = 0;
-  SignalledRun run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data()) != 0) {
-    ADD_FAILURE() << "cannot start " << argv[0];
-    return run;
-  }
+  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
-  const bool writing = WaitForCreated(watch, "." + output.filename().string() + ".tmp-", 120s);
+  if (!started) ADD_FAILURE() << "cannot start " << argv[0];
+  return started ? pid : -1;
+}
+
+// Starts the program on the photo and sends `signal` as soon as the result's
+// temporary file appears. The exit status, and whether the result appeared
+// (the signal came only after the write was done).
+struct SignalledRun {
+  int status = 0;
+  bool resultWritten = false;
+};
+
+SignalledRun RunAndSignalDuringTheWrite(const fs::path& photo, const fs::path& output, const fs::path& config,
+                                        int signal) {
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(inotify_add_watch(watch, output.parent_path().c_str(), IN_CREATE), 0);
+  SignalledRun run;
+  const pid_t pid = StartTarsel({"-input", photo.string(), "-o", output.string()}, config);
+  if (pid < 0) return run;
+  const bool writing = WaitForFileEvent(watch, "." + output.filename().string() + ".tmp-", 120s);
   EXPECT_TRUE(writing) << "no temporary file was ever written";
   kill(pid, writing ? signal : SIGKILL);
   EXPECT_EQ(waitpid(pid, &run.status, 0), pid);
@@ -293,6 +300,116 @@ TEST(FilesAroundPhotos, ASignalDuringASaveLeavesNoTemporaryFile) {
     }
     EXPECT_TRUE(metTheWrite);
   }
+}
+
+
+// Every termination signal is handled from the start of a run on, before
+// anything is written: here each one arrives as the start opens the settings'
+// lock to write its first value and waits for it (the test holds it).
+TEST(FilesAroundPhotos, ASignalBeforeTheFirstWriteIsHandledToo) {
+  const test::ScratchFolder config("config");
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  std::vector<int> locks;
+  for (const char* key : {"Lumevo Tarsel", "CorVane"}) {
+    fs::create_directories(config / key);
+    locks.push_back(open((config / key / "settings.json.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(flock(locks.back(), LOCK_EX), 0);
+    ASSERT_GE(inotify_add_watch(watch, (config / key).c_str(), IN_OPEN), 0);
+  }
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU}) {
+    SCOPED_TRACE(strsignal(signal));
+    const pid_t pid = StartTarsel({"-input", "photo.jpg"}, config.path());
+    ASSERT_GT(pid, 0);
+    const bool opened = WaitForFileEvent(watch, "settings.json.lock", 120s);
+    EXPECT_TRUE(opened) << "the start never wrote a setting";
+    kill(pid, opened ? signal : SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself: nothing handled it yet";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+  }
+  close(watch);
+  for (const int lock : locks) close(lock);
+  for (const char* key : {"Lumevo Tarsel", "CorVane"}) {
+    EXPECT_EQ(TemporaryFilesIn(config / key), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(config / key / "settings.json"));
+  }
+}
+
+// A result beyond the file-size limit (ulimit -f) fails as on a full disk,
+// with the reason, exit code 2 and no temporary file left, instead of
+// SIGXFSZ ending the run halfway through the write.
+TEST(FilesAroundPhotos, AFileSizeLimitFailsTheSaveWithItsReason) {
+  test::ScratchFolder folder("size-limit");
+  // 180 KB as an uncompressed BMP; the settings stay far below the limit.
+  test::WriteTestPhoto(folder / "a.bmp", test::TestPhoto(FIF_BMP, test::PhotoLayout::kRgb, 300, 200));
+  fs::create_directory(folder / "out");
+  const test::ScratchFolder config("config");
+  test::ChildOptions options;
+  options.environment = {{"XDG_CONFIG_HOME", config.path().string()}};
+  options.errorsApart = true;
+  options.holdInput = true;
+  options.timeout = 120s;
+  const test::ChildResult run = test::RunChild({"prlimit", "--fsize=65536", Tarsel().string(), "-input",
+                                                (folder / "a.bmp").string(), "-o", (folder / "out/").string()},
+                                               options);
+  EXPECT_EQ(run.exitCode, kExitPhotoFailed) << run.errors;
+  EXPECT_NE(run.errors.find("File too large"), std::string::npos) << run.errors;
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "out"), {}), 0);
+}
+
+// An OpenCL driver that never answers neither holds a run up for ever nor
+// outlives it: after a few seconds the run goes on as on a machine without
+// OpenCL devices, and a run that is ended meanwhile takes the driver's
+// processes with it.
+TEST(FilesAroundPhotos, AHangingOpenClDriverHoldsARunUpForAFewSecondsOnly) {
+  test::ScratchFolder folder("hanging-driver");
+  test::WriteTestPhoto(folder / "a.png", test::TestPhoto(FIF_PNG));
+  const test::ScratchFolder config("config");
+  test::HangingDriver driver;
+  test::ScopedEnvironment environment;
+  for (const auto& [name, value] : driver.Environment()) environment.Set(name, value);
+
+  const pid_t stopped = StartTarsel({"-input", (folder / "a.png").string(), "-o", (folder / "stopped.png").string()},
+                                    config.path());
+  ASSERT_GT(stopped, 0);
+  const std::vector<pid_t> hung = driver.AwaitReport(120s);
+  kill(stopped, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(stopped, &status, 0), stopped);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+  ASSERT_EQ(hung.size(), 2u) << "the device listing never reached the driver";
+  EXPECT_TRUE(test::AwaitEnded(hung, 30s));
+
+  const test::ChildResult run =
+      RunTarsel({"-input", (folder / "a.png").string(), "-o", (folder / "out.png").string()}, config.path());
+  EXPECT_EQ(run.exitCode, kExitOk) << run.errors;
+  EXPECT_TRUE(fs::exists(folder / "out.png"));
+  EXPECT_NE(run.errors.find("a driver gave no answer within 5 seconds"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("No OpenCL devices found"), std::string::npos) << run.errors;
+  const std::vector<pid_t> timedOut = driver.AwaitReport(30s);
+  ASSERT_EQ(timedOut.size(), 2u);
+  EXPECT_TRUE(test::AwaitEnded(timedOut, 30s));
+}
+
+// A start leaves nothing in the user's folders but what it says it keeps
+// (the settings, the endpoint cache), also one whose command line is refused:
+// what the OpenCL drivers write while the devices are listed goes too.
+TEST(FilesAroundPhotos, AStartLeavesNothingInTheUsersFoldersButWhatItKeeps) {
+  const test::ScratchFolder config("config"), home("home"), cache("cache"), temp("temp");
+  test::ScopedEnvironment environment;
+  environment.Set("HOME", home.path().string());
+  environment.Set("XDG_CACHE_HOME", cache.path().string());
+  environment.Set("TEMP", temp.path().string());
+  const test::ChildResult run = RunTarsel({"-input"}, config.path());
+  EXPECT_EQ(run.exitCode, kExitCommandLineRefused) << run.errors;
+  EXPECT_TRUE(fs::is_empty(home.path()));
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::recursive_directory_iterator(cache.path()))
+    kept.push_back(fs::relative(entry.path(), cache.path()).string());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"tarsel", "tarsel/endpoints_cache.txt"}));
 }
 
 }  // namespace

@@ -91,6 +91,34 @@ std::string XmpSegment() {
   return JpegSegment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + XmpPacketWithCreatorTool("seed"));
 }
 
+// Photoshop's resource blocks as a JPEG's APP13 segment holds them: the
+// copyright flag, a URL, the resolution and the IPTC.
+std::string PhotoshopSegment() {
+  const auto block = [](std::uint16_t id, const std::string& data) {
+    std::string padded = data;
+    if (padded.size() % 2 != 0) padded += '\0';
+    return "8BIM" + std::string{static_cast<char>(id >> 8), static_cast<char>(id & 0xFF)} + std::string(2, '\0') +
+           BigEndian32(static_cast<std::uint32_t>(data.size())) + padded;
+  };
+  const std::string iptc = std::string("\x1C\x02\x19\x00\x04", 5) + "seed";
+  return JpegSegment(0xED, std::string("Photoshop 3.0\0", 14) + block(0x040A, std::string(1, '\1')) +
+                               block(0x040B, "https://seed.example/") +
+                               block(0x03ED, std::string("\0\x48\0\0\0\x01\0\x01\0\x48\0\0\0\x01\0\x01", 16)) +
+                               block(0x0404, iptc));
+}
+
+// The text chunks a photographer's tools write, plain, compressed and
+// international, beside the XMP and the EXIF's raw profile.
+std::string TextChunks() {
+  return PngChunk("tEXt", std::string("Author\0Seed Author", 18)) +
+         PngChunk("zTXt", std::string("Copyright\0\0", 11) + ZlibCompressed("(c) seed")) +
+         PngChunk("iTXt", std::string("Title\0\x01\0en\0Titel\0", 17) + ZlibCompressed("\xC3\x89t\xC3\xA9")) +
+         PngChunk("iTXt", std::string("Comment\0\0\0\0\0plain", 17)) +
+         PngChunk("tEXt", std::string("Creation Time\0Mon, 06 May 2024 07:08:09 +0200", 45)) +
+         RawProfileChunk("exif", CameraExif(), CameraExif().size()) +
+         PngChunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + XmpPacketWithCreatorTool("seed"));
+}
+
 std::string RunLengths4Bmp() {
   BmpSpec spec = BmpSpec::Of(12, 6, 4, 2);
   for (int i = 0; i < 16; ++i) spec.palette += std::string{static_cast<char>(i * 16), static_cast<char>(i * 8), 40, 0};
@@ -143,6 +171,16 @@ std::vector<FuzzSeed> FuzzSeeds(const std::filesystem::path& scratch) {
       {"grey-profiled.jpg", JpegWithLayout(JpegColours::kGrey, 1, 1, GreyProfile(1.8)), PhotoKind::kJpeg},
       {"subsampled-422.jpg", JpegWithLayout(JpegColours::kRgb, 2, 1, {}), PhotoKind::kJpeg},
       {"tagged.png", TestPhotoBytes(scratch, taggedPng), PhotoKind::kPng},
+      {"texts.png", PngFile(kWidth, kHeight, 2, TextChunks()), PhotoKind::kPng},
+      {"photoshop.jpg", WithSegments(SmallJpeg(kWidth, kHeight), PhotoshopSegment()), PhotoKind::kJpeg},
+      {"extended-xmp.jpg",
+       WithSegments(SmallJpeg(kWidth, kHeight), ExtendedXmpSegments(XmpPacketWithCreatorTool("extended seed"))),
+       PhotoKind::kJpeg},
+      {"big.tif",
+       BigTiffFile(kWidth, kHeight,
+                   {{270, {2, std::string("seed\0", 5)}}, {700, {1, XmpPacketWithCreatorTool("seed")}}},
+                   {{36867, {2, std::string("2024:05:06 07:08:09\0", 20)}}}),
+       PhotoKind::kTiff},
       {"chunks.png",
        PngFile(kWidth, kHeight, 2,
                PngChunk("gAMA", std::string("\0\0\xB1\x8F", 4)) + PngChunk("pHYs", std::string("\0\0\x0B\x13\0\0\x0B\x13\x01", 9)) +

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -7,6 +8,7 @@
 #include "imagefiles/exif_orientation.h"
 #include "imagefiles/image_handler.h"
 #include "imagefiles/save_format.h"
+#include "imagefiles/save_preparation_fixture.h"
 #include "test_support/crafted_photos.h"
 #include "test_support/exiftool.h"
 #include "test_support/file_size_limit.h"
@@ -113,42 +115,6 @@ TEST(ExifOrientation, TurnsMatchTheExifDefinitionAndUndoThemselves) {
   }
   EXPECT_EQ(StoredOrientationTurn(9), PictureTurn{});
 }
-
-class SavePreparation : public ::testing::Test {
- protected:
-  void TearDown() override {
-    handler.ReleaseAll();
-    handler.UnloadOutputBitmap();
-  }
-
-  // The output buffer holds `values` for every pixel of a w × h picture.
-  void FillOutput(int w, int h, std::initializer_list<float> values) {
-    ASSERT_TRUE(handler.output.Allocate(w, h, static_cast<int>(values.size())));
-    for (std::int64_t i = 0; i < handler.output->PixelCount(); ++i)
-      std::copy(values.begin(), values.end(), handler.output->data + i * values.size());
-  }
-
-  // Loads the photo file `name`, saves it to `target` and reads the result.
-  test::SavedPhoto SaveCopy(const std::string& name, const std::string& target, bool keepAlpha = false) {
-    bool errorFlag = false;
-    EXPECT_TRUE(handler.LoadFile(folder / name, nullptr, true, errorFlag, message)) << message;
-    std::string warning, reason;
-    EXPECT_TRUE(test::SaveLoadedPhoto(handler, folder / target, keepAlpha, warning, reason)) << reason;
-    EXPECT_EQ(warning, "");
-    return test::ReadSavedPhoto(folder / target);
-  }
-
-  // Writes `photo` as `name`, then SaveCopy.
-  test::SavedPhoto RoundTrip(const std::string& name, const TestPhoto& photo, const std::string& target,
-                             bool keepAlpha = false) {
-    test::WriteTestPhoto(folder / name, photo);
-    return SaveCopy(name, target, keepAlpha);
-  }
-
-  test::ScratchFolder folder{"saving"};
-  ImageHandler handler;
-  std::string message;
-};
 
 TEST_F(SavePreparation, SamplesAreTruncatedAndClampedForEveryBitmapKind) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -415,8 +381,12 @@ TEST_F(SavePreparation, EveryOrientationRoundTripsInJpegAndTiff) {
 TEST_F(SavePreparation, FormatsWhoseViewersIgnoreTheTagAreSavedUpright) {
   TestPhoto photo;
   photo.exifOrientation = 6;  // upright, the stored 64 × 32 picture is 32 × 64
-  for (const char* target : {"turned.png", "turned.bmp"}) {
+  for (const std::string target : {"turned.png", "turned.bmp"}) {
     SCOPED_TRACE(target);
+    // The BMP leaves the EXIF out, and says so.
+    expectedWarning = target == "turned.bmp" ? "Metadata of " + (folder / "turned.jpg").string() + " left out of " +
+                                                   (folder / target).string() + ": a BMP holds none"
+                                             : "";
     const test::SavedPhoto saved = RoundTrip("turned.jpg", photo, target);
     EXPECT_EQ(saved.width, photo.height);
     EXPECT_EQ(saved.height, photo.width);
@@ -565,6 +535,25 @@ TEST_F(SavePreparation, AFailedWriteLeavesTheExistingFileIntact) {
   }
   EXPECT_EQ(reason, "Cannot write " + target.string() + ": File too large");
   EXPECT_EQ(test::ReadFile(target), "the photo that was there");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// A write given up (the user cancelled the save) writes nothing, whether a
+// file was at the name or not.
+TEST_F(SavePreparation, AnAbandonedWriteWritesNothing) {
+  const auto existing = folder / "existing.jpg", fresh = folder / "fresh.jpg";
+  test::WriteFile(existing, "the photo that was there");
+  std::atomic<bool> abandon{true};
+  for (const auto& target : {existing, fresh}) {
+    FillOutput(64, 48, {0.3f, 0.6f, 0.9f, 1.0f});
+    ASSERT_TRUE(handler.PrepareForSaving(target, false, message));
+    ASSERT_TRUE(handler.FinishSaving(message));
+    std::string warning, reason;
+    EXPECT_FALSE(handler.WriteOutputFile(target, warning, reason, &abandon)) << target;
+    EXPECT_EQ(reason, "Cannot write " + target.string() + ": Operation canceled");
+    handler.UnloadOutputBitmap();
+  }
+  EXPECT_EQ(test::ReadFile(existing), "the photo that was there");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 

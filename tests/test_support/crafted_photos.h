@@ -42,6 +42,19 @@ class TiffBuilder {
   std::map<std::size_t, std::uint32_t> movedBlocks_;
 };
 
+// An entry of a crafted directory: its type (2 ASCII, 7 UNDEFINED, ...) and
+// its value's bytes, little-endian.
+struct TiffEntry {
+  std::uint16_t type = 2;
+  std::string bytes;
+};
+// A little-endian BigTIFF of `width` × `height` 8-bit RGB pixels (a
+// pattern) in one strip, its first directory holding `entries` besides the
+// picture's own and, when `exifEntries` are given, pointing at an EXIF
+// directory of them. Values of more than 8 bytes lie after the directories.
+std::string BigTiffFile(int width, int height, const std::map<std::uint16_t, TiffEntry>& entries,
+                        const std::map<std::uint16_t, TiffEntry>& exifEntries = {});
+
 // A TIFF as libtiff writes it, LZW-compressed unless said otherwise.
 struct LibTiffLayout {
   int width = 37;
@@ -99,6 +112,10 @@ std::string PngChunk(const std::string& type, const std::string& data);
 // An 8-bit PNG of `colourType` (0 grey, 2 RGB, 6 RGBA) with `chunks` between
 // its header and its data.
 std::string PngFile(int width, int height, int colourType, const std::string& chunks = "");
+
+// A zTXt chunk "Raw profile type <name>", as image tools write them, holding `bytes` in
+// hexadecimal digits, under a stated length of `declared` bytes.
+std::string RawProfileChunk(const std::string& name, const std::string& bytes, std::size_t declared);
 
 std::string JpegSegment(std::uint8_t marker, const std::string& payload);
 // A small baseline JPEG (a gradient), written by the image library.
