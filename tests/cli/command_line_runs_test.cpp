@@ -94,8 +94,7 @@ TEST(CommandLineRuns, AnOutputFolderAnotherRunMakesMeanwhileIsUsed) {
     options.environment.emplace_back("LD_PRELOAD", preloaded.string());
     options.environment.emplace_back("TARSEL_TEST_FOLDER_MADE_MEANWHILE", c.madeMeanwhile);
     // The preloaded library comes before the sanitizers' run time.
-    for (auto& [name, value] : options.environment)
-      if (name == "ASAN_OPTIONS") value += ":verify_asan_link_order=0";
+    options.environment.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
     const test::ChildResult run = test::RunChild(TarselWith(c.args), options);
     EXPECT_EQ(run.exitCode, kExitOk) << run.errors;
     EXPECT_EQ(run.errors.find("Error creating output path"), std::string::npos) << run.errors;

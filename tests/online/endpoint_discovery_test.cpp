@@ -1,6 +1,8 @@
 // Endpoint discovery against a local HTTPS server that counts the requests.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,9 +186,9 @@ TEST_F(EndpointDiscovery, AServerThatCannotBeVerifiedGetsNoRequest) {
   }
 }
 
-// An authority file that is no regular file is never opened, so a FIFO
-// cannot hold up the start: the request trusts the system's authorities
-// alone (which do not know the test server), and one line says why.
+// An authority file that is no regular file is never read, so a FIFO cannot
+// hold up the start: the request trusts the system's authorities alone
+// (which do not know the test server), and one line says why.
 TEST_F(EndpointDiscovery, AnAuthorityFileThatIsAFifoIsIgnored) {
   test::ScratchFolder folder("authority");
   const std::string fifo = (folder / "authority.pem").string();
@@ -194,10 +196,17 @@ TEST_F(EndpointDiscovery, AnAuthorityFileThatIsAFifoIsIgnored) {
   // Whoever opens the FIFO to read it gets the test authority: a client that
   // read it would trust the server and send its request.
   std::thread writer([&fifo] {
+    // The client's type check opens the FIFO without waiting and closes it
+    // again, which may release this writer into a pipe nobody reads: its
+    // write then fails with EPIPE, a signal this thread keeps to itself.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return;
     const std::string pem = test::ReadFile(GetTestCertificates().authority);
-    EXPECT_EQ(write(fd, pem.data(), pem.size()), static_cast<ssize_t>(pem.size()));
+    [[maybe_unused]] const ssize_t written = write(fd, pem.data(), pem.size());
     close(fd);
   });
   temp.environment().Set("TARSEL_CA_FILE", fifo);
