@@ -11,6 +11,7 @@
 #include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/dialog_header.h"
+#include "ui/item_notes.h"
 #include "ui/modal_dialogs.h"
 #include "ui/own_widgets.h"
 #include "ui/screen_fonts.h"
@@ -30,7 +31,18 @@ void DrawStatusLine(const std::string& status, float s, const ImVec4& colour) {
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (28 * s - ImGui::CalcTextSize("Aj").y) / 2);
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
   ImGui::Text("%s", status.c_str());
+  NoteItem(status.c_str());
   ImGui::PopStyleColor();
+}
+
+// What the progress dialog says: the status of the work under way, or,
+// where that work sets none (the processing of the photo), what it is.
+std::string ProgressStatus(const PhotoEngine& engine) {
+  std::string status = engine.StatusText();
+  if (!status.empty()) return status;
+  if (engine.saveSession.request.confirmed) return "Saving...";
+  if (engine.stop.InProgress()) return "Stopping...";
+  return "Processing...";
 }
 
 // The thin progress bar under the dialogs' first row.
@@ -62,7 +74,7 @@ void PhotoEngine::DrawProgressDialog() {
     }
     ImGui::PopStyleColor();
   }
-  DrawStatusLine(StatusText(), s, kWhite);
+  DrawStatusLine(ProgressStatus(*this), s, kWhite);
 
   ImGui::SameLine(12 * s + 576 * s - 72 * s);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4 * s);
