@@ -9,6 +9,8 @@
 #include "batch/output_names.h"
 #include "engine/block_reuse_scope.h"
 #include "engine/photo_engine.h"
+#include "platform/path_functions.h"
+#include "platform/same_file.h"
 
 namespace tarsel {
 namespace fs = std::filesystem;
@@ -59,6 +61,20 @@ fs::path FolderIdentity(const fs::path& folder) {
   return error ? folder.lexically_normal() : identity;
 }
 
+// The names given so far in each folder, by its identity.
+using GivenNames = std::map<fs::path, std::set<std::string>>;
+
+// The run's photos' own names count as given in their folders (compared as
+// FreeName compares them): a result under one of them would replace that
+// photo, maybe before it is read. A run of one photo has no other to lose.
+GivenNames NamesOfThePhotos(const std::vector<fs::path>& photos) {
+  GivenNames given;
+  if (photos.size() < 2) return given;
+  for (const fs::path& photo : photos)
+    given[FolderIdentity(photo.parent_path())].insert(FoldCase(photo.filename().string()));
+  return given;
+}
+
 }  // namespace
 
 OutputTarget DecideOutputTarget(const fs::path& input, const fs::path& outputPath, bool namesFolder) {
@@ -100,8 +116,9 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
   // encoded and written.
   engine.saveSession.writeFilesInBackground = options.inputFiles.size() > 1;
   // Photos of one name from two folders (or one photo named twice) would
-  // write one result over the other: the names given so far, by folder.
-  std::map<fs::path, std::set<std::string>> givenNames;
+  // write one result over the other, and a result into a folder of the run's
+  // photos one of them: the names given so far, by folder.
+  GivenNames givenNames = NamesOfThePhotos(options.inputFiles);
   for (const fs::path& input : options.inputFiles) {
     const bool loaded = engine.LoadImageFile(input);
     if (!engine.saveSession.FinishFileWrite()) exitCode = kExitPhotoFailed;
@@ -121,7 +138,10 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
     if (!EnsureOutputFolder(target, console)) {
       return kExitOutputFolderFailed;  // the photo before was written: its file was finished above
     }
-    target.file.replace_filename(FreeName(target.file.filename().string(), givenNames[FolderIdentity(target.folder)]));
+    // The photo's own file keeps its name, for the save to refuse it.
+    if (!platform::IsSameFile(input, target.file))
+      target.file.replace_filename(
+          FreeName(target.file.filename().string(), givenNames[FolderIdentity(target.folder)]));
     engine.SetPortraitScaleMode(options.resolutionClass);
     engine.SetEffectStrength(options.effectDepth);
     engine.SetSecondaryAmount(0.0f);

@@ -27,7 +27,9 @@ OutputTarget DecideOutputTarget(const std::filesystem::path& input, const std::f
 // with an output path that names one file are refused before anything is
 // written: each result would replace the one before. Two results that would
 // get one name in one folder (photos of one name from two folders) are told
-// apart by the batch's rule: " (2)", " (3)", ... before the extension.
+// apart by the batch's rule: " (2)", " (3)", ... before the extension; so is
+// a result whose name is that of another photo of the run in its folder,
+// which it would replace, maybe before that photo is read.
 int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, Console& console);
 
 }  // namespace tarsel

@@ -341,6 +341,7 @@ void SaveSession::WriteInBackground() {
     return;
   }
   auto job = std::make_unique<BackgroundWrite>();
+  job->warning = std::move(message);  // what the copy is saved without, told with the write's outcome
   job->write = engine_.imageHandler.TakeOutputWrite(request.path);
   try {
     job->thread = std::thread([pending = job.get()] {

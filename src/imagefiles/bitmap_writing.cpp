@@ -60,8 +60,11 @@ bool WriteEncoded(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const s
         reason = "Cannot write the orientation of the image into " + target.string() + ": " + cause;
         return false;
     }
-    if (!embedding.LeftOut().empty() && warning != nullptr)
-      *warning = "Metadata of " + metadata->Source() + " left out of " + target.string() + ": " + embedding.LeftOut();
+    // Added to what the save has to tell already (a profile the copy cannot carry).
+    if (!embedding.LeftOut().empty() && warning != nullptr) {
+      if (!warning->empty()) *warning += '\n';
+      *warning += "Metadata of " + metadata->Source() + " left out of " + target.string() + ": " + embedding.LeftOut();
+    }
   }
   std::vector<std::string_view> contents;
   for (const auto piece : pieces) contents.emplace_back(reinterpret_cast<const char*>(piece.data()), piece.size());

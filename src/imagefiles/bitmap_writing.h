@@ -21,8 +21,9 @@ bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, cons
 // As above, with the photo's `metadata` written into the file (see
 // MetadataEmbedding); the bitmap's pixels are stored in EXIF `orientation`.
 // What of the metadata cannot be written, or has no place in the format, is
-// left out and `warning` names the photo, the file and what was left out
-// ("Metadata of … left out of …: its XMP: …"); the rest is written. A turned
+// left out and a line added to `warning` (after what it holds already) names
+// the photo, the file and what was left out ("Metadata of … left out of …:
+// its XMP: …"); the rest is written. A turned
 // picture whose orientation cannot be written is not written at all: it
 // would show turned.
 // While `abandon` (when given) is raised the write stops, before the

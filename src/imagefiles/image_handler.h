@@ -82,7 +82,7 @@ class ImageHandler {
   bool FinishSaving(std::string& message);
   // Writes `outputBitmap` to `target` with the photo's EXIF, IPTC and XMP
   // (see WriteBitmapFile). False with `reason` when nothing was written; a
-  // file written without its metadata sets `warning`. A raised `abandon`
+  // file written without its metadata adds that to `warning`. A raised `abandon`
   // stops the write before the target is replaced.
   bool WriteOutputFile(const std::filesystem::path& target, std::string& warning, std::string& reason,
                        const std::atomic<bool>* abandon = nullptr);

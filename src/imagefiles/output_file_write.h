@@ -25,7 +25,7 @@ class OutputFileWrite {
   // Encodes the bitmap and writes it to the target with the photo's EXIF,
   // IPTC and XMP, as ImageHandler::WriteOutputFile does. False with `reason`
   // when nothing was written (also for a write without a bitmap); a file
-  // written without its metadata sets `warning`.
+  // written without its metadata adds that to `warning`.
   bool Run(std::string& warning, std::string& reason) const;
 
  private:

@@ -176,6 +176,19 @@ TEST(CommandLineMode, TwoResultsOfOneRunNeverGetOneName) {
   for (const auto& [result, width] : results) EXPECT_EQ(test::ReadSavedPhoto(result).width, width) << result;
   EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 3);
 
+  // Into the folder of other photos of the run: a result never takes the
+  // name of one of them, which it would replace before that photo is read;
+  // that photo's own result, over itself, is refused as always.
+  const std::string secondPhoto = test::ReadFile(d2 / "a.jpg");
+  CliRun intoAPhotosFolder({"-input", d1.string(), "-input", d2.string(), "-output", d2.string() + "/"});
+  EXPECT_EQ(intoAPhotosFolder.exitCode, kExitPhotoFailed) << intoAPhotosFolder.err.str();
+  EXPECT_NE(intoAPhotosFolder.err.str().find("The output " + (d2 / "a.jpg").string() + " is the photo itself"),
+            std::string::npos)
+      << intoAPhotosFolder.err.str();
+  EXPECT_TRUE(test::ReadFile(d2 / "a.jpg") == secondPhoto) << "a photo of the run was replaced";
+  EXPECT_EQ(test::ReadSavedPhoto(d2 / "a (2).jpg").width, 64);
+  EXPECT_EQ(std::distance(fs::directory_iterator(d2), {}), 3);
+
   // The default folder beside the photo, named by two spellings.
   CliRun twice({"-input", (d1 / "a.jpg").string(), "-input", (d1 / "." / "a.jpg").string()});
   ASSERT_EQ(twice.exitCode, kExitOk) << twice.err.str();

@@ -9,6 +9,7 @@
 
 #include "engine/block_reuse_scope.h"
 #include "engine/photo_engine.h"
+#include "test_support/crafted_photos.h"
 #include "test_support/photo_copy_engine.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
@@ -273,6 +274,42 @@ TEST_F(SavingPhotos, AFileWrittenInTheBackgroundIsAccountedForOnceFinished) {
     EXPECT_TRUE(engine.saveSession.FinishFileWrite());  // taken once
   }
   EXPECT_EQ(test::ReadSavedPhoto(folder / "background.jpg").width, 64);
+}
+
+// A copy that can hold neither the photo's profile (one libpng's writer
+// refuses) nor one of its Photoshop resources (guides) names both, whether
+// the file is written by the save's last step or in the background.
+TEST_F(SavingPhotos, EveryPartAPngCopyIsSavedWithoutIsTold) {
+  TestPhoto photo;
+  const std::string profile = test::ProfileWithWhiteOtherThanD50();
+  photo.iccProfile.assign(profile.begin(), profile.end());
+  const fs::path photoPath = folder / "guides.jpg";
+  test::WriteTestPhoto(photoPath, photo);
+  // Photoshop's resource 0x0408 (grid and guides), 16 bytes long.
+  const std::string guides = std::string("8BIM\x04\x08\0\0\0\0\0\x10", 12) + std::string(16, '\x01');
+  const std::string resources = test::JpegSegment(0xED, std::string("Photoshop 3.0\0", 14) + guides);
+  test::WriteFile(photoPath, test::WithSegments(test::ReadFile(photoPath), resources));
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "in the background" : "by the last step");
+    ASSERT_TRUE(engine.LoadImageFile(photoPath));
+    engine.errorQueue.Take();
+    engine.saveSession.writeFilesInBackground = background;
+    const fs::path target = folder / (background ? "background.png" : "step.png");
+    ASSERT_TRUE(engine.SaveOutputFile(target, false, false, false, nullptr));
+    RunSteps();
+    EXPECT_TRUE(engine.saveSession.FinishFileWrite());
+    const std::string told = engine.errorQueue.Take().text;
+    EXPECT_NE(told.find("The colour profile of " + photoPath.string() +
+                        " was left out of its PNG copy: libpng would not write it into a PNG (PCS illuminant is "
+                        "not D50)"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("Metadata of " + photoPath.string() + " left out of " + target.string() +
+                        ": its 1 Photoshop resource (print settings, guides and the like): a PNG has no place for it"),
+              std::string::npos)
+        << told;
+    EXPECT_TRUE(test::ReadSavedPhoto(target).iccProfile.empty());
+  }
 }
 
 // A FIFO, a device or a folder named as the output is refused before the
