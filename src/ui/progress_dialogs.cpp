@@ -57,13 +57,20 @@ void DrawProgressBar(float fraction, float s, const ImVec4& colour) {
 void PhotoEngine::DrawProgressDialog() {
   const float s = uiScale;
   const bool saving = saveSession.request.confirmed;
+  // The save of the photo in the editor. One that ended since the dialog's
+  // last frame is still what this frame shows: a Cancel clicked on it is the
+  // save's (which tells whether its file was complete), never a stop that
+  // would close the photo.
+  ScreenState& screens = Screens(*this);
+  const bool windowSave = saving && !saveSession.request.stepsOnRequester;
+  const bool showsWindowSave = windowSave || (screens.progressShowedWindowSave && !IsBusy());
+  screens.progressShowedWindowSave = windowSave;
   if (!saving) OnResolutionPrompt();
   if (CurrentBatchState() != BatchState::kComplete && !saving) {
     ImGui::PushStyleColor(ImGuiCol_Button, kDimButtons.button);
     if (DrawPortraitScaleIfUsed(0)) {
       if (CurrentBatchState() == BatchState::kRunning) {
         // The run stops where it is; the main window then asks what to do.
-        ScreenState& screens = Screens(*this);
         screens.portraitScaleBeforeChange = screens.previousPortraitScaleOverride;
         processingRunning = false;
         resolutionChangedRequest = true;
@@ -82,7 +89,7 @@ void PhotoEngine::DrawProgressDialog() {
   if (RoundedButton("Cancel", ImVec2(72 * s, 28 * s))) {
     // The save of the photo in the editor is cancelled alone and the photo
     // stays; any other work stops (a batch with the save of its photo).
-    if (saving && !saveSession.request.stepsOnRequester) {
+    if (showsWindowSave) {
       saveCancelRequested = true;
     } else {
       stopRequested = true;
@@ -92,7 +99,10 @@ void PhotoEngine::DrawProgressDialog() {
   ImGui::PopStyleVar();
 
   DrawProgressBar(progress, s, kAccentBlue);
-  if (!IsBusy()) ImGui::CloseCurrentPopup();
+  if (!IsBusy()) {
+    ImGui::CloseCurrentPopup();
+    screens.progressShowedWindowSave = false;  // the next opening shows work of its own
+  }
   ImGui::EndPopup();
 }
 
