@@ -3,20 +3,29 @@
 // and the brush segment alone), the worker's copy of the mask after a stroke
 // and after a fill, and the time from a strength change and from a mask fill
 // to its re-blended picture, and from a brush segment to its mask preview,
-// being ready for the screen.
+// being ready for the screen; and, in the real window (under a display,
+// such as xvfb-run's), a step of the strength slider dragged with the mouse
+// to the frame that shows it drawn.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/photo_creator.h"
+#include "platform/settings_store.h"
+#include "test_support/scoped_environment.h"
 #include "test_support/screen_harness.h"
+#include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
+#include "ui/item_notes.h"
 #include "ui/screen_state.h"
 
 namespace tarsel {
@@ -229,6 +238,159 @@ void BM_BrushSegmentToPreview24MP(benchmark::State& state) {
   engine.maskTool = kMaskToolPan;
 }
 BENCHMARK(BM_BrushSegmentToPreview24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// The window of the editor with the scene's photo, fitted whole in view,
+// through the program's own frame loop, where the strength slider is dragged
+// with the desktop's mouse (xdotool, as a user's hand): one step at a time,
+// each timed from the start of the frame that takes it to the end of the
+// frame that first draws the picture at the new strength, the graphics
+// driver's work included.
+class SliderWindow : public EditorScene, public ItemObserver {
+ public:
+  // `adobe`: the photo is an Adobe RGB one, every view pixel goes through
+  // the monitor transform.
+  SliderWindow(int steps, bool adobe) : steps_(steps) {
+    startWorkers = true;
+    if (!adobe) return;
+    imageHandler.iccProfile = test::AdobeRgbProfile();
+    if (!UseProfile(*this, true)) std::abort();
+  }
+
+  // The network output stays the scene's: the view refresh that opens the
+  // window marks it out of date, and no library is loaded to make it again.
+  bool RunPrediction(int, int, bool, const ImageBuffer*) override {
+    predictor.resultValid = true;
+    predictor.imageDirty = false;
+    predictor.lastPredictionTileCount = predictor.tileCount.load();
+    return true;
+  }
+
+  void OnItem(ImGuiID, const char* label, const ImRect& rect) override {
+    if (std::string(label) == "##alpha") slider_ = rect;
+  }
+
+  void DrawMainWindow(int width, int height) override {
+    if (!observing_) {
+      SetItemObserver(this);
+      observing_ = true;
+    }
+    const auto frameStart = std::chrono::steady_clock::now();
+    const Texture* shownBefore = processedTexture.Peek();
+    const float strengthBefore = effectStrength;
+    PhotoCreator::DrawMainWindow(width, height);
+    if (!stepping_ && effectStrength != strengthBefore) {  // this frame took a step of the drag
+      stepping_ = true;
+      stepStart_ = frameStart;
+      before_ = shownBefore;
+    }
+    const Texture* drawn = processedTexture.Peek();
+    if (stepping_ && drawn != before_ && drawn != nullptr && drawn->GpuName() != 0) drawnNew_ = true;
+  }
+
+  // Right after the frame was handed to the display.
+  void ProcessPendingActions() override {
+    PhotoCreator::ProcessPendingActions();
+    if (drawnNew_) {
+      // Until the driver has drawn it: a software driver draws at the swap,
+      // a GPU later.
+      using Finish = void (*)();
+      if (const auto finish = reinterpret_cast<Finish>(SDL_GL_GetProcAddress("glFinish"))) finish();
+      samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart_).count());
+      stepping_ = drawnNew_ = false;
+      moved_ = false;
+      quietFrames_ = 0;
+    }
+    RequestRedraw();  // frames go on, as under a hand on the mouse
+    if (moved_ || stepping_ || !slider_ || !Settled()) return;
+    const int step = static_cast<int>(samples.size());
+    if (step == steps_) {
+      Mouse("mouseup 1");
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+      return;
+    }
+    // Along the slider's middle, from a fifth of its width, a little further
+    // each step.
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    const float along = 0.2f + 0.6f * static_cast<float>(step % 12) / 12.0f;
+    const int px = x + static_cast<int>(slider_->Min.x + along * slider_->GetWidth());
+    const int py = y + static_cast<int>(slider_->GetCenter().y);
+    Mouse("mousemove " + std::to_string(px) + " " + std::to_string(py) + (step == 0 ? " mousedown 1" : ""));
+    moved_ = true;
+  }
+
+  std::vector<double> samples;  // seconds per step
+
+ private:
+  // The desktop's mouse; xdotool runs beside the window.
+  static void Mouse(const std::string& commands) {
+    const std::string line = "xdotool " + commands + " &";
+    if (std::system(line.c_str()) != 0) std::fprintf(stderr, "could not run: %s\n", line.c_str());
+  }
+
+  // The last step's work is over, and a few frames went by.
+  bool Settled() {
+    if (IsBusy() || busyCounter.load() > 0 || predictor.processAgain || viewChanged) {
+      quietFrames_ = 0;
+      return false;
+    }
+    return ++quietFrames_ > 5;
+  }
+
+  int steps_;
+  bool observing_ = false;
+  std::optional<ImRect> slider_;
+  bool moved_ = false, stepping_ = false, drawnNew_ = false;
+  int quietFrames_ = 0;
+  const Texture* before_ = nullptr;
+  std::chrono::steady_clock::time_point stepStart_;
+};
+
+// A step of the strength slider to its drawn frame at 24 megapixels, the
+// whole photo in view in a 1280 × 720 window (the program's smallest), for
+// a photo in the monitor's colours (argument 0) and an Adobe RGB one on the
+// sRGB monitor (1). Needs a display and xdotool: xvfb-run -a -s "-screen 0
+// 1920x1080x24" bench_editor --benchmark_filter=SliderStep.
+void BM_SliderStepToDrawnFrame24MP(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("no display: run under xvfb-run");
+    return;
+  }
+  const test::ScratchFolder home("bench-slider");
+  test::ScopedEnvironment environment;
+  environment.Set("XDG_CONFIG_HOME", (home / "config").string());
+  environment.Set("TEMP", home.path().string());
+  for (const char* side : {"width", "height"})
+    platform::WriteSettingsValue("Lumevo Tarsel", side, side[0] == 'w' ? "1280" : "720");
+  constexpr int kSteps = 20;
+  std::vector<double> samples;
+  {
+    // Its own scene: the window's run takes the photo's textures with it.
+    SliderWindow window(kSteps, state.range(0) != 0);
+    window.RunWindow(nullptr, nullptr);
+    samples = window.samples;
+  }
+  if (samples.size() != static_cast<std::size_t>(kSteps)) {
+    state.SkipWithError("the window ended before every step was drawn");
+    return;
+  }
+  std::vector<double> sorted = samples;
+  std::sort(sorted.begin(), sorted.end());
+  std::size_t i = 0;
+  for (auto _ : state) state.SetIterationTime(samples[i++ % samples.size()]);
+  state.counters["median_ms"] = sorted[sorted.size() / 2] * 1e3;
+  state.counters["max_ms"] = sorted.back() * 1e3;
+  state.counters["first_ms"] = samples.front() * 1e3;
+}
+BENCHMARK(BM_SliderStepToDrawnFrame24MP)
+    ->ArgName("adobe")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarsel

@@ -151,7 +151,8 @@ void RunBatch(PhotoEngine& engine) {
 
   FinishRun(engine);
   engine.processingRunning = false;
-  engine.SetStatusText("");  // also asks the window to show the end
+  engine.SetStatusText("");
+  engine.RequestRedraw();  // the window shows the end
 }
 
 void RunBatchThread(PhotoEngine& engine) {

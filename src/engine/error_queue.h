@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace tarsel {
 
@@ -19,6 +20,7 @@ class ErrorQueue {
   ErrorQueue& operator=(const ErrorQueue&) = delete;
 
   // Appends `text` on a line of its own; the first title stays the queue's.
+  // A text already collected is not repeated: it is counted, "(×2)" after it.
   // An `error` with a text raises the error flag, which ends a batch; a
   // warning (metadata that could not be carried into a saved file) is shown
   // with the errors but stops nothing.
@@ -40,9 +42,16 @@ class ErrorQueue {
   bool ErrorPending() const { return errorPending_; }
 
  private:
+  struct Message {
+    std::string text;
+    int count = 1;
+  };
+  // The collected messages as one text, one a line (under the lock).
+  std::string JoinedText() const;
+
   const std::function<void()> onReport_;
   mutable std::mutex mutex_;
-  std::string text_;
+  std::vector<Message> messages_;
   std::string title_;
   std::atomic<bool> errorPending_{false};
 };

@@ -22,6 +22,13 @@ class GuardedValue {
     std::lock_guard lock(mutex_);
     value_ = std::move(value);
   }
+  // Set, answering whether the value changed.
+  bool Replace(T value) {
+    std::lock_guard lock(mutex_);
+    if (value_ == value) return false;
+    value_ = std::move(value);
+    return true;
+  }
 
  private:
   mutable std::mutex mutex_;

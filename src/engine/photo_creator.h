@@ -7,12 +7,12 @@
 #include <optional>
 
 #include "engine/photo_engine.h"
+#include "pixels/blended_picture.h"
+#include "pixels/darken_blend.h"
 #include "pixels/pixel_block_pool.h"
 #include "pixels/strength_planes.h"
 
 namespace tarsel {
-
-struct ViewPicture;
 
 class PhotoCreator : public PhotoEngine {
  public:
@@ -45,15 +45,26 @@ class PhotoCreator : public PhotoEngine {
   void OnImageBuffersFreed() override;
 
  private:
-  // Puts the picture that `draw` writes into the processed view: 8-bit
-  // samples (what the screen shows of floats, at a quarter of their size to
-  // upload) in the memory of the picture before. False when `draw` fails or
-  // no memory is left.
-  bool PutProcessedPicture(const std::function<bool(const ViewPicture&)>& draw);
+  // Puts the picture of width × height that `draw` writes into the
+  // processed view: 8-bit samples (what the screen shows of floats, at a
+  // quarter of their size to upload) in the memory of the picture before,
+  // from `blocks`. False when `draw` fails or no memory is left.
+  bool PutProcessedPicture(PixelBlockPool& blocks, int width, int height,
+                           const std::function<bool(const ViewPicture&)>& draw);
   // The processed view's picture at the step's strength, and the result
   // with it unless the planes of the same inputs give the picture alone.
   bool PutBlendedPicture(const std::uint8_t* maskPixels, float strength);
+  // While the strength is dragged: the picture at the size the view shows
+  // it, when that is smaller than the display picture, from planes of that
+  // size made from the display picture's. False when it is not to be made
+  // that way (or cannot be): the display picture is made instead.
+  bool PutLivePicture(const DarkenBlendInputs& blend, const PictureRowTransform& transform);
+  // The planes at the size the view shows the photo, made from the display
+  // planes unless they were already; false when there is no such size or
+  // no memory for them.
+  bool MakeLivePlanes();
   PixelBlockPool processedPictureBlocks_;
+  PixelBlockPool livePictureBlocks_;
 
   // What the strength planes were filled from. The photo's pixels and the
   // network output's are named by their blocks; a new photo always comes
@@ -67,6 +78,10 @@ class PhotoCreator : public PhotoEngine {
   };
   StrengthPlanes strengthPlanes_;
   std::optional<BlendSource> strengthPlanesSource_;  // none: the planes answer for nothing
+  // The planes at the size the view shows the photo, and what the display
+  // planes they were made from answered for.
+  StrengthPlanes livePlanes_;
+  std::optional<BlendSource> livePlanesSource_;
   std::uint64_t predictionsRun_ = 0;
   float resultStrength_ = -1.0f;  // the strength of the last result composed
 };

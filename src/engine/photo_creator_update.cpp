@@ -66,8 +66,9 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
     composed = StartPreviewWorkers(inputImage, displayImage, networkOutput.data, maskPixels, strength,
                                    networkOutput.channels);
     if (composed && shown) {
-      composed = PutProcessedPicture(
-          [this](const ViewPicture& picture) { return ConvertToPicture(displayImage, picture); });
+      composed = PutProcessedPicture(processedPictureBlocks_, displayWidth, displayHeight, [this](const ViewPicture& p) {
+        return ConvertToPicture(displayImage, p);
+      });
     }
   } else if (applyToDisplay && shown) {
     composed = PutBlendedPicture(maskPixels, strength);
@@ -108,12 +109,36 @@ bool PhotoCreator::UpdateImage(bool applyToDisplay, HostProgressCallback progres
   return true;
 }
 
-bool PhotoCreator::PutProcessedPicture(const std::function<bool(const ViewPicture&)>& draw) {
-  const std::size_t bytes = static_cast<std::size_t>(displayWidth) * static_cast<std::size_t>(displayHeight) * 4;
-  std::shared_ptr<std::uint8_t[]> block = processedPictureBlocks_.Take(bytes);
-  if (!block || !draw({block.get(), displayWidth, displayHeight})) return false;
-  PutTexture(Texture::TakingBytes(std::move(block), displayWidth, displayHeight), processedTexture);
+bool PhotoCreator::PutProcessedPicture(PixelBlockPool& blocks, int width, int height,
+                                       const std::function<bool(const ViewPicture&)>& draw) {
+  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  std::shared_ptr<std::uint8_t[]> block = blocks.Take(bytes);
+  if (!block || !draw({block.get(), width, height})) return false;
+  PutTexture(Texture::TakingBytes(std::move(block), width, height), processedTexture);
   return true;
+}
+
+bool PhotoCreator::MakeLivePlanes() {
+  // A view that shows the photo at the display size or larger (zoomed in)
+  // needs the display picture's every pixel.
+  const std::optional<ShownSize> shown = ShownSmallerThanDisplay();
+  if (!shown || !strengthPlanesSource_) return false;
+  const bool withAlpha = inputImage.channels == 4;
+  const bool fit = livePlanes_.Fit(shown->width, shown->height, withAlpha);
+  if (fit && livePlanesSource_ == strengthPlanesSource_) return true;
+  livePlanesSource_.reset();
+  if (!fit && !livePlanes_.Allocate(shown->width, shown->height, withAlpha)) return false;
+  if (!ShrinkStrengthPlanes(strengthPlanes_, livePlanes_)) return false;
+  livePlanesSource_ = strengthPlanesSource_;
+  return true;
+}
+
+bool PhotoCreator::PutLivePicture(const DarkenBlendInputs& blend, const PictureRowTransform& transform) {
+  if (!StrengthDragged() || !MakeLivePlanes()) return false;
+  return PutProcessedPicture(livePictureBlocks_, livePlanes_.blended.width, livePlanes_.blended.height,
+                             [&](const ViewPicture& picture) {
+                               return PictureFromStrengthPlanes(livePlanes_, blend, inputImage, transform, picture);
+                             });
 }
 
 bool PhotoCreator::PutBlendedPicture(const std::uint8_t* maskPixels, float strength) {
@@ -121,11 +146,14 @@ bool PhotoCreator::PutBlendedPicture(const std::uint8_t* maskPixels, float stren
   const PictureRowTransform transform =
       MonitorPictureTransform(imageHandler.rgbaTransform.get(), imageHandler.tabledTransform.get());
   const BlendSource source{inputImage.data, networkOutput.data, maskSnapshot.Generation(), predictionsRun_};
-  if (strengthPlanesSource_ == source && strengthPlanes_.Fit(displayWidth, displayHeight)) {
+  const bool withAlpha = inputImage.channels == 4;
+  if (strengthPlanesSource_ == source && strengthPlanes_.Fit(displayWidth, displayHeight, withAlpha)) {
     // Only the strength can have changed: the picture is made from the
     // planes, and the result is left to be blended by whatever reads it.
+    // While the slider is dragged, at the size the view shows it.
     if (strength != resultStrength_) resultComposed = false;
-    return PutProcessedPicture([&](const ViewPicture& picture) {
+    if (PutLivePicture(blend, transform)) return true;
+    return PutProcessedPicture(processedPictureBlocks_, displayWidth, displayHeight, [&](const ViewPicture& picture) {
       return PictureFromStrengthPlanes(strengthPlanes_, blend, inputImage, transform, picture);
     });
   }
@@ -133,22 +161,31 @@ bool PhotoCreator::PutBlendedPicture(const std::uint8_t* maskPixels, float stren
   strengthPlanesSource_.reset();
   // Without memory for the planes every change blends the whole photo.
   StrengthPlanes* planes =
-      strengthPlanes_.Fit(displayWidth, displayHeight) || strengthPlanes_.Allocate(displayWidth, displayHeight)
+      strengthPlanes_.Fit(displayWidth, displayHeight, withAlpha) ||
+              strengthPlanes_.Allocate(displayWidth, displayHeight, withAlpha)
           ? &strengthPlanes_
           : nullptr;
-  const bool composed = PutProcessedPicture([&](const ViewPicture& picture) {
-    return BlendIntoPicture(blend, inputImage, resultImage.Pixels(), transform, picture, kPixelJobThreads, planes);
-  });
+  const bool composed =
+      PutProcessedPicture(processedPictureBlocks_, displayWidth, displayHeight, [&](const ViewPicture& picture) {
+        return BlendIntoPicture(blend, inputImage, resultImage.Pixels(), transform, picture, kPixelJobThreads, planes);
+      });
   if (composed && planes != nullptr) strengthPlanesSource_ = source;
   resultStrength_ = strength;
   resultComposed = composed;
+  // The picture is on its way to the screen: the planes a drag of the
+  // strength slider will use are made now, unless more work waits, so that
+  // its first step is as quick as the others.
+  if (composed && planes != nullptr && !predictor.processAgain) MakeLivePlanes();
   return composed;
 }
 
 void PhotoCreator::OnImageBuffersFreed() {
   processedPictureBlocks_.Release();
+  livePictureBlocks_.Release();
   strengthPlanes_.Release();
   strengthPlanesSource_.reset();
+  livePlanes_.Release();
+  livePlanesSource_.reset();
 }
 
 }  // namespace tarsel

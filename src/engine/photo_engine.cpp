@@ -66,9 +66,24 @@ void PhotoEngine::SetEffectStrength(float strength) {
   viewChanged = true;
 }
 
+void PhotoEngine::FollowStrengthDrag(bool dragging) {
+  // At the drag's end the picture made at the view's size is made whole.
+  if (strengthDragged_.exchange(dragging) && !dragging) viewChanged = true;
+}
+
+std::optional<ShownSize> PhotoEngine::ShownSmallerThanDisplay() const {
+  const std::optional<ShownSize> shown = shownSize_.Get();
+  const int width = displayWidth, height = displayHeight;
+  if (!shown || shown->width < 1 || shown->height < 1 || shown->width > width || shown->height > height ||
+      (shown->width == width && shown->height == height))
+    return std::nullopt;
+  return shown;
+}
+
 void PhotoEngine::SetStatusText(std::string text) {
-  statusText_.Set(std::move(text));
-  RequestRedraw();  // a progress dialog shows it
+  // A progress dialog shows a new text. The same text again (a dialog that
+  // states its own every frame) asks for nothing: the window would never rest.
+  if (statusText_.Replace(std::move(text))) RequestRedraw();
 }
 
 std::string PhotoEngine::StatusText() const { return statusText_.Get(); }

@@ -117,6 +117,13 @@ enum MaskTool : int { kMaskToolPan = 0, kMaskToolBrush = 1, kMaskToolEraser = 2 
 class PhotoEngine;
 using HostProgressCallback = std::function<void(PhotoEngine*, float percent)>;
 
+// The size in screen pixels at which the image view shows the photo.
+struct ShownSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const ShownSize&) const = default;
+};
+
 struct WindowSettings {
   int x = 100, y = 100;
   int width = 900, height = 720;
@@ -228,6 +235,18 @@ class PhotoEngine : public TGUIWindow {
   // changed, the result is asked to be blended again (the screens and
   // settings texts change it only through this).
   virtual void SetEffectStrength(float strength);
+  // The strength slider, every frame it is drawn: while it is `dragging`,
+  // the processed view follows the strength at the size the view shows the
+  // photo (a fraction of the display picture's work); once the drag has
+  // ended, the view is made again at the display size.
+  void FollowStrengthDrag(bool dragging);
+  bool StrengthDragged() const { return strengthDragged_.load(); }
+  // The image view, every frame it shows the photo: the size it shows it at.
+  void SetShownSize(ShownSize shown) { shownSize_.Set(shown); }
+  // That size when it is smaller than the display picture (the whole photo
+  // in view); none when the view needs the display picture's every pixel.
+  // Any thread.
+  std::optional<ShownSize> ShownSmallerThanDisplay() const;
   virtual void SetSecondaryAmount(float amount) { secondaryAmount = amount; }
   virtual void SetHostIntOption(int value) { hostIntOption = value; }
   virtual void ReservedHook26() {}
@@ -753,6 +772,8 @@ class PhotoEngine : public TGUIWindow {
   void ApplyDeviceList(const DeviceList& list);
 
   GuardedValue<std::string> statusText_;
+  std::atomic<bool> strengthDragged_{false};
+  GuardedValue<std::optional<ShownSize>> shownSize_;
   bool photoInTitle_ = false;  // a photo was loaded at the last RetitleWhenPhotoFreed
 };
 

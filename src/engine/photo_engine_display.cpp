@@ -15,8 +15,8 @@ namespace {
 // to the display size. Each thread transforms only the few photo rows under
 // the display row it makes, so no full-size copy of the photo in the
 // monitor's colours is ever held. A photo already in the monitor's colours
-// is shown as it is, its transparency included; a converted one is opaque,
-// since only its colours go through the monitor's transform.
+// is shown as it is; one with alpha shows its transparency either way (only
+// the colours go through the monitor's transform).
 bool MakeUnprocessedPicture(PhotoEngine& engine) {
   const ImageHandler& handler = engine.imageHandler;
   const RgbTransforms transforms{handler.rgbTransform.get(), &handler.rgb8Transform};

@@ -33,25 +33,30 @@ bool PhotoEngine::PaintMaskStroke(MaskStroke& stroke, int x, int y, bool continu
   if (width <= 0 || height <= 0 || mask.size() != static_cast<std::size_t>(inputImage.PixelCount())) return false;
   const int fromX = continueStroke ? stroke.lastX : x;
   const int fromY = continueStroke ? stroke.lastY : y;
+  MaskRows rows;
   {
     auto lock = maskSnapshot.Lock();
-    const MaskRows rows = PaintMaskSegment({mask.data(), width, height}, x, y, fromX, fromY,
-                                           std::clamp(brushRadius, 1, kMaxBrushRadius), operation);
+    rows = PaintMaskSegment({mask.data(), width, height}, x, y, fromX, fromY,
+                            std::clamp(brushRadius, 1, kMaxBrushRadius), operation);
     maskSnapshot.MarkRows(rows.first, rows.end);
   }
   stroke = {x, y, operation};
-  maskWork.NoteEdit();
+  // A brush over full effect (a new photo's whole mask) or an eraser where
+  // there is none changes nothing that could be lost.
+  if (rows.first < rows.end) maskWork.NoteEdit();
   viewChanged = true;
   return true;
 }
 
 void PhotoEngine::FillMask(std::uint8_t value) {
+  bool changes = false;
   {
     auto lock = maskSnapshot.Lock();
+    changes = std::any_of(mask.begin(), mask.end(), [value](std::uint8_t v) { return v != value; });
     std::fill(mask.begin(), mask.end(), value);
     maskSnapshot.MarkAll();
   }
-  maskWork.NoteEdit();
+  if (changes) maskWork.NoteEdit();
   viewChanged = true;
 }
 
@@ -61,7 +66,7 @@ void PhotoEngine::InvertMask() {
     for (std::uint8_t& v : mask) v = static_cast<std::uint8_t>(255 - v);
     maskSnapshot.MarkAll();
   }
-  maskWork.NoteEdit();
+  if (!mask.empty()) maskWork.NoteEdit();  // no byte is its own inverse
   viewChanged = true;
 }
 

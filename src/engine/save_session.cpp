@@ -151,6 +151,10 @@ bool SaveSession::Begin(std::filesystem::path path, bool stepsOnRequester) {
   request.path = std::move(path);
   request.stepsOnRequester = stepsOnRequester;
   engine_.lastSaveSucceeded = false;
+  // Said before the progress dialog opens over this save, whose first frame
+  // would otherwise show no text and the bar of the work before.
+  engine_.SetStatusText("Saving... " + engine_.StatusText());
+  engine_.progress = 0.0f;
   engine_.processingRunning = true;
   request.confirmed = true;
   request.step = kSaveStart;
@@ -256,7 +260,6 @@ void SaveSession::PerformStep(bool printToConsole) {
 }
 
 void SaveSession::StartStep(bool printToConsole) {
-  engine_.SetStatusText("Saving... " + engine_.StatusText());
   const ImageBuffer& photo = engine_.imageHandler.image;
   if (printToConsole) {
     std::cout << "File: " << engine_.currentPath.Get().string() << "\n"

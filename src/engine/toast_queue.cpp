@@ -1,6 +1,8 @@
 #include "engine/toast_queue.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace tarsel {
 
@@ -29,8 +31,22 @@ void ToastQueue::SetClock(Clock clock) { clock_ = std::move(clock); }
 void ToastQueue::Add(int durationMs, int kind, const std::string& text, const std::string& title) {
   Toast toast{kind, CutUtf8(title, kToastTextLimit), CutUtf8(text, kToastTextLimit), durationMs, Now()};
   std::lock_guard lock(mutex_);
-  toast.id = nextId_++;
-  toasts_.push_back(std::move(toast));
+  const auto same = std::find_if(toasts_.begin(), toasts_.end(), [&](const Toast& listed) {
+    return listed.kind == toast.kind && listed.title == toast.title && listed.text == toast.text;
+  });
+  if (same == toasts_.end()) {
+    toast.id = nextId_++;
+    toasts_.push_back(std::move(toast));
+    return;
+  }
+  // Shown on as it is (no fading in again), for the new duration from now.
+  Toast repeated = std::move(*same);
+  toasts_.erase(same);
+  const std::int64_t untilNowMs = (toast.createdAtNs - repeated.createdAtNs) / 1'000'000;
+  const std::int64_t wanted = std::max<std::int64_t>(repeated.durationMs, untilNowMs + durationMs);
+  repeated.durationMs = static_cast<int>(std::min<std::int64_t>(wanted, std::numeric_limits<int>::max()));
+  ++repeated.count;
+  toasts_.push_back(std::move(repeated));
 }
 
 std::vector<Toast> ToastQueue::Snapshot() const {

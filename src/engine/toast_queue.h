@@ -18,6 +18,9 @@ struct Toast {
   std::string text;   // at most kToastTextLimit bytes
   int durationMs = 0;
   std::int64_t createdAtNs = 0;  // on the queue's clock
+  // How many times the message was shown: a repeat while it is on screen
+  // counts here instead of stacking a copy.
+  int count = 1;
   // Never reused within a queue: the window removes and names toasts by it,
   // so a toast added or removed meanwhile by another thread never shifts the
   // toast a click or an expiry meant.
@@ -31,7 +34,10 @@ class ToastQueue {
   static constexpr std::size_t kToastTextLimit = 4095;
   using Clock = std::function<std::int64_t()>;
 
-  // Appends a toast created now. Title and text are copied literally.
+  // Appends a toast created now. Title and text are copied literally. The
+  // same message (kind, title and text) while it is still listed is counted
+  // on that toast instead, which moves to the end, the newest, and stays at
+  // least `durationMs` from now.
   void Add(int durationMs, int kind, const std::string& text, const std::string& title);
   // The toasts in the order they were added.
   std::vector<Toast> Snapshot() const;

@@ -26,7 +26,7 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
                       StrengthPlanes* planes) {
   if (!CanBlendPicture(blend, photo, picture) || !result.HasPixels() || result.channels != 3) return false;
   if (photo.width != result.width || photo.height != result.height) return false;
-  if (planes != nullptr && !planes->Fit(picture.width, picture.height)) return false;
+  if (planes != nullptr && !planes->Fit(picture.width, picture.height, photo.channels == 4)) return false;
   DarkenBlendInputs inputs = blend;
   // A 3-channel photo is blended straight into the result; the colours of a
   // 4-channel one are copied there first and blended in place.
@@ -57,6 +57,13 @@ bool BlendIntoPicture(const DarkenBlendInputs& blend, const ImageBuffer& photo, 
         BlendDarkenRange(inputs, first, end);
         AverageDisplayRow(result.data + first * 3, rows.end - rows.begin, width, 3, columns.data(), row.data(),
                           picture.width);
+      }
+      // The retouch changes the colours only: the picture is as transparent
+      // as the photo.
+      if (photo.channels == 4) {
+        AverageAlphaRow(photo.data + first * 4, rows.end - rows.begin, width, columns.data(), row.data(),
+                        picture.width);
+        if (planes != nullptr) planes->KeepAlphaRow(row.data(), y);
       }
       PutPictureRow(row.data(), transform, picture, y);
     }

@@ -38,7 +38,8 @@ using PictureRowTransform = std::function<void(float* rgba, std::int64_t count)>
 // or 4 channels; of 4 the colours are blended) under `blend`'s network
 // output, mask and strength (its base and destination are not used), and the
 // picture that MakeDisplayImage, `transform` and rounding to 8 bits make
-// from that result. Spread over `threads` threads by rows of the picture.
+// from that result, with the photo's alpha averaged as MakeDisplayImage
+// averages it (opaque for a 3-channel photo). Spread over `threads` threads by rows of the picture.
 // False, with nothing written, when a pointer is missing, the photo and the
 // result differ in size, or the picture is larger than the photo on either
 // side (its rows would share photo rows). With `planes` (of the picture's

@@ -65,6 +65,11 @@ void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t wi
   for (std::int64_t column = 0; column < displayWidth; ++column) out[column * 4 + 3] = 1.0f;
 }
 
+void AverageAlphaRow(const float* rows, std::int64_t rowCount, std::int64_t width, const SourceSpan* columnSpans,
+                     float* out, std::int64_t displayWidth) {
+  AverageBoxRow(BoxRows<float>{rows + 3, width * 4, rowCount, 4, 1}, columnSpans, displayWidth, out + 3, 4);
+}
+
 void MakeDisplayRow(const ImageBuffer& source, ImageBuffer& destination, const SourceSpan* columnSpans,
                     std::int64_t row) {
   const std::int64_t width = source.width;
@@ -94,8 +99,12 @@ bool MakeConvertedDisplayImage(const ImageBuffer& source, ImageBuffer& destinati
       const std::int64_t pixels = (rows.end - rows.begin) * width;
       converted.resize(static_cast<std::size_t>(pixels) * 3);
       convert(source.data + rows.begin * width * source.channels, converted.data(), pixels);
-      AverageDisplayRow(converted.data(), rows.end - rows.begin, width, 3, columns.data(),
-                        destination.data + row * destination.width * 4, destination.width);
+      float* out = destination.data + row * destination.width * 4;
+      AverageDisplayRow(converted.data(), rows.end - rows.begin, width, 3, columns.data(), out, destination.width);
+      if (source.channels == 4) {
+        AverageAlphaRow(source.data + rows.begin * width * 4, rows.end - rows.begin, width, columns.data(), out,
+                        destination.width);
+      }
     }
   });
   return true;

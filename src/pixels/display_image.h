@@ -59,12 +59,21 @@ void MakeDisplayRow(const ImageBuffer& source, ImageBuffer& destination, const S
 void AverageDisplayRow(const float* rows, std::int64_t rowCount, std::int64_t width, int channels,
                        const SourceSpan* columnSpans, float* out, std::int64_t displayWidth);
 
+// The alpha of one display row (displayWidth 4-channel pixels at `out`)
+// averaged as AverageDisplayRow averages a 4-channel source's, from the
+// `rowCount` rows of 4-channel pixels at `rows`; the colours are left alone.
+// For a picture whose colours come from elsewhere (a colour conversion, the
+// blended result) and whose transparency is the photo's.
+void AverageAlphaRow(const float* rows, std::int64_t rowCount, std::int64_t width, const SourceSpan* columnSpans,
+                     float* out, std::int64_t displayWidth);
+
 // Writes `count` pixels of a source row (the source's channel count each) as
 // R, G, B floats.
 using RgbRowConverter = std::function<void(const float* source, float* rgb, std::int64_t count)>;
 
 // As MakeDisplayImage, with the source rows of each display row converted to
-// R, G, B by `convert` just before they are averaged (alpha 1.0): a colour
+// R, G, B by `convert` just before they are averaged (the alpha, 1.0 for a
+// 3-channel source, is averaged from the source as it is): a colour
 // conversion of the whole photo that needs no copy of it, only a few rows
 // per thread.
 bool MakeConvertedDisplayImage(const ImageBuffer& source, ImageBuffer& destination, const RgbRowConverter& convert,

@@ -101,6 +101,7 @@ MaskRows PaintMaskSegment(MaskPixels mask, int ax, int ay, int bx, int by, int r
   // measured nearest point lies within √2 of the segment, so every pixel
   // that the distance below accepts is within the radius + 2 of it.
   const double reach = static_cast<double>(r) + 2.0;
+  MaskRows changed{y1 + 1, y0};
   for (int y = y0; y <= y1; ++y) {
     const Span span = CapsuleRow(y, ax, ay, bx, by, reach);
     if (span.Empty()) continue;
@@ -113,11 +114,15 @@ MaskRows PaintMaskSegment(MaskPixels mask, int ax, int ay, int bx, int by, int r
       const int amount = amountAt[static_cast<int>(std::sqrt(static_cast<double>(d2)))];
       if (amount == 0) continue;
       const int v = row[x];
-      row[x] = static_cast<std::uint8_t>(operation == MaskOperation::kAdd ? std::min(v + amount, 255)
-                                                                          : std::max(v - amount, 0));
+      const int painted = operation == MaskOperation::kAdd ? std::min(v + amount, 255) : std::max(v - amount, 0);
+      if (painted == v) continue;
+      row[x] = static_cast<std::uint8_t>(painted);
+      changed.first = std::min(changed.first, y);
+      changed.end = y + 1;
     }
   }
-  return {y0, y1 + 1};
+  if (changed.first >= changed.end) return {};
+  return changed;
 }
 
 }  // namespace tarsel

@@ -17,7 +17,8 @@ struct MaskPixels {
   int height = 0;
 };
 
-// Rows [first, end) that a paint may have changed; empty when first == end.
+// Rows [first, end) that a paint changed; empty (first == end) when it
+// changed no pixel, as a brush over full effect or an eraser over none.
 struct MaskRows {
   int first = 0;
   int end = 0;
@@ -38,7 +39,7 @@ std::int64_t PointSegmentDistanceSq(std::int64_t px, std::int64_t py, std::int64
 // brush of `radius` pixels (kept within 1..1000): every pixel whose distance d to
 // the segment is within the radius changes by min(2f, 255), f = 255 − d ×
 // 255 / radius with d and f truncated, clamped to 0..255. Pixels outside the
-// mask are never touched. The rows it may have changed.
+// mask are never touched. The rows it changed.
 MaskRows PaintMaskSegment(MaskPixels mask, int ax, int ay, int bx, int by, int radius, MaskOperation operation);
 
 }  // namespace tarsel

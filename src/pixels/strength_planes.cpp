@@ -61,10 +61,15 @@ void PictureRowAt(const float* blended, const float* darkening, float factor, st
 
 }  // namespace
 
-bool StrengthPlanes::Allocate(int width, int height) {
+bool StrengthPlanes::Allocate(int width, int height, bool withAlpha) {
   try {
     if (blended.Allocate(width, height, 3) && darkening.Allocate(width, height, 3)) {
       rowsToBlend.assign(static_cast<std::size_t>(height), 0);
+      if (withAlpha) {
+        alpha.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+      } else {
+        std::vector<float>().swap(alpha);
+      }
       return true;
     }
   } catch (const std::bad_alloc&) {
@@ -78,13 +83,22 @@ void StrengthPlanes::Release() {
   blended = OwnedImage();
   darkening = OwnedImage();
   std::vector<std::uint8_t>().swap(rowsToBlend);
+  std::vector<float>().swap(alpha);
 }
 
-bool StrengthPlanes::Fit(int width, int height) const {
+bool StrengthPlanes::Fit(int width, int height, bool withAlpha) const {
   const auto fits = [&](const ImageBuffer& plane) {
     return plane.HasPixels() && plane.width == width && plane.height == height && plane.channels == 3;
   };
-  return fits(blended) && fits(darkening) && rowsToBlend.size() == static_cast<std::size_t>(height);
+  const std::size_t alphaSize = withAlpha ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
+  return fits(blended) && fits(darkening) && rowsToBlend.size() == static_cast<std::size_t>(height) &&
+         alpha.size() == alphaSize;
+}
+
+void StrengthPlanes::KeepAlphaRow(const float* row, std::int64_t y) {
+  const std::int64_t width = blended.width;
+  float* kept = alpha.data() + y * width;
+  for (std::int64_t x = 0; x < width; ++x) kept[x] = row[x * 4 + 3];
 }
 
 void AverageRowIntoPlanes(const float* result, const float* darkening, std::int64_t rowCount,
@@ -118,9 +132,41 @@ void AverageRowIntoPlanes(const float* result, const float* darkening, std::int6
   planes.rowsToBlend[static_cast<std::size_t>(y)] = toBlend ? 1 : 0;
 }
 
+bool ShrinkStrengthPlanes(const StrengthPlanes& from, StrengthPlanes& to, int threads) {
+  const std::int64_t fromWidth = from.blended.width, fromHeight = from.blended.height;
+  const std::int64_t width = to.blended.width, height = to.blended.height;
+  const bool withAlpha = !from.alpha.empty();
+  if (!from.Fit(from.blended.width, from.blended.height, withAlpha) ||
+      !to.Fit(to.blended.width, to.blended.height, withAlpha) || width > fromWidth || height > fromHeight)
+    return false;
+  const std::vector<SourceSpan> columns = BoxAverageSpans(fromWidth, width);
+  to.strength = from.strength;
+  RunRowChunks(height, threads, kPictureRowsPerChunk, [&](std::int64_t firstRow, std::int64_t endRow) {
+    for (std::int64_t y = firstRow; y < endRow; ++y) {
+      const SourceSpan rows = BoxAverageSpan(y, fromHeight, height);
+      const std::int64_t count = rows.end - rows.begin;
+      const std::int64_t first = rows.begin * fromWidth;
+      AverageBoxRow(BoxRows<float>{from.blended.data + first * 3, fromWidth * 3, count, 3, 3}, columns.data(), width,
+                    to.blended.data + y * width * 3, 3);
+      float* darkening = to.darkening.data + y * width * 3;
+      AverageBoxRow(BoxRows<float>{from.darkening.data + first * 3, fromWidth * 3, count, 3, 3}, columns.data(), width,
+                    darkening, 3);
+      if (withAlpha) {
+        AverageBoxRow(BoxRows<float>{from.alpha.data() + first, fromWidth, count, 1, 1}, columns.data(), width,
+                      to.alpha.data() + y * width, 1);
+      }
+      bool toBlend = false;
+      for (std::int64_t x = 0; x < width; ++x) toBlend = toBlend || std::isnan(darkening[x * 3]);
+      to.rowsToBlend[static_cast<std::size_t>(y)] = toBlend ? 1 : 0;
+    }
+  });
+  return true;
+}
+
 bool PictureFromStrengthPlanes(const StrengthPlanes& planes, const DarkenBlendInputs& blend, const ImageBuffer& photo,
                                const PictureRowTransform& transform, const ViewPicture& picture, int threads) {
-  if (!CanBlendPicture(blend, photo, picture) || !planes.Fit(picture.width, picture.height)) return false;
+  const bool withAlpha = photo.channels == 4;
+  if (!CanBlendPicture(blend, photo, picture) || !planes.Fit(picture.width, picture.height, withAlpha)) return false;
   const std::int64_t width = picture.width;
   const float factor = planes.strength - blend.strength;
   const std::vector<SourceSpan> columns = BoxAverageSpans(photo.width, width);
@@ -135,6 +181,10 @@ bool PictureFromStrengthPlanes(const StrengthPlanes& planes, const DarkenBlendIn
         for (std::int64_t x = 0; x < width; ++x) {
           if (std::isnan(darkening[x * 3])) BlendBoxIntoPixel(blend, photo, rows, columns[x], scratch, &row[x * 4]);
         }
+      }
+      if (withAlpha) {
+        const float* alpha = planes.alpha.data() + y * width;
+        for (std::int64_t x = 0; x < width; ++x) row[x * 4 + 3] = alpha[x];
       }
       PutPictureRow(row.data(), transform, picture, y);
     }

@@ -31,12 +31,20 @@ struct StrengthPlanes {
   OwnedImage darkening;
   // Per picture row: whether a pixel of it is NaN in `darkening`.
   std::vector<std::uint8_t> rowsToBlend;
+  // Per picture pixel, of a photo with alpha: its alpha averaged over the
+  // box, which no strength changes. Empty for an opaque photo.
+  std::vector<float> alpha;
 
-  // Planes for a picture of width × height (their contents undefined).
-  // False, with the planes emptied, when there is no memory for them.
-  bool Allocate(int width, int height);
+  // Planes for a picture of width × height (their contents undefined), with
+  // the alpha plane when `withAlpha`. False, with the planes emptied, when
+  // there is no memory for them.
+  bool Allocate(int width, int height, bool withAlpha = false);
   void Release();
-  bool Fit(int width, int height) const;
+  // Whether the planes are of a picture of width × height, of a photo with
+  // alpha (`withAlpha`) or without.
+  bool Fit(int width, int height, bool withAlpha = false) const;
+  // Keeps the alpha of picture row `y` from `row` (float RGBA).
+  void KeepAlphaRow(const float* row, std::int64_t y);
 };
 
 // Picture row `y`, as AverageDisplayRow makes it from the `rowCount`
@@ -48,6 +56,16 @@ struct StrengthPlanes {
 void AverageRowIntoPlanes(const float* result, const float* darkening, std::int64_t rowCount,
                           std::int64_t photoWidth, const SourceSpan* columns, std::int64_t y, float* row,
                           StrengthPlanes& planes);
+
+// Fills `to` (allocated at its own size, no larger than `from`'s either
+// way, with alpha where `from` has it) from `from`: each value the average of
+// the values of `from` under it (BoxAverageSpan's boxes), NaN where one of
+// them is, at `from`'s strength. The planes of a smaller picture of the same
+// blend, made from the planes alone: its pictures are within a level or two
+// of those of planes filled at that size (boxes of unequal size weigh their
+// pixels a little differently). Spread over `threads` threads by rows of
+// `to`. False, with nothing written, when the planes do not fit that way.
+bool ShrinkStrengthPlanes(const StrengthPlanes& from, StrengthPlanes& to, int threads = kPixelJobThreads);
 
 // The picture that BlendIntoPicture makes at `blend`'s strength (within one
 // 8-bit level: the sums are taken in another order), from planes filled with

@@ -5,10 +5,24 @@
 #include <algorithm>
 #include <string>
 
+#include "ui/keys.h"
 #include "ui/own_widgets.h"
 #include "ui/ui_scale.h"
 
 namespace tarsel {
+namespace {
+
+// Escape closes the dialog as its cross does: only the dialog in front (a
+// list opened inside it takes Escape for itself) and only while its cross
+// could be clicked (a dialog disabled while it works stays).
+bool EscapeCloses() {
+  const ImGuiContext& g = *GImGui;
+  const bool inFront = g.BeginPopupStack.Size > 0 && g.OpenPopupStack.Size == g.BeginPopupStack.Size;
+  const bool enabled = (g.CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+  return inFront && enabled && IsKeyPressedNow(SDL_SCANCODE_ESCAPE, false);
+}
+
+}  // namespace
 
 void DrawDialogHeader(ImFont* font, const char* title, ImTextureID closeIcon, int width,
                       const std::function<void()>& close, float top) {
@@ -35,9 +49,9 @@ void DrawDialogHeader(ImFont* font, const char* title, ImTextureID closeIcon, in
   // The title only makes the id unique per dialog: shown, it would repeat
   // the title beside the cross and push the button past the dialog's edge.
   const std::string id = "##CANCELCLOSE" + std::string(title);
-  if (IconButton(closeIcon, id.c_str(), ImVec2(20 * s, 20 * s), 0, ImVec2(28 * s, 28 * s), -1, kTransparent, kWhite)) {
-    close();
-  }
+  const bool pressed =
+      IconButton(closeIcon, id.c_str(), ImVec2(20 * s, 20 * s), 0, ImVec2(28 * s, 28 * s), -1, kTransparent, kWhite);
+  if (pressed || EscapeCloses()) close();
   ImGui::PopStyleColor(3);
   if (wraps) ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), belowTitle));
   ImGui::Dummy(ImVec2(0, 12));

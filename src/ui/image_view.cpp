@@ -194,6 +194,7 @@ void PhotoEngine::DrawImageView(int width, int height) {
   screens.viewOriginY = childPos.y + static_cast<float>(view.top);
   screens.viewImageWidth = view.shownWidth;
   screens.viewImageHeight = view.shownHeight;
+  SetShownSize({view.shownWidth, view.shownHeight});
   Texture* picture = compareHeld ? unprocessedTexture.Peek() : processedTexture.Peek();
   if (picture == nullptr) picture = unprocessedTexture.Peek();  // until the first result
   const ImVec2 shown(static_cast<float>(view.shownWidth), static_cast<float>(view.shownHeight));

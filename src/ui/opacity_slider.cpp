@@ -1,5 +1,5 @@
 // The strength slider of the bottom bar: the effect in percent, 50 again on
-// a double-click.
+// a double-click; while it is dragged the view follows at the size shown.
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -42,6 +42,8 @@ void PhotoEngine::DrawOpacitySlider(int width) {
     percent = defaultEffectStrength * 100.0f;
     changed = true;
   }
+  // While the knob is held, the picture follows at the size it is shown.
+  FollowStrengthDrag(ImGui::IsItemActive());
   ImGui::PopItemWidth();
   ImGui::PopFont();
   ImGui::PopStyleColor();

@@ -11,6 +11,7 @@
 #include "resources/resource_ids.h"
 #include "ui/button_colours.h"
 #include "ui/dialog_header.h"
+#include "ui/item_notes.h"
 #include "ui/modal_dialogs.h"
 #include "ui/own_widgets.h"
 #include "ui/screen_fonts.h"
@@ -30,7 +31,18 @@ void DrawStatusLine(const std::string& status, float s, const ImVec4& colour) {
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (28 * s - ImGui::CalcTextSize("Aj").y) / 2);
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
   ImGui::Text("%s", status.c_str());
+  NoteItem(status.c_str());
   ImGui::PopStyleColor();
+}
+
+// What the progress dialog says: the status of the work under way, or,
+// where that work sets none (the processing of the photo), what it is.
+std::string ProgressStatus(const PhotoEngine& engine) {
+  std::string status = engine.StatusText();
+  if (!status.empty()) return status;
+  if (engine.saveSession.request.confirmed) return "Saving...";
+  if (engine.stop.InProgress()) return "Stopping...";
+  return "Processing...";
 }
 
 // The thin progress bar under the dialogs' first row.
@@ -45,13 +57,20 @@ void DrawProgressBar(float fraction, float s, const ImVec4& colour) {
 void PhotoEngine::DrawProgressDialog() {
   const float s = uiScale;
   const bool saving = saveSession.request.confirmed;
+  // The save of the photo in the editor. One that ended since the dialog's
+  // last frame is still what this frame shows: a Cancel clicked on it is the
+  // save's (which tells whether its file was complete), never a stop that
+  // would close the photo.
+  ScreenState& screens = Screens(*this);
+  const bool windowSave = saving && !saveSession.request.stepsOnRequester;
+  const bool showsWindowSave = windowSave || (screens.progressShowedWindowSave && !IsBusy());
+  screens.progressShowedWindowSave = windowSave;
   if (!saving) OnResolutionPrompt();
   if (CurrentBatchState() != BatchState::kComplete && !saving) {
     ImGui::PushStyleColor(ImGuiCol_Button, kDimButtons.button);
     if (DrawPortraitScaleIfUsed(0)) {
       if (CurrentBatchState() == BatchState::kRunning) {
         // The run stops where it is; the main window then asks what to do.
-        ScreenState& screens = Screens(*this);
         screens.portraitScaleBeforeChange = screens.previousPortraitScaleOverride;
         processingRunning = false;
         resolutionChangedRequest = true;
@@ -62,7 +81,7 @@ void PhotoEngine::DrawProgressDialog() {
     }
     ImGui::PopStyleColor();
   }
-  DrawStatusLine(StatusText(), s, kWhite);
+  DrawStatusLine(ProgressStatus(*this), s, kWhite);
 
   ImGui::SameLine(12 * s + 576 * s - 72 * s);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4 * s);
@@ -70,7 +89,7 @@ void PhotoEngine::DrawProgressDialog() {
   if (RoundedButton("Cancel", ImVec2(72 * s, 28 * s))) {
     // The save of the photo in the editor is cancelled alone and the photo
     // stays; any other work stops (a batch with the save of its photo).
-    if (saving && !saveSession.request.stepsOnRequester) {
+    if (showsWindowSave) {
       saveCancelRequested = true;
     } else {
       stopRequested = true;
@@ -80,7 +99,10 @@ void PhotoEngine::DrawProgressDialog() {
   ImGui::PopStyleVar();
 
   DrawProgressBar(progress, s, kAccentBlue);
-  if (!IsBusy()) ImGui::CloseCurrentPopup();
+  if (!IsBusy()) {
+    ImGui::CloseCurrentPopup();
+    screens.progressShowedWindowSave = false;  // the next opening shows work of its own
+  }
   ImGui::EndPopup();
 }
 

@@ -68,6 +68,8 @@ struct ScreenState {
   ToastWindowSlots toastWindows;
   // The progress dialog's popup id (0 before the main window first drew).
   std::uint32_t progressPopupId = 0;
+  // The progress dialog's last frame showed a save of the photo in the editor.
+  bool progressShowedWindowSave = false;
   // Theme, icons and fonts are loaded once.
   bool uiResourcesLoaded = false;
   // The GPU texture made for the view of the photo still loading

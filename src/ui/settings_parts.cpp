@@ -24,9 +24,9 @@ void TextCentredOn(float middle, const char* text) {
   ImGui::TextUnformatted(text);
 }
 
-// `name` letter by letter in `font`, from dark to light blue, at the cursor,
-// which stays where it is.
-void DrawGradientName(const std::string& name, ImFont* font) {
+// `name` letter by letter in `font` at `size` pixels, from dark to light
+// blue, at the cursor, which stays where it is.
+void DrawGradientName(const std::string& name, ImFont* font, float size) {
   std::vector<unsigned int> letters;
   for (const char* p = name.c_str(); *p != 0;) {
     unsigned int c = 0;
@@ -35,15 +35,16 @@ void DrawGradientName(const std::string& name, ImFont* font) {
   }
   ImDrawList* drawList = ImGui::GetWindowDrawList();
   ImVec2 pen = ImGui::GetCursorScreenPos();
+  const float scale = size / font->FontSize;
   for (std::size_t i = 0; i < letters.size(); ++i) {
     const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(letters.size());
     const ImVec4 colour(0.007843138f + t * 0.14509805f, 0.24705882f + t * 0.41176474f, 0.6117647f + t * 0.3098039f,
                         1.0f);
     if (i > 0) {
       const ImFontGlyph* previous = font->FindGlyph(static_cast<ImWchar>(letters[i - 1]));
-      if (previous != nullptr) pen.x += previous->AdvanceX;
+      if (previous != nullptr) pen.x += previous->AdvanceX * scale;
     }
-    font->RenderChar(drawList, font->FontSize, pen, ImGui::GetColorU32(colour), static_cast<ImWchar>(letters[i]));
+    font->RenderChar(drawList, size, pen, ImGui::GetColorU32(colour), static_cast<ImWchar>(letters[i]));
   }
 }
 
@@ -133,11 +134,14 @@ void DrawAboutForm(float width, const std::string& productName, const std::strin
   const std::size_t blank = productName.find(' ');
   const std::string name = blank == std::string::npos ? productName : productName.substr(blank + 1);
   ImFont* font = bigFont != nullptr ? bigFont : ImGui::GetFont();
-  const float bigWidth = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, name.c_str()).x;
-  ImGui::SetCursorPosX(middle - bigWidth / 2);
-  DrawGradientName(name, font);
-  const ImVec2 normal = ImGui::CalcTextSize(name.c_str());
-  ImGui::Dummy(ImVec2(normal.x, normal.y + 2 * style.ItemSpacing.y));
+  // At the size text is drawn at: the fonts are made at the desktop's DPI,
+  // and a smaller UI scale (a small window) draws them smaller.
+  const float bigSize = font->FontSize * ImGui::GetIO().FontGlobalScale * ImGui::GetCurrentWindow()->FontWindowScale;
+  const ImVec2 big = font->CalcTextSizeA(bigSize, FLT_MAX, 0.0f, name.c_str());
+  ImGui::SetCursorPosX(middle - big.x / 2);
+  DrawGradientName(name, font, bigSize);
+  // The name's own height: the version below must clear the big letters.
+  ImGui::Dummy(ImVec2(big.x, big.y + 2 * style.ItemSpacing.y));
 
   ImGui::PushFont(smallFont);
   ImGui::SetWindowFontScale(0.75f);

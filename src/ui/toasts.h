@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -26,9 +27,29 @@ bool ToastExpired(std::int64_t elapsedMs, int durationMs);
 
 // The name of the window that shows the toast in `slot` (ToastWindowSlots).
 std::string ToastWindowName(int slot);
+// The window that says how many older toasts wait above the stack.
+constexpr const char* kEarlierToastsWindow = "##TOASTEARLIER";
 
-// Draws every toast of the engine's queue centred on `width` / 2, ages them
-// and removes the expired and the clicked ones. GUI thread, inside a frame.
+// What a toast shown `count` times adds to its first line: nothing once,
+// " (×3)" three times.
+std::string ToastCountSuffix(int count);
+
+// The first of the toasts of `heights` (their windows' heights in list
+// order, oldest first; 0 for one not measured yet) that the stack shows: as
+// many of the newest as fit into `room` pixels with `gap` between two, and,
+// when older ones are left out, the line of `noteHeight` that says so (with
+// its gap) above them. The newest is always shown.
+std::size_t FirstToastShown(const std::vector<float>& heights, float room, float gap, float noteHeight);
+
+// The lowest the toasts may reach in a window `windowHeight` high: above the
+// bottom bar and the last row, and above the batch strip while a batch is
+// listed, which they must never cover.
+float ToastStackBottom(const PhotoEngine& engine, float windowHeight);
+
+// Draws the toasts of the engine's queue centred on `width` / 2, stacked
+// down from the top of the current window (the main window) as far as
+// ToastStackBottom, the newest shown first; ages them and removes the
+// expired ones and the one clicked anywhere. GUI thread, inside a frame.
 void DrawToasts(PhotoEngine& engine, int width);
 
 // A tooltip for the item under the mouse, printf-formatted.

@@ -1,6 +1,7 @@
 // The tool bar at the side of the editor (pan and zoom, brush, eraser, the
 // brush size and mask inversion) and the brush under the mouse.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -18,6 +19,25 @@ namespace {
 
 constexpr int kMinBrushRadius = 1;
 constexpr int kMaxBrushRadius = 100;
+
+// The brush size: a vertical slider with its number at the end away from
+// the handle. ImGui writes the number at the slider's top, where the handle
+// of a large brush covers it, white on the light handle.
+void DrawBrushSizeSlider(int& radius, float s) {
+  ImGui::VSliderInt("##BrushSize", ImVec2(28 * s, 100 * s), &radius, kMinBrushRadius, kMaxBrushRadius, "");
+  NoteItem("##BrushSize");
+  const ImRect frame(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  char number[16];
+  ImFormatString(number, IM_ARRAYSIZE(number), "%d", radius);
+  const ImVec2 size = ImGui::CalcTextSize(number);
+  const float padding = ImGui::GetStyle().FramePadding.y;
+  // The handle moves up as the brush grows: past the middle the number goes
+  // to the bottom.
+  const bool handleHigh = 2 * (radius - kMinBrushRadius) > kMaxBrushRadius - kMinBrushRadius;
+  const float top = handleHigh ? frame.Max.y - padding - size.y : frame.Min.y + padding;
+  ImGui::GetWindowDrawList()->AddText(ImVec2(frame.GetCenter().x - size.x / 2, top),
+                                      ImGui::GetColorU32(ImGuiCol_Text), number);
+}
 
 }  // namespace
 
@@ -54,8 +74,7 @@ void PhotoEngine::DrawToolBar() {
     viewChanged = true;
   }
   if (maskTool != kMaskToolPan) {
-    ImGui::VSliderInt("##BrushSize", ImVec2(28 * s, 100 * s), &brushRadius, kMinBrushRadius, kMaxBrushRadius, "%d");
-    NoteItem("##BrushSize");
+    DrawBrushSizeSlider(brushRadius, s);
     if (IsShortcutKeyHeld(SDL_SCANCODE_RIGHTBRACKET)) {
       ++brushRadius;
     } else if (IsShortcutKeyHeld(SDL_SCANCODE_LEFTBRACKET)) {

@@ -33,6 +33,18 @@ TEST(ErrorQueue, CollectsMessagesUnderTheFirstTitle) {
   EXPECT_EQ(queue.Peek().title, "Title only");  // peeking leaves it queued
 }
 
+// One message reported again before the window took the queue is one line
+// with its count.
+TEST(ErrorQueue, ARepeatedMessageIsOneLineWithItsCount) {
+  ErrorQueue queue;
+  for (int i = 0; i < 3; ++i) queue.ReportError("Load Image Error", "a.jpg is not a photo");
+  queue.ReportError("Load Image Error", "b.jpg is not a photo");
+  queue.ReportWarning("Load Image Error", "a.jpg is not a photo");
+  EXPECT_EQ(queue.Take().text, "a.jpg is not a photo (\u00d74)\nb.jpg is not a photo");
+  queue.ReportError("Load Image Error", "a.jpg is not a photo");
+  EXPECT_EQ(queue.Take().text, "a.jpg is not a photo");  // counted afresh after a take
+}
+
 // A warning is shown with the errors but never raises the flag that ends a
 // batch; the messages count as an error once one of them is.
 TEST(ErrorQueue, WarningsRaiseNoErrorUntilAnErrorJoinsThem) {
@@ -66,8 +78,8 @@ TEST(ErrorQueue, TakesReportsFromManyThreads) {
   ErrorQueue queue;
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&queue] {
-      for (int i = 0; i < 200; ++i) queue.ReportError("T", "m");
+    threads.emplace_back([&queue, t] {
+      for (int i = 0; i < 200; ++i) queue.ReportError("T", "m" + std::to_string(t * 1000 + i));
     });
   }
   for (auto& thread : threads) thread.join();

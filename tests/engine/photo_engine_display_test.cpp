@@ -132,19 +132,17 @@ TEST_F(ShownPhoto, MonitorProfileChangeRebuildsTheUnprocessedView) {
   EXPECT_FALSE(engine.errorQueue.ErrorPending());
 }
 
-// A photo with alpha already in the monitor's colours is shown with its
-// transparency, also when reduced to the display size; one converted into
-// the monitor's colours shows its colours only, opaque.
-TEST_F(ShownPhoto, PhotoWithAlphaShowsItsTransparencyUnlessConverted) {
+// A photo with alpha is shown with its transparency, also when reduced to
+// the display size and when its colours are converted into the monitor's.
+TEST_F(ShownPhoto, PhotoWithAlphaShowsItsTransparency) {
   struct Case {
     const char* name;
     int width, height;
     bool adobeRgbMonitor;
-    bool transparent;
   };
-  for (const Case& c : {Case{"in the monitor's colours", 40, 20, false, true},
-                        Case{"reduced to the display size", 3200, 40, false, true},
-                        Case{"converted for an Adobe RGB monitor", 40, 20, true, false}}) {
+  for (const Case& c : {Case{"in the monitor's colours", 40, 20, false},
+                        Case{"reduced to the display size", 3200, 40, false},
+                        Case{"converted for an Adobe RGB monitor", 40, 20, true}}) {
     SCOPED_TRACE(c.name);
     if (c.adobeRgbMonitor) PublishAdobeRgbMonitor();
     ASSERT_TRUE(engine.LoadImageFile(Photo("alpha.png", TestPhoto(FIF_PNG, PhotoLayout::kRgba, c.width, c.height))));
@@ -155,8 +153,7 @@ TEST_F(ShownPhoto, PhotoWithAlphaShowsItsTransparencyUnlessConverted) {
     const int points[4][2] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
     for (int q = 0; q < 4; ++q) {
       const int x = points[q][0], y = points[q][1];
-      const float expected =
-          c.transparent ? test::QuadrantAlpha(x * c.width / w, y * c.height / h, c.width, c.height) / 255.0f : 1.0f;
+      const float expected = test::QuadrantAlpha(x * c.width / w, y * c.height / h, c.width, c.height) / 255.0f;
       for (TextureSlot* view : {&engine.unprocessedTexture, &engine.processedTexture}) {
         EXPECT_NEAR(ViewPixel(*view, x, y)[3], expected, 1e-3) << "quadrant " << q;
       }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "engine/photo_engine.h"
 
@@ -39,6 +40,43 @@ TEST(MaskEdits, ToolAndRightButtonChooseAddOrRemove) {
     EXPECT_EQ(engine.At(10, 10), c.expected >= 0 ? c.expected : 128) << c.tool << " " << c.right;
     EXPECT_TRUE(engine.viewChanged) << "even the pan tool asks for a new look";
     EXPECT_EQ(engine.maskWork.Unsaved(), painted);
+  }
+}
+
+// Only an edit that changes a byte of the mask is work of the hand that
+// could be lost: a brush over full effect (a new photo's whole mask), an
+// eraser where there is none or a fill with the value the mask has would
+// have "Discard the changes …?" asked for nothing.
+TEST(MaskEdits, OnlyAnEditThatChangesTheMaskIsWorkToLose) {
+  using Edit = std::function<void(MaskEngine&)>;
+  const auto stroke = [](int tool, bool right) {
+    return [tool, right](MaskEngine& engine) {
+      MaskStroke stroke;
+      engine.maskTool = tool;
+      EXPECT_TRUE(engine.PaintMaskStroke(stroke, 10, 10, false, right));
+      EXPECT_TRUE(engine.PaintMaskStroke(stroke, 20, 12, true, right));
+    };
+  };
+  const struct {
+    const char* name;
+    std::uint8_t before;
+    Edit edit;
+    bool changes;
+  } cases[] = {
+      {"brush over full effect", 255, stroke(kMaskToolBrush, false), false},
+      {"eraser over none", 0, stroke(kMaskToolEraser, false), false},
+      {"brush's right button over none", 0, stroke(kMaskToolBrush, true), false},
+      {"fill with the mask's own value", 255, [](MaskEngine& e) { e.FillMask(255); }, false},
+      {"brush over none", 0, stroke(kMaskToolBrush, false), true},
+      {"eraser over full effect", 255, stroke(kMaskToolEraser, false), true},
+      {"brush over part effect", 128, stroke(kMaskToolBrush, false), true},
+      {"fill with another value", 255, [](MaskEngine& e) { e.FillMask(0); }, true},
+      {"invert", 255, [](MaskEngine& e) { e.InvertMask(); }, true},
+  };
+  for (const auto& c : cases) {
+    MaskEngine engine(30, 20, c.before);
+    c.edit(engine);
+    EXPECT_EQ(engine.maskWork.Unsaved(), c.changes) << c.name;
   }
 }
 

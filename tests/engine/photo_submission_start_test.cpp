@@ -79,14 +79,14 @@ TEST_F(SubmissionStart, APhotoOverThePixelLimitIsRefusedWithoutCopyOrConnection)
   EXPECT_EQ(threadStarts, 0);
   EXPECT_FALSE(engine.submissionRunning);
   EXPECT_EQ(service.server.Connections(), 0);
+  // The same refusal twice: one toast that counts both.
   const auto toasts = engine.toasts.Snapshot();
-  ASSERT_EQ(toasts.size(), 2u);
-  for (const Toast& toast : toasts) {
-    EXPECT_EQ(toast.kind, kToastError);
-    EXPECT_EQ(toast.durationMs, 30000);
-    EXPECT_EQ(toast.title, kErrorTitle);
-    EXPECT_EQ(toast.text, ImageTooBigMessage());
-  }
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0].count, 2);
+  EXPECT_EQ(toasts[0].kind, kToastError);
+  EXPECT_EQ(toasts[0].durationMs, 30000);
+  EXPECT_EQ(toasts[0].title, kErrorTitle);
+  EXPECT_EQ(toasts[0].text, ImageTooBigMessage());
 }
 
 TEST_F(SubmissionStart, AThreadThatCannotStartLowersTheFlagAndSaysWhy) {

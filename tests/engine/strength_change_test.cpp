@@ -15,6 +15,8 @@
 #include "imagefiles/color_transform.h"
 #include "pixels/blended_picture.h"
 #include "pixels/darken_blend.h"
+#include "pixels/display_image.h"
+#include "pixels/pixel_clamp.h"
 #include "test_support/fake_corvane_table.h"
 #include "test_support/owned_image.h"
 #include "test_support/test_environment.h"
@@ -83,6 +85,20 @@ int LargestLevelDifference(const std::vector<std::uint8_t>& a, const std::vector
   int largest = 0;
   for (std::size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
   return largest;
+}
+
+// Two PNG files hold the same pixels, byte for byte.
+void ExpectSamePixels(const std::filesystem::path& a, const std::filesystem::path& b) {
+  FIBITMAP* first = FreeImage_Load(FIF_PNG, a.c_str());
+  FIBITMAP* second = FreeImage_Load(FIF_PNG, b.c_str());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(FreeImage_GetPitch(first), FreeImage_GetPitch(second));
+  ASSERT_EQ(FreeImage_GetHeight(first), FreeImage_GetHeight(second));
+  const std::size_t bytes = std::size_t{FreeImage_GetPitch(first)} * FreeImage_GetHeight(first);
+  EXPECT_TRUE(std::equal(FreeImage_GetBits(first), FreeImage_GetBits(first) + bytes, FreeImage_GetBits(second)));
+  FreeImage_Unload(first);
+  FreeImage_Unload(second);
 }
 
 class StrengthChange : public ::testing::Test {
@@ -191,6 +207,90 @@ TEST_F(StrengthChange, ThePlanesGoWithTheInputsTheyWereMadeFrom) {
   }
 }
 
+// The retouched view of a photo with alpha is as transparent as the photo's
+// own view: the blend's first picture and the ones a strength change makes.
+TEST_F(StrengthChange, TheRetouchedViewOfAPhotoWithAlphaShowsItsTransparency) {
+  test::WriteTestPhoto(folder / "alpha.png", test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgba, 60, 40));
+  StrengthEngine engine;
+  ASSERT_TRUE(engine.Open(folder / "alpha.png"));
+  ASSERT_EQ(engine.inputImage.channels, 4);
+  test::OwnedImage own(engine.displayWidth, engine.displayHeight, 4);
+  ASSERT_TRUE(MakeDisplayImage(engine.inputImage, own.buffer));
+  for (const float strength : {0.3f, 0.8f, 0.0f}) {
+    engine.SetEffectStrength(strength);
+    ASSERT_TRUE(engine.UpdateImage(true, {}, true)) << strength;
+    const std::vector<std::uint8_t> shown = engine.Shown();
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(own.buffer.PixelCount()) * 4);
+    int opaque = 0;
+    for (std::int64_t p = 0; p < own.buffer.PixelCount(); ++p) {
+      ASSERT_EQ(shown[p * 4 + 3], FloatToByteRounded(own.buffer.data[p * 4 + 3], 255.0f)) << strength << " pixel " << p;
+      opaque += shown[p * 4 + 3] == 255;
+    }
+    EXPECT_LT(opaque, own.buffer.PixelCount() / 10) << strength;
+    EXPECT_LE(LargestLevelDifference(shown, engine.Expected(strength)), 1) << strength;
+  }
+}
+
+// While the strength slider is dragged over the whole photo in view, each
+// step's picture is made at the size the view shows it, from the display
+// planes; the display picture follows once the drag has ended. A save in the
+// middle of the drag writes the photo blended at the strength of that moment.
+TEST_F(StrengthChange, WhileDraggedThePictureIsMadeAtTheSizeShownAndTheDisplayPictureFollows) {
+  test::WriteTestPhoto(folder / "wide.png", test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgba, 120, 80));
+  {
+    // The save of the strength the drag ends at, by a window that never
+    // showed it (one engine at a time: they share the fake library).
+    StrengthEngine unseen;
+    unseen.textureUploadsEnabled = false;
+    ASSERT_TRUE(unseen.Open(folder / "wide.png"));
+    unseen.SetEffectStrength(0.05f);
+    ASSERT_TRUE(unseen.Save(folder / "unseen.png"));
+  }
+  StrengthEngine engine;
+  ASSERT_TRUE(engine.Open(folder / "wide.png"));
+  const int shownWidth = 45, shownHeight = 30;
+  engine.SetShownSize({shownWidth, shownHeight});
+  engine.SetEffectStrength(0.3f);
+  ASSERT_TRUE(engine.UpdateImage(true, {}, true));  // the first blend: the display picture and its planes
+  ASSERT_EQ(engine.processedTexture.Peek()->Width(), engine.displayWidth);
+
+  engine.FollowStrengthDrag(true);
+  for (const float strength : {0.45f, 0.9f, 0.05f}) {
+    engine.SetEffectStrength(strength);
+    ASSERT_TRUE(engine.UpdateImage(true, {}, true)) << strength;
+    const Texture* shown = engine.processedTexture.Peek();
+    ASSERT_EQ(shown->Width(), shownWidth) << strength;
+    ASSERT_EQ(shown->Height(), shownHeight) << strength;
+    // What the photo blended at this strength and shown at this size looks
+    // like: within two levels (the planes were averaged twice).
+    std::vector<std::uint8_t> expected(std::size_t{4} * shownWidth * shownHeight);
+    test::OwnedImage result(engine.inputImage.width, engine.inputImage.height, 3);
+    const DarkenBlendInputs blend{engine.networkOutput.data, 4, nullptr, nullptr, engine.mask.data(), strength};
+    ASSERT_TRUE(
+        BlendIntoPicture(blend, engine.inputImage, result.buffer, {}, {expected.data(), shownWidth, shownHeight}));
+    EXPECT_LE(LargestLevelDifference(engine.Shown(), expected), 2) << strength;
+  }
+  // A save now holds the strength of the drag's last step, at full size:
+  // the same file as a save at that strength that was never shown.
+  ASSERT_TRUE(engine.Save(folder / "during.png"));
+  ExpectSamePixels(folder / "during.png", folder / "unseen.png");
+
+  engine.viewChanged = false;
+  engine.FollowStrengthDrag(false);
+  EXPECT_TRUE(engine.viewChanged) << "the end of the drag asks for the display picture";
+  ASSERT_TRUE(engine.UpdateImage(true, {}, true));
+  EXPECT_EQ(engine.processedTexture.Peek()->Width(), engine.displayWidth);
+  EXPECT_LE(LargestLevelDifference(engine.Shown(), engine.Expected(0.05f)), 1);
+
+  // A view as large as the display picture (zoomed in) gets it while dragged.
+  engine.SetShownSize({engine.displayWidth * 2, engine.displayHeight * 2});
+  engine.FollowStrengthDrag(true);
+  engine.SetEffectStrength(0.6f);
+  ASSERT_TRUE(engine.UpdateImage(true, {}, true));
+  EXPECT_EQ(engine.processedTexture.Peek()->Width(), engine.displayWidth);
+  EXPECT_LE(LargestLevelDifference(engine.Shown(), engine.Expected(0.6f)), 1);
+}
+
 // The pixels a save writes after strength changes in the window are those
 // of a save at that strength that was never shown.
 TEST_F(StrengthChange, ASaveAfterChangesInTheViewHoldsTheLastStrength) {
@@ -211,16 +311,7 @@ TEST_F(StrengthChange, ASaveAfterChangesInTheViewHoldsTheLastStrength) {
     unseen.SetEffectStrength(0.8f);
     ASSERT_TRUE(unseen.Save(folder / "unseen.png"));
   }
-  FIBITMAP* viewed = FreeImage_Load(FIF_PNG, (folder / "viewed.png").c_str());
-  FIBITMAP* unseen = FreeImage_Load(FIF_PNG, (folder / "unseen.png").c_str());
-  ASSERT_NE(viewed, nullptr);
-  ASSERT_NE(unseen, nullptr);
-  ASSERT_EQ(FreeImage_GetPitch(viewed), FreeImage_GetPitch(unseen));
-  ASSERT_EQ(FreeImage_GetHeight(viewed), FreeImage_GetHeight(unseen));
-  const std::size_t bytes = std::size_t{FreeImage_GetPitch(viewed)} * FreeImage_GetHeight(viewed);
-  EXPECT_TRUE(std::equal(FreeImage_GetBits(viewed), FreeImage_GetBits(viewed) + bytes, FreeImage_GetBits(unseen)));
-  FreeImage_Unload(viewed);
-  FreeImage_Unload(unseen);
+  ExpectSamePixels(folder / "viewed.png", folder / "unseen.png");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "engine/photo_engine.h"
@@ -48,7 +49,56 @@ TEST(ToastQueue, TakesToastsFromSeveralThreads) {
       for (int i = 0; i < 100; ++i) queue.Add(i, kToastInfo, std::to_string(t), "");
     });
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(queue.Snapshot().size(), 400u);
+  // Each thread repeats its message: one toast per thread counts them all.
+  const auto toasts = queue.Snapshot();
+  ASSERT_EQ(toasts.size(), 4u);
+  for (const Toast& toast : toasts) EXPECT_EQ(toast.count, 100) << toast.text;
+}
+
+// The same message while its toast is listed (30 failed opens of one file)
+// is counted on that toast, which becomes the newest and stays its time from
+// the repeat on; another kind, title or text is a toast of its own.
+TEST(ToastQueue, ARepeatedMessageIsCountedOnItsToast) {
+  ToastQueue queue;
+  std::int64_t now = 1'000'000'000;
+  queue.SetClock([&now] { return now; });
+  queue.Add(36'000'000, kToastError, "a.jpg is not a photo", "Load Image Error");
+  queue.Add(4000, kToastInfo, "Please restart", "");
+  const std::uint64_t first = queue.Snapshot().at(0).id;
+
+  // A short message repeated just before its end lives on for its new time.
+  now += 3'900'000'000;
+  queue.Add(1000, kToastInfo, "Please restart", "");
+  EXPECT_EQ(queue.Snapshot().at(1).durationMs, 3900 + 1000);
+
+  now += 1'100'000'000;  // 5 s after the first
+  queue.Add(36'000'000, kToastError, "a.jpg is not a photo", "Load Image Error");
+  queue.Add(36'000'000, kToastError, "a.jpg is not a photo", "Load Image Error");
+  auto toasts = queue.Snapshot();
+  ASSERT_EQ(toasts.size(), 2u);
+  EXPECT_EQ(toasts[1].id, first);  // moved to the end: the newest
+  EXPECT_EQ(toasts[1].count, 3);
+  EXPECT_EQ(toasts[1].createdAtNs, 1'000'000'000);  // not faded in again
+  EXPECT_EQ(toasts[1].durationMs, 36'005'000);      // its whole time from the last repeat
+  EXPECT_EQ(toasts[0].count, 2);
+
+  // The longer time wins, and a ten-hour one repeated after a month stays
+  // within an int.
+  queue.Add(10, kToastError, "a.jpg is not a photo", "Load Image Error");
+  EXPECT_EQ(queue.Snapshot().back().durationMs, 36'005'000);
+  now += std::int64_t{30} * 24 * 3600 * 1'000'000'000;
+  queue.Add(36'000'000, kToastError, "a.jpg is not a photo", "Load Image Error");
+  EXPECT_EQ(queue.Snapshot().back().durationMs, std::numeric_limits<int>::max());
+
+  const struct {
+    int kind;
+    const char* title;
+    const char* text;
+  } others[] = {{kToastWarning, "Load Image Error", "a.jpg is not a photo"},
+                {kToastError, "Saving Image Error", "a.jpg is not a photo"},
+                {kToastError, "Load Image Error", "b.jpg is not a photo"}};
+  for (const auto& other : others) queue.Add(1000, other.kind, other.text, other.title);
+  EXPECT_EQ(queue.Snapshot().size(), 5u);
 }
 
 }  // namespace

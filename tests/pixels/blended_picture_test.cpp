@@ -87,6 +87,7 @@ TEST(BlendIntoPicture, MatchesTheBlendFollowedByTheDisplayImage) {
       {"same size", 19, 11, 3, 19, 11, Monitor::kNone, 4},
       {"one picture row", 9, 7, 3, 4, 1, Monitor::kNone, 3},
       {"RGBA photo", 25, 17, 4, 11, 8, Monitor::kNone, 3},
+      {"RGBA photo under the monitor transform", 60, 45, 4, 30, 20, Monitor::kTables, 3},
       {"monitor transform", 33, 21, 3, 15, 10, Monitor::kFloats, 5},
       {"monitor transform as tables", 120, 90, 3, 120, 90, Monitor::kTables, 5},
   };
@@ -103,6 +104,13 @@ TEST(BlendIntoPicture, MatchesTheBlendFollowedByTheDisplayImage) {
     ASSERT_TRUE(StartBlendWorkers(scene.network.data(), expectedResult.buffer, expectedResult.buffer,
                                   scene.mask.data(), 0.7f, 4));
     ASSERT_TRUE(MakeDisplayImage(expectedResult.buffer, display.buffer));
+    if (c.channels == 4) {
+      // As transparent as the photo's own display image.
+      OwnedImage photoDisplay(c.pictureWidth, c.pictureHeight, 4);
+      ASSERT_TRUE(MakeDisplayImage(scene.photo.buffer, photoDisplay.buffer));
+      for (std::int64_t p = 0; p < photoDisplay.buffer.PixelCount(); ++p)
+        display.buffer.data[p * 4 + 3] = photoDisplay.buffer.data[p * 4 + 3];
+    }
     const std::vector<float> untransformed(display.buffer.data, display.buffer.data + display.buffer.ValueCount());
     ASSERT_TRUE(ColorTransformRgbaParallel(display.buffer, display.buffer, transform));
 
@@ -192,7 +200,7 @@ struct GrainScene {
     std::mt19937 random(static_cast<unsigned>(width * 131 + height + photoChannels * 7 + networkChannels));
     std::uniform_real_distribution<float> grain(-0.03f, 0.03f), unit(0.0f, 1.0f);
     photo.FillBy([&](int x, int y, int k) {
-      if (k == 3) return 0.8f;  // the photo's own alpha
+      if (k == 3) return 0.25f * static_cast<float>((x + 2 * y) % 5);  // the photo's own alpha
       if (specks && (x * 7 + y * 13) % 211 == 0) return k == 0 ? 1.08f : -0.02f;
       return 0.2f + 0.5f * static_cast<float>(x) / static_cast<float>(width) + 0.08f * static_cast<float>(k) +
              grain(random);
@@ -250,6 +258,7 @@ TEST(PictureFromStrengthPlanes, MatchesBlendingThePhotoAgainAtEveryStrength) {
       {"uneven boxes on more threads than rows", 37, 23, 3, 4, 16, 9, Monitor::kNone, 12},
       {"same size", 19, 11, 3, 4, 19, 11, Monitor::kNone, 1},
       {"RGBA photo", 25, 17, 4, 4, 11, 8, Monitor::kNone, 3},
+      {"RGBA photo under the monitor transform", 50, 34, 4, 4, 25, 17, Monitor::kTables, 3},
       {"monitor transform", 33, 21, 3, 4, 15, 10, Monitor::kFloats, 5},
       {"monitor transform as tables", 60, 44, 3, 4, 30, 22, Monitor::kTables, 5},
   };
@@ -263,7 +272,7 @@ TEST(PictureFromStrengthPlanes, MatchesBlendingThePhotoAgainAtEveryStrength) {
 
     // Filling the planes changes neither the result nor the picture.
     StrengthPlanes planes;
-    ASSERT_TRUE(planes.Allocate(size.width, size.height));
+    ASSERT_TRUE(planes.Allocate(size.width, size.height, c.photoChannels == 4));
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(size.width) * size.height * 4, 7);
     ASSERT_TRUE(BlendIntoPicture(scene.Blend(0.4f), scene.photo.buffer, scene.result.buffer, transform,
                                  {picture.data(), size.width, size.height}, c.threads, &planes));
@@ -291,7 +300,80 @@ TEST(PictureFromStrengthPlanes, MatchesBlendingThePhotoAgainAtEveryStrength) {
       EXPECT_LE(LargestLevelDifference(fromPlanes, scene.Picture(strength, transform, size.width, size.height)), 1)
           << "strength " << strength;
     }
+    if (c.photoChannels == 4) {  // the photo's transparency, averaged as its own display image has it
+      OwnedImage photoDisplay(size.width, size.height, 4);
+      ASSERT_TRUE(MakeDisplayImage(scene.photo.buffer, photoDisplay.buffer));
+      for (std::int64_t p = 0; p < photoDisplay.buffer.PixelCount(); ++p)
+        ASSERT_EQ(picture[p * 4 + 3], FloatToByteRounded(photoDisplay.buffer.data[p * 4 + 3], 255.0f)) << p;
+    }
   }
+}
+
+// Planes shrunk to a smaller picture give, at every strength, the display
+// picture of that strength averaged down to the smaller size (the blend is
+// linear in the strength where nothing clamps); a pixel over a speck that
+// the blend could clamp is blended from the photo under it, as the picture
+// of that size would have it. The photo's transparency is averaged too.
+TEST(ShrinkStrengthPlanes, GiveTheDisplayPictureAveragedDown) {
+  const struct {
+    const char* name;
+    int width, height, channels;
+    int displayWidth, displayHeight, shownWidth, shownHeight;
+  } cases[] = {
+      {"a third, with alpha", 90, 60, 4, 90, 60, 30, 20},
+      {"uneven boxes", 97, 61, 3, 53, 37, 23, 16},
+      {"one row", 40, 30, 3, 20, 15, 9, 1},
+  };
+  for (const auto& c : cases) {
+    for (const bool specks : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (specks ? ", specks" : ""));
+      GrainScene scene(c.width, c.height, c.channels, 4, specks);
+      const bool withAlpha = c.channels == 4;
+      StrengthPlanes display, shown;
+      ASSERT_TRUE(display.Allocate(c.displayWidth, c.displayHeight, withAlpha));
+      ASSERT_TRUE(shown.Allocate(c.shownWidth, c.shownHeight, withAlpha));
+      std::vector<std::uint8_t> unused(static_cast<std::size_t>(c.displayWidth) * c.displayHeight * 4);
+      ASSERT_TRUE(BlendIntoPicture(scene.Blend(0.35f), scene.photo.buffer, scene.result.buffer, {},
+                                   {unused.data(), c.displayWidth, c.displayHeight}, 3, &display));
+      ASSERT_TRUE(ShrinkStrengthPlanes(display, shown, 4));
+      EXPECT_EQ(shown.strength, 0.35f);
+      const std::vector<SourceSpan> columns = BoxAverageSpans(c.displayWidth, c.shownWidth);
+      for (const float strength : {0.0f, 0.35f, 0.8f, 1.0f}) {
+        std::vector<std::uint8_t> full(unused.size());
+        std::vector<std::uint8_t> averaged(static_cast<std::size_t>(c.shownWidth) * c.shownHeight * 4);
+        ASSERT_TRUE(PictureFromStrengthPlanes(display, scene.Blend(strength), scene.photo.buffer, {},
+                                              {full.data(), c.displayWidth, c.displayHeight}));
+        for (int y = 0; y < c.shownHeight; ++y) {
+          const SourceSpan rows = BoxAverageSpan(y, c.displayHeight, c.shownHeight);
+          AverageBoxRow(BoxRows<std::uint8_t>{full.data() + rows.begin * c.displayWidth * 4,
+                                              std::int64_t{c.displayWidth} * 4, rows.end - rows.begin, 4, 4},
+                        columns.data(), c.shownWidth, averaged.data() + std::size_t{4} * c.shownWidth * y, 4);
+        }
+        const std::vector<std::uint8_t> direct = scene.Picture(strength, {}, c.shownWidth, c.shownHeight);
+        std::vector<std::uint8_t> picture(averaged.size(), 7);
+        ASSERT_TRUE(PictureFromStrengthPlanes(shown, scene.Blend(strength), scene.photo.buffer, {},
+                                              {picture.data(), c.shownWidth, c.shownHeight}));
+        int blendedAgain = 0;
+        for (std::size_t p = 0; p < picture.size() / 4; ++p) {
+          const bool speck = std::isnan(shown.darkening.data[p * 3]);
+          blendedAgain += speck;
+          for (int k = 0; k < 4; ++k) {
+            const int expected = (speck && k < 3 ? direct : averaged)[p * 4 + k];
+            ASSERT_LE(std::abs(picture[p * 4 + k] - expected), 1) << "strength " << strength << " pixel " << p;
+          }
+        }
+        EXPECT_EQ(blendedAgain > 0, specks) << "strength " << strength;
+      }
+    }
+  }
+
+  // Planes that cannot be shrunk that way are left as they were.
+  StrengthPlanes small, large, opaque;
+  ASSERT_TRUE(small.Allocate(10, 8, true) && large.Allocate(20, 15, true) && opaque.Allocate(5, 4, false));
+  small.strength = 0.25f;
+  EXPECT_FALSE(ShrinkStrengthPlanes(small, large));   // larger than the planes it comes from
+  EXPECT_FALSE(ShrinkStrengthPlanes(large, opaque));  // the photo's alpha would be lost
+  EXPECT_NE(large.strength, 0.25f);
 }
 
 // Where nothing can be clamped, the picture comes from the planes alone:
@@ -313,7 +395,7 @@ TEST(PictureFromStrengthPlanes, NeedsNeitherThePhotoNorTheNetworkWhereNothingCla
 }
 
 TEST(StrengthPlanes, PlanesOfAnotherSizeAreRefusedWithoutWriting) {
-  GrainScene scene(20, 10, 3, 4);
+  GrainScene scene(20, 10, 3, 4), rgbaScene(20, 10, 4, 4);
   StrengthPlanes planes, empty;
   ASSERT_TRUE(planes.Allocate(10, 5));
   std::vector<std::uint8_t> picture(10 * 4 * 4, 7);
@@ -326,6 +408,14 @@ TEST(StrengthPlanes, PlanesOfAnotherSizeAreRefusedWithoutWriting) {
       {"planes taller than the picture",
        [&] { return PictureFromStrengthPlanes(planes, scene.Blend(0.5f), scene.photo.buffer, {}, shorter); }},
       {"no planes", [&] { return PictureFromStrengthPlanes(empty, scene.Blend(0.5f), scene.photo.buffer, {}, shorter); }},
+      {"planes without the alpha of a photo with one",
+       [&] {
+         StrengthPlanes opaque;
+         const ViewPicture full{picture.data(), 10, 4};
+         return opaque.Allocate(10, 4) &&
+                BlendIntoPicture(scene.Blend(0.5f), rgbaScene.photo.buffer, scene.result.buffer, {}, full,
+                                 kPixelJobThreads, &opaque);
+       }},
       {"filled beside a picture of another size",
        [&] {
          return BlendIntoPicture(scene.Blend(0.5f), scene.photo.buffer, scene.result.buffer, {}, shorter,

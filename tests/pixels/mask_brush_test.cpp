@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -72,24 +74,34 @@ TEST(MaskBrush, SegmentsMatchTheReferenceEverywhere) {
   const int width = 97, height = 61;
   std::uniform_int_distribution<int> x(-40, width + 40), y(-40, height + 40), radius(1, 100), start(0, 255);
   for (int i = 0; i < 400; ++i) {
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(width) * height);
-    for (auto& v : mask) v = static_cast<std::uint8_t>(start(random));
+    const bool add = i % 2 == 0;
+    // Every fifth mask is already all it can be made (full effect for the
+    // brush, none for the eraser): such a stroke changes nothing.
+    const bool saturated = i % 5 == 0;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(width) * height, add ? 255 : 0);
+    if (!saturated)
+      for (auto& v : mask) v = static_cast<std::uint8_t>(start(random));
+    const std::vector<std::uint8_t> before = mask;
     std::vector<std::uint8_t> expected = mask;
     const int ax = x(random), ay = y(random), r = radius(random);
     const bool dot = i % 7 == 0;
     const int bx = dot ? ax : x(random), by = dot ? ay : y(random);
-    const bool add = i % 2 == 0;
     ReferencePaint(expected, width, height, ax, ay, bx, by, r, add);
     const MaskRows rows = PaintMaskSegment({mask.data(), width, height}, ax, ay, bx, by, r,
                                            add ? MaskOperation::kAdd : MaskOperation::kRemove);
     ASSERT_EQ(mask, expected) << "segment (" << ax << "," << ay << ")-(" << bx << "," << by << ") radius " << r;
-    // Every changed row lies in the rows reported.
+    // The rows reported are those from the first changed row to the last,
+    // none when no pixel changed (a brush over full effect).
+    MaskRows changed{height, 0};
     for (int row = 0; row < height; ++row) {
-      if (row >= rows.first && row < rows.end) continue;
-      for (int col = 0; col < width; ++col) {
-        ASSERT_EQ(mask[static_cast<std::size_t>(row) * width + col], expected[static_cast<std::size_t>(row) * width + col]);
-      }
+      const auto at = before.begin() + static_cast<std::ptrdiff_t>(row) * width;
+      if (std::equal(at, at + width, expected.begin() + static_cast<std::ptrdiff_t>(row) * width)) continue;
+      changed.first = std::min(changed.first, row);
+      changed.end = row + 1;
     }
+    if (changed.first >= changed.end) changed = {};
+    ASSERT_EQ(rows.first, changed.first) << i;
+    ASSERT_EQ(rows.end, changed.end) << i;
   }
 }
 

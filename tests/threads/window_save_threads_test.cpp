@@ -168,6 +168,54 @@ TEST_F(WindowSaveThreads, ACancelTooLateSaysTheFileWasSaved) {
   EXPECT_TRUE(engine.HasImage());
 }
 
+// A Cancel clicked in the frame that first shows the save ended (its file
+// written since the frame before, the dialog closing at the end of this one)
+// is still the save's Cancel: the photo stays open, and the user is told the
+// file was saved.
+TEST_F(WindowSaveThreads, ACancelClickedAsTheSaveEndsKeepsThePhoto) {
+  const fs::path photo = Photo("portrait.png"), result = folder / "portrait_retouched.png";
+  ASSERT_TRUE(engine.LoadImageFile(photo));
+  engine.RefreshView();
+  engine.processingRunning = false;
+  engine.gate.Open();
+  // The frame loop's order, with each step of the save, while steps are let
+  // go, started and waited for before the frame is drawn: the frame that
+  // writes the file shows the save ended.
+  bool stepsGo = true;
+  ui.Frame([&] {
+    if (stepsGo) engine.saveSession.AdvanceOnFrame(0);
+    engine.saveSession.WaitForStep();
+    engine.DrawMainWindow(ui.options().width, ui.options().height);
+    engine.ProcessPendingActions();
+  });
+  ASSERT_TRUE(ui.Click("Save"));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return engine.saveSession.request.step == kSaveReadyToFinish; }));
+  stepsGo = false;
+  ui.Frame();
+  ASSERT_TRUE(test::ProgressDialogOpen());
+  const auto cancel = ui.ItemRect("Cancel", "Progress###progress");
+  ASSERT_TRUE(cancel.has_value());
+  ui.MoveMouse(cancel->GetCenter());
+  ui.Frame();
+  ui.MouseDown();
+  ui.Frame();
+
+  // Released in the frame that writes the file first.
+  stepsGo = true;
+  ui.MouseUp();
+  ui.Frame();
+  ASSERT_FALSE(engine.saveSession.UnderWay());
+  ui.Frames(3);
+
+  EXPECT_FALSE(test::ProgressDialogOpen());
+  EXPECT_EQ(engine.currentPath.Get(), photo);
+  EXPECT_TRUE(engine.HasImage());
+  EXPECT_EQ(test::ReadSavedPhoto(result).width, 64);
+  const auto toasts = engine.toasts.Snapshot();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0].text, "portrait_retouched.png was saved: the file was complete before the save could be cancelled");
+}
+
 // Closing the window while a save is under way finishes the save first, its
 // progress on screen: the window closes once the file is complete.
 TEST_F(WindowSaveThreads, CloseWaitsForTheSaveUnderWay) {

@@ -214,6 +214,39 @@ TEST(EditorView, BracketsChangeTheBrushSizeWhileHeld) {
   EXPECT_FALSE(editor.ui.FindItem("##BrushSize")) << "no size for the pan tool";
 }
 
+// The brush size's number stays readable wherever the handle is: none of
+// its letters lies under the handle.
+TEST(EditorView, TheBrushSizeNumberIsNeverUnderItsHandle) {
+  Editor editor;
+  editor.ui.PressKey(SDL_SCANCODE_B);
+  ImGui::SetCurrentContext(static_cast<ImGuiContext*>(editor.engine.imguiContext));
+  const ImU32 grabColour = ImGui::GetColorU32(ImGuiCol_SliderGrab);
+  const ImU32 textColour = ImGui::GetColorU32(ImGuiCol_Text);
+  for (const int radius : {1, 10, 50, 51, 75, 100}) {
+    editor.engine.brushRadius = radius;
+    editor.ui.Frame();
+    const auto slider = editor.ui.ItemRect("##BrushSize");
+    ASSERT_TRUE(slider) << radius;
+    ImRect grab, number;
+    bool grabSeen = false, numberSeen = false;
+    for (const ImDrawVert& vertex : test::ScreenHarness::Window("##MainWindow")->DrawList->VtxBuffer) {
+      if (!slider->Contains(vertex.pos)) continue;
+      if (vertex.col == grabColour) {
+        if (!grabSeen) grab = ImRect(vertex.pos, vertex.pos);
+        grab.Add(vertex.pos);
+        grabSeen = true;
+      } else if (vertex.col == textColour) {
+        if (!numberSeen) number = ImRect(vertex.pos, vertex.pos);
+        number.Add(vertex.pos);
+        numberSeen = true;
+      }
+    }
+    ASSERT_TRUE(grabSeen && numberSeen) << radius;
+    EXPECT_FALSE(grab.Overlaps(number)) << radius << ": number " << number.Min.y << ".." << number.Max.y
+                                        << ", handle " << grab.Min.y << ".." << grab.Max.y;
+  }
+}
+
 // While the strength slider is a text field (Ctrl+click), its keys are typing.
 TEST(EditorView, KeyGesturesWaitWhileATextFieldHasTheKeyboard) {
   Editor editor;
@@ -487,6 +520,49 @@ TEST(StrengthSlider, ADragChangesTheStrengthAndADoubleClickRestoresFifty) {
   EXPECT_FLOAT_EQ(engine.effectStrength, 0.5f);
   editor.ui.Frame();
   EXPECT_FLOAT_EQ(Screens(engine).strengthPercent, 50.0f);
+}
+
+// While the knob is held the view asks for pictures at the size it shows
+// the photo; let go, it asks for the display picture once more.
+TEST(StrengthSlider, WhileHeldThePictureFollowsAtTheSizeShown) {
+  EditorEngine engine;
+  test::ScreenHarness ui(engine);
+  // A photo larger than the view: shown whole, it is shown smaller.
+  ImageBuffer& photo = engine.imageHandler.image;
+  ASSERT_TRUE(photo.Allocate(2400, 1600, 3));
+  std::fill(photo.data, photo.data + photo.ValueCount(), 0.5f);
+  ASSERT_TRUE(engine.SetDisplayImage(photo));
+  engine.errorQueue.Take();
+  engine.RefreshView();
+  engine.processingRunning = false;
+  ui.Frames(2);
+  const ImRect slider = *ui.ItemRect("##alpha");
+  EXPECT_FALSE(engine.StrengthDragged());
+  const auto shown = engine.ShownSmallerThanDisplay();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->width, Screens(engine).viewImageWidth);
+  EXPECT_EQ(shown->height, Screens(engine).viewImageHeight);
+
+  ui.MoveMouse(ImVec2(slider.Min.x + slider.GetWidth() * 0.3f, slider.GetCenter().y));
+  ui.Frame();
+  ui.MouseDown(0);
+  for (const float along : {0.3f, 0.4f, 0.5f}) {
+    ui.MoveMouse(ImVec2(slider.Min.x + slider.GetWidth() * along, slider.GetCenter().y));
+    ui.Frame();
+    EXPECT_TRUE(engine.StrengthDragged()) << along;
+  }
+  engine.predictor.processAgain = false;  // the drag's steps served
+  ui.MouseUp(0);
+  ui.Frame();
+  EXPECT_FALSE(engine.StrengthDragged());
+  EXPECT_TRUE(engine.predictor.processAgain) << "the end of the drag asks for the whole picture";
+
+  // Zoomed in until the view shows the photo larger than its display
+  // picture: no smaller picture would do.
+  engine.zoomTarget = 3.0f;
+  for (int frame = 0; frame < 60 && Screens(engine).viewZoom != 3.0f; ++frame) ui.Frame();
+  ui.Frame();
+  EXPECT_FALSE(engine.ShownSmallerThanDisplay());
 }
 
 TEST(BottomBar, NoSliderWithoutAStepNameAndNoBarBesideASidePanel) {

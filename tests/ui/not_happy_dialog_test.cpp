@@ -141,6 +141,27 @@ TEST(NotHappyDialog, WhileSendingItIsDisabledWithTheSpinnerAndClosesWhenTheUploa
   EXPECT_EQ(ui.StackFailures(), 0);
 }
 
+// Escape closes the dialog as its cross does, but not while the photo is
+// being sent, when the cross does nothing either.
+TEST(NotHappyDialog, EscapeClosesItUnlessThePhotoIsBeingSent) {
+  PhotoOnScreen screen;
+  auto& [folder, photo, engine, ui] = screen;
+  ASSERT_TRUE(test::OpenNotHappyDialog(ui));
+  ui.PressKey(SDL_SCANCODE_ESCAPE);
+  EXPECT_FALSE(NotHappyDialogOpen());
+  EXPECT_EQ(engine.starts, 0);
+
+  ASSERT_TRUE(test::OpenNotHappyDialog(ui));
+  ASSERT_TRUE(ui.Click("Send photo", kNotHappyDialog));
+  ui.PressKey(SDL_SCANCODE_ESCAPE);
+  ui.Frames(2);
+  EXPECT_TRUE(NotHappyDialogOpen());
+  engine.submissionRunning = false;
+  ui.Frames(2);
+  EXPECT_FALSE(NotHappyDialogOpen());
+  EXPECT_EQ(ui.StackFailures(), 0);
+}
+
 // An upload that ends before the dialog's next frame (a host that is never
 // contacted fails at once) still closes it.
 TEST(NotHappyDialog, AnUploadThatEndsWithinItsFrameClosesTheDialog) {

@@ -2,6 +2,7 @@
 // than ImGui allows), the device chooser, and what "Ok" stores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -267,6 +268,60 @@ TEST_F(SettingsDialog, TheCloseButtonKeepsTheChoiceUnstored) {
   EXPECT_FALSE(SettingsOpen());
   EXPECT_EQ(engine.gpuIndex, 1);
   EXPECT_EQ(Stored("gpuIndex"), "0");
+}
+
+// Escape closes the dialog as its cross does; with the device list open it
+// is the list's, and the dialog stays.
+TEST_F(SettingsDialog, EscapeClosesItAsTheCrossDoes) {
+  engine.gpuIndex = 1;
+  Open();
+  ui.ClickAt(ui.ItemRect("####GPUcombo")->GetCenter());
+  ui.Frames(2);
+  ASSERT_EQ(test::ScreenHarness::OpenPopups().size(), 2u);
+  ui.PressKey(SDL_SCANCODE_ESCAPE);
+  EXPECT_TRUE(SettingsOpen());
+  if (test::ScreenHarness::OpenPopups().size() > 1) {
+    ASSERT_TRUE(ui.Click("Second device####GPUcombo1"));
+  }
+  ASSERT_EQ(test::ScreenHarness::OpenPopups().size(), 1u);
+  ui.PressKey(SDL_SCANCODE_ESCAPE);
+  EXPECT_FALSE(SettingsOpen());
+  EXPECT_EQ(engine.gpuIndex, 1);
+  EXPECT_EQ(Stored("gpuIndex"), "0");
+}
+
+// The About form's version stands under the tool's name, never over its big
+// letters, at every scale the fonts are drawn at.
+TEST(AboutForm, TheVersionStandsUnderTheName) {
+  struct Case {
+    double dpi;
+    int width, height;
+  };
+  for (const Case c : {Case{96, 1280, 720}, Case{144, 1920, 1080}, Case{192, 1280, 720}, Case{192, 2560, 1440}}) {
+    PhotoEngine engine;
+    test::ScreenHarness ui(engine, {.dpi = c.dpi, .width = c.width, .height = c.height});
+    ui.WidgetFrame([&] { DrawAboutForm(520 * engine.uiScale, "Lumevo Tarsel", "1.200", engine.fonts[2], engine.fonts[1]); });
+    ui.Frame();
+    const ImGuiWindow* form = nullptr;
+    for (ImGuiWindow* window : GImGui->Windows)
+      if (std::string(window->Name).find("##AboutForm") != std::string::npos) form = window;
+    ASSERT_NE(form, nullptr);
+    // The name's letters are blue (blue well above red), the texts grey or white.
+    float nameBottom = 0, versionTop = 1e9f, formBottom = form->Pos.y + form->Size.y;
+    for (const ImDrawVert& vertex : form->DrawList->VtxBuffer) {
+      const ImVec4 colour = ImGui::ColorConvertU32ToFloat4(vertex.col);
+      if (colour.w == 0) continue;
+      if (colour.z > colour.x + 0.3f) nameBottom = std::max(nameBottom, vertex.pos.y);
+    }
+    // The version: the text below the name and above the maker's line, the
+    // first white glyphs after the name's top.
+    for (const ImDrawVert& vertex : form->DrawList->VtxBuffer) {
+      if (vertex.col == IM_COL32_WHITE && vertex.pos.y < formBottom) versionTop = std::min(versionTop, vertex.pos.y);
+    }
+    ASSERT_GT(nameBottom, 0) << c.dpi;
+    EXPECT_GE(versionTop, nameBottom) << c.dpi << " dpi, " << c.width;
+    EXPECT_LE(nameBottom, formBottom) << c.dpi;
+  }
 }
 
 TEST(DeviceCombo, WithoutDevicesItOffersNoneAndKeepsTheFirstIndex) {

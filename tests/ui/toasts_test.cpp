@@ -148,6 +148,150 @@ TEST(Toasts, ClickingOneRemovesItAtOnceAndTheNextKeepsItsOwnSize) {
   EXPECT_FLOAT_EQ(second->Pos.y, 24 * engine.uiScale);  // moved up to the top
 }
 
+// A press anywhere on a toast takes it away: its icon, its padding and the
+// gap beside a short title as much as its words.
+TEST(Toasts, AClickAnywhereOnAToastRemovesIt) {
+  struct Case {
+    const char* where;
+    ImVec2 (*point)(const ImGuiWindow& window, float s);
+  };
+  const Case cases[] = {
+      {"the icon", [](const ImGuiWindow& w, float s) { return ImVec2(w.Pos.x + w.WindowPadding.x + 6 * s, w.Pos.y + w.WindowPadding.y + 6 * s); }},
+      {"the top padding", [](const ImGuiWindow& w, float) { return ImVec2(w.Pos.x + w.Size.x / 2, w.Pos.y + 3); }},
+      {"the left padding", [](const ImGuiWindow& w, float) { return ImVec2(w.Pos.x + 3, w.Pos.y + w.Size.y / 2); }},
+      {"right of the short title", [](const ImGuiWindow& w, float) { return ImVec2(w.Pos.x + w.Size.x - 20, w.Pos.y + w.WindowPadding.y + 4); }},
+      {"the text", [](const ImGuiWindow& w, float) { return ImVec2(w.Pos.x + w.Size.x / 2, w.Pos.y + w.Size.y - w.WindowPadding.y - 3); }},
+  };
+  for (const Case& c : cases) {
+    PhotoEngine engine;
+    test::ScreenHarness ui(engine);
+    engine.ShowToast(36'000'000, kToastError, "A long error message that makes this toast wider than its title",
+                     "Error");
+    ui.Frames(3);
+    const ImGuiWindow* window = test::ScreenHarness::Window(WindowName(engine, engine.toasts.Snapshot().at(0)));
+    ASSERT_NE(window, nullptr);
+    ui.ClickAt(c.point(*window, engine.uiScale));
+    EXPECT_TRUE(engine.toasts.Snapshot().empty()) << c.where;
+  }
+}
+
+// A message repeated while its toast is up shows once, its count after the
+// title (or after the text of a toast without one).
+TEST(Toasts, ARepeatedMessageShowsOnceWithItsCount) {
+  PhotoEngine engine;
+  test::ScreenHarness ui(engine);
+  for (int i = 0; i < 30; ++i) {
+    engine.ReportError("Load Image Error", "/photos/notes.jpg is not a JPEG, PNG, TIFF or BMP photo");
+    ui.Frame();
+  }
+  engine.ShowToast(10000, kToastSuccess, "Saved", "");
+  engine.ShowToast(10000, kToastSuccess, "Saved", "");
+  ui.Frames(2);
+  const auto toasts = engine.toasts.Snapshot();
+  ASSERT_EQ(toasts.size(), 2u);
+  EXPECT_EQ(toasts[0].count, 30);
+  EXPECT_EQ(toasts[1].count, 2);
+  EXPECT_EQ(ToastCountSuffix(30), " (\u00d730)");
+  EXPECT_EQ(ToastCountSuffix(1), "");
+  // Each window is as wide as its line with the count.
+  ImGui::SetCurrentContext(static_cast<ImGuiContext*>(engine.imguiContext));
+  const float icon = 12 * engine.uiScale + ImGui::GetStyle().ItemSpacing.x;
+  const std::string title = "Load Image Error" + ToastCountSuffix(30);
+  const float errorWidth = std::max(icon + ImGui::CalcTextSize(title.c_str()).x,
+                                    ImGui::CalcTextSize(toasts[0].text.c_str()).x);
+  EXPECT_NEAR(test::ScreenHarness::Window(WindowName(engine, toasts[0]))->ContentSize.x, errorWidth, 1.0f);
+  const std::string saved = "Saved" + ToastCountSuffix(2);
+  EXPECT_NEAR(test::ScreenHarness::Window(WindowName(engine, toasts[1]))->ContentSize.x,
+              icon + ImGui::CalcTextSize(saved.c_str()).x, 1.0f);
+}
+
+TEST(ToastStack, TheNewestThatFitShowAndTheOlderWaitBehindALine) {
+  struct Case {
+    std::vector<float> heights;
+    float room;
+    std::size_t first;
+  };
+  // Gaps of 6, a line of 30 when some wait.
+  const Case cases[] = {
+      {{}, 500, 0},
+      {{50, 50, 50}, 500, 0},               // all fit
+      {{50, 50, 50}, 162, 0},               // exactly: 3 × 50 + 2 × 6
+      {{50, 50, 50}, 161, 1},               // the oldest waits: the line and two
+      {{50, 50, 50}, 141, 2},               // 30 + 6 + 50 + 6 + 50 = 142: the line and the newest
+      {{50, 50, 50}, 60, 2},                // the newest alone, without room for the line
+      {{400}, 100, 0},                      // the newest is shown however tall
+      {{10, 10, 400}, 100, 2},
+      {{50, 0, 0}, 100, 0},                 // not measured yet: counted as nothing
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FirstToastShown(c.heights, c.room, 6, 30), c.first) << c.room << " " << c.heights.size();
+  }
+}
+
+// Thirty different errors: the stack ends above the bottom bar, the strength
+// slider and the portrait-scale selector; the newest is on screen, the older
+// ones wait behind a line that counts them, and come as the ones below are
+// clicked away.
+TEST(Toasts, TheStackNeverCoversTheBottomBarAndShowsTheNewest) {
+  for (const double dpi : {96.0, 192.0}) {
+    PhotoEngine engine;
+    test::ScreenHarness ui(engine, {.dpi = dpi, .width = 1280, .height = 720});
+    for (int i = 0; i < 30; ++i) {
+      engine.ShowToast(36'000'000, kToastError, "/photos/notes" + std::to_string(i) + ".jpg is not a photo",
+                       "Load Image Error");
+    }
+    ui.Frames(3);
+    const float bottom = ToastStackBottom(engine, static_cast<float>(ui.options().height));
+    EXPECT_LE(bottom, ui.options().height - 2 * engine.bottomBarHeight + 0.5f) << dpi;
+    auto shownToasts = [&] {
+      std::vector<const ImGuiWindow*> windows;
+      for (const Toast& toast : engine.toasts.Snapshot()) {
+        const std::string name = WindowName(engine, toast);
+        if (test::ScreenHarness::WindowShown(name)) windows.push_back(test::ScreenHarness::Window(name));
+      }
+      return windows;
+    };
+    std::vector<const ImGuiWindow*> shown = shownToasts();
+    ASSERT_FALSE(shown.empty()) << dpi;
+    EXPECT_LT(shown.size(), 30u) << dpi;
+    for (const ImGuiWindow* window : shown) EXPECT_LE(window->Pos.y + window->Size.y, bottom) << dpi;
+    const Toast newest = engine.toasts.Snapshot().back();
+    EXPECT_TRUE(test::ScreenHarness::WindowShown(WindowName(engine, newest))) << dpi;
+    ASSERT_TRUE(test::ScreenHarness::WindowShown(kEarlierToastsWindow)) << dpi;
+    const ImGuiWindow* line = test::ScreenHarness::Window(kEarlierToastsWindow);
+    EXPECT_FLOAT_EQ(line->Pos.y, 24 * engine.uiScale) << dpi;
+    EXPECT_LT(line->Pos.y + line->Size.y, shown.front()->Pos.y) << dpi;
+
+    // Clicked away one after another from the bottom, every one shows in turn.
+    int clicked = 0;
+    while (!engine.toasts.Snapshot().empty() && clicked < 40) {
+      shown = shownToasts();
+      ASSERT_FALSE(shown.empty()) << dpi << " after " << clicked;
+      for (const ImGuiWindow* window : shown) EXPECT_LE(window->Pos.y + window->Size.y, bottom) << dpi;
+      const ImGuiWindow* last = shown.back();
+      ui.ClickAt(ImVec2(last->Pos.x + 4, last->Pos.y + 4));
+      ui.Frame();  // a toast coming back is measured in its first frame
+      ++clicked;
+    }
+    EXPECT_EQ(clicked, 30) << dpi;
+    EXPECT_FALSE(test::ScreenHarness::WindowShown(kEarlierToastsWindow)) << dpi;
+  }
+}
+
+// One toast taller than the room (a message of many lines) is cut above the
+// bottom bar.
+TEST(Toasts, AToastTallerThanTheRoomIsCutAboveTheBottomBar) {
+  PhotoEngine engine;
+  test::ScreenHarness ui(engine);
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "line " + std::to_string(i) + "\n";
+  engine.ShowToast(36'000'000, kToastError, text, "Load Image Error");
+  ui.Frames(3);
+  const ImGuiWindow* window = test::ScreenHarness::Window(WindowName(engine, engine.toasts.Snapshot().at(0)));
+  ASSERT_TRUE(test::ScreenHarness::WindowShown(window->Name));
+  EXPECT_LE(window->Pos.y + window->Size.y, ToastStackBottom(engine, static_cast<float>(ui.options().height)));
+}
+
 TEST(Toasts, ClearingRemovesEveryToast) {
   PhotoEngine engine;
   test::ScreenHarness ui(engine);

@@ -898,6 +898,24 @@ TEST_F(WindowUnderXvfb, TheWindowRestsWhileTheFileDialogIsOpen) {
   EXPECT_LT(std::stoi(log.substr(at + 34)), 30) << log;
 }
 
+// "Resolution Was Changed" waits for the user's answer as the idle window
+// waits: no frame is drawn while nothing changes (it drew 60 a second, a
+// core busy, before).
+TEST_F(WindowUnderXvfb, TheResolutionQuestionRestsWhileItWaits) {
+  const fs::path dialogProbe = test::BinaryFolder() / "tarsel_dialog_probe";
+  std::vector<std::string> command{dialogProbe.string(), "resolution-at-rest"};
+  for (const char* name : {"a.png", "b.png"}) {
+    fs::copy_file(photo_, folder_ / name);
+    command.push_back((folder_ / name).string());
+  }
+  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  const std::string log = Log();
+  const std::string said = "frames while the question waited: ";
+  const std::size_t at = log.find(said);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_LT(std::stoi(log.substr(at + said.size())), 10) << log;
+}
+
 // The screen kit in the real window: toasts of every kind stacked from the top
 // centre above the icons and widgets (tarsel_screen_gallery), at 144 DPI.
 TEST_F(WindowUnderXvfb, ToastsStackFromTheTopCentreOfTheWindow) {
@@ -925,9 +943,10 @@ TEST_F(WindowUnderXvfb, ToastsStackFromTheTopCentreOfTheWindow) {
   EXPECT_TRUE(red) << "no error toast in the middle column";
 }
 
-// The dialogs and the batch strip in the real window, at their real size
-// (tarsel_dialog_probe): each frame shows the accent blue where the screen's
-// main button is. The dumps are the pictures to look at when the screens
+// The dialogs, the batch strip and a long stack of toasts in the real window,
+// at their real size (tarsel_dialog_probe): each frame shows the accent blue
+// where the screen's main button is (or the strength slider, clear of the
+// toasts). The dumps are the pictures to look at when the screens
 // change.
 TEST_F(WindowUnderXvfb, DialogsAndTheBatchStripAtTheirRealSize) {
   const fs::path dialogProbe = test::BinaryFolder() / "tarsel_dialog_probe";
@@ -944,7 +963,7 @@ TEST_F(WindowUnderXvfb, DialogsAndTheBatchStripAtTheirRealSize) {
   };
   for (const Screen screen : {Screen{"save-confirmation", true}, Screen{"progress", true}, Screen{"strip", true},
                               Screen{"settings", false}, Screen{"not-happy", true},
-                              Screen{"discard-question", true}}) {
+                              Screen{"discard-question", true}, Screen{"toasts", true}}) {
     const fs::path dump = folder_ / (std::string(screen.mode) + ".png");
     std::vector<std::string> command{dialogProbe.string(), screen.mode};
     if (screen.withPhotos) command.insert(command.end(), photos.begin(), photos.end());
@@ -959,6 +978,11 @@ TEST_F(WindowUnderXvfb, DialogsAndTheBatchStripAtTheirRealSize) {
       EXPECT_GT(AccentBlueIn(frame, 0, h - 240, 40, h - 90), 200) << mode;  // the open photo's card border
       // Thumbnails are 8-bit textures on the GPU, not float ones (16 bytes).
       EXPECT_NE(Log().find("thumbnail bytes per pixel 4\n"), std::string::npos) << Log();
+    } else if (mode == "toasts") {
+      // The stack ends above the bottom bar: the strength slider's blue fill
+      // (at 50 %, left of the middle, 90 pixels above the bottom) stands
+      // clear of the toasts' tints.
+      EXPECT_GT(AccentBlueIn(frame, w / 2 - 170, h - 100, w / 2 - 10, h - 78), 2000) << mode;
     } else if (mode == "progress") {
       EXPECT_GT(AccentBlueIn(frame, w / 2 - 300, h / 2 - 60, w / 2 + 300, h / 2 + 60), 200) << mode;  // the bar
     } else {

@@ -15,6 +15,14 @@
 //     The same batch with the question before its results replace files.
 //   tarsel_dialog_probe resolution PHOTO...
 //     The same batch interrupted by a change of the portrait scale.
+//   tarsel_dialog_probe resolution-at-rest PHOTO...
+//     The same, left alone for 2 s once the question is on screen (its
+//     window darkened behind it); when the run ends it prints how many
+//     frames were drawn meanwhile, as "frames while the question waited:
+//     <n>".
+//   tarsel_dialog_probe toasts PHOTO
+//     The photo open under 30 error toasts of different files and a success
+//     toast shown three times.
 //   tarsel_dialog_probe settings
 //     The settings dialog with the inference library's real information.
 //   tarsel_dialog_probe not-happy PHOTO
@@ -134,11 +142,19 @@ class DialogEngine : public PhotoCreator {
     if (!prepared_) Prepare();
     // The worker that a shown photo starts would lower the running flag; the
     // interrupted batch starts none.
-    if (mode_ == "resolution") processingRunning = false;
+    if (IsResolutionMode()) processingRunning = false;
     if (mode_ == "progress") {
       processingRunning = true;
       progress = 0.4f;
       SetStatusText("Batching in process: 3/10");
+    }
+    if (mode_ == "toasts" && !toastsShown_) {
+      toastsShown_ = true;
+      for (int i = 0; i < 30; ++i) {
+        ShowToast(36'000'000, kToastError, "/home/user/photos/notes" + std::to_string(i) + ".jpg is not a photo",
+                  "Load Image Error");
+      }
+      for (int i = 0; i < 3; ++i) ShowToast(10'000, kToastSuccess, "Saved /home/user/photos/portrait_retouched.jpg", "");
     }
     if (mode_ == "not-happy-send" && !clickerSet_) {
       SetItemObserver(&clicker_);
@@ -146,6 +162,7 @@ class DialogEngine : public PhotoCreator {
     }
     PhotoCreator::DrawMainWindow(width, height);
     if (mode_ == "not-happy-send") clicker_.AfterFrame(*this);
+    if (mode_ == "resolution-at-rest") CountFramesOfTheWait();
     frameDump_.OnFrameBuilt();
   }
   // The dialog is asked for once the photo's first processing has ended.
@@ -160,6 +177,7 @@ class DialogEngine : public PhotoCreator {
   int RunWindow(void* module, SDL_Window* host) override {
     const int runState = PhotoCreator::RunWindow(module, host);
     if (mode_ == "not-happy-send") clicker_.Report();
+    if (mode_ == "resolution-at-rest") std::printf("frames while the question waited: %d\n", framesOfTheWait_);
     return runState;
   }
   bool DrawMenuBar() override {
@@ -207,7 +225,7 @@ class DialogEngine : public PhotoCreator {
 
   void Prepare() {
     prepared_ = true;
-    if (mode_ == "strip" || mode_ == "batch-confirmation" || mode_ == "resolution") {
+    if (mode_ == "strip" || mode_ == "batch-confirmation" || IsResolutionMode()) {
       OpenFileList(photos_);
       batchQueue.previewThread.join();
       const BatchEntries entries = batchQueue.Snapshot();
@@ -223,7 +241,7 @@ class DialogEngine : public PhotoCreator {
         saveSession.request.proposedPath = batchQueue.EnsureOutputFolder();
         saveSession.request.confirmationWanted = true;
       }
-      if (mode_ == "resolution") {
+      if (IsResolutionMode()) {
         batchQueue.state = BatchState::kRunning;
         resolutionChangedRequest = true;
         progress = 0.6f;
@@ -242,7 +260,32 @@ class DialogEngine : public PhotoCreator {
     }
   }
 
+  bool toastsShown_ = false;
+  bool IsResolutionMode() const { return mode_ == "resolution" || mode_ == "resolution-at-rest"; }
+
+  // From the first frame that shows the question over its darkened window
+  // (the darkening fades in over several frames), the frames drawn until the
+  // run ends 2 s later.
+  void CountFramesOfTheWait() {
+    const ImGuiWindow* question = ImGui::FindWindowByName("Resolution Was Changed");
+    const bool shown = question != nullptr && question->Active && !question->Hidden && GImGui->DimBgRatio >= 1.0f;
+    if (!waitStarted_ && shown) {
+      waitStarted_ = true;
+      SDL_AddTimer(2000, PushQuit, nullptr);
+      return;
+    }
+    if (waitStarted_) ++framesOfTheWait_;
+  }
+  static Uint32 PushQuit(Uint32, void*) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    return 0;
+  }
+
   std::string mode_;
+  bool waitStarted_ = false;
+  int framesOfTheWait_ = 0;
   std::vector<std::filesystem::path> photos_;
   bool prepared_ = false;
   bool settingsOpened_ = false;
@@ -257,13 +300,13 @@ class DialogEngine : public PhotoCreator {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  const std::vector<std::string> modes{"save-confirmation", "progress",  "strip",          "batch-confirmation",
-                                       "resolution",        "settings",  "not-happy",      "not-happy-send",
-                                       "discard-question"};
+  const std::vector<std::string> modes{"save-confirmation", "progress",           "strip",    "batch-confirmation",
+                                       "resolution",        "resolution-at-rest", "settings", "not-happy",
+                                       "not-happy-send",    "discard-question",   "toasts"};
   if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
     std::fprintf(stderr, "usage: %s %s [PHOTO...]\n", argv[0],
-                 "save-confirmation|progress|strip|batch-confirmation|resolution|settings|not-happy|not-happy-send|"
-                 "discard-question");
+                 "save-confirmation|progress|strip|batch-confirmation|resolution|resolution-at-rest|settings|not-happy|"
+                 "not-happy-send|discard-question|toasts");
     return 2;
   }
   std::vector<std::filesystem::path> photos(argv + 2, argv + argc);
