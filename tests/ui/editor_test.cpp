@@ -528,7 +528,7 @@ TEST(StrengthSlider, WhileHeldThePictureFollowsAtTheSizeShown) {
   EditorEngine engine;
   test::ScreenHarness ui(engine);
   // A photo larger than the view: shown whole, it is shown smaller.
-  ImageBuffer& photo = engine.imageHandler.image;
+  OwnedImage& photo = engine.imageHandler.image;
   ASSERT_TRUE(photo.Allocate(2400, 1600, 3));
   std::fill(photo.data, photo.data + photo.ValueCount(), 0.5f);
   ASSERT_TRUE(engine.SetDisplayImage(photo));
