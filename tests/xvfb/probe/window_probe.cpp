@@ -70,9 +70,11 @@
 //   tarsel_window_probe run-browse
 //     The same with the start screen, where the first frame asks for the file
 //     dialog as "Browse images" does; the deferred actions run as the
-//     program's own do. When the window's run ends it prints how many frames
-//     were drawn while the dialog was open, as "frames with the file dialog
-//     open: <n>".
+//     program's own do. Once the window rests with the dialog open (it woke
+//     twice to look for the answer without drawing a frame) it prints "at
+//     rest with the file dialog open" at once. When the window's run ends it
+//     prints how many frames were drawn while the dialog was open, as "frames
+//     with the file dialog open: <n>".
 //
 //   tarsel_window_probe set-profile FILE
 //     Publishes FILE as the monitor's ICC profile on the root window, the way
@@ -244,8 +246,18 @@ class ProbeEngine : public tarsel::PhotoCreator {
                                                                 : true;
     frameDump_.OnFrameBuilt(counting);
   }
+  // The frame loop asks once after each frame, then once each time it
+  // wakes without drawing one.
+  bool IsBusy() const override {
+    if (fileDialog.IsOpen() && ++busyChecksSinceFrame_ == 3) {
+      std::printf("at rest with the file dialog open\n");
+      std::fflush(stdout);
+    }
+    return PhotoCreator::IsBusy();
+  }
   void ProcessPendingActions() override {
     if (deferredActions_) PhotoCreator::ProcessPendingActions();
+    busyChecksSinceFrame_ = 0;
     if (scene_ != Scene::kSlowUpdate) processingRunning = false;
     if (frameDump_.Done() && !quitSent_) {
       finishUpdate_ = true;  // nothing waits for a save step that is no longer watched
@@ -297,6 +309,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   bool stripScrollbarInLastFrame_ = false;
   int progressFrames_ = 0;
   int framesWithFileDialog_ = 0;
+  mutable std::atomic<int> busyChecksSinceFrame_{0};
   std::atomic<bool> finishUpdate_{false};
   std::atomic<bool> viewTextureAhead_{false};
   bool deferredActions_ = false;
