@@ -24,8 +24,6 @@
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
-extern char** environ;
-
 namespace tarsel {
 namespace {
 namespace fs = std::filesystem;
@@ -225,26 +223,19 @@ SignalledRun RunAndSignalDuringTheSave(const fs::path& photo, const fs::path& ou
     return run;
   }
   fcntl(held[1], F_SETFD, 0);  // the program's end, inherited
-  std::vector<std::string> args{Tarsel().string(), "-input", photo.string(), "-o", output.string()};
-  std::vector<std::string> environment{
-      "XDG_CONFIG_HOME=" + config.string(),
-      "LD_PRELOAD=" + (test::BinaryFolder() / "libtarsel_held_rename.so").string(),
-      "TARSEL_TEST_HOLD_RENAME_OF=." + output.filename().string() + ".tmp-",
-      "TARSEL_TEST_HOLD_RENAME_FD=" + std::to_string(held[1]),
+  const std::vector<std::string> args{Tarsel().string(), "-input", photo.string(), "-o", output.string()};
+  test::ChildOptions options;
+  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  options.environment = {
+      {"XDG_CONFIG_HOME", config.string()},
+      {"LD_PRELOAD", (test::BinaryFolder() / "libtarsel_held_rename.so").string()},
+      {"TARSEL_TEST_HOLD_RENAME_OF", "." + output.filename().string() + ".tmp-"},
+      {"TARSEL_TEST_HOLD_RENAME_FD", std::to_string(held[1])},
       // In sanitizer builds the preloaded library comes before the
       // sanitizer's runtime, which is harmless for it.
-      "ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
-          ":verify_asan_link_order=0"};
-  for (char** variable = environ; *variable; ++variable) {
-    const std::string_view entry(*variable);
-    const std::string_view name = entry.substr(0, entry.find('='));
-    if (name != "XDG_CONFIG_HOME" && name != "LD_PRELOAD" && name != "ASAN_OPTIONS") environment.emplace_back(entry);
-  }
-  std::vector<char*> argv, envp;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+      {"ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") + ":verify_asan_link_order=0"}};
+  const std::vector<std::string> environment = test::ChildEnvironment(options);
+  const std::vector<char*> argv = test::ExecPointers(args), envp = test::ExecPointers(environment);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/settings_store.h"
+#include "test_support/child_process.h"
 #include "test_support/fake_desktop.h"
 #include "test_support/scoped_environment.h"
 #include "test_support/submission_service.h"
@@ -62,12 +63,8 @@ struct Rgb {
 
 // Starts `args` (the program looked up on PATH) in a process group of its
 // own, its output appended to `log`. The process id, or -1.
-pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, const fs::path& log) {
-  std::vector<char*> argv, envp;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  for (auto& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& log) {
+  const std::vector<char*> argv = test::ExecPointers(args), envp = test::ExecPointers(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -115,13 +112,11 @@ class XvfbRun {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) return;
     fcntl(ready[1], F_SETFD, 0);  // the server's end, inherited
-    std::vector<std::string> serverEnv;
-    for (char** entry = environ; *entry != nullptr; ++entry) serverEnv.emplace_back(*entry);
     // -noreset: the root window's properties (a published monitor profile)
     // outlive the client that set them.
     server_ = Spawn({xvfb.string(), "-displayfd", std::to_string(ready[1]), "-auth", authority.string(), "-nolisten",
                      "tcp", "-noreset", "-screen", "0", "1280x1024x24"},
-                    serverEnv, folder / "xvfb.log");
+                    test::ChildEnvironment({}), folder / "xvfb.log");
     close(ready[1]);
     // The display number, written once the server is ready; nothing when it
     // could not start (the pipe closes as it ends).
