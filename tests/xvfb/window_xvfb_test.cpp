@@ -545,13 +545,14 @@ TEST_F(WindowUnderXvfb, DesktopDpiChangeRescalesAndKeepsThePhotoOnScreen) {
   if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
   SetWindowSize(1920, 1080);  // room for the layout at 1.5
   const fs::path dump = folder_ / "frame.png";
-  // Frame 400 (about seven seconds in) leaves a loaded machine time to publish
-  // the change after the window appears.
+  // Frames counted from the first one drawn at the new scale, however slow
+  // the machine.
   const std::vector<std::string> command{
       "sh", "-c",
-      "\"$0\" run \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && echo 'Xft.dpi: 144' | \"$2\" -merge; wait $p",
+      "\"$0\" run-rescaled \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && echo 'Xft.dpi: 144' | \"$2\" -merge "
+      "|| kill $p; wait $p",
       probe_.string(), photo_.string(), xrdb->string()};
-  ASSERT_EQ(Run(command, dump, 400), 0) << Log();
+  ASSERT_EQ(Run(command, dump, 10), 0) << Log();
   EXPECT_NE(Log().find("ui scale 1.5"), std::string::npos) << Log();
   const Frame frame = ReadFrame(dump);
   const auto [x, y] = QuadrantCentre(frame, 1, 1);

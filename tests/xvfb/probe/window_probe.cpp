@@ -17,6 +17,11 @@
 //     after a monitor profile was applied: it shows the photo in the
 //     profile's colours however long the profile takes to arrive.
 //
+//   tarsel_window_probe run-rescaled PHOTO
+//     The same, with the dumped frame counted from the first frame drawn at
+//     another UI scale than the window's first: it shows the window rescaled
+//     however long the desktop takes to publish its new DPI.
+//
 //   tarsel_window_probe editor PHOTO
 //     The same with the editor as a user leaves it for a look: the brush
 //     tool with a radius of 20 pixels, the zoom at 2 and the mouse moved to
@@ -102,6 +107,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +131,7 @@ enum class Scene {
   kSlowUpdate,
   kSlowSave,
   kAfterMonitorProfile,
+  kAfterDpiChange,
   kAtRest,
   kToPaint,
   kSlowLoad
@@ -241,7 +248,9 @@ class ProbeEngine : public tarsel::PhotoCreator {
     }
     first_ = FirstFrame::kNothing;
     saveStarted_ = saveStarted_ || saveSession.request.confirmed;
+    if (!firstUiScale_) firstUiScale_ = uiScale;
     const bool counting = scene_ == Scene::kAfterMonitorProfile ? !imageHandler.monitorProfilePath.empty()
+                          : scene_ == Scene::kAfterDpiChange    ? uiScale != *firstUiScale_
                           : scene_ == Scene::kSlowSave          ? saveStarted_
                                                                 : true;
     frameDump_.OnFrameBuilt(counting);
@@ -309,6 +318,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   bool stripScrollbarInLastFrame_ = false;
   int progressFrames_ = 0;
   int framesWithFileDialog_ = 0;
+  std::optional<float> firstUiScale_;
   mutable std::atomic<int> busyChecksSinceFrame_{0};
   std::atomic<bool> finishUpdate_{false};
   std::atomic<bool> viewTextureAhead_{false};
@@ -431,6 +441,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "run") return Run(argc, argv, Scene::kAsOpened);
   if (mode == "run-profiled") return Run(argc, argv, Scene::kAfterMonitorProfile);
+  if (mode == "run-rescaled") return Run(argc, argv, Scene::kAfterDpiChange);
   if (mode == "editor") return Run(argc, argv, Scene::kEditorZoomed);
   if (mode == "run-slow") return Run(argc, argv, Scene::kSlowUpdate);
   if (mode == "run-slow-load") return Run(argc, argv, Scene::kSlowLoad);
@@ -446,7 +457,7 @@ int main(int argc, char** argv) {
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr,
-               "usage: %s run PHOTO... | run-slow-load PHOTO | run-profiled PHOTO | editor PHOTO | run-slow PHOTO | run-slow-save PHOTO | run-at-rest PHOTO | run-to-paint PHOTO | run-batch PHOTO... | run-list PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "usage: %s run PHOTO... | run-slow-load PHOTO | run-profiled PHOTO | run-rescaled PHOTO | editor PHOTO | run-slow PHOTO | run-slow-save PHOTO | run-at-rest PHOTO | run-to-paint PHOTO | run-batch PHOTO... | run-list PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
                "close-window PREFIX\n",
                argv[0]);
   return 2;
