@@ -238,7 +238,7 @@ void BM_CommandLineRetouch24MP(benchmark::State& state) {
   options.inputFiles = Folder().photos();
   options.outputPath = Folder().output() / "";
   std::ostringstream out, err;
-  Console console{out, [] {}, &err};
+  Console console{out, &err};
   double peak = 0;
   const double cpuBefore = ProcessCpuSeconds();
   for (auto _ : state) {

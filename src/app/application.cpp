@@ -126,7 +126,6 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
     engine->AwaitDeviceList();
     const auto error = engine->errorQueue.Take();
     if (!error.text.empty()) MessageBoxUtf8(error.text, error.title);
-    console.waitForKey();
     return kExitPhotoFailed;
   }
 

@@ -16,9 +16,10 @@ namespace {
 
 // Lists the accepted photos of a folder, sorted by name. Sub-folders and
 // entries that are not regular files are never photos, whatever their name.
-bool CollectFolder(const fs::path& folder, CommandLineOptions& options) {
+// The error when the folder cannot be read to its end.
+std::error_code CollectFolder(const fs::path& folder, CommandLineOptions& options) {
   FolderEntries entries = ScanFolder(folder.string());
-  if (!entries.complete) return false;
+  if (entries.error) return entries.error;
   std::sort(entries.regularFiles.begin(), entries.regularFiles.end());
   const fs::path listed = folder.empty() ? fs::path(".") : folder;
   for (const std::string& name : entries.regularFiles) {
@@ -26,7 +27,7 @@ bool CollectFolder(const fs::path& folder, CommandLineOptions& options) {
     if (options.extensionFilterActive && extension != options.extensionFilter) continue;
     if (IsAcceptedImageExtension(extension)) options.inputFiles.push_back(listed / name);
   }
-  return true;
+  return {};
 }
 
 // ".jpg, .jpeg, ...": the accepted extensions as a refusal names them.
@@ -39,11 +40,9 @@ std::string ExtensionsInWords() {
   return words;
 }
 
-// Ends parsing with the refusal's message on standard error, once a person
-// at a terminal has read it.
+// Ends parsing with the refusal's message on standard error.
 int Refuse(Console& console, const char* title, const std::string& message) {
   PrintError(console, title, message);
-  console.waitForKey();
   return 1;
 }
 
@@ -74,8 +73,14 @@ int CollectInput(const std::string& value, CommandLineOptions& options, Console&
     options.inputPath = options.inputPath.parent_path();
     options.extensionFilterActive = true;
   }
-  if (!CollectFolder(options.inputPath, options))
-    return Refuse(console, kCommandLineError, "Folder " + QuotedPath(options.inputPath) + " doesn't exist");
+  if (const std::error_code error = CollectFolder(options.inputPath, options)) {
+    // A file that is no photo, a folder that may not be read or a loop of
+    // links each says so; only a missing one "doesn't exist".
+    if (error == std::errc::no_such_file_or_directory)
+      return Refuse(console, kCommandLineError, "Folder " + QuotedPath(options.inputPath) + " doesn't exist");
+    return Refuse(console, kCommandLineError,
+                  "Folder " + QuotedPath(options.inputPath) + " cannot be read: " + error.message());
+  }
   if (options.inputFiles.empty()) return Refuse(console, kCommandLineError, "No files found in the folder");
   return 0;
 }
@@ -128,6 +133,10 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLineOptions& o
       if (value.empty() || value[0] < '0' || value[0] > '3')
         return Refuse(console, kCommandLineError, "Invalid resolution value: " + value);
       options.resolutionClass = value[0] - '0';
+    } else {
+      // A mistyped option ("-dpeth 30") would else run with what it was
+      // meant to change left at its default, and say nothing.
+      return Refuse(console, kCommandLineError, "Unknown option: " + arg);
     }
   }
   return 0;

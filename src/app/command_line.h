@@ -31,11 +31,12 @@ bool IsAcceptedImageExtension(std::string extension);
 std::string LowerCaseExtension(const std::filesystem::path& path);
 
 // Reads the arguments (args[0] is the program). Returns 1 when the program
-// must end with exit code 1 (after its message on standard error and a wait
-// for a key), else 0. Refused: "-input" without a value, a missing or empty
-// input folder, a bad resolution value, and a photo named on its own that is
-// missing, is not a JPEG, PNG, TIFF or BMP photo by its content, or whose
-// extension is none of the accepted ones.
+// must end with exit code 1 (after its message on standard error), else 0.
+// Refused: an unknown option, "-input" without a value, an input folder that
+// is missing, empty or cannot be read (the reason named), a bad resolution
+// value, and a photo named on its own that is missing, is not a JPEG, PNG,
+// TIFF or BMP photo by its content, or whose extension is none of the
+// accepted ones.
 int ParseCommandLine(const std::vector<std::string>& args, CommandLineOptions& options, Console& console);
 
 }  // namespace tarsel

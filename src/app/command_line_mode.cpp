@@ -1,8 +1,12 @@
 #include "app/command_line_mode.h"
 
+#include <map>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "app/exit_codes.h"
+#include "batch/output_names.h"
 #include "engine/block_reuse_scope.h"
 #include "engine/photo_engine.h"
 
@@ -19,25 +23,40 @@ void PrintQueuedErrors(PhotoEngine& engine, Console& console) {
   PrintError(console, error.title.empty() ? "Error" : error.title, error.text);
 }
 
-// Makes the output folder when it is missing. False when it cannot be made.
+// Makes the output folder when it is missing. False, with the reason on
+// standard error, when there is no folder to write into.
 bool EnsureOutputFolder(const OutputTarget& target, Console& console) {
   if (target.folder.empty()) return true;
+  const auto refuse = [&](const std::error_code& reason) {
+    PrintError(console, kCommandLineError,
+               "Error creating output path " + QuotedPath(target.folder) + ": " + reason.message());
+    return false;
+  };
+  // A file or another entry in the folder's place cannot take the results;
+  // "File exists" from mkdir would not say so.
+  const std::error_code notAFolder = std::make_error_code(std::errc::not_a_directory);
   std::error_code error;
-  const bool exists = fs::exists(target.folder, error);
-  if (error) {
-    PrintError(console, kCommandLineError,
-               "Error creating output path " + QuotedPath(target.folder) + ": " + error.message());
-    return false;
+  const fs::file_status status = fs::status(target.folder, error);
+  if (fs::is_directory(status)) return true;
+  if (fs::exists(status)) return refuse(notAFolder);
+  if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+    return refuse(error);
+  if (fs::create_directory(target.folder, error)) {
+    if (!target.defaultFolder)
+      console.out << "Output path doesn't exists, creating output path " << target.folder << "\n";
+    return true;
   }
-  if (exists) return true;
-  const bool created = fs::create_directory(target.folder, error);
-  if (!created || error) {
-    PrintError(console, kCommandLineError,
-               "Error creating output path " + QuotedPath(target.folder) + (error ? ": " + error.message() : ""));
-    return false;
-  }
-  if (!target.defaultFolder) console.out << "Output path doesn't exists, creating output path " << target.folder << "\n";
-  return true;
+  // Not made here without an error: another run made the folder meanwhile.
+  if (!error) return true;
+  return refuse(error == std::errc::file_exists ? notAFolder : error);
+}
+
+// A folder as the file system knows it, so that two spellings of one folder
+// ("d1/Retouched", "./d1/Retouched") share the names given in it.
+fs::path FolderIdentity(const fs::path& folder) {
+  std::error_code error;
+  const fs::path identity = fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, error), error);
+  return error ? folder.lexically_normal() : identity;
 }
 
 }  // namespace
@@ -66,7 +85,6 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
     PrintError(console, kCommandLineError,
                "Output path " + QuotedPath(options.outputPath) + " names one file, but there are " +
                    std::to_string(options.inputFiles.size()) + " input photos: name a folder instead");
-    console.waitForKey();
     return kExitCommandLineRefused;
   }
   if (options.outputPath.empty()) PrintError(console, kCommandLineWarning, "Output path is missing");
@@ -81,6 +99,9 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
   // In a folder run each photo is loaded while the file of the one before is
   // encoded and written.
   engine.saveSession.writeFilesInBackground = options.inputFiles.size() > 1;
+  // Photos of one name from two folders (or one photo named twice) would
+  // write one result over the other: the names given so far, by folder.
+  std::map<fs::path, std::set<std::string>> givenNames;
   for (const fs::path& input : options.inputFiles) {
     const bool loaded = engine.LoadImageFile(input);
     if (!engine.saveSession.FinishFileWrite()) exitCode = kExitPhotoFailed;
@@ -90,11 +111,11 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
       return kExitPhotoFailed;
     }
     PrintQueuedErrors(engine, console);
-    const OutputTarget target = DecideOutputTarget(input, options.outputPath, outputNamesFolder);
+    OutputTarget target = DecideOutputTarget(input, options.outputPath, outputNamesFolder);
     if (!EnsureOutputFolder(target, console)) {
-      console.waitForKey();
       return kExitOutputFolderFailed;  // the photo before was written: its file was finished above
     }
+    target.file.replace_filename(FreeName(target.file.filename().string(), givenNames[FolderIdentity(target.folder)]));
     engine.SetPortraitScaleMode(options.resolutionClass);
     engine.SetEffectStrength(options.effectDepth);
     engine.SetSecondaryAmount(0.0f);

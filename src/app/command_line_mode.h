@@ -25,7 +25,9 @@ OutputTarget DecideOutputTarget(const std::filesystem::path& input, const std::f
 
 // Runs the command-line mode; returns the process exit code. Several photos
 // with an output path that names one file are refused before anything is
-// written: each result would replace the one before.
+// written: each result would replace the one before. Two results that would
+// get one name in one folder (photos of one name from two folders) are told
+// apart by the batch's rule: " (2)", " (3)", ... before the extension.
 int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, Console& console);
 
 }  // namespace tarsel

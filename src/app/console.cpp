@@ -1,10 +1,7 @@
 #include "app/console.h"
 
-#include <cstdio>
 #include <iostream>
 #include <sstream>
-
-#include "platform/terminal.h"
 
 namespace tarsel {
 
@@ -21,12 +18,7 @@ std::string QuotedPath(const std::filesystem::path& path) {
 }
 
 Console& StandardConsole() {
-  static Console console{std::cout, [] {
-                           std::cout.flush();
-                           // Only a person at a terminal can press the key: a
-                           // script's open pipe would hold the program for ever.
-                           if (platform::StandardInputIsTerminal()) (void)std::getchar();
-                         }};
+  static Console console{std::cout};
   return console;
 }
 

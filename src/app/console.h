@@ -1,11 +1,11 @@
-// Where the command line's messages go and how the program waits for a key:
-// standard output, standard error and standard input in the program,
-// captured in tests. Errors and warnings go to standard error as
-// "title: message"; standard output keeps what a run reports as it goes.
+// Where the command line's messages go: standard output and standard error
+// in the program, captured in tests. Errors and warnings go to standard error
+// as "title: message"; standard output keeps what a run reports as it goes.
+// Nothing waits for a key: the messages are on standard error already, and a
+// script run from a terminal must not stop at the first refusal.
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <ostream>
 #include <string>
@@ -14,7 +14,6 @@ namespace tarsel {
 
 struct Console {
   std::ostream& out;
-  std::function<void()> waitForKey;
   std::ostream* err = &std::cerr;
 };
 
@@ -30,8 +29,7 @@ void PrintError(Console& console, const std::string& title, const std::string& m
 // inside escaped by a backslash.
 std::string QuotedPath(const std::filesystem::path& path);
 
-// Standard output, and one character read from standard input when that is
-// a terminal (no wait otherwise).
+// Standard output and standard error.
 Console& StandardConsole();
 
 }  // namespace tarsel

@@ -36,11 +36,14 @@ std::string NumberedName(const std::string& name, int number) {
 
 }  // namespace
 
-std::string FreeResultName(const std::filesystem::path& photo, const ExtensionMap& map, std::set<std::string>& given) {
-  const std::string name = ReplaceExtensionByMap(FileNameFromPath(photo.native()), map);
+std::string FreeName(const std::string& name, std::set<std::string>& given) {
   std::string chosen = name;
   for (int number = 2; !given.insert(FoldCase(chosen)).second; ++number) chosen = NumberedName(name, number);
   return chosen;
+}
+
+std::string FreeResultName(const std::filesystem::path& photo, const ExtensionMap& map, std::set<std::string>& given) {
+  return FreeName(ReplaceExtensionByMap(FileNameFromPath(photo.native()), map), given);
 }
 
 std::vector<std::filesystem::path> AssignOutputPaths(const std::vector<std::filesystem::path>& photos,

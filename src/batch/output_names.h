@@ -19,10 +19,14 @@ namespace tarsel {
 // unchanged.
 std::string ReplaceExtensionByMap(const std::string& name, const ExtensionMap& map);
 
-// The name of `photo`'s result: its file name mapped by ReplaceExtensionByMap.
-// When that name (compared case-folded, since the folder may live on a file
-// system that ignores case) is among `given`, " (2)", " (3)", ... goes before
-// the extension until the name is free. The name chosen joins `given`.
+// `name` when it (compared case-folded, since the folder may live on a file
+// system that ignores case) is not among `given`; else " (2)", " (3)", ...
+// goes before its extension until the name is free. The name chosen joins
+// `given`.
+std::string FreeName(const std::string& name, std::set<std::string>& given);
+
+// The name of `photo`'s result: its file name mapped by ReplaceExtensionByMap,
+// made free among `given` by FreeName.
 std::string FreeResultName(const std::filesystem::path& photo, const ExtensionMap& map, std::set<std::string>& given);
 
 // The result files of `photos`, in order, inside `outputFolder`: each one's

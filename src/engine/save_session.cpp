@@ -128,9 +128,12 @@ bool SaveSession::RefuseUnwritableTarget(const std::filesystem::path& target) {
   if (platform::IsSameFile(engine_.currentPath.Get(), target)) {
     // The result written there would replace the only copy of the photo.
     reason = "The output " + target.string() + " is the photo itself: it is not written over";
-  } else if (platform::NamesNonRegularFile(target)) {
-    // A FIFO, a device or a folder: a file in its place is not what was meant.
-    reason = "The output " + target.string() + " is not a regular file";
+  } else if (const std::error_code refusal = platform::ReplacementRefusal(target)) {
+    // A FIFO, a device or a folder: a file in its place is not what was
+    // meant. A file the user may not write: said now, as the write would.
+    reason = refusal == platform::NotARegularFileError()
+                 ? "The output " + target.string() + " is not a regular file"
+                 : "Cannot write " + target.string() + ": " + refusal.message();
   } else {
     return false;
   }

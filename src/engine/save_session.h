@@ -88,8 +88,9 @@ class SaveSession {
   bool AskToSave(bool saveAs);
   bool SaveOrAskToReplace(std::filesystem::path target);
   // Reports the error and returns true when `target` is the open photo's
-  // own file under any name, or exists as something other than a regular
-  // file (a FIFO, a device, a socket, a folder).
+  // own file under any name, exists as something other than a regular file
+  // (a FIFO, a device, a socket, a folder), or is a file the user may not
+  // write.
   bool RefuseUnwritableTarget(const std::filesystem::path& target);
   void Fail(const std::string& text);
   void Close(bool succeeded);

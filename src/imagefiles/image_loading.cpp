@@ -38,7 +38,10 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   const std::string shownPath = path.string();
 
   platform::ReadOnlyFile file;
-  if (!file.Open(path)) return FailLoad(errorFlag, message, "Cannot get read access to file " + shownPath);
+  // Why it cannot be opened is part of the message: a folder run, whose
+  // photos are not probed one by one beforehand, shows only this.
+  std::string failure;
+  if (!OpenPhotoFile(file, path, shownPath, failure)) return FailLoad(errorFlag, message, failure);
   const PhotoProbe probe = ProbeOpenFile(file, shownPath, PhotoUse::kEditing);
   if (!probe.ok) return FailLoad(errorFlag, message, probe.message);
 

@@ -68,15 +68,19 @@ PhotoProbe ProbeOpenFile(platform::ReadOnlyFile& file, const std::string& shownP
   return probe;
 }
 
+bool OpenPhotoFile(platform::ReadOnlyFile& file, const std::filesystem::path& path, const std::string& shownPath,
+                   std::string& message) {
+  std::string reason;
+  if (file.Open(path, &reason)) return true;
+  message = "Cannot get read access to file " + shownPath + ": " + reason;
+  return false;
+}
+
 PhotoProbe ProbePhotoFile(const std::filesystem::path& path, const platform::MemoryToBeFreed& freed) {
   const std::string shownPath = path.string();
   platform::ReadOnlyFile file;
-  std::string reason;
-  if (!file.Open(path, &reason)) {
-    PhotoProbe probe;
-    probe.message = "Cannot get read access to file " + shownPath + ": " + reason;
-    return probe;
-  }
+  PhotoProbe probe;
+  if (!OpenPhotoFile(file, path, shownPath, probe.message)) return probe;
   return ProbeOpenFile(file, shownPath, PhotoUse::kEditing, freed);
 }
 

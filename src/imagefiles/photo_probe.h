@@ -45,6 +45,12 @@ PhotoProbe ProbePhotoFile(const std::filesystem::path& path, const platform::Mem
 // processed) or a thumbnail (decoded and scaled down).
 enum class PhotoUse { kEditing, kThumbnail };
 
+// Opens `path` for a loader. False when it cannot, with `message` "Cannot
+// get read access to file <shownPath>: <reason>" (missing, not allowed, a
+// folder, not a regular file).
+bool OpenPhotoFile(platform::ReadOnlyFile& file, const std::filesystem::path& path, const std::string& shownPath,
+                   std::string& message);
+
 // ProbePhotoFile for a file the caller has open; `shownPath` names it in
 // the message.
 PhotoProbe ProbeOpenFile(platform::ReadOnlyFile& file, const std::string& shownPath, PhotoUse use,

@@ -27,7 +27,8 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
                      bool& errorFlag, std::string& message, bool noEnlarge) {
   const std::string shownPath = path.string();
   platform::ReadOnlyFile file;
-  if (!file.Open(path)) return FailLoad(errorFlag, message, "Cannot get read access to file " + shownPath);
+  std::string failure;
+  if (!OpenPhotoFile(file, path, shownPath, failure)) return FailLoad(errorFlag, message, failure);
   const PhotoProbe probe = ProbeOpenFile(file, shownPath, PhotoUse::kThumbnail);
   if (!probe.ok) return FailLoad(errorFlag, message, probe.message);
   // A thumbnail tells nothing of the metadata's or the picture's faults:

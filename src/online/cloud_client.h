@@ -44,9 +44,10 @@ class CloudClient {
   bool DiscoverEndpoints(bool useCache, std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
   // Sets every entry to its page on the maker's web site.
   void SetDefaultEndpoints();
-  // Replaces every entry with its value in the answer `text`; a missing key,
-  // or a value that is not an https URL, empties its entry. True when the
-  // icon entry is non-empty afterwards.
+  // Replaces every entry with its value at the top level of the answer
+  // `text` (EndpointsFromAnswer); a missing key, or a value that is not an
+  // https URL, empties its entry. True when the icon entry is non-empty
+  // afterwards.
   bool ApplyEndpointList(std::string_view text);
   // The URL of `kind`, always https; an empty entry is discovered again up to
   // three times. Empty for a kind that selects nothing.

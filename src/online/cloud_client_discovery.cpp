@@ -5,7 +5,6 @@
 #include "online/cloud_client.h"
 #include "online/endpoint_answer.h"
 #include "online/endpoint_cache_file.h"
-#include "online/find_json_value.h"
 #include "online/https_request.h"
 #include "online/service_hosts.h"
 #include "platform/folders.h"
@@ -54,7 +53,7 @@ bool CloudClient::DiscoverEndpoints(bool useCache, std::chrono::system_clock::ti
   }
 
   const std::string body = RequestEndpointList();
-  if (IsJsonObjectText(body) && ApplyEndpointList(body)) {
+  if (ApplyEndpointList(body)) {
     // Only what is used is kept, not the rest of the answer.
     WriteScrambledTextFile(cachePath, EndpointListText(endpoints), kEndpointCacheKey);
     return true;
@@ -93,10 +92,7 @@ void CloudClient::SetDefaultEndpoints() {
 }
 
 bool CloudClient::ApplyEndpointList(std::string_view text) {
-  for (const EndpointEntry& entry : kEndpointEntries) {
-    std::string url = FindJsonValue(text, entry.key, "");
-    endpoints.*entry.url = IsHttpsEndpoint(url) ? std::move(url) : std::string();
-  }
+  endpoints = EndpointsFromAnswer(text);
   return !endpoints.icon.empty();
 }
 

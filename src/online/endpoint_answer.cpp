@@ -7,12 +7,22 @@
 
 namespace tarsel {
 
-bool IsJsonObjectText(std::string_view text) {
+EndpointTable EndpointsFromAnswer(std::string_view text) {
+  EndpointTable table;
+  nlohmann::json answer;
   try {
-    return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false).is_object();
+    answer = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   } catch (const std::bad_alloc&) {
-    return false;
+    return table;
   }
+  if (!answer.is_object()) return table;
+  for (const EndpointEntry& entry : kEndpointEntries) {
+    const auto found = answer.find(entry.key);
+    if (found == answer.end() || !found->is_string()) continue;
+    const std::string& url = found->get_ref<const std::string&>();
+    if (IsHttpsEndpoint(url)) table.*entry.url = url;
+  }
+  return table;
 }
 
 bool IsHttpsEndpoint(std::string_view url) {

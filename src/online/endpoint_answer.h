@@ -11,8 +11,11 @@
 
 namespace tarsel {
 
-// True when `text` is a JSON object (and nothing else).
-bool IsJsonObjectText(std::string_view text);
+// The endpoints that `text` gives: the text values of the table's keys at the
+// top level of one JSON object (any JSON spacing and escapes), each kept only
+// when it is an https endpoint. A key inside another value names nothing
+// here. Every entry is empty when `text` is not one JSON object.
+EndpointTable EndpointsFromAnswer(std::string_view text);
 
 // True for an https URL with a host and no blank, control character, quote
 // or backslash.

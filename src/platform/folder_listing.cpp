@@ -56,7 +56,7 @@ FolderEntries ScanFolder(const std::string& folder) {
       entries.otherEntries.push_back(std::move(name));
     }
   }
-  entries.complete = !error;
+  entries.error = error;
   return entries;
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/photo_extensions.h"
@@ -21,7 +22,10 @@ struct FolderEntries {
   std::vector<std::string> folders;
   std::vector<std::string> regularFiles;
   std::vector<std::string> otherEntries;
-  bool complete = true;  // false when the folder could not be read to its end; the lists hold what was read
+  // Why the folder could not be read to its end (missing, no folder, not
+  // readable, a loop of links); the lists then hold what was read. Empty when
+  // every entry was read.
+  std::error_code error;
 };
 FolderEntries ScanFolder(const std::string& folder);
 

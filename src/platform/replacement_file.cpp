@@ -1,15 +1,17 @@
 #include "platform/replacement_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <random>
 #include <string>
 
 #include "platform/stale_temporary_files.h"
 #include "platform/temporary_files.h"
+#include "platform/text_conversion.h"
 #include "platform/whole_file_io.h"
 
 namespace tarsel::platform {
@@ -18,6 +20,10 @@ namespace {
 constexpr int kNameAttempts = 16;
 constexpr std::string_view kTemporaryMark = ".tmp-";
 constexpr std::size_t kRandomDigits = 12;
+// ".", at least one byte of the target's name, the mark and the digits.
+constexpr std::size_t kShortestTemporaryName = 1 + 1 + kTemporaryMark.size() + kRandomDigits;
+constexpr std::size_t kLongestName = NAME_MAX;
+constexpr std::size_t kLongestPath = PATH_MAX - 1;  // PATH_MAX counts the terminating zero
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kPrivateMode = 0600;
 
@@ -29,24 +35,75 @@ class ReplacementErrors : public std::error_category {
   std::string message(int) const override { return "not a regular file"; }
 };
 
-// A hidden name beside the target that no other writer uses.
-std::filesystem::path TemporaryNameFor(const std::filesystem::path& target, std::mt19937_64& random) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name = ".";
-  name += target.filename().string();
-  name += kTemporaryMark;
-  for (std::uint64_t bits = random(), i = 0; i < kRandomDigits; ++i, bits >>= 4) name += kDigits[bits & 15];
-  return target.parent_path() / name;
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The folder that `target` names its file in, and that file's name.
+struct FolderAndName {
+  std::filesystem::path folder;
+  std::string name;
+};
+FolderAndName SplitTarget(const std::filesystem::path& target) {
+  return {target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path(),
+          target.filename().string()};
 }
 
-// Creates the temporary file, recorded in `pending` so that a signal at any
-// moment finds it; -1 with `error` set when it cannot.
-int CreateTemporary(const std::filesystem::path& target, mode_t mode, std::filesystem::path& temporary,
+// A hidden name beside the target that no other writer uses,
+// ".<name>.tmp-<12 hex digits>", with the target's name cut short (never
+// inside a character) so that the whole is at most `longest` bytes: a name
+// the file system takes is never refused for its temporary name.
+std::string TemporaryNameFor(std::string_view name, std::size_t longest, std::mt19937_64& random) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const std::size_t room = std::max(longest, kShortestTemporaryName) - (kShortestTemporaryName - 1);
+  std::string_view kept = Utf8Prefix(name, room);
+  if (kept.empty()) kept = name.substr(0, 1);  // a first character longer than the room: its first byte
+  std::string temporary = ".";
+  temporary += kept;
+  temporary += kTemporaryMark;
+  for (std::uint64_t bits = random(), i = 0; i < kRandomDigits; ++i, bits >>= 4) temporary += kDigits[bits & 15];
+  return temporary;
+}
+
+// Where the temporary file is made, written and renamed: the folder (open
+// for the *at calls), the temporary file's name in it, and a path that names
+// it for the record of PendingTemporaryFile, which a signal removes.
+struct TemporaryPlace {
+  int folder = -1;
+  std::string name;
+  std::string path;
+};
+
+// Creates the temporary file in `place.folder`, recorded in `pending` so that
+// a signal at any moment finds it; -1 with `error` set when it cannot.
+int CreateTemporary(const std::filesystem::path& target, mode_t mode, TemporaryPlace& place,
                     PendingTemporaryFile& pending, std::error_code& error) {
+  const FolderAndName split = SplitTarget(target);
+  // The target's own path may be as long as a path can be; the temporary
+  // file's path is not allowed to be longer. Where even the shortest
+  // temporary name would make it so, the file is named through the open
+  // folder.
+  const std::size_t folderPart = target.native().size() - split.name.size();
+  const bool pathFits = folderPart + kShortestTemporaryName <= kLongestPath;
+  const std::size_t longest = pathFits ? std::min(kLongestName, kLongestPath - folderPart) : kLongestName;
+  const std::string folderPrefix = pathFits ? target.native().substr(0, folderPart)
+                                            : "/proc/self/fd/" + std::to_string(place.folder) + "/";
   std::mt19937_64 random{std::random_device{}()};
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    temporary = TemporaryNameFor(target, random);
-    const int descriptor = pending.Create(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    place.name = TemporaryNameFor(split.name, longest, random);
+    place.path = folderPrefix + place.name;
+    const int descriptor = pending.Create(place.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (descriptor >= 0) return descriptor;
     error = LastError();
     if (error.value() != EEXIST) break;
@@ -54,9 +111,10 @@ int CreateTemporary(const std::filesystem::path& target, mode_t mode, std::files
   return -1;
 }
 
-void SyncFolderOf(const std::filesystem::path& target) {
-  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-  if (const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); handle >= 0) {
+// Makes the rename itself durable; a failure here loses nothing that is
+// already visible, so it is not reported.
+void SyncFolder(int folder) {
+  if (const int handle = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); handle >= 0) {
     fsync(handle);
     close(handle);
   }
@@ -71,6 +129,12 @@ std::optional<mode_t> ReplacementMode(const struct stat* existing, uid_t user, R
   return std::nullopt;
 }
 
+std::optional<gid_t> ReplacementGroup(const struct stat* existing, ReplacedPermissions permissions) {
+  if (permissions == ReplacedPermissions::kPrivate || existing == nullptr || !S_ISREG(existing->st_mode))
+    return std::nullopt;
+  return existing->st_gid;
+}
+
 bool NamesNonRegularFile(const std::filesystem::path& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
@@ -81,8 +145,19 @@ std::error_code NotARegularFileError() {
   return {1, category};
 }
 
+std::error_code ReplacementRefusal(const std::filesystem::path& target) {
+  if (NamesNonRegularFile(target)) return NotARegularFileError();
+  struct stat existing {};
+  if (lstat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return {};
+  // As cp would refuse it: a file the user may not write is not the user's
+  // to replace, even where the folder would let the name be taken.
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 && errno != ENOENT)
+    return LastError();
+  return {};
+}
+
 bool IsReplacementTemporaryName(std::string_view fileName) {
-  if (fileName.size() < 1 + 1 + kTemporaryMark.size() + kRandomDigits || fileName.front() != '.') return false;
+  if (fileName.size() < kShortestTemporaryName || fileName.front() != '.') return false;
   const std::string_view digits = fileName.substr(fileName.size() - kRandomDigits);
   const std::string_view mark = fileName.substr(fileName.size() - kRandomDigits - kTemporaryMark.size(),
                                                 kTemporaryMark.size());
@@ -92,32 +167,40 @@ bool IsReplacementTemporaryName(std::string_view fileName) {
 std::error_code ReplaceFileContents(const std::filesystem::path& target, std::span<const std::string_view> pieces,
                                     ReplacedPermissions permissions) {
   // What the name leads to decides whether it may be replaced at all; what
-  // lies at the name itself decides the new file's permissions.
-  if (permissions == ReplacedPermissions::kInherit && NamesNonRegularFile(target)) return NotARegularFileError();
+  // lies at the name itself decides the new file's permissions and group.
+  if (permissions == ReplacedPermissions::kInherit)
+    if (const std::error_code refusal = ReplacementRefusal(target)) return refusal;
   struct stat existing {};
   const bool exists = lstat(target.c_str(), &existing) == 0;
 
   RemoveStaleTemporaryFilesOnce(target.parent_path());
-  std::filesystem::path temporary;
+  // Every step names its file through the folder, so that the temporary file
+  // and the target are in one folder whatever happens to the path meanwhile.
+  const Descriptor folder(open(SplitTarget(target).folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return LastError();
+  TemporaryPlace place;
+  place.folder = folder.get();
   std::error_code error;
   PendingTemporaryFile pending;
   const mode_t createdMode = permissions == ReplacedPermissions::kPrivate ? kPrivateMode : 0666;
-  const int descriptor = CreateTemporary(target, createdMode, temporary, pending, error);
+  const int descriptor = CreateTemporary(target, createdMode, place, pending, error);
   if (descriptor < 0) return error;
+  // A group the user may not give the file stays the user's own.
+  if (const auto group = ReplacementGroup(exists ? &existing : nullptr, permissions))
+    if (fchown(descriptor, static_cast<uid_t>(-1), *group) != 0 && errno != EPERM) error = LastError();
   if (const auto mode = ReplacementMode(exists ? &existing : nullptr, geteuid(), permissions))
-    if (fchmod(descriptor, *mode) != 0) error = LastError();
+    if (!error && fchmod(descriptor, *mode) != 0) error = LastError();
 
   for (const std::string_view piece : pieces)
     if (!error) error = WriteAllToFile(descriptor, piece);
   if (!error && fsync(descriptor) != 0) error = LastError();
   if (close(descriptor) != 0 && !error) error = LastError();
-  if (!error && std::rename(temporary.c_str(), target.c_str()) != 0) error = LastError();
-  if (error) unlink(temporary.c_str());
+  const std::string targetName = SplitTarget(target).name;
+  if (!error && renameat(folder.get(), place.name.c_str(), folder.get(), targetName.c_str()) != 0) error = LastError();
+  if (error) unlinkat(folder.get(), place.name.c_str(), 0);
   pending.Disarm();
   if (error) return error;
-  // Make the rename itself durable; a failure here loses nothing that is
-  // already visible, so it is not reported.
-  SyncFolderOf(target);
+  SyncFolder(folder.get());
   return {};
 }
 

@@ -1,6 +1,7 @@
 // Replacing a file as a whole: a reader sees either the old or the new file,
 // never a part, even across a crash or a full disk. This is the one place
-// that decides what permissions a replaced file gets.
+// that decides whether a file may be replaced and what permissions and group
+// the file replacing it gets.
 #pragma once
 
 #include <sys/stat.h>
@@ -17,8 +18,10 @@ namespace tarsel::platform {
 enum class ReplacedPermissions {
   // For the user's files. A regular file of this user keeps its read, write
   // and execute bits; anything else at the name (nothing, a link, another
-  // user's file) gives way to a new file of mode 0666 less the umask. A name
-  // that is no regular file, links followed, is refused.
+  // user's file) gives way to a new file of mode 0666 less the umask. A
+  // regular file keeps its group where the user may give it that group. A
+  // name that is no regular file, links followed, or a regular file that the
+  // user may not write is refused.
   kInherit,
   // For the program's own files under names it owns: always 0600, and
   // whatever lies at the name (a link, a FIFO) is replaced.
@@ -31,6 +34,11 @@ enum class ReplacedPermissions {
 // or sticky, and never taken from a link's target or another user's file.
 std::optional<mode_t> ReplacementMode(const struct stat* existing, uid_t user, ReplacedPermissions permissions);
 
+// The group that the file replacing `existing` is to be given, or nullopt to
+// keep the one it was created with: a regular file's own (for kInherit), so
+// that the people of a shared folder's group keep their access.
+std::optional<gid_t> ReplacementGroup(const struct stat* existing, ReplacedPermissions permissions);
+
 // True when `path` exists, links followed, as something other than a
 // regular file.
 bool NamesNonRegularFile(const std::filesystem::path& path);
@@ -40,11 +48,20 @@ bool NamesNonRegularFile(const std::filesystem::path& path);
 // regular file is never what the user meant.
 std::error_code NotARegularFileError();
 
+// Why the user's file may not be replaced at `target`, or no error: a name
+// that is no regular file, links followed (NotARegularFileError), or a
+// regular file at the name that the user may not write (its error, such as
+// "Permission denied"), as cp would refuse it. A link at the name is replaced,
+// not written through, so what it leads to need not be writable.
+std::error_code ReplacementRefusal(const std::filesystem::path& target);
+
 // Writes `bytes` to a temporary file ".<name>.tmp-<12 hex digits>" in
-// `target`'s folder, flushes it to the disk and renames it over `target`. A
-// link at `target` is replaced, its target never written. With kInherit a
-// name that is no regular file, links followed, is refused with
-// NotARegularFileError before anything is written. On failure the target is as it was and no
+// `target`'s folder, flushes it to the disk and renames it over `target`; the
+// name in the temporary name is cut short where the whole would be longer
+// than a name or a path may be, so any target the file system takes can be
+// written. A link at `target` is replaced, its target never written. With
+// kInherit whatever ReplacementRefusal names is refused before anything is
+// written. On failure the target is as it was and no
 // temporary file is left; a termination signal meanwhile removes the
 // temporary file too (see temporary_files.h). The first replacement in a
 // folder removes this user's temporary files left there more than a day ago

@@ -155,12 +155,14 @@ LoadedFile LoadFile(const fs::path& file, const std::optional<LoadedFile>& known
   return loaded;
 }
 
+fs::path LockFileOf(const fs::path& file) { return file.string() + ".lock"; }
+
 // Holds an exclusive lock on the key's lock file for its lifetime; the lock
 // file itself stays, as removing it would race with the next locker.
 class KeyLock {
  public:
   explicit KeyLock(const fs::path& file) {
-    fd_ = open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    fd_ = open(LockFileOf(file).c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd_ < 0) {
       error_ = LastError();
       return;
@@ -234,7 +236,15 @@ std::error_code UpdateKey(const std::string& key, const std::function<bool(Setti
   fs::create_directories(file.parent_path(), error);
   if (error) return error;
   KeyLock lock(file);
-  if (lock.error()) return lock.error();
+  if (lock.error()) {
+    // Something in the lock file's place (a folder) is named as what fails:
+    // the caller's line would blame the settings file. Without anything
+    // there, the folder that takes no file is the caller's to name.
+    struct stat status {};
+    if (lstat(LockFileOf(file).c_str(), &status) == 0)
+      ComplainOnce(file, lock.error(), "Cannot open the settings lock file " + LockFileOf(file).string());
+    return lock.error();
+  }
 
   ReadCache& cache = TheReadCache();
   LoadedFile loaded = LoadFile(file, cache.Find(file));

@@ -113,4 +113,11 @@ bool Utf8ToWideInto(const char* text, std::wstring& out) {
 
 std::wstring MakeFilledWideString(std::size_t count, wchar_t c) { return std::wstring(count, c); }
 
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t end = maxBytes;
+  while (end > 0 && IsContinuation(static_cast<unsigned char>(text[end]))) --end;
+  return text.substr(0, end);
+}
+
 }  // namespace tarsel

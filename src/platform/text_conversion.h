@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tarsel {
 
@@ -23,5 +24,9 @@ bool Utf8ToWideInto(const char* text, std::wstring& out);
 
 // `count` copies of `c`.
 std::wstring MakeFilledWideString(std::size_t count, wchar_t c);
+
+// The longest start of `text` of at most `maxBytes` bytes that does not end
+// inside a character.
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes);
 
 }  // namespace tarsel

@@ -88,7 +88,7 @@ struct AppRun {
   std::vector<std::string> boxes;
   bool destroyed = false;
   std::ostringstream out, err;
-  Console console{out, [] {}, &err};
+  Console console{out, &err};
   ScriptedEngine* engine = new ScriptedEngine(calls, destroyed);
   platform::MessageBoxSink previous = platform::SetMessageBoxSink([this](const platform::MessageBoxRequest& r) {
     boxes.push_back(r.caption + "|" + r.text);

@@ -42,8 +42,7 @@ struct CliRun {
     if (!destroyed) delete engine;  // the early returns leave it to process exit
   }
   std::ostringstream out, err;
-  int keyWaits = 0;
-  Console console{out, [this] { ++keyWaits; }, &err};
+  Console console{out, &err};
   int exitCode = 0;
   std::string saveLines;  // what the save steps wrote to standard output
 };
@@ -88,48 +87,53 @@ TEST(CommandLineMode, MessagesAndExitCodes) {
     int exitCode;
     std::string out;  // standard output starts with this
     std::string err;  // standard error holds this
-    int keyWaits;
   } cases[] = {
       {"folder, default output", {"-input", photos.string()}, true, kExitOk, "",
-       "Command Line Warning: Output path is missing\n", 0},
-      {"no input", {"-input"}, true, kExitCommandLineRefused, "", "Command Line Error: Missing input value\n", 1},
+       "Command Line Warning: Output path is missing\n"},
+      {"no input", {"-input"}, true, kExitCommandLineRefused, "", "Command Line Error: Missing input value\n"},
       {"missing folder", {"-i", (folder / "nowhere").string()}, true, kExitCommandLineRefused, "",
-       "Command Line Error: Folder " + Quoted(folder / "nowhere") + " doesn't exist\n", 1},
+       "Command Line Error: Folder " + Quoted(folder / "nowhere") + " doesn't exist\n"},
       {"empty folder", {"-i", empty.string()}, true, kExitCommandLineRefused, "",
-       "Command Line Error: No files found in the folder\n", 1},
+       "Command Line Error: No files found in the folder\n"},
       {"bad resolution", {"-i", a.string(), "-h", "7"}, true, kExitCommandLineRefused, "",
-       "Command Line Error: Invalid resolution value: 7\n", 1},
+       "Command Line Error: Invalid resolution value: 7\n"},
       {"file that is no photo", {"-i", (folder / "junk.jpg").string(), "-o", (folder / "out.jpg").string()}, true,
        kExitCommandLineRefused, "",
-       "Load Image Error: " + (folder / "junk.jpg").string() + " is not a JPEG, PNG, TIFF or BMP photo\n", 1},
+       "Load Image Error: " + (folder / "junk.jpg").string() + " is not a JPEG, PNG, TIFF or BMP photo\n"},
       {"photo that does not load", {"-i", (folder / "headless.png").string(), "-o", (folder / "out.png").string()},
        true, kExitPhotoFailed, "",
-       "Command Line Error: Error loading the image " + Quoted(folder / "headless.png") + "\nLoad Image Error: ", 0},
+       "Command Line Error: Error loading the image " + Quoted(folder / "headless.png") + "\nLoad Image Error: "},
       // Opened and saved as the design asks, but the user learns of the damage.
       {"photo cut short", {"-i", (folder / "cut.jpg").string(), "-o", (folder / "cut_out.jpg").string()}, true,
-       kExitOk, "", "Load Image Error: The photo " + (folder / "cut.jpg").string() + " is damaged", 0},
+       kExitOk, "", "Load Image Error: The photo " + (folder / "cut.jpg").string() + " is damaged"},
       {"output folder that cannot be made", {"-i", a.string(), "-o", (folder / "no" / "deeper/").string()}, true,
        kExitOutputFolderFailed, "",
        "Command Line Error: Error creating output path " + Quoted(folder / "no" / "deeper/") +
-           ": No such file or directory\n",
-       1},
+           ": No such file or directory\n"},
+      // A file in the folder's place, or on the way to it, is named as such.
+      {"output folder that is a file", {"-i", a.string(), "-o", (folder / "junk.jpg/").string()}, true,
+       kExitOutputFolderFailed, "",
+       "Command Line Error: Error creating output path " + Quoted(folder / "junk.jpg/") + ": Not a directory\n"},
+      {"output folder inside a file", {"-i", a.string(), "-o", (folder / "junk.jpg" / "out/").string()}, true,
+       kExitOutputFolderFailed, "",
+       "Command Line Error: Error creating output path " + Quoted(folder / "junk.jpg" / "out/") +
+           ": Not a directory\n"},
       {"new output folder", {"-i", a.string(), "-o", (folder / "made/").string()}, true, kExitOk,
-       "Output path doesn't exists, creating output path " + Quoted(folder / "made/") + "\n", "", 0},
+       "Output path doesn't exists, creating output path " + Quoted(folder / "made/") + "\n", ""},
       {"existing output folder named without a separator",
-       {"-i", (photos / "b.png").string(), "-o", (folder / "made").string()}, true, kExitOk, "", "", 0},
+       {"-i", (photos / "b.png").string(), "-o", (folder / "made").string()}, true, kExitOk, "", ""},
       {"several photos into one file", {"-i", photos.string(), "-o", (folder / "one.jpg").string()}, true,
        kExitCommandLineRefused, "",
        "Command Line Error: Output path " + Quoted(folder / "one.jpg") +
-           " names one file, but there are 2 input photos: name a folder instead\n",
-       1},
+           " names one file, but there are 2 input photos: name a folder instead\n"},
       {"FIFO as the output", {"-i", a.string(), "-o", (folder / "fifo.jpg").string()}, true, kExitPhotoFailed, "",
-       "Saving Image Error: The output " + (folder / "fifo.jpg").string() + " is not a regular file\n", 0},
+       "Saving Image Error: The output " + (folder / "fifo.jpg").string() + " is not a regular file\n"},
       {"device as the output", {"-i", a.string(), "-o", "/dev/null"}, true, kExitPhotoFailed, "",
-       "Saving Image Error: The output /dev/null is not a regular file\n", 0},
+       "Saving Image Error: The output /dev/null is not a regular file\n"},
       {"format that cannot be written", {"-i", a.string(), "-o", (folder / "a.gif").string()}, true, kExitPhotoFailed,
-       "", "Saving Image Error: Format is not supported\nImage not saved - Failed to prepare image for saving\n", 0},
+       "", "Saving Image Error: Format is not supported\nImage not saved - Failed to prepare image for saving\n"},
       {"model that does not load", {"-i", a.string()}, false, kExitInferenceUnavailable, "",
-       "Command Line Warning: Output path is missing\nLumevo Tarsel Error: model missing\n", 0},
+       "Command Line Warning: Output path is missing\nLumevo Tarsel Error: model missing\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,7 +145,6 @@ TEST(CommandLineMode, MessagesAndExitCodes) {
     } else {
       EXPECT_NE(run.err.str().find(c.err), std::string::npos) << run.err.str();
     }
-    EXPECT_EQ(run.keyWaits, c.keyWaits);
   }
   EXPECT_TRUE(fs::exists(photos / "Retouched" / "a_retouched.jpg"));
   EXPECT_TRUE(fs::exists(photos / "Retouched" / "b_retouched.png"));
@@ -152,6 +155,32 @@ TEST(CommandLineMode, MessagesAndExitCodes) {
   EXPECT_FALSE(fs::exists(folder / "one.jpg"));
   EXPECT_TRUE(fs::is_fifo(folder / "fifo.jpg"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// Photos of one name from two folders, or one photo named twice, each get a
+// result of their own: the batch's " (2)" goes before the extension.
+TEST(CommandLineMode, TwoResultsOfOneRunNeverGetOneName) {
+  test::ScratchFolder folder("one-name");
+  const fs::path d1 = folder / "d1", d2 = folder / "d2";
+  fs::create_directories(d1);
+  fs::create_directories(d2);
+  test::WriteTestPhoto(d1 / "a.jpg", TestPhoto(FIF_JPEG, PhotoLayout::kRgb, 64, 32));
+  test::WriteTestPhoto(d2 / "a.jpg", TestPhoto(FIF_JPEG, PhotoLayout::kRgb, 96, 48));
+  test::WriteTestPhoto(d2 / "A.JPG", TestPhoto(FIF_JPEG, PhotoLayout::kRgb, 32, 16));
+  const fs::path out = folder / "out";
+
+  CliRun intoOneFolder({"-input", d1.string(), "-input", d2.string(), "-output", out.string() + "/"});
+  ASSERT_EQ(intoOneFolder.exitCode, kExitOk) << intoOneFolder.err.str();
+  // In the order of the run; names differing in case alone count as one.
+  const std::pair<fs::path, int> results[] = {{out / "a.jpg", 64}, {out / "A (2).JPG", 32}, {out / "a (3).jpg", 96}};
+  for (const auto& [result, width] : results) EXPECT_EQ(test::ReadSavedPhoto(result).width, width) << result;
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 3);
+
+  // The default folder beside the photo, named by two spellings.
+  CliRun twice({"-input", (d1 / "a.jpg").string(), "-input", (d1 / "." / "a.jpg").string()});
+  ASSERT_EQ(twice.exitCode, kExitOk) << twice.err.str();
+  EXPECT_TRUE(fs::exists(d1 / "Retouched" / "a_retouched.jpg"));
+  EXPECT_TRUE(fs::exists(d1 / "Retouched" / "a_retouched (2).jpg"));
 }
 
 TEST(CommandLineMode, EveryFormatIsSavedAsItCameWithItsMetadata) {

@@ -15,8 +15,7 @@ namespace fs = std::filesystem;
 // What a run says: on standard error (`text`), nothing on standard output.
 struct CapturedConsole {
   std::ostringstream out, text;
-  int keyWaits = 0;
-  Console console{out, [this] { ++keyWaits; }, &text};
+  Console console{out, &text};
 };
 
 struct ParseCase {
@@ -47,7 +46,12 @@ TEST(CommandLine, OptionsTable) {
       {{"tarsel", "-m", "yellow"}, 0, true, true, 1.0f, 0, true, ""},
       {{"tarsel", "-masked", "Y"}, 0, true, true, 1.0f, 0, false, ""},
       {{"tarsel", "-o"}, 0, true, true, 1.0f, 0, false, ""},
-      {{"tarsel", "-Input", "x", "input"}, 0, false, true, 1.0f, 0, false, ""},
+      {{"tarsel", "x", "input"}, 0, false, true, 1.0f, 0, false, ""},
+      // A mistyped option is named, not passed over with its value unused.
+      {{"tarsel", "-dpeth", "30", "-i", "photo.jpg"}, 1, false, true, 1.0f, 0, false,
+       "Command Line Error: Unknown option: -dpeth\n"},
+      {{"tarsel", "-Input", "x"}, 1, false, true, 1.0f, 0, false, "Command Line Error: Unknown option: -Input\n"},
+      {{"tarsel", "-d", "50", "-"}, 1, true, true, 0.5f, 0, false, "Command Line Error: Unknown option: -\n"},
       {{"tarsel", "-i"}, 1, true, false, 1.0f, 0, false, "Command Line Error: Missing input value\n"},
       // As a script passes an unset variable: not the working folder's photos.
       {{"tarsel", "-i", "", "-o", "out/"}, 1, true, false, 1.0f, 0, false, "Command Line Error: Missing input value\n"},
@@ -64,7 +68,6 @@ TEST(CommandLine, OptionsTable) {
     EXPECT_EQ(options.masked, c.masked);
     EXPECT_EQ(captured.text.str(), c.message);
     EXPECT_EQ(captured.out.str(), "");
-    EXPECT_EQ(captured.keyWaits, c.message.empty() ? 0 : 1);
   }
 }
 
@@ -101,12 +104,29 @@ TEST(CommandLine, PatternFiltersByExtension) {
   EXPECT_NE(captured.text.str().find("No files found in the folder\n"), std::string::npos);
 }
 
-TEST(CommandLine, MissingFolderIsRefusedWithQuotedPath) {
-  CapturedConsole captured;
-  CommandLineOptions options;
-  EXPECT_EQ(ParseCommandLine({"tarsel", "-input", "/no/such/dir"}, options, captured.console), 1);
-  EXPECT_EQ(captured.text.str(), "Command Line Error: Folder \"/no/such/dir\" doesn't exist\n");
-  EXPECT_EQ(captured.keyWaits, 1);
+// Each reason a folder cannot be listed is its own; only a missing one
+// "doesn't exist".
+TEST(CommandLine, AFolderThatCannotBeListedIsRefusedWithItsReason) {
+  test::ScratchFolder folder("unlisted");
+  test::WriteFile(folder / "notes", "not a folder");
+  fs::create_symlink(folder / "loop", folder / "loop");
+  struct Case {
+    std::string input, says;
+  } cases[] = {
+      {"/no/such/dir", "Folder \"/no/such/dir\" doesn't exist"},
+      {"/etc/passwd", "Folder \"/etc/passwd\" cannot be read: Not a directory"},
+      {(folder / "notes").string(), "Folder \"" + (folder / "notes").string() + "\" cannot be read: Not a directory"},
+      {(folder / "loop").string(),
+       "Folder \"" + (folder / "loop").string() + "\" cannot be read: Too many levels of symbolic links"},
+      {(folder / "loop" / "*.jpg").string(),
+       "Folder \"" + (folder / "loop").string() + "\" cannot be read: Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    CapturedConsole captured;
+    CommandLineOptions options;
+    EXPECT_EQ(ParseCommandLine({"tarsel", "-input", c.input}, options, captured.console), 1) << c.input;
+    EXPECT_EQ(captured.text.str(), "Command Line Error: " + c.says + "\n");
+  }
 }
 
 // A photo named on its own is refused before anything happens when the run
@@ -138,8 +158,7 @@ TEST(CommandLine, ASingleFileTheRunCannotTakeIsRefused) {
     const std::string said = captured.text.str();
     EXPECT_TRUE(said.starts_with("Load Image Error: ")) << said;
     EXPECT_NE(said.find((folder / c.name).string() + c.says + "\n"), std::string::npos) << said;
-    EXPECT_EQ(captured.keyWaits, 1);
-  }
+    }
   CapturedConsole captured;
   CommandLineOptions options;
   EXPECT_EQ(ParseCommandLine({"tarsel", "-input", (folder / "photo.jpg").string()}, options, captured.console), 0);

@@ -386,9 +386,10 @@ TEST_F(ImageLoading, BadFilesFailWithClearMessages) {
   test::WriteFile(folder / "bitmap.xbm", "#define t_width 8\n#define t_height 1\nstatic char t_bits[] = {0x01};\n");
 
   const std::string p = folder.path().string() + "/";
-  ExpectFailure(folder / "missing.jpg", "Cannot get read access to file " + p + "missing.jpg");
-  ExpectFailure(folder / "folder.jpg", "Cannot get read access to file " + p + "folder.jpg");
-  ExpectFailure(folder / "fifo.jpg", "Cannot get read access to file " + p + "fifo.jpg");
+  ExpectFailure(folder / "missing.jpg",
+                "Cannot get read access to file " + p + "missing.jpg: No such file or directory");
+  ExpectFailure(folder / "folder.jpg", "Cannot get read access to file " + p + "folder.jpg: is a folder");
+  ExpectFailure(folder / "fifo.jpg", "Cannot get read access to file " + p + "fifo.jpg: not a regular file");
   ExpectFailure(folder / "noise.qqq", p + "noise.qqq is not a JPEG, PNG, TIFF or BMP photo");
   ExpectFailure(folder / "bitmap.xbm", p + "bitmap.xbm is not a JPEG, PNG, TIFF or BMP photo");
   ExpectFailure(folder / "empty.jpg", p + "empty.jpg is not a JPEG, PNG, TIFF or BMP photo");

@@ -115,7 +115,7 @@ TEST_F(ScaledLoading, BadFilesFailAndLoadNothing) {
   test::WriteFile(bare, test::ReadFile(bare).substr(0, 54));  // the headers, no pixels
   const std::pair<std::string, std::string> cases[] = {
       {"noise.qqq", p + "noise.qqq is not a JPEG, PNG, TIFF or BMP photo"},
-      {"folder.png", "Cannot get read access to file " + p + "folder.png"},
+      {"folder.png", "Cannot get read access to file " + p + "folder.png: is a folder"},
       {"noise.jpg", p + "noise.jpg is not a JPEG, PNG, TIFF or BMP photo"},
       {"huge.png", p + "huge.png: 40000 × 40000 pixels is over the 250-megapixel limit"},
       {"bare.bmp", "Cannot load image " + p + "bare.bmp: it holds no picture data"},

@@ -128,6 +128,11 @@ TEST_F(EndpointDiscovery, OnlyASuccessfulJsonAnswerWithAnHttpsIconWithinTheCapIs
        "200 OK", false, DefaultTable(), ""},
       {"an icon over plain http", R"({"luticon":"http://svc.test/icon"})", true, "200 OK", false, DefaultTable(), ""},
       {"an icon without a host", R"({"luticon":"https://"})", true, "200 OK", false, DefaultTable(), ""},
+      // JSON as any encoder may write it: spaced, with an escaped key.
+      {"spaced, with an escaped key", "{\"\\u006cuticon\": \t\"https://svc.test/icon\",\n \"lutload\" : 3}", true,
+       "200 OK", true, onlyIcon, onlyIconKept},
+      {"an icon only inside another object", R"({"data":{"luticon":"https://svc.test/icon"}})", true, "200 OK",
+       false, DefaultTable(), ""},
       {"an error status with endpoints", kAnswer, true, "500 Internal Server Error", false, DefaultTable(), ""},
       {"a redirect with endpoints", kAnswer, true, "302 Found", false, DefaultTable(), ""},
       {"an error page", "<html><body>502 Bad Gateway</body></html>", true, "200 OK", false, DefaultTable(), ""},

@@ -41,11 +41,17 @@ TEST_F(FolderListing, ScanSortsEntriesByWhatTheyAreAndSaysWhetherItReadThemAll) 
   EXPECT_EQ(entries.folders, (Names{"Sub", "old.jpg", "to-sub"}));
   EXPECT_EQ(entries.regularFiles, (Names{"B.jpg", "a.PNG", "c.bmp", "to-b.jpg", "x.txt"}));
   EXPECT_EQ(entries.otherEntries, (Names{"broken.jpg", "fifo.jpg"}));
-  EXPECT_TRUE(entries.complete);
+  EXPECT_FALSE(entries.error);
 
-  for (const std::string& unreadable : {In("missing"), In("B.jpg")}) {
+  fs::create_symlink(folder / "loop", folder / "loop");
+  const std::pair<std::string, std::errc> unreadables[] = {
+      {In("missing"), std::errc::no_such_file_or_directory},
+      {In("B.jpg"), std::errc::not_a_directory},
+      {In("loop"), std::errc::too_many_symbolic_link_levels},
+  };
+  for (const auto& [unreadable, reason] : unreadables) {
     const FolderEntries none = ScanFolder(unreadable);
-    EXPECT_FALSE(none.complete) << unreadable;
+    EXPECT_EQ(none.error, reason) << unreadable;
     EXPECT_TRUE(none.folders.empty() && none.regularFiles.empty() && none.otherEntries.empty()) << unreadable;
   }
 }

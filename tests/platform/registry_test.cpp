@@ -261,6 +261,12 @@ TEST_F(Registry, SettingsThatCannotBeWrittenAreReportedOncePerStart) {
        [](const fs::path& file) {
          return "Cannot write the settings file " + file.string() + ": Permission denied\n";
        }},
+      // What fails is the lock file, not the settings file it locks.
+      {"a folder in the lock file's place", false,
+       [](const fs::path& home) { fs::create_directories(home / kFolder / "settings.json.lock"); },
+       [](const fs::path& file) {
+         return "Cannot open the settings lock file " + file.string() + ".lock: Is a directory\n";
+       }},
       // The store's own line about the file covers the writes that fail for
       // the same reason.
       {"a damaged file that cannot be locked", true,

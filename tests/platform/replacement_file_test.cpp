@@ -224,5 +224,103 @@ TEST(ReplaceFileContents, AnotherUsersFilesGiveNothingAndAreNotRemoved) {
   EXPECT_TRUE(fs::exists(shared / ".x.jpg.tmp-0123456789ab"));
 }
 
+struct Ownership {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  bool operator==(const Ownership&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Ownership& o) {
+  return out << o.owner << ":" << o.group << " " << std::oct << o.mode << std::dec;
+}
+
+Ownership OwnershipOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return {status.st_uid, status.st_gid, status.st_mode & 07777};
+}
+
+void Plant(const fs::path& path, Ownership ownership) {
+  test::WriteFile(path, "old");
+  ASSERT_EQ(chown(path.c_str(), ownership.owner, ownership.group), 0) << path;
+  ASSERT_EQ(chmod(path.c_str(), ownership.mode), 0) << path;
+}
+
+// As cp would have it: a file the user may not write is not replaced, and a
+// replaced file stays in its group where the user may give it that group, so
+// that a shared folder's group keeps its access.
+TEST(ReplaceFileContents, AReadOnlyFileIsRefusedAndAReplacedFileKeepsItsGroup) {
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "needs root to give files groups and to act as another user";
+  test::SharedFolder shared;
+  const ScopedUmask mask(022);
+  const Ownership rootShared{0, test::kSharedGroup, 0660};
+  Plant(shared / "root-shared.jpg", rootShared);
+  ASSERT_FALSE(ReplaceFileContents(shared / "root-shared.jpg", "new"));
+  EXPECT_EQ(OwnershipOf(shared / "root-shared.jpg"), rootShared);
+
+  // The second user is in the shared group, not in the strangers' one.
+  const uid_t user = test::kSecondUser;
+  const Ownership mineShared{user, test::kSharedGroup, 0660}, mineStrangers{user, test::kStrangersGroup, 0640},
+      readOnly{user, user, 0444}, othersWritable{test::kOtherUser, test::kSharedGroup, 0664};
+  Plant(shared / "mine-shared.jpg", mineShared);
+  Plant(shared / "mine-strangers.jpg", mineStrangers);
+  Plant(shared / "read-only.jpg", readOnly);
+  Plant(shared / "others.jpg", othersWritable);
+  const int failures = test::RunAsUser(
+      user,
+      [&] {
+        int failed = 0;
+        if (ReplaceFileContents(shared / "mine-shared.jpg", "new")) failed |= 1;
+        if (ReplaceFileContents(shared / "mine-strangers.jpg", "new")) failed |= 2;
+        if (ReplaceFileContents(shared / "read-only.jpg", "new") != std::errc::permission_denied) failed |= 4;
+        if (ReplacementRefusal(shared / "read-only.jpg") != std::errc::permission_denied) failed |= 8;
+        // Writable, but in a sticky folder only its owner may replace it.
+        if (ReplaceFileContents(shared / "others.jpg", "new") != std::errc::operation_not_permitted) failed |= 16;
+        return failed;
+      },
+      {test::kSharedGroup});
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(OwnershipOf(shared / "mine-shared.jpg"), mineShared);
+  EXPECT_EQ(test::ReadFile(shared / "mine-shared.jpg"), "new");
+  // A group the user may not give a file: the new one has the user's own.
+  EXPECT_EQ(OwnershipOf(shared / "mine-strangers.jpg"), (Ownership{user, user, 0640}));
+  EXPECT_EQ(test::ReadFile(shared / "mine-strangers.jpg"), "new");
+  EXPECT_EQ(OwnershipOf(shared / "read-only.jpg"), readOnly);
+  EXPECT_EQ(test::ReadFile(shared / "read-only.jpg"), "old");
+  EXPECT_EQ(test::ReadFile(shared / "others.jpg"), "old");
+  EXPECT_EQ(EntriesIn(shared.path()), 5u);  // no temporary file left
+}
+
+// Any name and path the file system takes can be written, though the
+// temporary name beside it could not be 18 bytes longer.
+TEST(ReplaceFileContents, NamesAndPathsAtTheirLimitsAreWritten) {
+  test::ScratchFolder folder("limits");
+  std::vector<fs::path> targets;
+  for (const std::size_t length : {237, 238, 250, 255})
+    targets.push_back(folder / (std::string(length - 4, 'n') + ".jpg"));
+  // Two-byte characters: the temporary name is not cut inside one.
+  std::string accents;
+  for (int i = 0; i < 125; ++i) accents += "\u00e9";
+  targets.push_back(folder / (accents + "a.jpg"));
+  for (const std::size_t length : {4078, 4090, 4095})
+    for (const std::size_t nameLength : {5, 100, 255})
+      targets.push_back(test::MakePathOfLength(folder / (std::to_string(length) + "-" + std::to_string(nameLength)),
+                                               length, nameLength));
+  for (const fs::path& target : targets) {
+    SCOPED_TRACE(std::to_string(target.native().size()) + " bytes, a name of " +
+                 std::to_string(target.filename().native().size()));
+    ASSERT_LE(target.filename().native().size(), 255u);
+    ASSERT_LE(target.native().size(), 4095u);
+    for (const char* bytes : {"new", "replaced"}) {
+      EXPECT_FALSE(ReplaceFileContents(target, bytes));
+      EXPECT_EQ(test::ReadFile(target), bytes);
+    }
+    for (const auto& entry : fs::directory_iterator(target.parent_path()))
+      EXPECT_FALSE(IsReplacementTemporaryName(entry.path().filename().native())) << "left " << entry.path();
+  }
+  EXPECT_EQ(EntriesIn(folder.path()), 5u + 9u);
+}
+
 }  // namespace
 }  // namespace tarsel::platform

@@ -83,5 +83,14 @@ TEST(TextConversion, MakeFilledWideString) {
   EXPECT_EQ(MakeFilledWideString(0, L'x'), L"");
 }
 
+TEST(TextConversion, Utf8PrefixNeverEndsInsideACharacter) {
+  const std::string text = "a\u00e9\u20ac\U0001F600";  // 1, 2, 3 and 4 bytes
+  const std::pair<std::size_t, std::string_view> cases[] = {
+      {0, ""}, {1, "a"}, {2, "a"}, {3, "a\u00e9"}, {5, "a\u00e9"}, {6, "a\u00e9\u20ac"},
+      {9, "a\u00e9\u20ac"}, {10, text}, {100, text},
+  };
+  for (const auto& [maxBytes, prefix] : cases) EXPECT_EQ(Utf8Prefix(text, maxBytes), prefix) << maxBytes;
+}
+
 }  // namespace
 }  // namespace tarsel

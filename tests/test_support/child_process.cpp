@@ -10,11 +10,31 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 extern char** environ;
 
 namespace tarsel::test {
 namespace {
+
+// The two ends of a pseudo-terminal: the keyboard side the test holds, the
+// terminal the child reads from. -1 each when none can be had.
+struct Terminal {
+  int keyboard = -1;
+  int person = -1;
+};
+
+Terminal OpenTerminal() {
+  Terminal terminal;
+  terminal.keyboard = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal.keyboard < 0) return terminal;
+  if (grantpt(terminal.keyboard) != 0 || unlockpt(terminal.keyboard) != 0 ||
+      (terminal.person = open(ptsname(terminal.keyboard), O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0) {
+    close(terminal.keyboard);
+    return {};
+  }
+  return terminal;
+}
 
 // Reads `fd` to its end into `output`; false when the deadline passed first.
 bool ReadUntilClosed(int fd, std::string& output, std::chrono::steady_clock::time_point deadline, bool timed) {
@@ -73,6 +93,12 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
     close(outputPipe[1]);
     return result;
   }
+  const Terminal terminal = options.terminalInput ? OpenTerminal() : Terminal{};
+  if (options.terminalInput && terminal.person < 0) {
+    close(outputPipe[0]);
+    close(outputPipe[1]);
+    return result;
+  }
   // A file in memory, read once the child has ended: two pipes would need
   // reading side by side.
   const int errorsFile = options.errorsApart ? memfd_create("child-errors", MFD_CLOEXEC) : -1;
@@ -86,14 +112,17 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
     posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, inputPipe[1]);
   }
+  if (options.terminalInput) posix_spawn_file_actions_adddup2(&actions, terminal.person, STDIN_FILENO);
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argPointers[0], &actions, nullptr, argPointers.data(), envPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   close(outputPipe[1]);
   if (options.holdInput) close(inputPipe[0]);  // the write end stays open until the child has ended
+  if (options.terminalInput) close(terminal.person);  // the other end stays open until the child has ended
   if (spawned != 0) {
     close(outputPipe[0]);
     if (options.holdInput) close(inputPipe[1]);
+    if (options.terminalInput) close(terminal.keyboard);
     if (errorsFile >= 0) close(errorsFile);
     return result;
   }
@@ -106,6 +135,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (options.holdInput) close(inputPipe[1]);
+  if (options.terminalInput) close(terminal.keyboard);
   if (errorsFile >= 0) {
     lseek(errorsFile, 0, SEEK_SET);
     ReadUntilClosed(errorsFile, result.errors, {}, false);

@@ -29,6 +29,10 @@ struct ChildOptions {
   // Standard input is a pipe that stays open and never delivers anything, as
   // when a script starts the program from a pipeline.
   bool holdInput = false;
+  // Standard input is a terminal (a pseudo-terminal whose other end is held
+  // open and never typed into), as when a person or a script in a terminal
+  // starts the program.
+  bool terminalInput = false;
   // The child is killed when it runs longer (0: it may run for ever).
   std::chrono::seconds timeout{0};
 };

@@ -9,11 +9,13 @@ namespace fs = std::filesystem;
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
-int RunAsUser(uid_t user, const std::function<int()>& body) {
+int RunAsUser(uid_t user, const std::function<int()>& body, const std::vector<gid_t>& groups) {
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0) _exit(126);
+    if (setgroups(groups.size(), groups.data()) != 0 || setresgid(user, user, user) != 0 ||
+        setresuid(user, user, user) != 0)
+      _exit(126);
     int result = 127;
     try {
       result = body();

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -107,6 +108,20 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path.string());
   out << bytes;
+}
+
+fs::path MakePathOfLength(const fs::path& base, std::size_t length, std::size_t nameLength,
+                          const std::string& extension) {
+  std::string folder = base.string();
+  const std::size_t folderLength = length - nameLength - 1;
+  while (folder.size() < folderLength) {
+    const std::size_t left = folderLength - folder.size();  // for "/" and a name, as often as needed
+    std::size_t part = std::min<std::size_t>(left, 201);
+    if (left - part == 1) --part;  // a lone "/" cannot end the folder
+    folder += "/" + std::string(part - 1, 'd');
+  }
+  fs::create_directories(folder);
+  return fs::path(folder) / (std::string(nameLength - extension.size(), 'n') + extension);
 }
 
 std::string ReadFile(const fs::path& path) {

@@ -3,6 +3,7 @@
 // so no test touches the real home folder or the user's settings.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -30,5 +31,11 @@ std::filesystem::path BinaryFolder();
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
+
+// A path of exactly `length` bytes that starts with `base` and ends in a file
+// name of `nameLength` bytes ending in `extension`, through folders of at
+// most 200 bytes' names, which are made; for the limits of names and paths.
+std::filesystem::path MakePathOfLength(const std::filesystem::path& base, std::size_t length, std::size_t nameLength,
+                                       const std::string& extension = ".jpg");
 
 }  // namespace tarsel::test

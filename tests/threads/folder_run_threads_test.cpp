@@ -33,7 +33,7 @@ struct CliRun {
     if (exitCode != kExitOk && exitCode != kExitPhotoFailed) delete engine;
   }
   std::ostringstream out, err;
-  Console console{out, [] {}, &err};
+  Console console{out, &err};
   int exitCode = 0;
 };
 
