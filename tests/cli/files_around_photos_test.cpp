@@ -229,7 +229,7 @@ SignalledRun RunAndSignalDuringTheSave(const fs::path& photo, const fs::path& ou
   options.environment = {
       {"XDG_CONFIG_HOME", config.string()},
       {"LD_PRELOAD", (test::BinaryFolder() / "libtarsel_held_rename.so").string()},
-      {"TARSEL_TEST_HOLD_RENAME_OF", "." + output.filename().string() + ".tmp-"},
+      {"TARSEL_TEST_HOLD_RENAME_OF", '.' + output.filename().string() + ".tmp-"},
       {"TARSEL_TEST_HOLD_RENAME_FD", std::to_string(held[1])},
       // In sanitizer builds the preloaded library comes before the
       // sanitizer's runtime, which is harmless for it.
