@@ -541,18 +541,12 @@ TEST_F(WindowUnderXvfb, WithoutOpenGlTheWindowSaysWhatIsMissing) {
 }
 
 TEST_F(WindowUnderXvfb, DesktopDpiChangeRescalesAndKeepsThePhotoOnScreen) {
-  const auto xrdb = FindOnPath("xrdb");
-  if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
   SetWindowSize(1920, 1080);  // room for the layout at 1.5
   const fs::path dump = folder_ / "frame.png";
-  // Frames counted from the first one drawn at the new scale, however slow
-  // the machine.
-  const std::vector<std::string> command{
-      "sh", "-c",
-      "\"$0\" run-rescaled \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && echo 'Xft.dpi: 144' | \"$2\" -merge "
-      "|| kill $p; wait $p",
-      probe_.string(), photo_.string(), xrdb->string()};
-  ASSERT_EQ(Run(command, dump, 10), 0) << Log();
+  // The desktop's DPI becomes 144 once the photo is on screen; frames are
+  // counted from the first one drawn at the new scale, however slow the
+  // machine.
+  ASSERT_EQ(Run({probe_.string(), "run-rescaled", photo_.string()}, dump, 10), 0) << Log();
   EXPECT_NE(Log().find("ui scale 1.5"), std::string::npos) << Log();
   const Frame frame = ReadFrame(dump);
   const auto [x, y] = QuadrantCentre(frame, 1, 1);
@@ -612,17 +606,18 @@ TEST_F(WindowUnderXvfb, ADialogOpenedByAClickShowsWithoutFurtherInput) {
 // still follow the mouse (the desktop's global pointer state does not).
 TEST_F(WindowUnderXvfb, AStrokeDraggedWithTheMousePaintsAllTheWay) {
   if (!FindOnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-  // The eraser's button at UI scale 1, then a stroke from the left of the
-  // photo to its right, a button held all along.
+  // Once the window is titled with the photo (its run has begun, the photo
+  // loaded): the eraser's button at UI scale 1, then a stroke from the left
+  // of the photo to its right, a button held all along.
   const std::vector<std::string> command{
       "sh", "-c",
-      "\"$0\" run-to-paint \"$1\" & p=$!; w=$(\"$0\" wait-window 'Lumevo Tarsel') && "
+      "\"$0\" run-to-paint \"$1\" & p=$!; w=$(\"$0\" wait-window \"$2\") && "
       "xdotool mousemove --window \"$w\" 32 209 && sleep 0.5 && xdotool click 1 && sleep 0.5 && "
       "xdotool mousemove --window \"$w\" 300 300 && sleep 0.3 && xdotool mousedown 1 && sleep 0.3 && "
       "for x in 350 400 450 500 550 600 650 700; do xdotool mousemove --window \"$w\" $x 300; sleep 0.1; done; "
       "sleep 0.3; xdotool mouseup 1; sleep 0.5; "
       "\"$0\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
-      probe_.string(), photo_.string()};
+      probe_.string(), photo_.string(), "Lumevo Tarsel v.1.200 " + photo_.string()};
   ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
   const std::string log = Log();
   const std::string said = "mask changed in columns ";

@@ -18,9 +18,10 @@
 //     profile's colours however long the profile takes to arrive.
 //
 //   tarsel_window_probe run-rescaled PHOTO
-//     The same, with the dumped frame counted from the first frame drawn at
-//     another UI scale than the window's first: it shows the window rescaled
-//     however long the desktop takes to publish its new DPI.
+//     The same; once a frame has shown the photo, the desktop's DPI becomes
+//     144 (the probe publishes "Xft.dpi" on the root window, as xrdb -merge
+//     does), and the dumped frame is counted from the first frame drawn at
+//     another UI scale: it shows the window rescaled however slow the machine.
 //
 //   tarsel_window_probe editor PHOTO
 //     The same with the editor as a user leaves it for a look: the brush
@@ -153,6 +154,19 @@ bool DialogDrawn(const char* name) {
   return dialog != nullptr && dialog->Active && !dialog->Hidden;
 }
 
+// Publishes `dpi` as the desktop's "Xft.dpi" in the root window's resources,
+// in place of any resources there.
+bool PublishDesktopDpi(int dpi) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+  XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
 class ProbeEngine : public tarsel::PhotoCreator {
  public:
   explicit ProbeEngine(std::vector<std::filesystem::path> batchPhotos = {}, FirstFrame first = FirstFrame::kNothing,
@@ -248,9 +262,12 @@ class ProbeEngine : public tarsel::PhotoCreator {
     }
     first_ = FirstFrame::kNothing;
     saveStarted_ = saveStarted_ || saveSession.request.confirmed;
-    if (!firstUiScale_) firstUiScale_ = uiScale;
+    if (scene_ == Scene::kAfterDpiChange && !scaleBeforeDpiChange_ && imageHandler.image.HasPixels() &&
+        PublishDesktopDpi(144)) {
+      scaleBeforeDpiChange_ = uiScale;
+    }
     const bool counting = scene_ == Scene::kAfterMonitorProfile ? !imageHandler.monitorProfilePath.empty()
-                          : scene_ == Scene::kAfterDpiChange    ? uiScale != *firstUiScale_
+                          : scene_ == Scene::kAfterDpiChange    ? scaleBeforeDpiChange_ && uiScale != *scaleBeforeDpiChange_
                           : scene_ == Scene::kSlowSave          ? saveStarted_
                                                                 : true;
     frameDump_.OnFrameBuilt(counting);
@@ -318,7 +335,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   bool stripScrollbarInLastFrame_ = false;
   int progressFrames_ = 0;
   int framesWithFileDialog_ = 0;
-  std::optional<float> firstUiScale_;
+  std::optional<float> scaleBeforeDpiChange_;
   mutable std::atomic<int> busyChecksSinceFrame_{0};
   std::atomic<bool> finishUpdate_{false};
   std::atomic<bool> viewTextureAhead_{false};
