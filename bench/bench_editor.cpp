@@ -102,7 +102,7 @@ void BM_PaintedFrame24MP(benchmark::State& state) {
   }
   ui.MouseUp(0);
   ui.Frame();
-  if (!engine.maskEdited) state.SkipWithError("nothing was painted");
+  if (!engine.maskWork.Unsaved()) state.SkipWithError("nothing was painted");
 }
 BENCHMARK(BM_PaintedFrame24MP)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -26,14 +26,14 @@ std::unique_ptr<CloudClient> MakeClient() {
   return std::make_unique<CloudClient>(L"Lumevo Tarsel", "Lumevo Tarsel", "PKVX-", GetDeviceId(""));
 }
 
-// A private temporary folder and hosts that point at `server`.
+// A private cache folder and hosts that point at `server`.
 struct LocalSetting {
   explicit LocalSetting(const test::LocalHttpsServer& server) {
-    environment.Set("TEMP", temp.path().string());
+    environment.Set("XDG_CACHE_HOME", temp.path().string());
     environment.Set("TARSEL_API_HOST", server.Host());
     environment.Set("TARSEL_CA_FILE", test::GetTestCertificates().authority.string());
   }
-  std::string CachePath() const { return (temp / "endpoints_cache.txt").string(); }
+  std::string CachePath() const { return CloudClient::EndpointCachePath(); }
   test::ScratchFolder temp{"bench-temp"};
   test::ScopedEnvironment environment;
 };
@@ -41,7 +41,7 @@ struct LocalSetting {
 // The default build: the built-in hosts, all under ".invalid".
 struct DefaultHosts {
   DefaultHosts() {
-    environment.Set("TEMP", temp.path().string());
+    environment.Set("XDG_CACHE_HOME", temp.path().string());
     for (const char* host : {"TARSEL_API_HOST", "TARSEL_SITE_HOST", "TARSEL_PRODUCT_HOST"})
       environment.Set(host, std::nullopt);
   }
@@ -56,7 +56,7 @@ struct DefaultHosts {
 // process: run each alone (--benchmark_filter=FirstClientOfTheProcess/...).
 void FirstClientOfTheProcess(benchmark::State& state, bool freshCache) {
   DefaultHosts hosts;
-  if (freshCache) WriteScrambledTextFile((hosts.temp / "endpoints_cache.txt").string(), "", kEndpointCacheKey);
+  if (freshCache) WriteScrambledTextFile(CloudClient::EndpointCachePath(), "", kEndpointCacheKey);
   for (auto _ : state) benchmark::DoNotOptimize(MakeClient());
 }
 BENCHMARK_CAPTURE(FirstClientOfTheProcess, fresh_cache, true)

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "imagefiles/image_handler.h"
-#include "imagefiles/photo_metadata.h"
+#include "imagefiles/metadata_embedding.h"
 #include "imagefiles/save_format.h"
 #include "imagefiles/xmp_toolkit.h"
 #include "test_support/exiftool.h"
@@ -68,6 +68,7 @@ void FillOutput(ImageHandler& handler, int photoBitsPerPixel) {
     }
   }
   handler.bitsPerPixel = photoBitsPerPixel;
+  handler.sourceChroma = ChromaSampling::k420;  // as a camera's JPEG stores its colour
   handler.sourceResolution = ImageHandler::Resolution{3780, 3780};  // 96 dpi
   std::string problems;
   if (handler.metadata.Empty()) handler.metadata = ReadPhotoMetadata(CameraPhoto().string(), problems);
@@ -100,7 +101,7 @@ void EncodeOnly(benchmark::State& state, const char* name, int photoBitsPerPixel
   if (!handler.PrepareForSaving(target, false, message)) std::abort();
   const auto format = static_cast<FREE_IMAGE_FORMAT>(handler.saveFormat);
   for (auto _ : state) {
-    if (!FreeImage_Save(format, handler.outputBitmap, target.c_str(), SaveFlagsFor(format)))
+    if (!FreeImage_Save(format, handler.outputBitmap, target.c_str(), SaveFlagsFor(format, handler.sourceChroma)))
       state.SkipWithError("FreeImage_Save failed");
   }
   state.counters["MP/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);

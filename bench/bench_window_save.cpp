@@ -1,8 +1,9 @@
 // The window while a 24-megapixel result is saved: how long the GUI thread's
 // frames take (the headless harness's whole frame, without the graphics
-// driver's share) while "Save" writes a JPEG, and when "Cancel" is clicked in
-// the progress dialog while the batch thread writes a 16-bit TIFF, and how
-// long that stop takes to finish. Frames are paced at 60 a second, as the
+// driver's share) while "Save" writes a JPEG, when "Cancel" is clicked in the
+// progress dialog while that save writes it (and how long the cancel takes),
+// and while the batch thread writes a 16-bit TIFF, and how long that stop
+// takes to finish. Frames are paced at 60 a second, as the
 // window paces them; the figures are the longest frame of each run.
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
@@ -90,6 +91,39 @@ void BM_FramesWhileSaving(benchmark::State& state) {
   state.counters["longest_frame_ms"] = longest;
 }
 BENCHMARK(BM_FramesWhileSaving)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// "Cancel" of the window's own save while it encodes and writes the JPEG:
+// the frames from the click until the save has ended, nothing written, and
+// how long that took.
+void BM_FramesWhileCancellingASave(benchmark::State& state) {
+  double longest = 0, cancelMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path result = Folder() / "photo_retouched.jpg";
+    fs::remove(result);
+    test::WindowTestEngine engine;
+    test::ScreenHarness ui(engine);
+    if (!engine.LoadImageFile(Jpeg())) std::abort();
+    engine.RefreshView();
+    engine.processingRunning = false;
+    test::DrawAsFrameLoop(ui);
+    ui.Frames(2);
+    if (!ui.Click("Save")) std::abort();
+    // Until the file is about to be encoded and written.
+    LongestFrameUntil(ui, [&] { return engine.saveSession.request.step.load() == kSaveReadyToFinish; });
+    state.ResumeTiming();
+    const auto click = Clock::now();
+    if (!ui.Click("Cancel", "Progress###progress")) std::abort();
+    longest = std::max(longest, LongestFrameUntil(ui, [&] { return !engine.saveSession.UnderWay(); }));
+    cancelMs = std::max(cancelMs, std::chrono::duration<double, std::milli>(Clock::now() - click).count());
+    state.PauseTiming();
+    if (fs::exists(result) || !engine.HasImage()) state.SkipWithError("the save was not cancelled alone");
+    state.ResumeTiming();
+  }
+  state.counters["longest_frame_ms"] = longest;
+  state.counters["cancel_ms"] = cancelMs;
+}
+BENCHMARK(BM_FramesWhileCancellingASave)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // "Cancel" while the batch thread writes the first photo's 16-bit TIFF: the
 // frames from the click until the stop has finished, and how long it took.

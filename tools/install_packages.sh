@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config git ninja-build
   # image files, colour, metadata
   libfreeimage-dev liblcms2-dev libexempi-dev libexiv2-dev zlib1g-dev liblodepng-dev libtiff-dev
-  libjpeg62-turbo-dev libpng-dev
+  libjpeg62-turbo-dev libpng-dev libssl-dev
   # settings texts, online services
   nlohmann-json3-dev libcurl4-openssl-dev ca-certificates
   # window and drawing
@@ -19,7 +19,7 @@ PACKAGES=(
   python3-onnx python3-numpy
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libssl-dev openssl
+  openssl
   xvfb xauth x11-utils x11-xserver-utils openbox libvips-tools libimage-exiftool-perl xdotool
 )
 

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,11 +24,28 @@ std::string HelperPath() {
   return slash == std::string::npos ? std::string() : library.substr(0, slash + 1) + "corvane-devices";
 }
 
+// A driver that answers at all answers within a few seconds, also one that
+// starts its device first.
+constexpr std::chrono::seconds kHelperTimeLimit{5};
+
 // The list as the helper gives it, so that a run on the processor never loads
 // a platform's driver (PoCL's brings a whole compiler: 60 MB); in this process
-// when the helper cannot give it.
+// when the helper cannot give it. A driver that hangs (or crashes) the helper
+// is never loaded here: the machine then counts as one without devices.
 std::vector<OpenClDevice> ListDevices() {
-  if (auto listed = ListDevicesInHelper(HelperPath())) return std::move(*listed);
+  HelperListing listing = ListDevicesInHelper(HelperPath(), kHelperTimeLimit);
+  switch (listing.outcome) {
+    case HelperListing::kListed:
+      return std::move(listing.devices);
+    case HelperListing::kDriverHung:
+      std::fprintf(stderr,
+                   "The OpenCL devices could not be listed: a driver gave no answer within %lld seconds or crashed; "
+                   "going on without OpenCL devices\n",
+                   static_cast<long long>(kHelperTimeLimit.count()));
+      return {};
+    case HelperListing::kNotRun:
+      break;
+  }
   return ListDevicesHere();
 }
 

@@ -3,12 +3,17 @@
 #define CL_TARGET_OPENCL_VERSION 120
 #include <CL/cl.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 
 extern char** environ;
 
@@ -132,14 +137,52 @@ std::optional<std::vector<OpenClDevice>> ParseDeviceListText(std::string_view te
   return devices;
 }
 
-std::optional<std::vector<OpenClDevice>> ListDevicesInHelper(const std::string& helper) {
-  if (helper.empty() || access(helper.c_str(), X_OK) != 0) return std::nullopt;
-  int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a helper that was told to end, or was killed, may take to go.
+constexpr std::chrono::milliseconds kEndingGrace{1000};
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+}
+
+// Reads `fd` to its end into `text` (beyond kMaxListBytes only counted);
+// false when the deadline comes first.
+bool ReadUntilEnd(int fd, std::string& text, Clock::time_point deadline) {
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = poll(&ready, 1, MillisecondsLeft(deadline));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) return false;
+    const ssize_t got = polled < 0 ? -1 : read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return true;
+    if (text.size() <= kMaxListBytes) text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// Waits until the process of `processFd` (a pidfd) has ended, without
+// reaping it; false when the deadline comes first.
+bool WaitUntilEnded(int processFd, Clock::time_point deadline) {
+  for (;;) {
+    pollfd ready{processFd, POLLIN, 0};
+    const int polled = poll(&ready, 1, MillisecondsLeft(deadline));
+    if (polled < 0 && errno == EINTR) continue;
+    return polled > 0;
+  }
+}
+
+// Starts the helper in a process group of its own with `input` as its
+// standard input and `output` as its standard output; its process id, or 0.
+pid_t StartHelper(const std::string& helper, int input, int output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
   // Default signal handling in the helper, whatever this process does.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -148,31 +191,75 @@ std::optional<std::vector<OpenClDevice>> ListDevicesInHelper(const std::string& 
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  char* arguments[] = {const_cast<char*>(helper.c_str()), nullptr};
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  std::string endWithInput(kEndWithInputArgument);
+  char* arguments[] = {const_cast<char*>(helper.c_str()), endWithInput.data(), nullptr};
   pid_t child = 0;
   const int spawned = posix_spawn(&child, helper.c_str(), &actions, &attributes, arguments, environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  close(pipeEnds[1]);
-  if (spawned != 0) {
-    close(pipeEnds[0]);
-    return std::nullopt;
+  return spawned == 0 ? child : 0;
+}
+
+}  // namespace
+
+HelperListing ListDevicesInHelper(const std::string& helper, std::chrono::milliseconds timeLimit) {
+  const Clock::time_point deadline = Clock::now() + timeLimit;
+  if (helper.empty() || access(helper.c_str(), X_OK) != 0) return {};
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) return {};
+  // The helper's input: this end stays open for as long as the helper may run.
+  int lifeline[2];
+  if (pipe2(lifeline, O_CLOEXEC) != 0) {
+    close(output[0]);
+    close(output[1]);
+    return {};
   }
+  const pid_t child = StartHelper(helper, lifeline[0], output[1]);
+  close(output[1]);
+  close(lifeline[0]);
+  if (child == 0) {
+    close(output[0]);
+    close(lifeline[1]);
+    return {};
+  }
+  // A handle that tells when the helper has ended, without reaping it.
+  const int processFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+
   std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    if (text.size() < kMaxListBytes) text.append(buffer, static_cast<std::size_t>(got));
+  const bool listEnded = ReadUntilEnd(output[0], text, deadline);
+  close(output[0]);
+  // Without a process handle (an old kernel) the end of the list has to do.
+  const bool endedInTime = listEnded && (processFd < 0 || WaitUntilEnded(processFd, deadline));
+  if (!endedInTime) {
+    // Its input ends: it removes its drivers' files and ends its group.
+    close(lifeline[1]);
+    lifeline[1] = -1;
+    if (processFd >= 0) WaitUntilEnded(processFd, Clock::now() + kEndingGrace);
   }
-  close(pipeEnds[0]);
+  // Whatever is left of its group (a process of a driver's) goes too. The
+  // helper is not reaped yet, so the group's number is still its own.
+  if (processFd >= 0 || !endedInTime) kill(-child, SIGKILL);
+  if (lifeline[1] >= 0) close(lifeline[1]);
+  if (processFd >= 0) WaitUntilEnded(processFd, Clock::now() + kEndingGrace);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  pid_t reaped = 0;
+  do {
+    reaped = waitpid(child, &status, processFd >= 0 ? WNOHANG : 0);
+  } while (reaped < 0 && errno == EINTR);
+  if (processFd >= 0) close(processFd);
+
+  // A list that came whole is taken, even from a helper that then hung in
+  // its end.
+  const bool exitedWell = reaped == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (listEnded && text.size() < kMaxListBytes && (exitedWell || !endedInTime)) {
+    if (auto devices = ParseDeviceListText(text)) return {HelperListing::kListed, std::move(*devices)};
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.size() >= kMaxListBytes) return std::nullopt;
-  return ParseDeviceListText(text);
+  // A helper that had to be ended, or that died of a signal of its own, met
+  // a driver that hangs or crashes.
+  if (!endedInTime || (reaped == child && WIFSIGNALED(status))) return {HelperListing::kDriverHung, {}};
+  return {};
 }
 
 }  // namespace corvane

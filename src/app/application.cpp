@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <future>
 #include <stdexcept>
 #include <system_error>
@@ -60,7 +61,10 @@ int RunInterface(PhotoEngine& engine) {
 bool LoadFirstPhotoWhileWindowIsMade(PhotoEngine& engine, const std::vector<std::string>& args) {
   auto loadFirst = [&engine, &args] {
     for (std::size_t i = 1; i < args.size(); ++i) {
-      if (engine.LoadImageFile(args[i])) return true;
+      if (!engine.LoadImageFile(args[i])) continue;
+      // Refused as an open in the window refuses it.
+      if (!engine.LoadedPhotoTooSmall(false)) return true;
+      engine.FreeImageBuffers(false);
     }
     return false;
   };
@@ -79,9 +83,21 @@ bool LoadFirstPhotoWhileWindowIsMade(PhotoEngine& engine, const std::vector<std:
   return loaded.get();
 }
 
+// Whether an argument names something that is there: a photo that exists
+// but was refused is not "not found".
+bool AnyNamesAFile(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::error_code error;
+    if (std::filesystem::exists(args[i], error)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args, Console& console) {
+void EngineDestroyer::operator()(PhotoEngine* engine) const { engine->DestroyAndDelete(1); }
+
+int RunApplicationWith(OwnedEngine engine, const std::vector<std::string>& args, Console& console) {
   engine->Init(3);
   // The resources live in the executable itself; there is no module to name.
   engine->moduleInstance = nullptr;
@@ -93,23 +109,10 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
   }
 
   CommandLineOptions options;
-  if (ParseCommandLine(args, options, console) == 1) {
-    // Ending with the engine still there, the run does not leave the device
-    // listing to the process's exit.
-    engine->AwaitDeviceList();
-    return kExitCommandLineRefused;
-  }
+  if (ParseCommandLine(args, options, console) == 1) return kExitCommandLineRefused;
 
   if (!options.interfaceMode) {
-    // Stopped by a signal, the run leaves no half-written file behind and
-    // ends as the shell expects of a process that the signal ended.
-    const platform::TerminationEndsRunScope terminationEndsRun;
-    const int exitCode = RunCommandLineMode(*engine, options, console);
-    // Done already unless the run ended early; then, as above, the process's
-    // exit is not left the device listing.
-    engine->AwaitDeviceList();
-    if (exitCode == kExitOk || exitCode == kExitPhotoFailed) engine->DestroyAndDelete(1);
-    return exitCode;
+    return RunCommandLineMode(*engine, options, console);
   }
 
   if (!options.argumentsHandled && LoadFirstPhotoWhileWindowIsMade(*engine, args)) {
@@ -118,7 +121,8 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
   }
   if (!options.argumentsHandled) {
     engine->DiscardPreparedWindow();
-    console.out << "Image file not found!\nArguments:\n";
+    console.out << (AnyNamesAFile(args) ? "Image file could not be opened!\n" : "Image file not found!\n")
+                << "Arguments:\n";
     for (std::size_t i = 1; i < args.size(); ++i) console.out << i << " - " << args[i] << "\n";
     console.out.flush();
     // Why the photo did not open (missing, unreadable, damaged) is the
@@ -129,14 +133,19 @@ int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args
     return kExitPhotoFailed;
   }
 
-  const int exitCode = RunInterface(*engine);
-  engine->DestroyAndDelete(1);
-  return exitCode;
+  return RunInterface(*engine);
 }
 
 int RunApplication(const std::vector<std::string>& args) {
+  // Before anything is written (the engine's start writes settings): stopped
+  // by a signal, the run leaves no half-written file behind and ends as the
+  // shell expects of a process that the signal ended; the window takes the
+  // signals as a request to close while it is open. A file that outgrows
+  // the size limit fails to save like one on a full disk.
+  platform::TakeFileSizeLimitAsWriteError();
+  const platform::TerminationEndsRunScope terminationEndsRun;
   try {
-    return RunApplicationWith(new PhotoCreator(true), args, StandardConsole());
+    return RunApplicationWith(OwnedEngine(new PhotoCreator(true)), args, StandardConsole());
   } catch (const std::exception& error) {
     // Nothing on the way to the window handles these (a file-system error of
     // the output folder, an allocation failure): say what happened and end.

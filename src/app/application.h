@@ -3,6 +3,7 @@
 // command line or run the window.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@ namespace tarsel {
 
 class PhotoEngine;
 
+// Ends the engine as its own operation does (its threads first), on every
+// way out of the run.
+struct EngineDestroyer {
+  void operator()(PhotoEngine* engine) const;
+};
+using OwnedEngine = std::unique_ptr<PhotoEngine, EngineDestroyer>;
+
 // Runs the program over `args` (args[0] is the program path) with a newly
 // created tool engine; returns the process exit code. During a command-line
 // run SIGTERM, SIGINT and SIGHUP remove the temporary file of a save under
@@ -19,9 +27,8 @@ class PhotoEngine;
 // on them as when its close button is pressed.
 int RunApplication(const std::vector<std::string>& args);
 
-// The same with a given engine (tests pass their own). The engine is deleted
-// (DestroyAndDelete) only after a completed command-line run or after the
-// window's call has returned, as main does.
-int RunApplicationWith(PhotoEngine* engine, const std::vector<std::string>& args, Console& console);
+// The same with a given engine (tests pass their own), which is deleted
+// (DestroyAndDelete) before it returns, whichever way the run ends.
+int RunApplicationWith(OwnedEngine engine, const std::vector<std::string>& args, Console& console);
 
 }  // namespace tarsel

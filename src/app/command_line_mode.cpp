@@ -110,6 +110,12 @@ int RunCommandLineMode(PhotoEngine& engine, const CommandLineOptions& options, C
       PrintQueuedErrors(engine, console);
       return kExitPhotoFailed;
     }
+    // Told as the window tells it; the run goes on with the next photo.
+    if (engine.LoadedPhotoTooSmall(true)) {
+      PrintQueuedErrors(engine, console);
+      exitCode = kExitPhotoFailed;
+      continue;
+    }
     PrintQueuedErrors(engine, console);
     OutputTarget target = DecideOutputTarget(input, options.outputPath, outputNamesFolder);
     if (!EnsureOutputFolder(target, console)) {

@@ -9,7 +9,6 @@
 #include "batch/output_names.h"
 #include "engine/block_reuse_scope.h"
 #include "engine/photo_engine.h"
-#include "engine/retouch_limits.h"
 
 namespace tarsel {
 namespace {
@@ -54,13 +53,19 @@ bool ProcessEntry(PhotoEngine& engine, BatchImage& entry, const std::filesystem:
   entry.state = kEntryProcessing;
   FreeWorkImages(engine);
   const bool loaded = engine.LoadImageFile(photo);  // a failure has queued its message; the stop test sees it
+  // Refused as the window refuses to open it: never retouched, so never
+  // saved, and a resume passes it by. Told without stopping the run, which
+  // goes on with the next photo.
+  if (loaded && engine.LoadedPhotoTooSmall(true)) {
+    entry.state = kEntryNotSaved;
+    FreeWorkImages(engine);
+    return true;
+  }
   engine.RefreshView();
   if (loaded && !engine.UpdateImage(false, nullptr, true) && RunGoesOn(engine)) {
     // The run stops here with the reason, which the step may not have given.
-    // A photo too small for the network can never be processed: it is not
-    // saved, and a resume passes it by. Any other failure may pass (memory,
-    // the library): the entry waits again, and a resume retries it.
-    if (TooSmallToRetouch(engine.inputImage.width, engine.inputImage.height)) entry.state = kEntryNotSaved;
+    // The failure may pass (memory, the library): the entry waits again, and
+    // a resume retries it.
     if (!engine.errorQueue.ErrorPending()) {
       engine.ReportError("Process Image Error",
                          entry.fileName + " was not processed: the network gave no result for it");

@@ -40,6 +40,9 @@
 //   batchControl   batch_control.h   what the screens and a stop do to a batch
 //   toasts, redrawRequests, maskSnapshot   toast_queue.h, redraw_requests.h,
 //                                    mask_snapshot.h
+//   maskWork, discardQuestion   mask_work.h, discard_question.h: the hand's work
+//                                    on the mask, and the question before it goes
+//   windowClose    window_close.h    the close that waits for a save and asks
 //   screenState    ui/screen_state.h the screens' own state (pointer, stroke, dialogs)
 #pragma once
 
@@ -61,11 +64,13 @@
 #include "corvane_api.h"
 #include "engine/background_task.h"
 #include "engine/batch_control.h"
+#include "engine/discard_question.h"
 #include "engine/editor_state.h"
 #include "engine/error_queue.h"
 #include "engine/guarded_value.h"
 #include "engine/gui_window_state.h"
 #include "engine/mask_snapshot.h"
+#include "engine/mask_work.h"
 #include "engine/photo_memory_policy.h"
 #include "engine/product_descriptor.h"
 #include "engine/redraw_requests.h"
@@ -73,6 +78,7 @@
 #include "engine/stop_sequence.h"
 #include "engine/toast_queue.h"
 #include "engine/ui_icon_set.h"
+#include "engine/window_close.h"
 #include "imagefiles/image_handler.h"
 #include "inference/corvane_library.h"
 #include "inference/lumevo_predictor.h"
@@ -371,6 +377,9 @@ class PhotoEngine : public TGUIWindow {
   // navigation and drops, which would free the photo under it, wait. GUI
   // thread, with the window's ImGui context current.
   bool IsModalDialogOpen() const;
+  // The same for the dialogs that wait for the user's answer: every modal
+  // dialog but the progress dialog, which only shows work under way.
+  bool DialogAwaitsAnswer() const;
   // The view button that shows the mask preview while it (or P) is held.
   void DrawHoldButton(const char* tooltip);
 
@@ -420,6 +429,9 @@ class PhotoEngine : public TGUIWindow {
   void FillMask(std::uint8_t value);
   void InvertMask();
   MaskSnapshot maskSnapshot;
+  // The hand's edits of the mask and whether a saved file keeps them: work
+  // that none keeps is not let go without asking (discardQuestion).
+  MaskWork maskWork;
   // When the last item is hovered: lowers the held left button that the
   // image view paints with, and answers true.
   bool ClearMouseHeldIfHovered();
@@ -435,17 +447,22 @@ class PhotoEngine : public TGUIWindow {
   // Opens the photo `step` places away (-1 or +1) in the current photo's
   // folder; "Beginning" when there is none before it.
   void OpenAdjacentImage(int step);
-  // True, with a toast telling why, while a single photo must not be opened
-  // in place of the current one: it is being saved or sent; and, silently,
-  // while a modal dialog is open over it.
-  bool SinglePhotoOpenRefused();
+  // True, with a toast telling why, while the photo `path` must not be
+  // opened in place of the current one: that is being saved, sent or let go,
+  // or a dialog that waits for an answer is open over it.
+  bool SinglePhotoOpenRefused(const std::filesystem::path& path);
   // True, with "Load Image Error" queued, when `path` is no photo that the
   // program can open (missing, a folder, another kind of file, a header that
-  // does not read, a picture too large): checked before the open photo is
-  // let go, which then stays with its mask and strength. `freedFirst`: the
-  // open photo is let go before `path` is loaded, and its memory counts as
-  // free for it.
+  // does not read, a picture too large or too small to retouch): checked
+  // before the open photo is let go, which then stays with its mask and
+  // strength. `freedFirst`: the open photo is let go before `path` is
+  // loaded, and its memory counts as free for it.
   bool PhotoFileRefused(const std::filesystem::path& path, bool freedFirst);
+  // True, with "… is too small to retouch (4 × 4 pixels or less)" reported
+  // under "Load Image Error" (as a warning, which ends no batch, with
+  // `warningOnly`), when the photo just loaded is too small for the network
+  // to retouch; the caller lets it go.
+  bool LoadedPhotoTooSmall(bool warningOnly);
   // Actions the screens asked for during the frame; once per frame, after it
   // was shown.
   virtual void ProcessPendingActions();
@@ -619,6 +636,14 @@ class PhotoEngine : public TGUIWindow {
   std::atomic<bool> lastSaveSucceeded{false};
   // The pending save and its steps.
   SaveSession saveSession{*this};
+  // "Cancel" in the save's progress dialog: the save alone is cancelled
+  // (saveSession.CancelByUser), after the frame; the photo stays.
+  std::atomic<bool> saveCancelRequested{false};
+  // Asked before the hand's unsaved work on the mask is let go.
+  DiscardQuestion discardQuestion{*this};
+  // The window's close, once the save under way is written and the question
+  // answered.
+  WindowClose windowClose{*this};
   std::atomic<bool> resolutionChangedRequest{false};
   // "Send photo" of the "Not happy?" dialog (GUI thread): checks the size of
   // the loaded photo, copies it as 8-bit RGB and starts the upload thread,
@@ -635,7 +660,6 @@ class PhotoEngine : public TGUIWindow {
   TransferAbort submissionAbort;
   std::string notHappyLabel = "Not happy?";
   std::string progressTitle = "Progress";
-  std::atomic<bool> maskEdited{false};
   bool showCompareButton = true;
   bool showNotHappyButton = true;
   bool showSettingsButton = true;

@@ -1,6 +1,7 @@
 // The deferred actions: buttons and dialogs, which run in the middle of
 // drawing a frame, only leave requests; the frame loop acts on them here,
 // after the frame has been shown.
+#include <filesystem>
 #include <system_error>
 
 #include "engine/photo_engine.h"
@@ -14,14 +15,23 @@ enum PendingAction : int { kNoAction = 0, kSave = 1, kSaveAs = 2, kOpenDialog = 
 
 void PhotoEngine::ProcessPendingActions() {
   try {
-    if (stopRequested.exchange(false)) StopProcessing();
+    if (saveCancelRequested.exchange(false)) saveSession.CancelByUser();
+    // What lets the photo go waits for the question when its mask holds the
+    // hand's unsaved work.
+    if (stopRequested.exchange(false)) discardQuestion.RunOrAsk([this] { StopProcessing(); });
     stop.Finish();
     // The strip's requests; pendingRemovalPath keeps the removed path.
     if (batchQueue.removalRequested) {
       batchQueue.removalRequested = false;
-      batchControl.RemoveEntryAndRestartPreviews(batchQueue.pendingRemovalPath);
+      const std::filesystem::path path = batchQueue.pendingRemovalPath;
+      const auto remove = [this, path] { batchControl.RemoveEntryAndRestartPreviews(path); };
+      if (path.native() == currentPath.Get().native()) {
+        discardQuestion.RunOrAsk(remove);
+      } else {
+        remove();
+      }
     }
-    if (batchQueue.clearRequested.exchange(false)) batchControl.Clear();
+    if (batchQueue.clearRequested.exchange(false)) discardQuestion.RunOrAsk([this] { batchControl.Clear(); });
     // Taken before it runs, so that the operation may ask for another.
     switch (pendingAction.exchange(kNoAction)) {
       case kSave: SaveOutputFile({}, false, false, true, nullptr); break;
@@ -29,12 +39,15 @@ void PhotoEngine::ProcessPendingActions() {
       case kOpenDialog: ShowOpenImagesDialog(); break;
       default: break;
     }
+    // The answer given in the frame, or the end of the save it asked for.
+    discardQuestion.Follow();
   } catch (const std::system_error& error) {
     // A thread that could not be started (the batch previews after a
     // removal, say) is told, and the window goes on with the list as it is.
     ReportError("Process Image Error", error.what());
   }
   CollectFileDialogAnswer();
+  saveSession.TellWhenSavedDespiteCancel();
 }
 
 }  // namespace tarsel

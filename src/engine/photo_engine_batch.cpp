@@ -82,6 +82,8 @@ bool PhotoEngine::HasImage() const {
 
 void PhotoEngine::OnStartBatch() {
   if (CurrentBatchState() == BatchState::kRunning || batchQueue.Empty()) return;
+  // The run lets the photo in the editor go.
+  if (discardQuestion.AskFirst([this] { OnStartBatch(); })) return;
   const BatchQueue::NamedResults named = batchQueue.NameResults();
   if (!MakeBatchOutputFolder(*this, named.folder)) return;
   if (!ExistingResults(named.entries, named.outputs).empty()) {

@@ -88,6 +88,7 @@ void PhotoEngine::FreeImageBuffers(bool) {
     resultImage.Release();
     FreeMask(mask);
     maskSnapshot.Release();
+    maskWork.Forget();  // nothing of the hand's work is left to lose
     // The path stays: after a failed load it still names the previous photo
     // (and makes the next load free again).
     OnImageBuffersFreed();

@@ -40,7 +40,7 @@ bool PhotoEngine::PaintMaskStroke(MaskStroke& stroke, int x, int y, bool continu
     maskSnapshot.MarkRows(rows.first, rows.end);
   }
   stroke = {x, y, operation};
-  maskEdited = true;
+  maskWork.NoteEdit();
   viewChanged = true;
   return true;
 }
@@ -51,7 +51,7 @@ void PhotoEngine::FillMask(std::uint8_t value) {
     std::fill(mask.begin(), mask.end(), value);
     maskSnapshot.MarkAll();
   }
-  maskEdited = true;
+  maskWork.NoteEdit();
   viewChanged = true;
 }
 
@@ -61,7 +61,7 @@ void PhotoEngine::InvertMask() {
     for (std::uint8_t& v : mask) v = static_cast<std::uint8_t>(255 - v);
     maskSnapshot.MarkAll();
   }
-  maskEdited = true;
+  maskWork.NoteEdit();
   viewChanged = true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/photo_engine.h"
 #include "engine/pictures_while_decoding.h"
+#include "engine/retouch_limits.h"
 #include "imagefiles/photo_probe.h"
 
 namespace tarsel {
@@ -34,6 +35,7 @@ bool PhotoEngine::LoadImageFile(const std::filesystem::path& path) {
   pictures.Finish();
   if (!SetDisplayImage(imageHandler.image)) return false;
 
+  maskWork.Forget();  // its mask is new: full effect everywhere
   currentPath.Set(path);
   // The window belongs to the GUI thread; the batch thread and the command
   // line leave its title alone.
@@ -42,7 +44,12 @@ bool PhotoEngine::LoadImageFile(const std::filesystem::path& path) {
 }
 
 void PhotoEngine::OpenImage(const std::filesystem::path& path) {
-  if (SinglePhotoOpenRefused() || PhotoFileRefused(path, true)) return;
+  if (SinglePhotoOpenRefused(path) || PhotoFileRefused(path, true)) return;
+  // The photo in the editor goes: a mask painted by hand and not saved is
+  // asked about first.
+  if (discardQuestion.AskFirst([this, path] { OpenImage(path); })) return;
+  // Its processing is stopped, not waited for.
+  StopProcessingThread(true);
   FreeImageBuffers(false);
   LoadImageFile(path);  // a failure is already queued under its title
   RefreshView();
@@ -51,8 +58,11 @@ void PhotoEngine::OpenImage(const std::filesystem::path& path) {
 bool PhotoEngine::OpenFileList(const std::vector<std::filesystem::path>& paths) {
   if (!BatchHasEntries() && paths.size() <= 1) {
     // LoadImageFile lets the open photo go first, when there is one.
-    if (paths.empty() || SinglePhotoOpenRefused() || PhotoFileRefused(paths.front(), !currentPath.Get().empty()))
+    if (paths.empty() || SinglePhotoOpenRefused(paths.front()) ||
+        PhotoFileRefused(paths.front(), !currentPath.Get().empty()))
       return false;
+    if (discardQuestion.AskFirst([this, paths] { OpenFileList(paths); })) return false;
+    StopProcessingThread(true);
     if (!LoadImageFile(paths.front())) return false;
     RefreshView();
     return true;
@@ -66,14 +76,22 @@ bool PhotoEngine::PhotoFileRefused(const std::filesystem::path& path, bool freed
   // On a tight machine a large photo may replace another only with the
   // memory of the one it replaces.
   const PhotoProbe probe = ProbePhotoFile(path, freedFirst ? memoryPolicy.OfOpenPhoto() : platform::MemoryToBeFreed{});
-  if (probe.ok) return false;
-  ReportError(kLoadImageError, probe.message);
+  const bool tooSmall = probe.ok && TooSmallToRetouch(probe.width, probe.height);
+  if (probe.ok && !tooSmall) return false;
+  ReportError(kLoadImageError, tooSmall ? TooSmallToRetouchText(path.filename().string()) : probe.message);
   // Stepping through the folder goes on from the file that was refused.
   imageHandler.path = path;
   return true;
 }
 
-bool PhotoEngine::SinglePhotoOpenRefused() {
+bool PhotoEngine::LoadedPhotoTooSmall(bool warningOnly) {
+  const ImageBuffer& photo = imageHandler.image;
+  if (!photo.HasPixels() || !TooSmallToRetouch(photo.width, photo.height)) return false;
+  errorQueue.Report(kLoadImageError, TooSmallToRetouchText(currentPath.Get().filename().string()), !warningOnly);
+  return true;
+}
+
+bool PhotoEngine::SinglePhotoOpenRefused(const std::filesystem::path& path) {
   // Opening frees the current photo, which a save reads step by step and a
   // submission reads on its thread. A batch may still grow meanwhile.
   const bool saving = saveSession.request.confirmed || saveSession.request.step != kSaveNone || saveSession.request.confirmationWanted ||
@@ -86,9 +104,20 @@ bool PhotoEngine::SinglePhotoOpenRefused() {
     ShowToast(kRefusedOpenToastMs, kToastWarning, "Please wait until the photo is sent", "");
     return true;
   }
-  // A modal dialog is about the photo under it ("Ok" of the save
-  // confirmation saves that photo's result): the open does nothing.
-  return IsModalDialogOpen();
+  const std::string name = path.filename().string();
+  // A stop is letting the photo go, and would let the new one go with it.
+  if (stop.InProgress()) {
+    ShowToast(kRefusedOpenToastMs, kToastWarning, name + " was not opened: please wait until the work has stopped", "");
+    return true;
+  }
+  // A dialog is about the photo under it ("Ok" of the save confirmation
+  // saves that photo's result): its answer comes first. The progress of the
+  // photo's processing is no such dialog: the open stops the processing.
+  if (DialogAwaitsAnswer() || discardQuestion.Pending()) {
+    ShowToast(kRefusedOpenToastMs, kToastWarning, name + " was not opened: please answer the dialog first", "");
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tarsel

@@ -29,6 +29,7 @@ class RaisedWhileInScope {
 };
 
 constexpr const char* kSavingImageError = "Saving Image Error";
+constexpr int kSavedAnywayToastMs = 10000;
 
 }  // namespace
 
@@ -146,6 +147,7 @@ bool SaveSession::Begin(std::filesystem::path path, bool stepsOnRequester) {
   if (RefuseUnwritableTarget(path)) return false;
   std::lock_guard lock(lock_);
   request.cancelRequested = false;  // a cancel made before is not this save's
+  userCancelled_ = false;
   request.path = std::move(path);
   request.stepsOnRequester = stepsOnRequester;
   engine_.lastSaveSucceeded = false;
@@ -176,6 +178,25 @@ void SaveSession::Cancel() {
   }
 }
 
+void SaveSession::CancelByUser() {
+  userCancelled_ = true;
+  Cancel();
+}
+
+void SaveSession::TellWhenSavedDespiteCancel() {
+  if (!userCancelled_ || UnderWay()) return;
+  userCancelled_ = false;
+  // The save began with no success; only its own written file raises it.
+  if (!engine_.lastSaveSucceeded) return;
+  std::string name;
+  {
+    std::lock_guard lock(lock_);
+    name = request.path.filename().string();
+  }
+  engine_.ShowToast(kSavedAnywayToastMs, kToastSuccess,
+                    name + " was saved: the file was complete before the save could be cancelled", "");
+}
+
 void SaveSession::Abandon() {
   request.cancelRequested = false;
   request.step = kSaveNone;
@@ -183,6 +204,9 @@ void SaveSession::Abandon() {
   // A save stopped between its steps leaves its images behind.
   ReleaseOutput();
   engine_.imageHandler.UnloadOutputBitmap();
+  // Nothing of this save goes on: the progress dialog may close.
+  engine_.processingRunning = false;
+  engine_.SetStatusText("");
 }
 
 bool SaveSession::StepUnderWay() const { return steps_.Busy(); }
@@ -247,6 +271,9 @@ void SaveSession::StartStep(bool printToConsole) {
     Fail(TooSmallToRetouchText(engine_.currentPath.Get().filename().string()));
     return;
   }
+  // Taken first: an edit made while the output is composed is not counted
+  // as kept.
+  maskMark_ = engine_.maskWork.Mark();
   const bool produced = engine_.GetOutputImage(engine_.imageHandler.output, engine_.hostContext);
   if (request.step != kSaveStart) return;  // cancelled from inside the update step
   if (!produced) {
@@ -285,11 +312,15 @@ void SaveSession::WriteStep() {
   }
   ImageHandler& files = engine_.imageHandler;
   std::string message, reason;
-  const bool written = files.FinishSaving(message) && files.WriteOutputFile(request.path, message, reason);
+  const bool written =
+      files.FinishSaving(message) && files.WriteOutputFile(request.path, message, reason, &userCancelled_);
+  files.UnloadOutputBitmap();
+  // Given up as the user asked: nothing was written and there is nothing to
+  // tell; the step's end abandons the save.
+  if (!written && userCancelled_) return;
   // A file written without its metadata is kept, and the user is told, as a
   // warning: the batch it belongs to goes on.
   if (!message.empty()) engine_.errorQueue.Report(kSavingImageError, message, !written);
-  files.UnloadOutputBitmap();
   if (!written) {
     if (!reason.empty()) engine_.ReportError(kSavingImageError, reason);
     Fail("Image not saved");
@@ -297,6 +328,7 @@ void SaveSession::WriteStep() {
   }
   request.step = kSaveWritten;
   engine_.progress = 1.0f;
+  engine_.maskWork.KeptUpTo(maskMark_);
   Close(true);
 }
 

@@ -55,6 +55,15 @@ class SaveSession {
   // one under way on another thread: that step ends the save when it is
   // done, and nothing is written after it.
   void Cancel();
+  // "Cancel" in the save's progress dialog: ends the save as Cancel does,
+  // and a file being written is given up too, unless it is complete
+  // already; the photo stays open. GUI thread.
+  void CancelByUser();
+  // Once per frame after CancelByUser, until the save has ended: when the
+  // file was complete all the same, the user is told that it was saved.
+  void TellWhenSavedDespiteCancel();
+  // A save is asked for and not ended: confirmed, or its step still under way.
+  bool UnderWay() const { return request.confirmed || StepUnderWay(); }
   // The frame loop's part of a save: every third frame while a confirmed
   // save is pending (SaveStepDue), its next step is started on the save
   // thread, unless the last one is still under way. The window goes on
@@ -110,6 +119,12 @@ class SaveSession {
   // Raised while a step holds `lock_`: a cancel that finds the lock taken
   // leaves the save to that step, which ends it.
   std::atomic<bool> stepHoldsLock_{false};
+  // The user cancelled this save: its file is given up up to the moment it
+  // would replace the target, and whether it was written all the same is
+  // told once the save has ended.
+  std::atomic<bool> userCancelled_{false};
+  // The mask's state (MaskWork::Mark) when the save took the result.
+  std::uint64_t maskMark_ = 0;
   // The thread that performs the window's save steps.
   BackgroundTask steps_;
   struct BackgroundWrite;

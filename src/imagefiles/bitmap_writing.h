@@ -1,6 +1,7 @@
 // Writing a prepared bitmap to its file.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -19,10 +20,16 @@ bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, cons
 
 // As above, with the photo's `metadata` written into the file (see
 // MetadataEmbedding); the bitmap's pixels are stored in EXIF `orientation`.
-// When the metadata cannot be written, an upright picture is written without
-// it and `warning` says so; a turned one is not written at all, since without
-// its orientation tag it would show turned.
+// What of the metadata cannot be written, or has no place in the format, is
+// left out and `warning` names the photo, the file and what was left out
+// ("Metadata of … left out of …: its XMP: …"); the rest is written. A turned
+// picture whose orientation cannot be written is not written at all: it
+// would show turned.
+// While `abandon` (when given) is raised the write stops, before the
+// encoding, after it or before the finished file replaces the target, which
+// then stays as it was.
 bool WriteBitmapFile(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, const std::filesystem::path& target,
-                     const PhotoMetadata& metadata, int orientation, std::string& warning, std::string& reason);
+                     const PhotoMetadata& metadata, int orientation, std::string& warning, std::string& reason,
+                     const std::atomic<bool>* abandon = nullptr);
 
 }  // namespace tarsel

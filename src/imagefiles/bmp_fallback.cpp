@@ -17,6 +17,8 @@ std::optional<BmpLayout> ParseBmpHeader(std::span<const std::uint8_t, kBmpHeader
   const unsigned bits = header[28] | (header[29] << 8);
   layout.imageSize = ReadLittleEndian32(&header[34]);
   layout.pixelOffset = ReadLittleEndian32(&header[10]);
+  layout.dotsPerMeterX = static_cast<std::int32_t>(ReadLittleEndian32(&header[38]));
+  layout.dotsPerMeterY = static_cast<std::int32_t>(ReadLittleEndian32(&header[42]));
   // A negative height (top-down rows) or width is not read by this fallback.
   if (layout.width <= 0 || layout.height <= 0 || layout.imageSize == 0) return std::nullopt;
   if (bits != 24 && bits != 32) return std::nullopt;
@@ -27,20 +29,20 @@ std::optional<BmpLayout> ParseBmpHeader(std::span<const std::uint8_t, kBmpHeader
   return layout;
 }
 
-bool ReadBmpFile(const platform::ReadOnlyFile& file, ImageBuffer& image, int channels) {
-  if (!file.IsOpen() || channels < 1 || channels > 4) return false;
+std::optional<BmpLayout> ReadBmpFile(const platform::ReadOnlyFile& file, ImageBuffer& image, int channels) {
+  if (!file.IsOpen() || channels < 1 || channels > 4) return std::nullopt;
   std::uint8_t header[kBmpHeaderBytes];
-  if (!file.ReadAt(0, header, kBmpHeaderBytes)) return false;
+  if (!file.ReadAt(0, header, kBmpHeaderBytes)) return std::nullopt;
   const auto layout = ParseBmpHeader(std::span<const std::uint8_t, kBmpHeaderBytes>(header));
-  if (!layout) return false;
+  if (!layout) return std::nullopt;
   const std::int64_t width = layout->width;
   const std::int64_t height = layout->height;
-  if (width * height > kMaxPhotoPixels) return false;
-  if (std::int64_t{layout->pixelOffset} + layout->imageSize > file.Size()) return false;
+  if (width * height > kMaxPhotoPixels) return std::nullopt;
+  if (std::int64_t{layout->pixelOffset} + layout->imageSize > file.Size()) return std::nullopt;
 
   std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[layout->imageSize]);
-  if (!pixels || !file.ReadAt(layout->pixelOffset, pixels.get(), layout->imageSize)) return false;
-  if (!image.Allocate(layout->width, layout->height, channels)) return false;
+  if (!pixels || !file.ReadAt(layout->pixelOffset, pixels.get(), layout->imageSize)) return std::nullopt;
+  if (!image.Allocate(layout->width, layout->height, channels)) return std::nullopt;
 
   static constexpr int kFileByteOfChannel[4] = {2, 1, 0, 3};  // B, G, R, A in the file
   const int bytesPerPixel = layout->bytesPerPixel;
@@ -54,7 +56,7 @@ bool ReadBmpFile(const platform::ReadOnlyFile& file, ImageBuffer& image, int cha
       }
     }
   }
-  return true;
+  return layout;
 }
 
 }  // namespace tarsel

@@ -19,6 +19,9 @@ struct BmpLayout {
   int bytesPerPixel = 0;  // 3 or 4
   std::uint32_t imageSize = 0;
   std::uint32_t pixelOffset = 0;
+  // The resolution the header states; 0 when it states none.
+  std::int32_t dotsPerMeterX = 0;
+  std::int32_t dotsPerMeterY = 0;
 };
 
 // The layout of a BMP that the fallback reads: "BM", positive width and
@@ -27,8 +30,9 @@ struct BmpLayout {
 std::optional<BmpLayout> ParseBmpHeader(std::span<const std::uint8_t, kBmpHeaderBytes> header);
 
 // Reads such a BMP into `image` with `channels` channels (a missing alpha is
-// 1.0, other missing channels 0.0), top row first. False for any other
-// file, a short file or a picture above the photo pixel limit.
-bool ReadBmpFile(const platform::ReadOnlyFile& file, ImageBuffer& image, int channels);
+// 1.0, other missing channels 0.0), top row first, and gives its layout.
+// None for any other file, a short file or a picture above the photo pixel
+// limit.
+std::optional<BmpLayout> ReadBmpFile(const platform::ReadOnlyFile& file, ImageBuffer& image, int channels);
 
 }  // namespace tarsel

@@ -42,7 +42,33 @@ std::optional<std::string> StructureFault(std::span<const std::uint8_t> profile)
   return std::nullopt;
 }
 
-std::optional<std::string> ColourFault(cmsHPROFILE profile, bool greyPixels) {
+const char* NameOf(PixelColours pixels) {
+  switch (pixels) {
+    case PixelColours::kGrey: return "grey";
+    case PixelColours::kCmyk: return "CMYK";
+    case PixelColours::kRgb: break;
+  }
+  return "RGB";
+}
+
+bool DescribesPixels(cmsColorSpaceSignature space, PixelColours pixels) {
+  switch (pixels) {
+    case PixelColours::kGrey: return space == cmsSigGrayData || space == cmsSigRgbData;
+    case PixelColours::kCmyk: return space == cmsSigCmykData;
+    case PixelColours::kRgb: break;
+  }
+  return space == cmsSigRgbData;
+}
+
+// The sample format of a transform from a profile of `space` (one that
+// DescribesPixels accepts).
+cmsUInt32Number FormatOf(cmsColorSpaceSignature space) {
+  if (space == cmsSigGrayData) return TYPE_GRAY_FLT;
+  if (space == cmsSigCmykData) return TYPE_CMYK_16;
+  return TYPE_RGB_FLT;
+}
+
+std::optional<std::string> ColourFault(cmsHPROFILE profile, PixelColours pixels) {
   switch (cmsGetDeviceClass(profile)) {
     case cmsSigInputClass:
     case cmsSigDisplayClass:
@@ -53,8 +79,8 @@ std::optional<std::string> ColourFault(cmsHPROFILE profile, bool greyPixels) {
   const cmsColorSpaceSignature pcs = cmsGetPCS(profile);
   if (pcs != cmsSigXYZData && pcs != cmsSigLabData) return "its connection space is no colour space";
   const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
-  if (space == cmsSigRgbData || (greyPixels && space == cmsSigGrayData)) return std::nullopt;
-  return "it describes '" + SignatureText(space) + "' colours, and the photo's are " + (greyPixels ? "grey" : "RGB");
+  if (DescribesPixels(space, pixels)) return std::nullopt;
+  return "it describes '" + SignatureText(space) + "' colours, and the photo's are " + NameOf(pixels);
 }
 
 }  // namespace
@@ -67,7 +93,7 @@ std::vector<std::uint8_t> EmbeddedIccProfile(std::vector<std::uint8_t> fromDecod
   return fromDecoder.empty() ? metadata.IccProfile() : fromDecoder;
 }
 
-std::optional<std::string> UnusableProfileReason(std::span<const std::uint8_t> profile, bool greyPixels) {
+std::optional<std::string> UnusableProfileReason(std::span<const std::uint8_t> profile, PixelColours pixels) {
   if (auto fault = StructureFault(profile)) return fault;
   std::string errors;
   cmsContext context = cmsCreateContext(nullptr, &errors);
@@ -78,13 +104,14 @@ std::optional<std::string> UnusableProfileReason(std::span<const std::uint8_t> p
   if (opened == nullptr) {
     fault = errors.empty() ? "LittleCMS cannot read it" : errors;
   } else {
-    fault = ColourFault(opened, greyPixels);
-    if (!fault && cmsGetColorSpace(opened) == cmsSigRgbData) {
+    fault = ColourFault(opened, pixels);
+    if (!fault) {
       // Converting reads every tag the transforms need.
       cmsHPROFILE srgb = cmsCreate_sRGBProfileTHR(context);
+      const cmsUInt32Number format = FormatOf(cmsGetColorSpace(opened));
+      const cmsUInt32Number rgb = format == TYPE_CMYK_16 ? TYPE_RGB_16 : TYPE_RGB_FLT;
       cmsHTRANSFORM transform =
-          srgb != nullptr ? cmsCreateTransformTHR(context, opened, TYPE_RGB_FLT, srgb, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0)
-                          : nullptr;
+          srgb != nullptr ? cmsCreateTransformTHR(context, opened, format, srgb, rgb, INTENT_PERCEPTUAL, 0) : nullptr;
       if (transform == nullptr) fault = errors.empty() ? "LittleCMS cannot convert from it" : errors;
       if (transform != nullptr) cmsDeleteTransform(transform);
       if (srgb != nullptr) cmsCloseProfile(srgb);

@@ -21,12 +21,15 @@ bool IsAcceptableIccProfile(std::span<const std::uint8_t> profile);
 // malformed). Not checked.
 std::vector<std::uint8_t> EmbeddedIccProfile(std::vector<std::uint8_t> fromDecoder, const PhotoMetadata& metadata);
 
-// Why `profile` cannot be used for a photo whose pixels are grey or RGB, in
-// a few words; none when it can. A usable profile is whole (its size, its
+// What a photo file's samples are.
+enum class PixelColours { kRgb, kGrey, kCmyk };
+
+// Why `profile` cannot be used for a photo whose pixels are `pixels`, in a
+// few words; none when it can. A usable profile is whole (its size, its
 // signature, every tag inside it), describes a device's or a colour space's
-// colours (not a link, an abstract or a named-colour profile), in RGB, or
-// in grey for grey pixels, and LittleCMS reads it and, for RGB, converts
-// from it.
-std::optional<std::string> UnusableProfileReason(std::span<const std::uint8_t> profile, bool greyPixels);
+// colours (not a link, an abstract or a named-colour profile) of the
+// pixels' kind (grey pixels, which become RGB, may have an RGB profile), and
+// LittleCMS reads it and converts from it.
+std::optional<std::string> UnusableProfileReason(std::span<const std::uint8_t> profile, PixelColours pixels);
 
 }  // namespace tarsel

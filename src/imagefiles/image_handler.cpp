@@ -30,7 +30,9 @@ void ImageHandler::ReleaseAll() {
   if (sourceBitmap != nullptr) FreeImage_Unload(sourceBitmap);
   sourceBitmap = nullptr;
   sourceResolution.reset();
+  bitsPerPixel = 0;
   appliedOrientation = 1;
+  sourceChroma = ChromaSampling::k444;
   output.Release();
   image.FreeData();
   if (xmp != nullptr) xmp_free(xmp);

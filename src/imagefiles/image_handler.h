@@ -5,6 +5,7 @@
 // thumbnail loader makes short-lived ones on its own thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -14,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "imagefiles/chroma_sampling.h"
 #include "imagefiles/eight_bit_transform.h"
 #include "imagefiles/library_handles.h"
 #include "imagefiles/matrix_shaper_transform.h"
 #include "imagefiles/output_file_write.h"
 #include "imagefiles/photo_metadata.h"
+#include "imagefiles/photo_probe.h"
 #include "pixels/image_buffer.h"
 #include "pixels/pixel_memory.h"
 #include "pixels/shared_image.h"
@@ -74,12 +77,15 @@ class ImageHandler {
   // it back to the stored EXIF orientation where the loader turned it and the
   // format keeps the tag (recorded in `outputOrientation`), attaches the
   // photo's ICC profile and a thumbnail, and sets `saveFlags`. False (with
-  // `message` replaced) only when the picture cannot be turned back.
+  // `message` replaced) only when the picture cannot be turned back; a
+  // profile that a PNG cannot carry is left out, and `message` says so.
   bool FinishSaving(std::string& message);
   // Writes `outputBitmap` to `target` with the photo's EXIF, IPTC and XMP
   // (see WriteBitmapFile). False with `reason` when nothing was written; a
-  // file written without its metadata sets `warning`.
-  bool WriteOutputFile(const std::filesystem::path& target, std::string& warning, std::string& reason);
+  // file written without its metadata sets `warning`. A raised `abandon`
+  // stops the write before the target is replaced.
+  bool WriteOutputFile(const std::filesystem::path& target, std::string& warning, std::string& reason,
+                       const std::atomic<bool>* abandon = nullptr);
   // Unloads `outputBitmap` (after it was written, or when a save stops).
   void UnloadOutputBitmap();
   // Hands the finished `outputBitmap` (after FinishSaving) with everything
@@ -89,8 +95,10 @@ class ImageHandler {
   OutputFileWrite TakeOutputWrite(const std::filesystem::path& target);
 
   // Frees the ICC copy, the profiles, the transforms, the source bitmap, the
-  // output and the image, and the metadata. The save state, the path and
-  // the monitor profile path are kept.
+  // output and the image, and the metadata, and forgets what the photo's
+  // file was (depth, resolution, orientation): nothing of one photo reaches
+  // the copies of the next. The save state, the path and the monitor
+  // profile path are kept.
   void ReleaseAll();
 
   // Stores a copy of `size` bytes as the photo's profile (none for size 0).
@@ -126,6 +134,9 @@ class ImageHandler {
   std::unique_ptr<MatrixShaperTransform> tabledTransform;
   int bitsPerPixel = 0;                   // of the decoded file's bitmap
   int appliedOrientation = 1;             // EXIF orientation the loader turned the picture upright by; 1 = none
+  // How finely a JPEG photo stores its colour, which its JPEG copies keep;
+  // every other photo holds every pixel's colour.
+  ChromaSampling sourceChroma = ChromaSampling::k444;
   int outputOrientation = 1;              // EXIF orientation that outputBitmap's pixels are stored in
   std::filesystem::path monitorProfilePath;  // empty means sRGB
   bool monitorProfileChanged = false;
@@ -150,17 +161,20 @@ class ImageHandler {
  private:
   // The decoded bitmap's part of LoadFile: the profile, the turn upright and
   // the float image. A failure is reported.
-  bool ImportDecodedPhoto(DecodedPhoto& decoded, const void* window, bool keepAlpha, bool& errorFlag,
-                          std::string& message);
+  bool ImportDecodedPhoto(PhotoKind kind, DecodedPhoto& decoded, const void* window, bool keepAlpha,
+                          bool& errorFlag, std::string& message);
   // LoadFile's part for a JPEG: decoded a band at a time straight into the
   // float image (see DecodeJpegInto), with the same profile, orientation,
   // resolution and damage as ImportDecodedPhoto gives. A failure is reported.
   bool LoadJpegInBands(platform::ReadOnlyFile& file, const void* window, bool& errorFlag, std::string& message,
                        const DecodeWatcher* watcher);
-  // The embedded profile (the decoder's, else the metadata's) when it can be
-  // used; else none, with a warning when there was one.
-  std::vector<std::uint8_t> UsableEmbeddedProfile(std::vector<std::uint8_t> fromDecoder, bool greyPixels,
-                                                  bool& errorFlag, std::string& message) const;
+  // Adds the warning of a photo whose profile was left out for `reason`
+  // (none when it is empty).
+  void TellProfileLeftOut(const std::string& reason, bool& errorFlag, std::string& message) const;
+  // LoadFile's part for a BMP of a layout the decoder does not know: its
+  // plain rows, if it has them (see ReadBmpFile), with its depth and
+  // resolution. False when it has not.
+  bool ReadBarePlainBmp(const platform::ReadOnlyFile& file);
   // Adds the warning of a photo whose file lacks parts of its picture.
   void TellDamage(const std::string& damage, bool& errorFlag, std::string& message) const;
   void DeleteTransforms();

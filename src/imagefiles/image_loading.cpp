@@ -9,15 +9,18 @@
 #include "imagefiles/image_handler.h"
 #include "imagefiles/jpeg_strip_import.h"
 #include "imagefiles/load_failure.h"
+#include "imagefiles/photo_colour_plan.h"
 #include "imagefiles/photo_decoding.h"
 #include "imagefiles/photo_probe.h"
 #include "imagefiles/pixel_conversion.h"
 #include "imagefiles/xmp_toolkit.h"
+#include "pixels/thread_budget.h"
 
 namespace tarsel {
 namespace {
 
 constexpr const char* kNotEnoughRam = "Not enough RAM to load image!";
+constexpr const char* kNoColourMemory = "Not enough RAM to convert the colours of the image!";
 // The resolution of a picture whose file gives none: the image library's
 // default of 72 dots per inch.
 constexpr unsigned kDefaultDotsPerMeter = 2835;
@@ -49,7 +52,7 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   // where the decoder gives none. The library reads by path; this path names
   // the very file checked above.
   std::string metadataProblems;
-  metadata = ReadPhotoMetadata(file.PathOfOpenFile(), metadataProblems);
+  metadata = ReadPhotoMetadata(file, probe.kind, shownPath, metadataProblems);
   if (probe.kind == PhotoKind::kJpeg) {
     if (!LoadJpegInBands(file, window, errorFlag, message, watcher)) {
       ReleaseAll();
@@ -58,11 +61,11 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   } else {
     DecodedPhoto decoded = DecodePhoto(probe.kind, file);
     if (decoded.bitmap != nullptr) {
-      if (!ImportDecodedPhoto(decoded, window, keepAlpha, errorFlag, message)) {
+      if (!ImportDecodedPhoto(probe.kind, decoded, window, keepAlpha, errorFlag, message)) {
         ReleaseAll();
         return false;
       }
-    } else if (!(decoded.unknownBmpLayout && ReadBmpFile(file, image, 3))) {
+    } else if (!(decoded.unknownBmpLayout && ReadBarePlainBmp(file))) {
       ReleaseAll();
       return FailLoad(errorFlag, message, "Cannot load image " + shownPath + ": " + decoded.failure);
     }
@@ -77,17 +80,24 @@ bool ImageHandler::LoadFile(std::filesystem::path newPath, const void* window, b
   return true;
 }
 
-std::vector<std::uint8_t> ImageHandler::UsableEmbeddedProfile(std::vector<std::uint8_t> fromDecoder, bool greyPixels,
-                                                                bool& errorFlag, std::string& message) const {
-  std::vector<std::uint8_t> profile = EmbeddedIccProfile(std::move(fromDecoder), metadata);
-  if (profile.empty()) return profile;
-  if (const auto reason = UnusableProfileReason(profile, greyPixels)) {
-    // Kept, it would make every save of the photo fail or its colours wrong.
+void ImageHandler::TellProfileLeftOut(const std::string& reason, bool& errorFlag, std::string& message) const {
+  // Kept, it would make every save of the photo fail or its colours wrong.
+  if (!reason.empty())
     AddLoadWarning(errorFlag, message,
-                   "The colour profile of " + path.string() + " cannot be used and was left out: " + *reason);
-    profile.clear();
-  }
-  return profile;
+                   "The colour profile of " + path.string() + " cannot be used and was left out: " + reason);
+}
+
+bool ImageHandler::ReadBarePlainBmp(const platform::ReadOnlyFile& file) {
+  const auto layout = ReadBmpFile(file, image, 3);
+  if (!layout) return false;
+  // What a decoded photo of its kind records, so that its copies do not
+  // depend on the photo loaded before it.
+  bitsPerPixel = 24;
+  sourceResolution = Resolution{kDefaultDotsPerMeter, kDefaultDotsPerMeter};
+  if (layout->dotsPerMeterX > 0 && layout->dotsPerMeterY > 0)
+    sourceResolution =
+        Resolution{static_cast<unsigned>(layout->dotsPerMeterX), static_cast<unsigned>(layout->dotsPerMeterY)};
+  return true;
 }
 
 void ImageHandler::TellDamage(const std::string& damage, bool& errorFlag, std::string& message) const {
@@ -99,12 +109,14 @@ void ImageHandler::TellDamage(const std::string& damage, bool& errorFlag, std::s
   }
 }
 
-bool ImageHandler::ImportDecodedPhoto(DecodedPhoto& decoded, const void* window, bool keepAlpha, bool& errorFlag,
-                                      std::string& message) {
+bool ImageHandler::ImportDecodedPhoto(PhotoKind kind, DecodedPhoto& decoded, const void* window, bool keepAlpha,
+                                      bool& errorFlag, std::string& message) {
   sourceBitmap = decoded.bitmap.release();
   const int channels = ChannelCountOfBitmap(sourceBitmap);
-  std::vector<std::uint8_t> embeddedProfile =
-      UsableEmbeddedProfile(std::move(decoded.iccProfile), channels == 1, errorFlag, message);
+  PhotoColourPlan colours;
+  if (!PlanDecodedColours(kind, decoded, channels, metadata, colours))
+    return FailLoad(errorFlag, message, kNoColourMemory);
+  TellProfileLeftOut(colours.profileLeftOut, errorFlag, message);
   // Shown and processed upright; a save into a format that keeps the tag
   // turns the result back (FinishSaving).
   if (!TurnUpright(sourceBitmap, metadata.Orientation())) return FailLoad(errorFlag, message, kNotEnoughRam);
@@ -114,7 +126,7 @@ bool ImageHandler::ImportDecodedPhoto(DecodedPhoto& decoded, const void* window,
                                static_cast<std::int32_t>(FreeImage_GetHeight(sourceBitmap)), channels, 1))
     return FailLoad(errorFlag, message, kNotEnoughRam);
 
-  SetupColorManagement(embeddedProfile.empty() ? nullptr : embeddedProfile.data(), embeddedProfile.size(), window,
+  SetupColorManagement(colours.profile.empty() ? nullptr : colours.profile.data(), colours.profile.size(), window,
                        errorFlag, message);
 
   const std::uint8_t* bits = FreeImage_GetBits(sourceBitmap);
@@ -134,6 +146,7 @@ bool ImageHandler::ImportDecodedPhoto(DecodedPhoto& decoded, const void* window,
   } else if (channels >= 4 && !keepAlpha) {
     if (!image.ConvertToRgb()) return FailLoad(errorFlag, message, "Could not convert image when loading!");
   }
+  if (colours.grey != nullptr) colours.grey->Apply(image, ProcessorThreads());
   TellDamage(decoded.damage, errorFlag, message);
   return true;
 }
@@ -145,7 +158,14 @@ bool ImageHandler::LoadJpegInBands(platform::ReadOnlyFile& file, const void* win
   JpegDecoder decoder(file);
   if (!decoder.ReadHeader() || !decoder.Start()) return FailLoad(errorFlag, message, cannotLoad + decoder.Failure());
   const bool grey = decoder.OutputBytesPerPixel() == 1;
-  std::vector<std::uint8_t> embeddedProfile = UsableEmbeddedProfile(decoder.IccProfile(), grey, errorFlag, message);
+  const PixelColours pixels = grey ? PixelColours::kGrey
+                              : decoder.OutputBytesPerPixel() == 4 ? PixelColours::kCmyk
+                                                                   : PixelColours::kRgb;
+  PhotoColourPlan colours;
+  if (!PlanPhotoColours(PhotoKind::kJpeg, pixels, EmbeddedIccProfile(decoder.IccProfile(), metadata), kJpegCmyk,
+                        colours))
+    return FailLoad(errorFlag, message, kNoColourMemory);
+  TellProfileLeftOut(colours.profileLeftOut, errorFlag, message);
 
   const int orientation = metadata.Orientation();
   const bool sideways = UprightTurn(orientation).rotation % 180 != 0;
@@ -154,14 +174,16 @@ bool ImageHandler::LoadJpegInBands(platform::ReadOnlyFile& file, const void* win
   // Grey photos too are held as RGB.
   if (!image.AllocateWithSpare(sideways ? height : width, sideways ? width : height, 3, 1))
     return FailLoad(errorFlag, message, kNotEnoughRam);
-  SetupColorManagement(embeddedProfile.empty() ? nullptr : embeddedProfile.data(), embeddedProfile.size(), window,
+  SetupColorManagement(colours.profile.empty() ? nullptr : colours.profile.data(), colours.profile.size(), window,
                        errorFlag, message);
 
   if (watcher != nullptr && watcher->started) watcher->started(image);
   const JpegStripOutcome outcome =
-      DecodeJpegInto(decoder, image, orientation, watcher != nullptr ? watcher->rowsPlaced : UprightRowsPlaced());
+      DecodeJpegInto(decoder, image, orientation, watcher != nullptr ? watcher->rowsPlaced : UprightRowsPlaced(),
+                     {colours.grey.get(), colours.inks.get()});
   if (!outcome.decoded) return FailLoad(errorFlag, message, cannotLoad + decoder.Failure());
   appliedOrientation = orientation;
+  sourceChroma = decoder.Sampling();
   bitsPerPixel = grey ? 8 : 24;
   sourceResolution = Resolution{kDefaultDotsPerMeter, kDefaultDotsPerMeter};
   if (const auto density = decoder.Resolution()) {

@@ -15,6 +15,9 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "imagefiles/cmyk_conversion.h"
+#include "imagefiles/pixel_conversion.h"
+
 namespace tarsel {
 namespace {
 
@@ -43,9 +46,7 @@ struct JpegDecoderState {
   Source source{};
   jpeg_progress_mgr progress{};
   JOCTET buffer[kReadChunk];
-  bool cmyk = false;
   bool started = false;
-  std::vector<JSAMPLE> cmykRow;  // one row of C, M, Y, K while a CMYK picture is turned into RGB
   std::string failure;
   std::string warning;
 };
@@ -121,17 +122,6 @@ void SkipInput(j_decompress_ptr info, long count) {
   source.base.bytes_in_buffer -= remaining;
 }
 
-// C, M, Y, K as Adobe's files store them (inverted) to R, G, B in memory's
-// B, G, R order.
-void CmykRowToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, JDIMENSION width) {
-  for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
-    const unsigned k = cmyk[3];
-    bgr[0] = static_cast<std::uint8_t>(k * cmyk[2] / 255);
-    bgr[1] = static_cast<std::uint8_t>(k * cmyk[1] / 255);
-    bgr[2] = static_cast<std::uint8_t>(k * cmyk[0] / 255);
-  }
-}
-
 }  // namespace
 
 JpegDecoder::JpegDecoder(platform::ReadOnlyFile& file) : state_(std::make_unique<JpegDecoderState>()) {
@@ -168,10 +158,7 @@ bool JpegDecoder::ReadHeader() {
     case JCS_YCbCr:
     case JCS_RGB: s.info.out_color_space = JCS_EXT_BGR; break;
     case JCS_CMYK:
-    case JCS_YCCK:
-      s.info.out_color_space = JCS_CMYK;
-      s.cmyk = true;
-      break;
+    case JCS_YCCK: s.info.out_color_space = JCS_CMYK; break;
     default:
       s.failure = "its " + std::to_string(s.info.num_components) + " colour components are no photo's";
       return false;
@@ -185,6 +172,7 @@ PhotoHeader JpegDecoder::Header() const {
   PhotoHeader header;
   header.width = info.image_width;
   header.height = info.image_height;
+  // CMYK rows are turned into RGB ones, a row at a time.
   header.bitmapBytesPerPixel = info.out_color_space == JCS_GRAYSCALE ? 1 : 3;
   // A progressive or multi-scan file keeps every component's coefficients
   // (two bytes each) until its last scan; components may be subsampled.
@@ -234,6 +222,16 @@ std::optional<JpegDecoder::Density> JpegDecoder::Resolution() const {
                  info.density_unit == 1 ? ResolutionUnit::kInch : ResolutionUnit::kCentimetre};
 }
 
+ChromaSampling JpegDecoder::Sampling() const {
+  const jpeg_decompress_struct& info = state_->info;
+  const bool lumaAndChroma = (info.jpeg_color_space == JCS_YCbCr && info.num_components == 3) ||
+                             (info.jpeg_color_space == JCS_YCCK && info.num_components == 4);
+  if (!lumaAndChroma) return ChromaSampling::k444;
+  const jpeg_component_info* c = info.comp_info;
+  return ChromaSamplingOfFactors(c[0].h_samp_factor, c[0].v_samp_factor, c[1].h_samp_factor, c[1].v_samp_factor,
+                                 c[2].h_samp_factor, c[2].v_samp_factor);
+}
+
 void JpegDecoder::ScaleDown(int denominator) {
   State& s = *state_;
   s.info.scale_num = 1;
@@ -243,7 +241,6 @@ void JpegDecoder::ScaleDown(int denominator) {
 bool JpegDecoder::Start() {
   State& s = *state_;
   if (!s.failure.empty()) return false;
-  if (s.cmyk) s.cmykRow.resize(static_cast<std::size_t>(s.info.image_width) * 4);
   if (setjmp(s.error.jump)) return false;
   jpeg_start_decompress(&s.info);
   s.started = true;
@@ -252,7 +249,13 @@ bool JpegDecoder::Start() {
 
 int JpegDecoder::OutputWidth() const { return static_cast<int>(state_->info.output_width); }
 int JpegDecoder::OutputHeight() const { return static_cast<int>(state_->info.output_height); }
-int JpegDecoder::OutputBytesPerPixel() const { return state_->info.out_color_space == JCS_GRAYSCALE ? 1 : 3; }
+int JpegDecoder::OutputBytesPerPixel() const {
+  switch (state_->info.out_color_space) {
+    case JCS_GRAYSCALE: return 1;
+    case JCS_CMYK: return 4;
+    default: return 3;
+  }
+}
 
 int JpegDecoder::ReadRows(std::uint8_t* const* rows, int count) {
   State& s = *state_;
@@ -261,17 +264,10 @@ int JpegDecoder::ReadRows(std::uint8_t* const* rows, int count) {
   volatile int done = 0;
   if (setjmp(s.error.jump)) return done;
   while (done < count && s.info.output_scanline < s.info.output_height) {
-    if (s.cmyk) {
-      JSAMPROW row = s.cmykRow.data();
-      if (jpeg_read_scanlines(&s.info, &row, 1) != 1) break;
-      CmykRowToBgr(row, rows[done], s.info.output_width);
-      done = done + 1;
-    } else {
-      const JDIMENSION got =
-          jpeg_read_scanlines(&s.info, const_cast<JSAMPARRAY>(rows + done), static_cast<JDIMENSION>(count - done));
-      if (got == 0) break;
-      done = done + static_cast<int>(got);
-    }
+    const JDIMENSION got =
+        jpeg_read_scanlines(&s.info, const_cast<JSAMPARRAY>(rows + done), static_cast<JDIMENSION>(count - done));
+    if (got == 0) break;
+    done = done + static_cast<int>(got);
   }
   return done;
 }
@@ -315,7 +311,19 @@ DecodedPhoto DecodeJpeg(platform::ReadOnlyFile& file, NeededSize needed) {
   }
   photo.iccProfile = decoder.IccProfile();
   const int width = decoder.OutputWidth(), height = decoder.OutputHeight();
-  photo.bitmap.reset(FreeImage_Allocate(width, height, 8 * decoder.OutputBytesPerPixel()));
+  const int decodedBytes = decoder.OutputBytesPerPixel();
+  photo.greyPixels = decodedBytes == 1;
+  std::unique_ptr<CmykConversion> inks;
+  if (decodedBytes == 4) {
+    inks = CmykConversion::Make(photo.iccProfile, kJpegCmyk, photo.profileLeftOut);
+    if (inks == nullptr) {
+      photo.failure = "not enough memory for its colour conversion";
+      return photo;
+    }
+    photo.colours = inks->ThroughProfile() ? DecodedColours::kSrgbFromInks : DecodedColours::kRgbFromInkFormula;
+  }
+  const int bitmapBytes = decodedBytes == 1 ? 1 : 3;
+  photo.bitmap.reset(FreeImage_Allocate(width, height, 8 * bitmapBytes));
   if (photo.bitmap == nullptr) {
     photo.failure = "not enough memory for its picture";
     return photo;
@@ -323,7 +331,26 @@ DecodedPhoto DecodeJpeg(platform::ReadOnlyFile& file, NeededSize needed) {
   FIBITMAP* bitmap = photo.bitmap.get();
   std::vector<std::uint8_t*> rows(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) rows[y] = FreeImage_GetScanLine(bitmap, height - 1 - y);
-  const int decoded = decoder.ReadRows(rows.data(), height);
+  int decoded = 0;
+  if (inks == nullptr) {
+    decoded = decoder.ReadRows(rows.data(), height);
+  } else {
+    // CMYK rows a few at a time, each turned into the bitmap's RGB.
+    constexpr int kRowsAtOnce = 16;
+    std::vector<std::uint8_t> cmyk(static_cast<std::size_t>(width) * 4 * kRowsAtOnce);
+    std::vector<std::uint16_t> rgb(static_cast<std::size_t>(width) * 3);
+    std::uint8_t* cmykRows[kRowsAtOnce];
+    for (int k = 0; k < kRowsAtOnce; ++k) cmykRows[k] = cmyk.data() + static_cast<std::size_t>(k) * width * 4;
+    while (decoded < height) {
+      const int got = decoder.ReadRows(cmykRows, std::min(kRowsAtOnce, height - decoded));
+      for (int k = 0; k < got; ++k) {
+        inks->ToRgb16(cmykRows[k], rgb.data(), static_cast<std::size_t>(width));
+        Rgb16ToBgr8(rgb.data(), rows[decoded + k], static_cast<std::size_t>(width));
+      }
+      decoded += got;
+      if (got == 0) break;
+    }
+  }
   if (decoded == 0) {
     photo.bitmap.reset();
     photo.failure = decoder.Failure();
@@ -331,7 +358,7 @@ DecodedPhoto DecodeJpeg(platform::ReadOnlyFile& file, NeededSize needed) {
   }
   if (decoded < height) {
     // What libjpeg itself gives where data is missing.
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * decoder.OutputBytesPerPixel();
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * bitmapBytes;
     for (int y = decoded; y < height; ++y) std::memset(rows[y], 0x80, rowBytes);
     photo.damage = decoder.Failure();
   } else {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "imagefiles/chroma_sampling.h"
+#include "imagefiles/cmyk_conversion.h"
 #include "imagefiles/photo_decoding.h"
 #include "platform/read_only_file.h"
 
@@ -41,6 +43,9 @@ class JpegDecoder {
     ResolutionUnit unit = ResolutionUnit::kInch;
   };
   std::optional<Density> Resolution() const;
+  // How finely the picture's colour is stored (4:4:4 for a picture that has
+  // no luma and chroma: grey, RGB or CMYK).
+  ChromaSampling Sampling() const;
 
   // Before Start: decodes at 1/`denominator` of the size on each side (2, 4
   // or 8, rounded up), by libjpeg's DCT scaling: the rows come from fewer
@@ -48,8 +53,10 @@ class JpegDecoder {
   void ScaleDown(int denominator);
 
   // Starts decoding. Rows then come as 8-bit grey (one byte a pixel) for
-  // a grey photo, else as B, G, R bytes (three a pixel): CMYK pictures are
-  // turned into RGB. The output's size is libjpeg's, read after the start.
+  // a grey photo, as C, M, Y, K bytes (four a pixel, stored as Adobe's files
+  // store them: 255 for no ink) for a CMYK or YCCK one, else as B, G, R
+  // bytes (three a pixel). The output's size is libjpeg's, read after the
+  // start.
   bool Start();
   int OutputWidth() const;
   int OutputHeight() const;
@@ -75,8 +82,13 @@ class JpegDecoder {
 // nothing smaller than the picture is needed.
 int JpegReductionFor(std::int64_t width, std::int64_t height, NeededSize needed);
 
+// How a JPEG's CMYK rows come from JpegDecoder.
+inline constexpr CmykLayout kJpegCmyk{8, 4, true};
+
 std::optional<PhotoHeader> ReadJpegHeader(platform::ReadOnlyFile& file, std::string& reason);
-// Decodes at the smallest size that JpegReductionFor allows for `needed`.
+// Decodes at the smallest size that JpegReductionFor allows for `needed`;
+// a CMYK picture into RGB (see CmykConversion) through the profile that
+// libjpeg finds in it.
 DecodedPhoto DecodeJpeg(platform::ReadOnlyFile& file, NeededSize needed = {});
 
 }  // namespace tarsel

@@ -14,17 +14,15 @@
 #include <jpeglib.h>
 
 #include "imagefiles/jpeg_markers.h"
+#include "imagefiles/save_format.h"
 #include "pixels/parallel_rows.h"
 
 namespace tarsel {
 namespace {
 
-constexpr int kUnsupportedFlags = JPEG_PROGRESSIVE | JPEG_OPTIMIZE | JPEG_BASELINE |
-                                  JPEG_SUBSAMPLING_411 | JPEG_SUBSAMPLING_420 | JPEG_SUBSAMPLING_422 |
-                                  JPEG_SUBSAMPLING_444;
-// libjpeg's defaults for colour pictures: Y sampled 2 × 2 (4:2:0), so an MCU
-// covers 16 × 16 pixels.
-constexpr int kMcuSide = 16;
+constexpr int kUnsupportedFlags = JPEG_PROGRESSIVE | JPEG_OPTIMIZE | JPEG_BASELINE;
+// A block's side; an MCU covers the luma's sampling factors in blocks.
+constexpr int kBlockSide = 8;
 // Strips per thread: enough that a thread slowed by another program holds
 // up little of the whole.
 constexpr int kStripsPerThread = 4;
@@ -66,9 +64,9 @@ struct ErrorManager {
 void IgnoreMessage(j_common_ptr, int) {}
 
 // Compresses the strip's rows of `bitmap` (B, G, R bytes, bottom row first)
-// as a file of its own, one restart interval long when `restartInterval` is
-// not 0.
-void CompressStrip(FIBITMAP* bitmap, int quality, unsigned restartInterval, Strip& strip) {
+// as a file of its own, its luma sampled `luma` against chroma's 1 × 1, one
+// restart interval long when `restartInterval` is not 0.
+void CompressStrip(FIBITMAP* bitmap, int quality, LumaFactors luma, unsigned restartInterval, Strip& strip) {
   jpeg_compress_struct info{};
   ErrorManager error{};
   info.err = jpeg_std_error(&error.base);
@@ -87,6 +85,9 @@ void CompressStrip(FIBITMAP* bitmap, int quality, unsigned restartInterval, Stri
   info.in_color_space = JCS_EXT_BGR;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  info.comp_info[0].h_samp_factor = luma.h;
+  info.comp_info[0].v_samp_factor = luma.v;
+  for (int c = 1; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
   info.write_JFIF_header = FALSE;  // the whole file's header is written once, by EncodeJpegInStrips
   info.write_Adobe_marker = FALSE;
   info.restart_interval = restartInterval;
@@ -182,18 +183,20 @@ bool EncodeJpegInStrips(FIBITMAP* bitmap, int flags, int threads, EncodedFileMem
   }
   const int width = static_cast<int>(FreeImage_GetWidth(bitmap));
   const int height = static_cast<int>(FreeImage_GetHeight(bitmap));
-  const long mcusPerRow = (width + kMcuSide - 1) / kMcuSide;
-  const int mcuRows = (height + kMcuSide - 1) / kMcuSide;
+  const LumaFactors luma = LumaFactorsOf(ChromaSamplingOfFlags(flags));
+  const int mcuWidth = kBlockSide * luma.h, mcuHeight = kBlockSide * luma.v;
+  const long mcusPerRow = (width + mcuWidth - 1) / mcuWidth;
+  const int mcuRows = (height + mcuHeight - 1) / mcuHeight;
   int mcuRowsPerStrip = std::max(1, (mcuRows + kStripsPerThread * threads - 1) / (kStripsPerThread * std::max(threads, 1)));
   mcuRowsPerStrip = static_cast<int>(std::min<long>(mcuRowsPerStrip, std::max<long>(kMaxRestartInterval / mcusPerRow, 1)));
   std::vector<Strip> strips;
-  for (int row = 0; row < height; row += mcuRowsPerStrip * kMcuSide)
-    strips.push_back(Strip{row, std::min(mcuRowsPerStrip * kMcuSide, height - row), nullptr, 0, {}});
+  for (int row = 0; row < height; row += mcuRowsPerStrip * mcuHeight)
+    strips.push_back(Strip{row, std::min(mcuRowsPerStrip * mcuHeight, height - row), nullptr, 0, {}});
   const unsigned restartInterval = strips.size() > 1 ? static_cast<unsigned>(mcusPerRow * mcuRowsPerStrip) : 0;
 
   const int quality = QualityOf(flags);
   RunRowChunks(static_cast<std::int64_t>(strips.size()), threads, 1, [&](std::int64_t first, std::int64_t end) {
-    for (std::int64_t s = first; s < end; ++s) CompressStrip(bitmap, quality, restartInterval, strips[s]);
+    for (std::int64_t s = first; s < end; ++s) CompressStrip(bitmap, quality, luma, restartInterval, strips[s]);
   });
 
   bool whole = true;

@@ -19,8 +19,9 @@ namespace tarsel {
 
 // Whether EncodeJpegInStrips writes `bitmap` with the writer's `flags`: a
 // 24-bit picture, at a quality of the flags (JPEG_QUALITYSUPERB and the
-// others, or a number below 128), without the flags for another
-// subsampling, progressive scans, optimised tables or a bare baseline file.
+// others, or a number below 128) and the chroma sampling they name (4:2:0
+// when none), without the flags for progressive scans, optimised tables or
+// a bare baseline file.
 bool EncodesInStrips(FIBITMAP* bitmap, int flags);
 
 // Encodes `bitmap` into `memory` (replacing what it held) on up to

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "imagefiles/band_pipeline.h"
@@ -19,14 +19,32 @@ constexpr std::int64_t kBandRows = 16;
 // What libjpeg gives for rows it cannot decode.
 constexpr std::uint8_t kMissingLevel = 0x80;
 
-// Converts stored row `y` (B, G, R bytes or grey) into the upright picture.
+// Converts stored row `y` (B, G, R bytes, grey, or C, M, Y, K bytes whose
+// R, G, B go through `rgb`, a row of the slot's own) into the upright
+// picture.
 void PlaceRow(const std::uint8_t* row, int bytesPerPixel, std::int64_t width, const RowPlacement& placement,
-              float* picture) {
+              const JpegSampleColours& colours, std::uint16_t* rgb, float* picture) {
   const std::array<float, 256>& values = ByteValues();
   float* out = picture + placement.start * 3;
   const std::int64_t step = placement.step * 3;
+  if (bytesPerPixel == 1 && colours.grey != nullptr) {
+    for (std::int64_t x = 0; x < width; ++x, out += step) {
+      const std::array<float, 3>& colour = colours.grey->OfLevel(static_cast<std::uint16_t>(row[x] * 257));
+      out[0] = colour[0], out[1] = colour[1], out[2] = colour[2];
+    }
+    return;
+  }
   if (bytesPerPixel == 1) {
     for (std::int64_t x = 0; x < width; ++x, out += step) out[0] = out[1] = out[2] = values[row[x]];
+    return;
+  }
+  if (bytesPerPixel == 4) {
+    colours.inks->ToRgb16(row, rgb, static_cast<std::size_t>(width));
+    for (std::int64_t x = 0; x < width; ++x, rgb += 3, out += step) {
+      out[0] = rgb[0] / 65535.0f;
+      out[1] = rgb[1] / 65535.0f;
+      out[2] = rgb[2] / 65535.0f;
+    }
     return;
   }
   for (std::int64_t x = 0; x < width; ++x, row += 3, out += step) {
@@ -34,6 +52,14 @@ void PlaceRow(const std::uint8_t* row, int bytesPerPixel, std::int64_t width, co
     out[1] = values[row[1]];
     out[2] = values[row[0]];
   }
+}
+
+// A stored row the file does not hold, grey as libjpeg makes such rows of
+// every kind of photo.
+void PlaceMissingRow(std::int64_t width, const RowPlacement& placement, float* picture) {
+  const float grey = ByteValues()[kMissingLevel];
+  float* out = picture + placement.start * 3;
+  for (std::int64_t x = 0; x < width; ++x, out += placement.step * 3) out[0] = out[1] = out[2] = grey;
 }
 
 }  // namespace
@@ -53,15 +79,24 @@ RowPlacement StoredRowPlacement(int orientation, std::int64_t width, std::int64_
 }
 
 JpegStripOutcome DecodeJpegInto(JpegDecoder& decoder, ImageBuffer& image, int orientation,
-                                const UprightRowsPlaced& rowsPlaced) {
+                                const UprightRowsPlaced& rowsPlaced, JpegSampleColours colours) {
   const std::int64_t width = decoder.OutputWidth(), height = decoder.OutputHeight();
   const int bytesPerPixel = decoder.OutputBytesPerPixel();
+  std::unique_ptr<CmykConversion> formula;
+  if (bytesPerPixel == 4 && colours.inks == nullptr) {
+    std::string unused;
+    formula = CmykConversion::Make({}, kJpegCmyk, unused);
+    colours.inks = formula.get();
+  }
   const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
   const int threads = ProcessorThreads();
   // A slot for each converting thread, one being decoded, and one spare so
   // that the decoder need not wait for the slowest conversion.
   const int slots = threads + 2;
   std::vector<std::uint8_t> buffers(static_cast<std::size_t>(slots) * kBandRows * rowBytes);
+  std::vector<int> decodedRows(static_cast<std::size_t>(slots), 0);  // of the band in each slot
+  // A CMYK row's R, G, B on its way into the picture, one row for each slot.
+  std::vector<std::uint16_t> rgbRows(bytesPerPixel == 4 ? static_cast<std::size_t>(slots * width * 3) : 0);
   const std::int64_t bands = (height + kBandRows - 1) / kBandRows;
   bool broken = false;  // by the serial stage only
 
@@ -83,14 +118,19 @@ JpegStripOutcome DecodeJpegInto(JpegDecoder& decoder, ImageBuffer& image, int or
         const int decoded = broken ? 0 : decoder.ReadRows(pointers, static_cast<int>(rows));
         if (band == 0 && decoded == 0) return false;  // nothing of the picture at all
         if (decoded < rows) broken = true;
-        for (std::int64_t k = decoded; k < rows; ++k) std::memset(pointers[k], kMissingLevel, rowBytes);
+        decodedRows[slot] = decoded;
         return true;
       },
       [&](std::int64_t band, int slot) {
         for (std::int64_t k = 0; k < rowsOf(band); ++k) {
           const std::int64_t y = band * kBandRows + k;
-          PlaceRow(rowOfSlot(slot, k), bytesPerPixel, width, StoredRowPlacement(orientation, width, height, y),
-                   image.data);
+          const RowPlacement placement = StoredRowPlacement(orientation, width, height, y);
+          if (k < decodedRows[slot]) {
+            PlaceRow(rowOfSlot(slot, k), bytesPerPixel, width, placement, colours,
+                     rgbRows.data() + static_cast<std::size_t>(slot * width * 3), image.data);
+          } else {
+            PlaceMissingRow(width, placement, image.data);
+          }
         }
         if (rowsPlaced && rowsKept) {
           const std::int64_t first = band * kBandRows, end = first + rowsOf(band);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "imagefiles/cmyk_conversion.h"
+#include "imagefiles/grey_conversion.h"
 #include "imagefiles/jpeg_decoding.h"
 #include "pixels/image_buffer.h"
 
@@ -36,13 +38,23 @@ struct JpegStripOutcome {
 // their final values.
 using UprightRowsPlaced = std::function<void(std::int64_t begin, std::int64_t end)>;
 
+// How the decoder's samples become the picture's colours: a grey photo's
+// levels through its grey profile's conversion when it has one, else as
+// they are; a CMYK photo's inks through theirs (the formula's when none is
+// given).
+struct JpegSampleColours {
+  const GreyConversion* grey = nullptr;
+  const CmykConversion* inks = nullptr;
+};
+
 // Decodes the picture of `decoder` (started, at full size) into `image`: R,
-// G, B floats (v / 255; grey in all three), upright by `orientation`.
-// `image` must already hold 3 channels at the upright size. `rowsPlaced`
-// (may be empty) hears of each band as it is placed when the orientation
-// keeps rows as rows (1 to 4); turned a quarter (5 to 8), a band fills
-// columns and no row is whole before the end, and it hears nothing.
+// G, B floats (v / 255; grey in all three; see JpegSampleColours), upright
+// by `orientation`. `image` must already hold 3 channels at the upright
+// size. `rowsPlaced` (may be empty) hears of each band as it is placed when
+// the orientation keeps rows as rows (1 to 4); turned a quarter (5 to 8), a
+// band fills columns and no row is whole before the end, and it hears
+// nothing.
 JpegStripOutcome DecodeJpegInto(JpegDecoder& decoder, ImageBuffer& image, int orientation,
-                                const UprightRowsPlaced& rowsPlaced = {});
+                                const UprightRowsPlaced& rowsPlaced = {}, JpegSampleColours colours = {});
 
 }  // namespace tarsel

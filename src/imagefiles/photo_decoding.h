@@ -45,6 +45,13 @@ struct BitmapUnloader {
 };
 using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapUnloader>;
 
+// What a decoded bitmap's colours are.
+enum class DecodedColours {
+  kAsStored,           // the file's own grey or RGB samples, which its profile (if any) describes
+  kSrgbFromInks,       // CMYK samples turned into sRGB through the file's profile
+  kRgbFromInkFormula,  // CMYK samples turned into RGB by the formula (see CmykConversion)
+};
+
 // A bitmap of one of the kinds that ImportPixels reads: 8-bit grey, 24-bit
 // BGR, 32-bit BGRA, or 16-bit and float grey, RGB and RGBA. Its rows are
 // FreeImage's (bottom row first), in the order the file stores them: the
@@ -53,6 +60,12 @@ struct DecodedPhoto {
   BitmapPtr bitmap;  // none when nothing could be decoded
   // The embedded ICC profile as the file holds it, not checked.
   std::vector<std::uint8_t> iccProfile;
+  DecodedColours colours = DecodedColours::kAsStored;
+  // The file stores grey levels (which the bitmap may hold as RGB).
+  bool greyPixels = false;
+  // Why the profile of a CMYK file was not used for its colours; empty when
+  // it was, or when it has none.
+  std::string profileLeftOut;
   // When not empty, parts of the picture are not in the file (cut short,
   // damaged data, blocks beyond its end); the rest decoded. Says why.
   std::string damage;

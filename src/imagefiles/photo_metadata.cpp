@@ -1,36 +1,21 @@
 #include "imagefiles/photo_metadata.h"
 
-#include <exiv2/exiv2.hpp>
-
-#include <array>
+#include <algorithm>
 #include <exception>
 #include <mutex>
-#include <set>
 #include <string_view>
 #include <utility>
 
-#include "imagefiles/jpeg_markers.h"
+#include "imagefiles/bigtiff_metadata.h"
+#include "imagefiles/jpeg_metadata_segments.h"
+#include "imagefiles/metadata_families.h"
+#include "imagefiles/xmp_packet_bounds.h"
 
 namespace tarsel {
-
-struct PhotoMetadata::Families {
-  Exiv2::ExifData exif;
-  Exiv2::IptcData iptc;
-  Exiv2::XmpData xmp;
-  std::string comment;  // a JPEG's comment segment
-};
-
-struct MetadataEmbedding::File {
-  Exiv2::Image::AutoPtr image;
-  // The encoder's bytes from a JPEG's first scan on, when the library was
-  // given only those before it and the scan's marker.
-  std::span<const std::uint8_t> scan;
-};
-
 namespace {
 
 constexpr const char* kOrientationKey = "Exif.Image.Orientation";
-constexpr std::uint16_t kOrientationTag = 0x0112;
+constexpr const char* kHasExtendedXmpKey = "Xmp.xmpNote.HasExtendedXMP";
 
 void LockXmpToolkit(void* lock, bool lockNotUnlock) {
   auto* mutex = static_cast<std::mutex*>(lock);
@@ -44,13 +29,6 @@ void LockXmpToolkit(void* lock, bool lockNotUnlock) {
 // The problems the library reports while the current thread reads a file;
 // none when no read is collecting them.
 thread_local std::string* problemsOfThisThread = nullptr;
-
-// Groups of the first directory's tags that told the source file's own
-// thumbnail and further pictures: they do not show the result.
-bool IsSourcePictureGroup(std::string_view group) {
-  if (group == "Thumbnail" || group.starts_with("SubImage") || group.starts_with("SubThumb")) return true;
-  return group.starts_with("Image") && group != "Image";
-}
 
 // The directory (the library's group) that one of its messages is about:
 // "Directory Canon with 65535 entries considered invalid; not read.",
@@ -77,17 +55,40 @@ bool IsFaultOfUncarriedMetadata(std::string_view text) {
   return !group.empty() && (Exiv2::ExifTags::isMakerGroup(group) || IsSourcePictureGroup(group));
 }
 
+// The EXIF entries the library leaves out of the file the current thread
+// writes; none when no write is collecting them.
+thread_local std::vector<std::string>* unencodedOfThisThread = nullptr;
+
 // Errors are parts of a file the library could not read; of its warnings
 // only those that say a whole family could not be decoded count: the others
-// are about oddities it reads past (a maker note's unusual layout).
+// are about oddities it reads past (a maker note's unusual layout). While a
+// file is written, the entries it says it leaves out are kept.
 void KeepLibraryError(int level, const char* message) {
-  if (problemsOfThisThread == nullptr || message == nullptr) return;
+  if (message == nullptr) return;
   std::string_view text(message);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  constexpr std::string_view kUnencoded[2] = {"Exif tag ", " not encoded"};
+  if (unencodedOfThisThread != nullptr && text.starts_with(kUnencoded[0]) && text.ends_with(kUnencoded[1])) {
+    text.remove_prefix(kUnencoded[0].size());
+    text.remove_suffix(kUnencoded[1].size());
+    unencodedOfThisThread->emplace_back(text);
+    return;
+  }
+  if (problemsOfThisThread == nullptr) return;
   if (text.empty() || (level < Exiv2::LogMsg::error && !text.starts_with("Failed to decode"))) return;
   if (IsFaultOfUncarriedMetadata(text)) return;
   if (!problemsOfThisThread->empty()) *problemsOfThisThread += "; ";
   *problemsOfThisThread += text;
+}
+
+}  // namespace
+
+UnencodedExifEntries::UnencodedExifEntries() : outer_(unencodedOfThisThread) { unencodedOfThisThread = &keys_; }
+UnencodedExifEntries::~UnencodedExifEntries() { unencodedOfThisThread = outer_; }
+
+bool IsSourcePictureGroup(std::string_view group) {
+  if (group == "Thumbnail" || group.starts_with("SubImage") || group.starts_with("SubThumb")) return true;
+  return group.starts_with("Image") && group != "Image";
 }
 
 // The library's XMP part is not thread-safe: photos and thumbnails are read
@@ -104,73 +105,156 @@ void StartMetadataLibrary() {
   });
 }
 
-// Tags of the first directory that describe how the source file stores its
-// own pixels or point at data of that file; the saved file has its own.
-const std::set<std::uint16_t>& StorageTags() {
-  static const std::set<std::uint16_t> tags = {
-      0x00FE, 0x00FF,                                  // (New)SubfileType
-      0x0100, 0x0101, 0x0102, 0x0103, 0x0106, 0x0107,  // size, bits, compression, photometric, thresholding
-      0x010A, 0x0111, 0x0115, 0x0116, 0x0117, 0x011C,  // fill order, strips, samples, planar configuration
-      0x0122, 0x0123, 0x0124, 0x0125, 0x012D, 0x013D,  // grey response, fax options, transfer, predictor
-      0x0140, 0x0142, 0x0143, 0x0144, 0x0145, 0x014A,  // colour map, tiles, sub-directories
-      0x0152, 0x0153, 0x0154, 0x0155, 0x015B,          // extra samples, sample format and range, JPEG tables
-      0x0200, 0x0201, 0x0202,                          // old-style JPEG
-      0x0211, 0x0212, 0x0213, 0x0214,                  // YCbCr, reference black and white
-      0x02BC, 0x83BB, 0x8649,                          // XMP, IPTC and resource blocks: written from their own data
-      0x8773,                                          // ICC profile: the saved file carries the photo's own
-  };
-  return tags;
+
+namespace {
+
+void Tell(std::string& problems, const std::string& problem) {
+  if (problem.empty()) return;
+  if (!problems.empty()) problems += "; ";
+  problems += problem;
 }
 
-bool DescribesSourceStorage(const Exiv2::Exifdatum& datum) {
-  const std::string group = datum.groupName();
-  if (IsSourcePictureGroup(group)) return true;
-  return group == "Image" && StorageTags().contains(datum.tag());
+// The library's messages name the file by the path it was given.
+std::string NamingTheFile(std::string text, const std::string& given, const std::string& shown) {
+  if (given.empty()) return text;
+  for (std::size_t at = 0; (at = text.find(given, at)) != std::string::npos; at += shown.size())
+    text.replace(at, given.size(), shown);
+  return text;
 }
 
-// The photo's EXIF over what the encoder wrote: the encoder's own tags (the
-// saved file's layout, profile and thumbnail) win.
-Exiv2::ExifData MergeExif(const Exiv2::ExifData& photo, const Exiv2::ExifData& encoded) {
-  std::set<std::string> encodedKeys;
-  for (const auto& datum : encoded) encodedKeys.insert(datum.key());
-  Exiv2::ExifData merged;
-  for (const auto& datum : photo) {
-    if (!DescribesSourceStorage(datum) && !encodedKeys.contains(datum.key())) merged.add(datum);
+// The keywords of a PNG's text chunks that the library reads itself, and
+// those of a profile that the copy carries from its own data.
+bool IsLibrarysPngText(std::string_view keyword) {
+  return keyword == "XML:com.adobe.xmp" || keyword == "Description" || keyword == "Raw profile type exif" ||
+         keyword == "Raw profile type APP1" || keyword == "Raw profile type iptc" ||
+         keyword == "Raw profile type xmp";
+}
+bool IsProfileText(std::string_view keyword) {
+  return keyword == "Raw profile type icc" || keyword == "Raw profile type icm";
+}
+
+// What the library read of `image` into `families` and `metadata`.
+void TakeFamilies(Exiv2::Image& image, PhotoMetadata::Families& families, std::vector<std::uint8_t>& iccProfile,
+                  std::string& xmpPacket) {
+  families.exif = image.exifData();
+  families.iptc = image.iptcData();
+  families.xmp = image.xmpData();
+  families.comment = image.comment();
+  if (image.iccProfileDefined()) {
+    const Exiv2::DataBuf* profile = image.iccProfile();
+    iccProfile.assign(profile->pData_, profile->pData_ + profile->size_);
   }
-  for (const auto& datum : encoded) merged.add(datum);
-  return merged;
-}
-
-// The tags that describe the picture say what the saved file holds.
-void DescribeSavedPicture(Exiv2::ExifData& exif, const SavedPicture& picture) {
-  if (picture.orientation != 1 || exif.findKey(Exiv2::ExifKey(kOrientationKey)) != exif.end())
-    exif[kOrientationKey] = static_cast<std::uint16_t>(picture.orientation);
-  // The encoder's thumbnail was made from the saved pixels, as they lie.
-  for (auto& datum : exif) {
-    if (datum.tag() == kOrientationTag && datum.groupName().starts_with("SubImage"))
-      datum = static_cast<std::uint16_t>(picture.orientation);
-  }
-  const std::pair<const char*, int> dimensions[] = {{"Exif.Photo.PixelXDimension", picture.width},
-                                                    {"Exif.Photo.PixelYDimension", picture.height}};
-  for (const auto& [key, value] : dimensions) {
-    if (exif.findKey(Exiv2::ExifKey(key)) != exif.end()) exif[key] = static_cast<std::uint32_t>(value);
+  xmpPacket = image.xmpPacket();
+  // A TIFF holds its packet in a tag of its directory, which the library
+  // decodes without keeping the packet itself.
+  const auto tag = families.exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+  if (xmpPacket.empty() && tag != families.exif.end()) {
+    std::string packet(static_cast<std::size_t>(tag->size()), '\0');
+    tag->copy(reinterpret_cast<Exiv2::byte*>(packet.data()), Exiv2::littleEndian);
+    xmpPacket = std::move(packet);
   }
 }
 
-void DescribeSavedPicture(Exiv2::XmpData& xmp, const SavedPicture& picture) {
-  const std::pair<const char*, int> values[] = {{"Xmp.tiff.Orientation", picture.orientation},
-                                                {"Xmp.tiff.ImageWidth", picture.width},
-                                                {"Xmp.tiff.ImageLength", picture.height},
-                                                {"Xmp.exif.PixelXDimension", picture.width},
-                                                {"Xmp.exif.PixelYDimension", picture.height}};
-  for (const auto& [key, value] : values) {
-    const auto found = xmp.findKey(Exiv2::XmpKey(key));
-    if (found != xmp.end()) found->setValue(std::to_string(value));
+int OrientationOf(const Exiv2::ExifData& exif) {
+  const auto orientation = exif.findKey(Exiv2::ExifKey(kOrientationKey));
+  if (orientation == exif.end() || orientation->count() == 0) return 1;
+  const long value = orientation->toLong(0);
+  return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+}
+
+// A PNG of `header` that holds only `chunk`, for the library to read alone.
+std::string PngOfOneChunk(const std::string& header, const PngMetadataChunk& chunk) {
+  return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunkBytes("IHDR", header) + PngChunkBytes(chunk.type, chunk.data) +
+         PngChunkBytes("IEND", "");
+}
+
+// A PNG whose metadata the library could not read as a whole (one damaged
+// chunk throws it all away): each chunk that it reads, on its own, so that
+// one damaged family leaves the others. Each family from the first chunk
+// that gives it.
+void ReadPngChunkByChunk(const PngMetadataChunks& png, PhotoMetadata::Families& families,
+                         std::vector<std::uint8_t>& iccProfile, std::string& xmpPacket, std::string& problems) {
+  for (const PngMetadataChunk& chunk : png.chunks) {
+    const std::string_view keyword = PngTextKeyword(chunk);
+    if (chunk.type != "eXIf" && !IsLibrarysPngText(keyword)) continue;
+    const std::string single = PngOfOneChunk(png.header, chunk);
+    try {
+      auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(single.data()),
+                                            static_cast<long>(single.size()));
+      if (image.get() == nullptr) continue;
+      image->readMetadata();
+      PhotoMetadata::Families one;
+      std::string packet;
+      TakeFamilies(*image, one, iccProfile, packet);
+      if (families.exif.empty()) families.exif = std::move(one.exif);
+      if (families.iptc.empty()) families.iptc = std::move(one.iptc);
+      if (families.xmp.empty()) families.xmp = std::move(one.xmp);
+      if (families.comment.empty()) families.comment = std::move(one.comment);
+      if (xmpPacket.empty()) xmpPacket = std::move(packet);
+    } catch (const std::exception& e) {
+      const std::string name = keyword.empty() ? chunk.type : "\"" + std::string(keyword) + "\"";
+      Tell(problems, "its " + chunk.type + " chunk " + name + " cannot be read: " + e.what());
+    }
   }
 }
 
-bool Writes(const Exiv2::Image& image, Exiv2::MetadataId family) {
-  return (image.checkMode(family) & Exiv2::amWrite) != 0;
+// Photoshop's resources of `bytes` that describe the photo, not its file.
+std::vector<PhotoshopResource> PhotoResources(std::span<const std::uint8_t> bytes, std::string& problems) {
+  std::string problem;
+  std::vector<PhotoshopResource> resources = ParsePhotoshopResources(bytes, problem);
+  Tell(problems, problem);
+  std::erase_if(resources, [](const PhotoshopResource& r) { return DescribesPhotoshopSourceFile(r.id); });
+  return resources;
+}
+
+// Merges a JPEG's extended XMP, which the library does not read, into the
+// standard packet's properties.
+void MergeExtendedXmp(const std::vector<std::string>& extensions, Exiv2::XmpData& xmp, std::string& problems) {
+  // Looked up by its text: the library knows the namespace only once a
+  // packet has taught it.
+  const auto named = std::find_if(xmp.begin(), xmp.end(),
+                                  [](const Exiv2::Xmpdatum& datum) { return datum.key() == kHasExtendedXmpKey; });
+  if (named == xmp.end()) return;
+  std::string problem;
+  const auto packet = AssembleExtendedXmp(extensions, named->toString(), problem);
+  if (!packet) return Tell(problems, problem);
+  if (auto outOfBounds = XmpPacketOutOfBounds(*packet)) {
+    // "its XMP packet is ..." of the extension
+    return Tell(problems, outOfBounds->replace(0, std::string_view("its XMP").size(), "its extended XMP"));
+  }
+  Exiv2::XmpData extended;
+  if (Exiv2::XmpParser::decode(extended, *packet) != 0) return Tell(problems, "its extended XMP cannot be decoded");
+  xmp.erase(named);
+  for (const Exiv2::Xmpdatum& datum : extended) {
+    if (xmp.findKey(Exiv2::XmpKey(datum.key())) == xmp.end()) xmp.add(datum);
+  }
+}
+
+// What the library does not read: a JPEG's Photoshop resources and extended
+// XMP, a TIFF's Photoshop resources, a PNG's text fields.
+void ReadBesideTheLibrary(const platform::ReadOnlyFile& file, PhotoKind kind, std::optional<PngMetadataChunks>& png,
+                          PhotoMetadata::Families& families, std::string& problems) {
+  if (kind == PhotoKind::kJpeg) {
+    std::string problem;
+    const JpegMetadataSegments segments = ReadJpegMetadataSegments(file, problem);
+    Tell(problems, problem);
+    const auto* resources = reinterpret_cast<const std::uint8_t*>(segments.photoshop.data());
+    families.photoshop = PhotoResources({resources, segments.photoshop.size()}, problems);
+    MergeExtendedXmp(segments.xmpExtensions, families.xmp, problems);
+  } else if (kind == PhotoKind::kTiff) {
+    const auto tag = families.exif.findKey(Exiv2::ExifKey("Exif.Image.ImageResources"));
+    if (tag != families.exif.end()) {
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(tag->size()));
+      tag->copy(bytes.data(), Exiv2::littleEndian);
+      families.photoshop = PhotoResources(bytes, problems);
+    }
+  } else if (png) {
+    for (PngMetadataChunk& chunk : png->chunks) {
+      const std::string_view keyword = PngTextKeyword(chunk);
+      if (chunk.type != "eXIf" && !IsLibrarysPngText(keyword) && !IsProfileText(keyword))
+        families.pngText.push_back(std::move(chunk));
+    }
+  }
 }
 
 }  // namespace
@@ -181,131 +265,83 @@ PhotoMetadata::PhotoMetadata(PhotoMetadata&&) noexcept = default;
 PhotoMetadata& PhotoMetadata::operator=(PhotoMetadata&&) noexcept = default;
 
 bool PhotoMetadata::Empty() const {
-  return families_ == nullptr ||
-         (families_->exif.empty() && families_->iptc.empty() && families_->xmp.empty() && families_->comment.empty());
+  return families_ == nullptr || (families_->exif.empty() && families_->iptc.empty() && families_->xmp.empty() &&
+                                  families_->comment.empty() && families_->photoshop.empty() &&
+                                  families_->pngText.empty());
 }
 
-PhotoMetadata ReadPhotoMetadata(const std::string& path, std::string& problems) {
+PhotoMetadata ReadPhotoMetadata(const platform::ReadOnlyFile& file, PhotoKind kind, const std::string& shownPath,
+                                std::string& problems) {
   StartMetadataLibrary();
   problems.clear();
+  PhotoMetadata metadata;
+  metadata.source_ = shownPath;
+  if (kind == PhotoKind::kBmp) return metadata;  // a BMP holds none
   problemsOfThisThread = &problems;
   struct StopCollecting {
     ~StopCollecting() { problemsOfThisThread = nullptr; }
   } stop;
-  PhotoMetadata metadata;
-  try {
-    const auto image = Exiv2::ImageFactory::open(path, false);
-    if (image.get() == nullptr) return metadata;
-    image->readMetadata();
-    auto families = std::make_unique<PhotoMetadata::Families>();
-    families->exif = image->exifData();
-    families->iptc = image->iptcData();
-    families->xmp = image->xmpData();
-    families->comment = image->comment();
-    const auto orientation = families->exif.findKey(Exiv2::ExifKey(kOrientationKey));
-    if (orientation != families->exif.end() && orientation->count() > 0) {
-      const long value = orientation->toLong(0);
-      if (value >= 1 && value <= 8) metadata.orientation_ = static_cast<int>(value);
-    }
-    if (image->iccProfileDefined()) {
-      const Exiv2::DataBuf* profile = image->iccProfile();
-      metadata.iccProfile_.assign(profile->pData_, profile->pData_ + profile->size_);
-    }
-    metadata.xmpPacket_ = image->xmpPacket();
-    // A TIFF holds its packet in a tag of its directory, which the library
-    // decodes without keeping the packet itself.
-    const auto tag = families->exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
-    if (metadata.xmpPacket_.empty() && tag != families->exif.end()) {
-      std::string packet(static_cast<std::size_t>(tag->size()), '\0');
-      tag->copy(reinterpret_cast<Exiv2::byte*>(packet.data()), Exiv2::littleEndian);
-      metadata.xmpPacket_ = std::move(packet);
-    }
-    metadata.families_ = std::move(families);
-  } catch (const std::exception& e) {
-    // Damaged beyond what the library reads past: the photo has none.
-    if (!problems.empty()) problems += "; ";
-    problems += e.what();
-    return PhotoMetadata();
+  const std::string libraryPath = file.PathOfOpenFile();
+  auto families = std::make_unique<PhotoMetadata::Families>();
+  std::optional<PngMetadataChunks> png;
+  if (kind == PhotoKind::kPng) {
+    std::string problem;
+    png = ReadPngMetadataChunks(file, problem);
+    Tell(problems, problem);
   }
+  try {
+    std::string classic;  // a BigTIFF's metadata as the library reads it, in place
+    Exiv2::Image::AutoPtr image;
+    if (kind == PhotoKind::kTiff && IsBigTiff(file)) {
+      std::string problem;
+      if (auto bytes = ClassicTiffOfBigTiff(file, problem)) classic = std::move(*bytes);
+      Tell(problems, problem);
+      if (!classic.empty())
+        image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(classic.data()),
+                                          static_cast<long>(classic.size()));
+    } else {
+      image = Exiv2::ImageFactory::open(libraryPath, false);
+    }
+    if (image.get() != nullptr) {
+      image->readMetadata();
+      TakeFamilies(*image, *families, metadata.iccProfile_, metadata.xmpPacket_);
+    }
+  } catch (const std::exception& e) {
+    if (!png) {
+      // Damaged beyond what the library reads past: the photo has none.
+      Tell(problems, e.what());
+      problems = NamingTheFile(problems, libraryPath, shownPath);
+      metadata.iccProfile_.clear();
+      metadata.xmpPacket_.clear();
+      return metadata;
+    }
+    *families = PhotoMetadata::Families();
+    ReadPngChunkByChunk(*png, *families, metadata.iccProfile_, metadata.xmpPacket_, problems);
+  }
+  metadata.orientation_ = OrientationOf(families->exif);
+  try {
+    ReadBesideTheLibrary(file, kind, png, *families, problems);
+  } catch (const std::exception& e) {  // no memory for it
+    Tell(problems, e.what());
+  }
+  problems = NamingTheFile(problems, libraryPath, shownPath);
+  metadata.families_ = std::move(families);
   return metadata;
 }
 
-MetadataEmbedding::MetadataEmbedding() = default;
-MetadataEmbedding::~MetadataEmbedding() = default;
-
-MetadataEmbedding::Outcome MetadataEmbedding::Embed(const PhotoMetadata& metadata, const SavedPicture& picture,
-                                                    std::span<const std::uint8_t> encoded, std::string& reason) {
-  file_.reset();
-  if (metadata.Empty()) return Outcome::kNothingToWrite;
-  // The library copies what it is given behind the metadata it writes. Of a
-  // JPEG it is first given only the segments before the first scan and the
-  // scan's marker: everything from there on is the compressed picture (tens
-  // of megabytes of a large photo), which it would copy unchanged. Should it
-  // not end its copy with that marker, it is given the whole file after all.
-  const std::size_t scan = FirstScanOffset(encoded.data(), encoded.size());
-  if (scan != 0) {
-    std::string headerOnly;  // a failure here is tried again with the whole file
-    const Outcome outcome = EmbedInto(metadata, picture, encoded.first(scan + 2), headerOnly);
-    if (outcome == Outcome::kNothingToWrite) return outcome;
-    const std::span<const std::uint8_t> written = Bytes();
-    if (outcome == Outcome::kWritten && written.size() >= 2 && written[written.size() - 2] == 0xFF &&
-        written[written.size() - 1] == 0xDA) {
-      file_->scan = encoded.subspan(scan);
-      return outcome;
-    }
+PhotoMetadata ReadPhotoMetadata(const std::filesystem::path& path, std::string& problems) {
+  problems.clear();
+  platform::ReadOnlyFile file;
+  std::uint8_t head[16] = {};
+  if (!file.Open(path) || !file.ReadAt(0, head, std::min<std::int64_t>(file.Size(), sizeof head))) {
+    problems = "cannot read " + path.string();
+    return PhotoMetadata();
   }
-  return EmbedInto(metadata, picture, encoded, reason);
+  const auto kind = PhotoKindOfContent(std::span(head, std::min<std::size_t>(file.Size(), sizeof head)));
+  if (!kind) return PhotoMetadata();
+  return ReadPhotoMetadata(file, *kind, path.string(), problems);
 }
 
-MetadataEmbedding::Outcome MetadataEmbedding::EmbedInto(const PhotoMetadata& metadata, const SavedPicture& picture,
-                                                        std::span<const std::uint8_t> given, std::string& reason) {
-  file_.reset();
-  const PhotoMetadata::Families& photo = *metadata.families_;
-  StartMetadataLibrary();
-  try {
-    // The library reads the bytes in place and copies them when it writes.
-    auto image = Exiv2::ImageFactory::open(given.data(), static_cast<long>(given.size()));
-    if (image.get() == nullptr) return Outcome::kNothingToWrite;
-    const bool exif = Writes(*image, Exiv2::mdExif) && !photo.exif.empty();
-    const bool iptc = Writes(*image, Exiv2::mdIptc) && !photo.iptc.empty();
-    const bool xmp = Writes(*image, Exiv2::mdXmp) && !photo.xmp.empty();
-    const bool comment = Writes(*image, Exiv2::mdComment) && !photo.comment.empty();
-    if (!exif && !iptc && !xmp && !comment) return Outcome::kNothingToWrite;
-
-    image->readMetadata();
-    if (exif) {
-      Exiv2::ExifData merged = MergeExif(photo.exif, image->exifData());
-      DescribeSavedPicture(merged, picture);
-      image->setExifData(merged);
-    }
-    if (iptc) image->setIptcData(photo.iptc);
-    if (xmp) {
-      Exiv2::XmpData copy = photo.xmp;
-      DescribeSavedPicture(copy, picture);
-      image->setXmpData(copy);
-    }
-    if (comment) image->setComment(photo.comment);
-    image->writeMetadata();
-    file_ = std::make_unique<File>();
-    file_->image = std::move(image);
-    return Outcome::kWritten;
-  } catch (const std::exception& e) {
-    reason = e.what();
-    return Outcome::kFailed;
-  }
-}
-
-std::span<const std::uint8_t> MetadataEmbedding::Bytes() const {
-  if (file_ == nullptr) return {};
-  Exiv2::BasicIo& io = file_->image->io();
-  return {io.mmap(), static_cast<std::size_t>(io.size())};
-}
-
-std::array<std::span<const std::uint8_t>, 2> MetadataEmbedding::Pieces() const {
-  const std::span<const std::uint8_t> written = Bytes();
-  if (file_ == nullptr || file_->scan.empty()) return {written, {}};
-  // The library's copy ends with the scan marker that the picture begins with.
-  return {written.first(written.size() - 2), file_->scan};
-}
+void ForgetLearntXmpNamespaces() { Exiv2::XmpProperties::unregisterNs(); }
 
 }  // namespace tarsel

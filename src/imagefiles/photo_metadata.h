@@ -1,15 +1,19 @@
 // What a photo file says besides its pixels: its EXIF, IPTC, XMP and
-// comment, read with the metadata library when the photo is opened and
-// written into every saved copy whose format can hold them, and the
-// orientation and colour profile that the loader needs from them.
+// comment, Photoshop's resources and a PNG's text fields, read when the
+// photo is opened and written into every saved copy whose format has a place
+// for them (see metadata_embedding.h), and the orientation and colour
+// profile that the loader needs from them.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
+
+#include "imagefiles/photo_probe.h"
+#include "platform/read_only_file.h"
 
 namespace tarsel {
 
@@ -20,7 +24,7 @@ class PhotoMetadata {
   PhotoMetadata(PhotoMetadata&&) noexcept;
   PhotoMetadata& operator=(PhotoMetadata&&) noexcept;
 
-  // No EXIF, IPTC, XMP or comment.
+  // Nothing that a copy could carry.
   bool Empty() const;
   // The EXIF orientation (1..8) of the picture as stored; 1 when the file has
   // none or a value outside the eight.
@@ -28,72 +32,42 @@ class PhotoMetadata {
   // The ICC profile as the file embeds it (PNG's iCCP chunk among others);
   // empty when there is none. Not checked.
   const std::vector<std::uint8_t>& IccProfile() const { return iccProfile_; }
-  // The XMP packet as the file holds it; empty when there is none. Not
-  // checked: the library may have failed to read it.
+  // The XMP packet as the file holds it (a JPEG's standard packet, without
+  // its extension); empty when there is none. Not checked: the library may
+  // have failed to read it.
   const std::string& XmpPacket() const { return xmpPacket_; }
+  // The photo as messages name it.
+  const std::string& Source() const { return source_; }
 
-  struct Families;  // the library's three collections
+  struct Families;  // the library's collections and the fields beside them
 
  private:
-  friend PhotoMetadata ReadPhotoMetadata(const std::string& path, std::string& problems);
+  friend PhotoMetadata ReadPhotoMetadata(const platform::ReadOnlyFile& file, PhotoKind kind,
+                                         const std::string& shownPath, std::string& problems);
   friend class MetadataEmbedding;
   std::unique_ptr<Families> families_;
   std::vector<std::uint8_t> iccProfile_;
   std::string xmpPacket_;
+  std::string source_;
   int orientation_ = 1;
 };
 
-// The metadata of the file at `path`. A file that has none, or that the
-// library cannot read, gives an empty record: a photo loads without it.
-// What the library found damaged (a directory it did not read, metadata it
-// could not decode) is told in `problems`, "; " between; empty when nothing.
-// Faults of a camera's maker note or of the file's own thumbnail are not
-// told: saved copies do not carry those as the library read them.
-PhotoMetadata ReadPhotoMetadata(const std::string& path, std::string& problems);
+// The metadata of `file`, a photo of `kind` that messages name `shownPath`.
+// A file that has none, or that the library cannot read, gives an empty
+// record: a photo loads without it. A BMP holds none. What was found damaged
+// (a directory that was not read, metadata that could not be decoded, a PNG
+// text chunk whose checksum does not match) is told in `problems`, "; "
+// between; empty when nothing. Faults of a camera's maker note or of the
+// file's own thumbnail are not told: saved copies do not carry those as the
+// library read them.
+PhotoMetadata ReadPhotoMetadata(const platform::ReadOnlyFile& file, PhotoKind kind, const std::string& shownPath,
+                                std::string& problems);
+// The same for the file at `path`, of the kind its content announces.
+PhotoMetadata ReadPhotoMetadata(const std::filesystem::path& path, std::string& problems);
 
-// The picture that a saved file holds: its size and the EXIF orientation
-// that its pixels are stored in.
-struct SavedPicture {
-  int width = 0;
-  int height = 0;
-  int orientation = 1;
-};
-
-// A just-encoded image file with a photo's metadata written in.
-class MetadataEmbedding {
- public:
-  MetadataEmbedding();
-  ~MetadataEmbedding();
-  MetadataEmbedding(const MetadataEmbedding&) = delete;
-  MetadataEmbedding& operator=(const MetadataEmbedding&) = delete;
-
-  // Writes `metadata` into `encoded` (a whole file, kept by the caller while
-  // this lives): the EXIF without what described the source file's
-  // own storage (pixel layout, strips, profile tag, thumbnail, other
-  // pictures), the IPTC, the XMP and the comment, each where the format
-  // holds it; what the encoder wrote itself (layout, profile, thumbnail)
-  // stays. The orientation tags (EXIF and XMP, the thumbnail's too) and the
-  // pixel dimensions are set to what `picture` holds. kFailed comes with
-  // `reason`.
-  enum class Outcome { kWritten, kNothingToWrite, kFailed };
-  Outcome Embed(const PhotoMetadata& metadata, const SavedPicture& picture, std::span<const std::uint8_t> encoded,
-                std::string& reason);
-  // The file's bytes after Embed wrote them, in two pieces to be written one
-  // after the other (the second empty when the file is in one): of a JPEG,
-  // the metadata library's header, then the encoder's own bytes from the
-  // first scan on. Valid while this and the encoded bytes live.
-  std::array<std::span<const std::uint8_t>, 2> Pieces() const;
-
- private:
-  // Embed with the library given `given`: the whole file, or a JPEG's
-  // segments up to its first scan's marker.
-  Outcome EmbedInto(const PhotoMetadata& metadata, const SavedPicture& picture, std::span<const std::uint8_t> given,
-                    std::string& reason);
-  // The metadata library's copy of what it was given, with the metadata.
-  std::span<const std::uint8_t> Bytes() const;
-
-  struct File;
-  std::unique_ptr<File> file_;
-};
+// Forgets the XMP namespaces that photos taught the metadata library, which
+// keeps each one it meets for good: called when the last user of the image
+// libraries stops them, so that nothing the library made outlives them.
+void ForgetLearntXmpNamespaces();
 
 }  // namespace tarsel

@@ -33,6 +33,12 @@ int ChannelCountOfBitmap(FIBITMAP* bitmap) {
   }
 }
 
+void Rgb16ToBgr8(const std::uint16_t* rgb, std::uint8_t* bgr, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i, rgb += 3, bgr += 3) {
+    for (int c = 0; c < 3; ++c) bgr[2 - c] = static_cast<std::uint8_t>((rgb[c] + 128u) / 257u);
+  }
+}
+
 namespace {
 
 // A small picture is converted on the calling thread alone.

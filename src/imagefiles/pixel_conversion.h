@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "imagefiles/library_handles.h"
@@ -27,6 +28,9 @@ const std::array<float, 256>& ByteValues();
 // bit depths write nothing.
 void ImportPixels(const std::uint8_t* sourceBits, ImageBuffer& destination, int bitsPerChannel, std::int64_t pitch,
                   int channels, int redIndex, int greenIndex, int blueIndex, bool flipRows);
+
+// `count` pixels of R, G, B 16-bit values as B, G, R bytes, rounded.
+void Rgb16ToBgr8(const std::uint16_t* rgb, std::uint8_t* bgr, std::size_t count);
 
 // A one-channel float image as 4-byte B, G, R, A pixels (grey replicated,
 // A = 255), each value rounded to nearest after scaling. Source row r goes to

@@ -158,6 +158,7 @@ DecodedPhoto DecodePng(platform::ReadOnlyFile& file) {
     return photo;
   }
   ChooseBitmap(reading);
+  photo.greyPixels = (png_get_color_type(reading.png, reading.info) & PNG_COLOR_MASK_COLOR) == 0;
   png_charp name = nullptr;
   int compression = 0;
   png_bytep profile = nullptr;

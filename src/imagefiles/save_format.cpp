@@ -11,6 +11,7 @@ SaveBitmapKind ChooseSaveBitmapKind(FREE_IMAGE_FORMAT format, int photoBitsPerPi
       // one that the photo never had.
       if (photoBitsPerPixel < 16) return keepAlpha ? SaveBitmapKind::kBgra8 : SaveBitmapKind::kBgr8;
       return keepAlpha ? SaveBitmapKind::kRgba16 : SaveBitmapKind::kRgb16;
+    case FIF_BMP: return keepAlpha ? SaveBitmapKind::kBgra8 : SaveBitmapKind::kBgr8;
     default: return SaveBitmapKind::kBgr8;
   }
 }
@@ -33,9 +34,32 @@ int BitsPerPixelOf(SaveBitmapKind kind) {
   return 0;
 }
 
-int SaveFlagsFor(FREE_IMAGE_FORMAT format) {
+namespace {
+
+int SubsamplingFlag(ChromaSampling chroma) {
+  switch (chroma) {
+    case ChromaSampling::k422: return JPEG_SUBSAMPLING_422;
+    case ChromaSampling::k420: return JPEG_SUBSAMPLING_420;
+    case ChromaSampling::k411: return JPEG_SUBSAMPLING_411;
+    case ChromaSampling::k444: break;
+  }
+  return JPEG_SUBSAMPLING_444;
+}
+
+}  // namespace
+
+ChromaSampling ChromaSamplingOfFlags(int flags) {
+  // In the order the image library's writer tests them.
+  if ((flags & JPEG_SUBSAMPLING_411) == JPEG_SUBSAMPLING_411) return ChromaSampling::k411;
+  if ((flags & JPEG_SUBSAMPLING_420) == JPEG_SUBSAMPLING_420) return ChromaSampling::k420;
+  if ((flags & JPEG_SUBSAMPLING_422) == JPEG_SUBSAMPLING_422) return ChromaSampling::k422;
+  if ((flags & JPEG_SUBSAMPLING_444) == JPEG_SUBSAMPLING_444) return ChromaSampling::k444;
+  return ChromaSampling::k420;
+}
+
+int SaveFlagsFor(FREE_IMAGE_FORMAT format, ChromaSampling chroma) {
   switch (format) {
-    case FIF_JPEG: return JPEG_QUALITYSUPERB;
+    case FIF_JPEG: return JPEG_QUALITYSUPERB | SubsamplingFlag(chroma);
     case FIF_TIFF: return TIFF_LZW;
     case FIF_WEBP: return WEBP_LOSSLESS;
     default: return 0;

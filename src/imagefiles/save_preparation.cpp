@@ -8,6 +8,7 @@
 #include "imagefiles/image_handler.h"
 #include "imagefiles/image_library_messages.h"
 #include "imagefiles/pixel_conversion.h"
+#include "imagefiles/png_profile_check.h"
 #include "imagefiles/save_format.h"
 #include "imagefiles/save_thumbnail.h"
 #include "pixels/parallel_rows.h"
@@ -130,21 +131,27 @@ bool ImageHandler::FinishSaving(std::string& message) {
       outputOrientation = appliedOrientation;
     }
     FreeImage_DestroyICCProfile(outputBitmap);
-    if (!iccProfile.empty())
+    // A profile that PNG's writer refuses would take the whole file with it.
+    const auto refusal = saveFormat == FIF_PNG && !iccProfile.empty() ? PngWriterRefusal(iccProfile) : std::nullopt;
+    if (refusal) {
+      message = "The colour profile of " + path.string() + " was left out of its PNG copy: " + *refusal;
+    } else if (!iccProfile.empty()) {
       FreeImage_CreateICCProfile(outputBitmap, iccProfile.data(), static_cast<long>(iccProfile.size()));
+    }
     FreeImage_SetThumbnail(outputBitmap, nullptr);
     if (FIBITMAP* thumbnail = MakeSaveThumbnail(outputBitmap, kThumbnailSize)) {
       FreeImage_SetThumbnail(outputBitmap, thumbnail);
       FreeImage_Unload(thumbnail);
     }
   }
-  saveFlags = SaveFlagsFor(static_cast<FREE_IMAGE_FORMAT>(saveFormat));
+  saveFlags = SaveFlagsFor(static_cast<FREE_IMAGE_FORMAT>(saveFormat), sourceChroma);
   return true;
 }
 
-bool ImageHandler::WriteOutputFile(const std::filesystem::path& target, std::string& warning, std::string& reason) {
+bool ImageHandler::WriteOutputFile(const std::filesystem::path& target, std::string& warning, std::string& reason,
+                                   const std::atomic<bool>* abandon) {
   return WriteBitmapFile(outputBitmap, static_cast<FREE_IMAGE_FORMAT>(saveFormat), saveFlags, target, metadata,
-                         outputOrientation, warning, reason);
+                         outputOrientation, warning, reason, abandon);
 }
 
 }  // namespace tarsel

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "imagefiles/embedded_icc.h"
 #include "imagefiles/exif_orientation.h"
 #include "imagefiles/load_failure.h"
+#include "imagefiles/photo_colour_plan.h"
 #include "imagefiles/photo_decoding.h"
 #include "imagefiles/photo_probe.h"
 #include "imagefiles/pixel_conversion.h"
@@ -34,7 +34,7 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
   // A thumbnail tells nothing of the metadata's or the picture's faults:
   // opening the photo does.
   std::string metadataProblems;
-  const PhotoMetadata metadata = ReadPhotoMetadata(file.PathOfOpenFile(), metadataProblems);
+  const PhotoMetadata metadata = ReadPhotoMetadata(file, probe.kind, shownPath, metadataProblems);
   // Sized upright from the header, scaled as stored, turned once small.
   const int orientation = metadata.Orientation();
   const bool sideways = UprightTurn(orientation).rotation % 180 != 0;
@@ -55,9 +55,12 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
   const std::int64_t width = FreeImage_GetWidth(decoded);
   const std::int64_t height = FreeImage_GetHeight(decoded);
 
-  std::vector<std::uint8_t> profile = EmbeddedIccProfile(std::move(decodedPhoto.iccProfile), metadata);
-  if (!profile.empty() && UnusableProfileReason(profile, ChannelCountOfBitmap(decoded) == 1)) profile.clear();
-  handler.SetupColorManagement(profile.empty() ? nullptr : profile.data(), profile.size(), window, errorFlag, message);
+  // In the colours the photo opens in; what it lacks is told by opening it.
+  PhotoColourPlan colours;
+  if (!PlanDecodedColours(probe.kind, decodedPhoto, ChannelCountOfBitmap(decoded), metadata, colours))
+    colours = PhotoColourPlan();
+  handler.SetupColorManagement(colours.profile.empty() ? nullptr : colours.profile.data(), colours.profile.size(),
+                               window, errorFlag, message);
 
   FIBITMAP* resized = decoded;
   if (size.width != width || size.height != height)
@@ -96,6 +99,7 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
     std::memcpy(handler.image.data + k * outWidth * 4, FreeImage_GetScanLine(converted, static_cast<int>(outHeight - 1 - k)),
                 rowBytes);
   }
+  if (colours.grey != nullptr) colours.grey->Apply(handler.image, 1);
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "imagefiles/cmyk_conversion.h"
+
 namespace tarsel {
 namespace {
 
@@ -29,6 +31,9 @@ struct TiffReading {
   platform::ReadOnlyFile& file;
   TIFF* tiff = nullptr;
   std::string error;  // libtiff's first error
+  // Its last: what made the opening fail (before it, libtiff reports what
+  // it passed over, such as a tag of a value it ignores).
+  std::string lastError;
 };
 
 TiffReading& ReadingOf(thandle_t handle) { return *static_cast<TiffReading*>(handle); }
@@ -50,15 +55,14 @@ void UnmapProc(thandle_t, void*, toff_t) {}
 constexpr const char* kClientName = "photo";
 
 int OnError(TIFF*, void* user, const char*, const char* format, va_list arguments) {
-  std::string& error = static_cast<TiffReading*>(user)->error;
-  if (error.empty()) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    std::string_view message(text);
-    const std::string prefix = std::string(kClientName) + ": ";
-    if (message.starts_with(prefix)) message.remove_prefix(prefix.size());
-    error = message;
-  }
+  TiffReading& reading = *static_cast<TiffReading*>(user);
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  std::string_view message(text);
+  const std::string prefix = std::string(kClientName) + ": ";
+  if (message.starts_with(prefix)) message.remove_prefix(prefix.size());
+  if (reading.error.empty()) reading.error = message;
+  reading.lastError = message;
   return 1;
 }
 // Warnings are about tags libtiff mends or ignores; the picture is not affected.
@@ -78,7 +82,7 @@ bool Open(TiffReading& reading) {
 }
 
 enum class Route {
-  kSamples,  // grey, RGB and palette samples read here
+  kSamples,  // grey, RGB, palette and CMYK samples read here
   kRgba,     // libtiff's conversion to 8-bit RGBA
 };
 
@@ -86,8 +90,9 @@ struct Layout {
   std::uint32_t width = 0, height = 0;
   std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
   std::uint16_t samples = 1, bits = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
-  int colourSamples = 1;
+  int colourSamples = 1;  // 1 grey or palette, 3 RGB, 4 CMYK
   bool alpha = false;
+  bool associatedAlpha = false;  // the colour samples are multiplied by alpha
   bool tiled = false;
   std::uint32_t tileWidth = 0, tileHeight = 0, rowsPerStrip = 0;
   Route route = Route::kSamples;
@@ -110,13 +115,24 @@ bool Refuse(std::string& reason, std::string text) {
   return false;
 }
 
+bool IsCmyk(TIFF* tiff, std::uint16_t photometric) {
+  std::uint16_t inks = INKSET_CMYK;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
+  return photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK;
+}
+
 // The sample kinds read by the samples route, and the bitmap each becomes.
 bool ChooseSamplesRoute(TIFF* tiff, Layout& layout, std::string& reason) {
   const bool palette = layout.photometric == PHOTOMETRIC_PALETTE;
-  layout.colourSamples = layout.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+  const bool cmyk = layout.photometric == PHOTOMETRIC_SEPARATED;
+  layout.colourSamples = cmyk ? 4 : layout.photometric == PHOTOMETRIC_RGB ? 3 : 1;
   if (layout.samples < layout.colourSamples)
-    return Refuse(reason, "its RGB pixels have " + std::to_string(layout.samples) + " samples");
+    return Refuse(reason, std::string("its ") + (cmyk ? "CMYK" : "RGB") + " pixels have " +
+                              std::to_string(layout.samples) + " samples");
   const bool floats = layout.format == SAMPLEFORMAT_IEEEFP;
+  if (cmyk && ((layout.bits != 8 && layout.bits != 16) || floats))
+    return Refuse(reason, "its CMYK pixels of " + std::to_string(layout.bits) + "-bit " +
+                              (floats ? "floating-point " : "") + "samples are of no known kind");
   if (layout.bits < 8 && layout.samples != 1)
     return Refuse(reason, "its " + std::to_string(layout.bits) + "-bit samples come " +
                               std::to_string(layout.samples) + " to a pixel");
@@ -137,10 +153,16 @@ bool ChooseSamplesRoute(TIFF* tiff, Layout& layout, std::string& reason) {
     std::uint16_t* kinds = nullptr;
     layout.alpha = !palette && TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) && count >= 1 &&
                    kinds != nullptr && (kinds[0] == EXTRASAMPLE_ASSOCALPHA || kinds[0] == EXTRASAMPLE_UNASSALPHA);
+    layout.associatedAlpha = layout.alpha && kinds[0] == EXTRASAMPLE_ASSOCALPHA;
   }
-  layout.outChannels = palette ? 3 : layout.colourSamples == 3 || layout.alpha ? (layout.alpha ? 4 : 3) : 1;
+  layout.outChannels = palette || layout.colourSamples > 1 || layout.alpha ? (layout.alpha ? 4 : 3) : 1;
   layout.sampleBytes = floats ? 4 : layout.bits == 16 ? 2 : 1;
-  if (palette || layout.sampleBytes == 1) {
+  if (cmyk) {
+    // Turned into RGB, 16 bits a channel whatever the inks' depth, so that
+    // the conversion loses nothing.
+    layout.type = layout.alpha ? FIT_RGBA16 : FIT_RGB16;
+    layout.outBytes = layout.outChannels * 2;
+  } else if (palette || layout.sampleBytes == 1) {
     layout.type = FIT_BITMAP;
     layout.outBytes = layout.outChannels;
   } else {
@@ -183,7 +205,7 @@ bool ReadLayout(TiffReading& reading, Layout& layout, std::string& reason) {
   TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
   const bool samplesKind = layout.photometric == PHOTOMETRIC_MINISBLACK ||
                            layout.photometric == PHOTOMETRIC_MINISWHITE || layout.photometric == PHOTOMETRIC_RGB ||
-                           layout.photometric == PHOTOMETRIC_PALETTE;
+                           layout.photometric == PHOTOMETRIC_PALETTE || IsCmyk(tiff, layout.photometric);
   if (samplesKind && compression != COMPRESSION_OJPEG) {
     if (!ChooseSamplesRoute(tiff, layout, reason)) return false;
   } else {
@@ -234,14 +256,37 @@ bool ReadLayout(TiffReading& reading, Layout& layout, std::string& reason) {
 }
 
 bool OpenAndCheck(TiffReading& reading, Layout& layout, std::string& reason) {
-  if (!Open(reading)) return Refuse(reason, reading.error.empty() ? "libtiff cannot read it" : reading.error);
+  if (!Open(reading)) return Refuse(reason, reading.lastError.empty() ? "libtiff cannot read it" : reading.lastError);
   return ReadLayout(reading, layout, reason);
+}
+
+// Colour samples stored multiplied by their pixel's alpha (associated
+// alpha) back to the colours they stand for, in place: `count` pixels of
+// `samples` each, `colourSamples` colours then the alpha. A pixel of alpha 0
+// has no colour to recover and stays as it is.
+template <typename Sample>
+void Unpremultiply(Sample* pixel, std::uint32_t count, int samples, int colourSamples) {
+  constexpr bool kFloats = std::is_floating_point_v<Sample>;
+  constexpr std::uint64_t kMaximum = kFloats ? 1 : (std::uint64_t{1} << (8 * sizeof(Sample))) - 1;
+  for (std::uint32_t x = 0; x < count; ++x, pixel += samples) {
+    const Sample alpha = pixel[colourSamples];
+    if (!(alpha > 0)) continue;
+    for (int c = 0; c < colourSamples; ++c) {
+      if constexpr (kFloats) {
+        pixel[c] = pixel[c] / alpha;
+      } else {
+        const std::uint64_t value = (std::uint64_t{pixel[c]} * kMaximum + alpha / 2) / alpha;
+        pixel[c] = static_cast<Sample>(std::min(value, kMaximum));
+      }
+    }
+  }
 }
 
 // Rows of raw samples (one value per sample, interleaved) into bitmap pixels.
 class SampleConverter {
  public:
-  explicit SampleConverter(const Layout& layout) : layout_(layout) {
+  // `inks` turns CMYK samples into RGB; none for other kinds.
+  SampleConverter(const Layout& layout, const CmykConversion* inks) : layout_(layout), inks_(inks) {
     const int maximum = (1 << std::min<int>(layout.bits, 8)) - 1;
     for (int v = 0; v < 256; ++v) {
       const int level = v <= maximum ? (v * 255 + maximum / 2) / maximum : 255;
@@ -249,7 +294,12 @@ class SampleConverter {
     }
   }
 
-  void Convert(const std::uint8_t* samples, std::uint32_t count, std::uint8_t* out) const {
+  void Convert(const std::uint8_t* samples, std::uint32_t count, std::uint8_t* out) {
+    if (layout_.associatedAlpha) samples = Unpremultiplied(samples, count);
+    if (layout_.colourSamples == 4) {
+      ConvertInks(samples, count, reinterpret_cast<std::uint16_t*>(out));
+      return;
+    }
     switch (layout_.sampleBytes) {
       case 1: ConvertBytes(samples, count, out); break;
       case 2: ConvertDeep(reinterpret_cast<const std::uint16_t*>(samples), count, reinterpret_cast<std::uint16_t*>(out));
@@ -259,6 +309,36 @@ class SampleConverter {
   }
 
  private:
+  // A copy of the samples with the colours divided by alpha again.
+  const std::uint8_t* Unpremultiplied(const std::uint8_t* samples, std::uint32_t count) {
+    const std::size_t bytes = std::size_t{count} * layout_.samples * layout_.sampleBytes;
+    divided_.assign(samples, samples + bytes);
+    const int step = layout_.samples, colours = layout_.colourSamples;
+    switch (layout_.sampleBytes) {
+      case 1: Unpremultiply(divided_.data(), count, step, colours); break;
+      case 2: Unpremultiply(reinterpret_cast<std::uint16_t*>(divided_.data()), count, step, colours); break;
+      default: Unpremultiply(reinterpret_cast<float*>(divided_.data()), count, step, colours); break;
+    }
+    return divided_.data();
+  }
+
+  // CMYK samples into 16-bit R, G, B and, with alpha, A.
+  void ConvertInks(const std::uint8_t* samples, std::uint32_t count, std::uint16_t* out) {
+    if (!layout_.alpha) {
+      inks_->ToRgb16(samples, out, count);
+      return;
+    }
+    rgb_.resize(std::size_t{count} * 3);
+    inks_->ToRgb16(samples, rgb_.data(), count);
+    const int step = layout_.samples;
+    const auto* words = reinterpret_cast<const std::uint16_t*>(samples);
+    for (std::uint32_t x = 0; x < count; ++x, out += 4) {
+      out[0] = rgb_[3 * x], out[1] = rgb_[3 * x + 1], out[2] = rgb_[3 * x + 2];
+      const std::size_t alpha = std::size_t{x} * step + 4;
+      out[3] = layout_.sampleBytes == 1 ? static_cast<std::uint16_t>(samples[alpha] * 257) : words[alpha];
+    }
+  }
+
   void ConvertBytes(const std::uint8_t* in, std::uint32_t count, std::uint8_t* out) const {
     const int step = layout_.samples, outBytes = layout_.outBytes;
     for (std::uint32_t x = 0; x < count; ++x, in += step, out += outBytes) {
@@ -297,7 +377,10 @@ class SampleConverter {
   }
 
   const Layout& layout_;
+  const CmykConversion* inks_;
   std::uint8_t greyLevels_[256];
+  std::vector<std::uint8_t> divided_;  // one row of samples, unpremultiplied
+  std::vector<std::uint16_t> rgb_;     // one row of inks turned into R, G, B
 };
 
 // Samples of 1, 2 or 4 bits, packed from the high bits, one byte each.
@@ -312,8 +395,8 @@ void UnpackBits(const std::uint8_t* packed, int bits, std::uint32_t count, std::
 
 class TiffPicture {
  public:
-  TiffPicture(TiffReading& reading, const Layout& layout, FIBITMAP* bitmap)
-      : reading_(reading), layout_(layout), bitmap_(bitmap), converter_(layout) {}
+  TiffPicture(TiffReading& reading, const Layout& layout, FIBITMAP* bitmap, const CmykConversion* inks)
+      : reading_(reading), layout_(layout), bitmap_(bitmap), converter_(layout, inks) {}
 
   // Fills the bitmap; blocks that cannot be read stay black. False when
   // nothing could be read.
@@ -469,6 +552,12 @@ bool ReadThroughRgba(TiffReading& reading, const Layout& layout, DecodedPhoto& p
   std::uint8_t* bytes = FreeImage_GetBits(bitmap);
   const std::size_t pixels = std::size_t{layout.width} * layout.height;
   for (std::size_t i = 0; i < pixels; ++i) std::swap(bytes[4 * i], bytes[4 * i + 2]);
+  // libtiff multiplies the colours by alpha, whichever kind the file has;
+  // the photo's are the colours themselves.
+  if (layout.alpha) {
+    for (std::uint32_t y = 0; y < layout.height; ++y)
+      Unpremultiply(FreeImage_GetScanLine(bitmap, static_cast<int>(y)), layout.width, 4, 3);
+  }
   if (!layout.alpha) {
     BitmapPtr opaque(FreeImage_ConvertTo24Bits(bitmap));
     if (opaque == nullptr) {
@@ -512,6 +601,17 @@ DecodedPhoto DecodeTiff(platform::ReadOnlyFile& file) {
     const auto* bytes = static_cast<const std::uint8_t*>(profile);
     photo.iccProfile.assign(bytes, bytes + profileSize);
   }
+  std::unique_ptr<CmykConversion> inks;
+  if (layout.route == Route::kSamples && layout.colourSamples == 4) {
+    inks = CmykConversion::Make(photo.iccProfile, {layout.bits, layout.samples, false}, photo.profileLeftOut);
+    if (inks == nullptr) {
+      photo.failure = "not enough memory for its colour conversion";
+      return photo;
+    }
+    photo.colours = inks->ThroughProfile() ? DecodedColours::kSrgbFromInks : DecodedColours::kRgbFromInkFormula;
+  }
+  photo.greyPixels = layout.route == Route::kSamples && layout.colourSamples == 1 &&
+                     layout.photometric != PHOTOMETRIC_PALETTE;
   // A TIFF that states no resolution has always been taken as 300 dpi.
   float resolutionX = 300, resolutionY = 300;
   std::uint16_t unit = RESUNIT_INCH;
@@ -530,7 +630,7 @@ DecodedPhoto DecodeTiff(platform::ReadOnlyFile& file) {
     }
     FIBITMAP* bitmap = photo.bitmap.get();
     std::memset(FreeImage_GetBits(bitmap), 0, static_cast<std::size_t>(FreeImage_GetPitch(bitmap)) * layout.height);
-    TiffPicture picture(reading, layout, bitmap);
+    TiffPicture picture(reading, layout, bitmap, inks.get());
     if (!picture.Read()) {
       photo.bitmap.reset();
       photo.failure = reading.error.empty() ? "none of its picture data can be read" : reading.error;

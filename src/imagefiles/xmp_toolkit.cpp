@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "imagefiles/image_library_messages.h"
+#include "imagefiles/photo_metadata.h"
 #include "imagefiles/xmp_packet_bounds.h"
 
 namespace tarsel {
@@ -66,7 +67,9 @@ void TerminateXmpToolkit() {
   FreeImage_DeInitialise();
   std::lock_guard<std::mutex> guard(toolkitLock);
   if (toolkitUsers == 0) return;
-  if (--toolkitUsers == 0 && toolkitStarted) {
+  if (--toolkitUsers > 0) return;
+  ForgetLearntXmpNamespaces();
+  if (toolkitStarted) {
     xmp_terminate();
     toolkitStarted = false;
   }

@@ -12,6 +12,7 @@ namespace tarsel {
 // ignored: photos then load without XMP. Called once per engine; calls nest.
 void InitializeXmpToolkit();
 // Stops FreeImage, then the XMP toolkit; one call per InitializeXmpToolkit.
+// The last one also makes the metadata library forget what photos taught it.
 void TerminateXmpToolkit();
 
 // The XMP metadata of a photo from its packet as the metadata library read

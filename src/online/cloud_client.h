@@ -55,7 +55,8 @@ class CloudClient {
 
   // The discovery service's URL, built in (never taken from the table).
   static std::string DiscoveryUrl();
-  // Where the last discovery answer is kept.
+  // Where the last discovery answer is kept: "endpoints_cache.txt" in the
+  // user's cache folder (platform/cache_folder.h); empty when there is none.
   static std::string EndpointCachePath();
 
   std::string applicationQuery;  // the product name with "+" for blanks

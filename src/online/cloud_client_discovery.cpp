@@ -7,7 +7,7 @@
 #include "online/endpoint_cache_file.h"
 #include "online/https_request.h"
 #include "online/service_hosts.h"
-#include "platform/folders.h"
+#include "platform/cache_folder.h"
 
 namespace tarsel {
 
@@ -39,11 +39,18 @@ std::size_t OnDiscoveryResponseData(char* data, std::size_t size, std::size_t co
 
 std::string CloudClient::DiscoveryUrl() { return HttpsUrl(ApiHost(), "/getendpoints.php"); }
 
-std::string CloudClient::EndpointCachePath() { return platform::GetTempFolder() + "endpoints_cache.txt"; }
+// In the user's own cache folder, not the temporary folder that other users
+// share: another user's file there could be neither trusted nor replaced.
+std::string CloudClient::EndpointCachePath() {
+  const std::filesystem::path folder = platform::GetCacheFolder();
+  return folder.empty() ? std::string() : (folder / "endpoints_cache.txt").string();
+}
 
 bool CloudClient::DiscoverEndpoints(bool useCache, std::chrono::system_clock::time_point now) {
+  // Without a folder of the user's own (said once) nothing is kept.
   const std::string cachePath = EndpointCachePath();
-  if (useCache && IsFileFresh(cachePath, kFreshnessHours, now)) {
+  const bool keepsCache = !cachePath.empty();
+  if (keepsCache && useCache && IsFileFresh(cachePath, kFreshnessHours, now)) {
     const std::string text = ReadScrambledTextFile(cachePath, kEndpointCacheKey);
     if (text.empty()) {
       SetDefaultEndpoints();
@@ -55,12 +62,12 @@ bool CloudClient::DiscoverEndpoints(bool useCache, std::chrono::system_clock::ti
   const std::string body = RequestEndpointList();
   if (ApplyEndpointList(body)) {
     // Only what is used is kept, not the rest of the answer.
-    WriteScrambledTextFile(cachePath, EndpointListText(endpoints), kEndpointCacheKey);
+    if (keepsCache) WriteScrambledTextFile(cachePath, EndpointListText(endpoints), kEndpointCacheKey);
     return true;
   }
   // Remembered for a day: the next starts use the defaults without waiting.
   SetDefaultEndpoints();
-  WriteScrambledTextFile(cachePath, "", kEndpointCacheKey);
+  if (keepsCache) WriteScrambledTextFile(cachePath, "", kEndpointCacheKey);
   return false;
 }
 

@@ -1,6 +1,11 @@
 #include "online/https_request.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
 #include "online/service_hosts.h"
+#include "platform/read_only_file.h"
 
 namespace tarsel {
 
@@ -21,6 +26,30 @@ std::string UrlPart(const std::string& url, CURLUPart part) {
   return text;
 }
 
+// Far beyond any bundle of authorities (the system's whole bundle is about 200 KB).
+constexpr std::int64_t kMaxAuthorityFileBytes = 4 << 20;
+
+// The certificates of the extra authority file, read here and handed to the
+// HTTP library as bytes: only a regular file is opened, so that a FIFO or a
+// device under that name can never hold up a request. None, with one line
+// on standard error, when the file cannot be used; the request then trusts
+// the system's authorities alone.
+std::optional<std::string> ReadExtraCertificateAuthority(const std::string& file) {
+  platform::ReadOnlyFile opened;
+  std::string reason;
+  if (opened.Open(file, &reason)) {
+    std::string bytes(static_cast<std::size_t>(opened.Size()), '\0');
+    if (opened.Size() > kMaxAuthorityFileBytes)
+      reason = "larger than 4 MiB";
+    else if (opened.ReadAt(0, bytes.data(), bytes.size()))
+      return bytes;
+    else
+      reason = "cannot be read";
+  }
+  std::fprintf(stderr, "Ignoring TARSEL_CA_FILE %s: %s\n", file.c_str(), reason.c_str());
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string UrlHost(const std::string& url) { return UrlPart(url, CURLUPART_HOST); }
@@ -38,10 +67,13 @@ CurlEasyHandle OpenHttpsRequest(const std::string& url) {
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   // Time-outs must not raise signals: requests also run on worker threads.
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  // The extra authority replaces the library's bundle file; the system's
-  // authorities stay trusted through its certificate folder.
-  if (const std::string authority = ExtraCertificateAuthorityFile(); !authority.empty())
-    curl_easy_setopt(curl, CURLOPT_CAINFO, authority.c_str());
+  // The system's authorities stay trusted beside the extra one.
+  if (const std::string file = ExtraCertificateAuthorityFile(); !file.empty()) {
+    if (auto authority = ReadExtraCertificateAuthority(file)) {
+      curl_blob blob{authority->data(), authority->size(), CURL_BLOB_COPY};
+      curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    }
+  }
   return handle;
 }
 

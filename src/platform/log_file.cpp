@@ -1,6 +1,6 @@
 #include "platform/log_file.h"
 
-#include "platform/folders.h"
+#include "platform/cache_folder.h"
 #include "platform/local_time.h"
 #include "platform/private_file.h"
 #include "platform/read_only_file.h"
@@ -14,10 +14,12 @@ std::string FormatLogLine(const std::tm& localTime, const std::string& message) 
 }
 
 void AppendLogLine(const std::string& fileName, const std::string& message) {
-  // The temporary folder may be shared with other users: a link planted under
-  // the log's name is refused, and a FIFO must not block the program.
+  // A link planted under the log's name is refused all the same, and a FIFO
+  // must not block the program.
+  const std::filesystem::path folder = platform::GetCacheFolder();
+  if (folder.empty()) return;
   if (const auto now = platform::LocalTimeNow())
-    platform::AppendToPrivateFile(platform::GetTempFolder() + fileName, FormatLogLine(*now, message));
+    platform::AppendToPrivateFile(folder / fileName, FormatLogLine(*now, message));
 }
 
 std::string ReadTextFile(const std::filesystem::path& path) {

@@ -1,4 +1,4 @@
-// The program's log file in the temporary folder, and a whole-file reader.
+// The program's log file in the user's cache folder, and a whole-file reader.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,9 @@
 namespace tarsel {
 
 // Appends one line (FormatLogLine, local time now) to `fileName` in the
-// temporary folder. The file is created private to the user and never through
-// a symbolic link; a line that cannot be written is dropped without a word.
+// user's cache folder (cache_folder.h). The file is created private to the
+// user and never through a symbolic link; a line that cannot be written is
+// dropped without a word.
 void AppendLogLine(const std::string& fileName, const std::string& message);
 
 // "2024-3-5 9:4:7 message\n": date and time without leading zeros.

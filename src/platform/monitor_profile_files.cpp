@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "platform/folders.h"
+#include "platform/cache_folder.h"
+#include "platform/whole_file_io.h"
 
 namespace tarsel::platform {
 namespace fs = std::filesystem;
@@ -24,55 +24,48 @@ bool IsUsableMonitorProfile(std::span<const std::uint8_t> bytes) {
   return rgb;
 }
 
-MonitorProfileFiles::~MonitorProfileFiles() {
-  if (folder_.empty()) return;
-  std::error_code ignored;
-  fs::remove_all(folder_, ignored);
-}
-
-bool MonitorProfileFiles::MakeFolder() {
-  if (!folder_.empty()) return true;
-  std::string pattern = GetTempFolder() + "tarsel-monitor-XXXXXX";
-  // mkdtemp makes the folder private (mode 0700) under a name no one else can claim.
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::fprintf(stderr, "Cannot make a folder for the monitor profile in %s: %s\n", GetTempFolder().c_str(),
-                 std::strerror(errno));
-    return false;
-  }
-  folder_ = pattern;
-  return true;
+void MonitorProfileFiles::ForgetCurrent() {
+  if (!currentPath_.empty()) unlink(currentPath_.c_str());
+  currentPath_.clear();
+  currentBytes_ = {};  // its memory too: a profile may take megabytes
 }
 
 fs::path MonitorProfileFiles::PathFor(std::span<const std::uint8_t> bytes) {
+  if (std::ranges::equal(currentBytes_, bytes)) return currentPath_;
+  ForgetCurrent();
   if (bytes.empty()) return {};
-  for (const auto& [stored, path] : stored_) {
-    if (std::ranges::equal(stored, bytes)) return path;
-  }
   if (!IsUsableMonitorProfile(bytes)) {
     std::fprintf(stderr, "The monitor's colour profile (%zu bytes) is not a usable RGB profile; using sRGB.\n",
                  bytes.size());
-    stored_.emplace_back(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), fs::path());
+    currentBytes_.assign(bytes.begin(), bytes.end());
     return {};
   }
-  if (!MakeFolder()) return {};
+  if (folder_.path().empty()) {
+    const fs::path cache = GetCacheFolder();
+    if (cache.empty()) return {};  // said there
+    if (const std::error_code error = folder_.Make(cache, "monitor-")) {
+      std::fprintf(stderr, "Cannot make a folder for the monitor profile in %s: %s\n", cache.c_str(),
+                   error.message().c_str());
+      return {};
+    }
+  }
 
-  const fs::path path = folder_ / ("monitor-" + std::to_string(stored_.size() + 1) + ".icc");
+  const fs::path path = folder_.path() / ("monitor-" + std::to_string(++filesWritten_) + ".icc");
+  std::error_code error;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool written = fd >= 0;
-  for (std::size_t done = 0; written && done < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<std::size_t>(n);
+  if (fd < 0) {
+    error = {errno, std::generic_category()};
+  } else {
+    error = WriteAllToFile(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (close(fd) != 0 && !error) error = {errno, std::generic_category()};
   }
-  if (fd >= 0 && close(fd) != 0) written = false;
-  if (!written) {
-    std::fprintf(stderr, "Cannot write the monitor profile %s: %s\n", path.c_str(), std::strerror(errno));
-    std::error_code ignored;
-    fs::remove(path, ignored);
+  if (error) {
+    std::fprintf(stderr, "Cannot write the monitor profile %s: %s\n", path.c_str(), error.message().c_str());
+    unlink(path.c_str());
     return {};
   }
-  stored_.emplace_back(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), path);
+  currentBytes_.assign(bytes.begin(), bytes.end());
+  currentPath_ = path;
   return path;
 }
 

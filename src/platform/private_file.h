@@ -1,6 +1,6 @@
 // Files that the program keeps for itself under fixed names: the endpoint
-// cache and the log in the temporary folder (which other users may share),
-// the cloud service's cache in the data folder. A link is never followed, and
+// cache and the log in the user's cache folder, the cloud service's cache in
+// the data folder. A link is never followed, and
 // only a regular file of this user that no one else may read or write is
 // trusted: anything else under the name counts as absent, so that no other
 // user can plant or alter what the program reads. They are written whole

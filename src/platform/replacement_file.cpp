@@ -11,6 +11,7 @@
 
 #include "platform/stale_temporary_files.h"
 #include "platform/temporary_files.h"
+#include "platform/temporary_name_digits.h"
 #include "platform/text_conversion.h"
 #include "platform/whole_file_io.h"
 
@@ -19,9 +20,8 @@ namespace {
 
 constexpr int kNameAttempts = 16;
 constexpr std::string_view kTemporaryMark = ".tmp-";
-constexpr std::size_t kRandomDigits = 12;
 // ".", at least one byte of the target's name, the mark and the digits.
-constexpr std::size_t kShortestTemporaryName = 1 + 1 + kTemporaryMark.size() + kRandomDigits;
+constexpr std::size_t kShortestTemporaryName = 1 + 1 + kTemporaryMark.size() + kTemporaryNameDigits;
 constexpr std::size_t kLongestName = NAME_MAX;
 constexpr std::size_t kLongestPath = PATH_MAX - 1;  // PATH_MAX counts the terminating zero
 constexpr mode_t kPermissionBits = 0777;
@@ -65,14 +65,13 @@ FolderAndName SplitTarget(const std::filesystem::path& target) {
 // inside a character) so that the whole is at most `longest` bytes: a name
 // the file system takes is never refused for its temporary name.
 std::string TemporaryNameFor(std::string_view name, std::size_t longest, std::mt19937_64& random) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   const std::size_t room = std::max(longest, kShortestTemporaryName) - (kShortestTemporaryName - 1);
   std::string_view kept = Utf8Prefix(name, room);
   if (kept.empty()) kept = name.substr(0, 1);  // a first character longer than the room: its first byte
   std::string temporary = ".";
   temporary += kept;
   temporary += kTemporaryMark;
-  for (std::uint64_t bits = random(), i = 0; i < kRandomDigits; ++i, bits >>= 4) temporary += kDigits[bits & 15];
+  temporary += TemporaryNameDigits(random());
   return temporary;
 }
 
@@ -158,14 +157,16 @@ std::error_code ReplacementRefusal(const std::filesystem::path& target) {
 
 bool IsReplacementTemporaryName(std::string_view fileName) {
   if (fileName.size() < kShortestTemporaryName || fileName.front() != '.') return false;
-  const std::string_view digits = fileName.substr(fileName.size() - kRandomDigits);
-  const std::string_view mark = fileName.substr(fileName.size() - kRandomDigits - kTemporaryMark.size(),
+  const std::string_view digits = fileName.substr(fileName.size() - kTemporaryNameDigits);
+  const std::string_view mark = fileName.substr(fileName.size() - kTemporaryNameDigits - kTemporaryMark.size(),
                                                 kTemporaryMark.size());
-  return mark == kTemporaryMark && digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  return mark == kTemporaryMark && AreTemporaryNameDigits(digits);
 }
 
 std::error_code ReplaceFileContents(const std::filesystem::path& target, std::span<const std::string_view> pieces,
-                                    ReplacedPermissions permissions) {
+                                    ReplacedPermissions permissions, const std::atomic<bool>* abandon) {
+  const std::error_code abandoned = std::make_error_code(std::errc::operation_canceled);
+  if (Abandoned(abandon)) return abandoned;
   // What the name leads to decides whether it may be replaced at all; what
   // lies at the name itself decides the new file's permissions and group.
   if (permissions == ReplacedPermissions::kInherit)
@@ -191,10 +192,13 @@ std::error_code ReplaceFileContents(const std::filesystem::path& target, std::sp
   if (const auto mode = ReplacementMode(exists ? &existing : nullptr, geteuid(), permissions))
     if (!error && fchmod(descriptor, *mode) != 0) error = LastError();
 
+  // Asked between the pieces and once more before the rename, the last
+  // moment at which the target is still as it was.
   for (const std::string_view piece : pieces)
-    if (!error) error = WriteAllToFile(descriptor, piece);
+    if (!error) error = Abandoned(abandon) ? abandoned : WriteAllToFile(descriptor, piece);
   if (!error && fsync(descriptor) != 0) error = LastError();
   if (close(descriptor) != 0 && !error) error = LastError();
+  if (!error && Abandoned(abandon)) error = abandoned;
   const std::string targetName = SplitTarget(target).name;
   if (!error && renameat(folder.get(), place.name.c_str(), folder.get(), targetName.c_str()) != 0) error = LastError();
   if (error) unlinkat(folder.get(), place.name.c_str(), 0);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -65,16 +66,23 @@ std::error_code ReplacementRefusal(const std::filesystem::path& target);
 // temporary file is left; a termination signal meanwhile removes the
 // temporary file too (see temporary_files.h). The first replacement in a
 // folder removes this user's temporary files left there more than a day ago
-// by a run that was killed.
+// by a run that was killed. While `abandon` (when given) is raised before the
+// rename, nothing is written: the temporary file goes, the target stays as it
+// was and the answer is std::errc::operation_canceled.
 std::error_code ReplaceFileContents(const std::filesystem::path& target, std::span<const std::string_view> pieces,
-                                    ReplacedPermissions permissions = ReplacedPermissions::kInherit);
+                                    ReplacedPermissions permissions = ReplacedPermissions::kInherit,
+                                    const std::atomic<bool>* abandon = nullptr);
 // The same with the contents in one piece.
 inline std::error_code ReplaceFileContents(const std::filesystem::path& target, std::string_view bytes,
                                            ReplacedPermissions permissions = ReplacedPermissions::kInherit) {
   return ReplaceFileContents(target, std::span<const std::string_view>(&bytes, 1), permissions);
 }
 
-// True for the name of a temporary file of ReplaceFileContents.
+// Whether `abandon` (none: never) asks a write to stop.
+inline bool Abandoned(const std::atomic<bool>* abandon) { return abandon != nullptr && abandon->load(); }
+
+// True for the name of a temporary file of ReplaceFileContents, its digits
+// among those the program makes (temporary_name_digits.h).
 bool IsReplacementTemporaryName(std::string_view fileName);
 
 }  // namespace tarsel::platform

@@ -15,6 +15,7 @@
 #include "platform/first_time_met.h"
 #include "platform/folders.h"
 #include "platform/private_file.h"
+#include "platform/stale_temporary_files.h"
 #include "platform/whole_file_io.h"
 
 namespace tarsel::platform {
@@ -162,7 +163,9 @@ fs::path LockFileOf(const fs::path& file) { return file.string() + ".lock"; }
 class KeyLock {
  public:
   explicit KeyLock(const fs::path& file) {
-    fd_ = open(LockFileOf(file).c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    // Never through a link: a link under the lock's name would make a file
+    // wherever it points.
+    fd_ = open(LockFileOf(file).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd_ < 0) {
       error_ = LastError();
       return;
@@ -207,6 +210,9 @@ LoadedFile LoadForReading(const fs::path& file) {
   ReadCache& cache = TheReadCache();
   LoadedFile loaded = LoadFile(file, cache.Find(file));
   if (loaded.fromMemory) return loaded;
+  // A run killed while it wrote settings left its temporary file here; the
+  // first look of a run takes it away, not only a later change of a value.
+  RemoveStaleTemporaryFilesOnce(file.parent_path());
   if (loaded.state == FileState::kDamaged) {
     KeyLock lock(file);
     if (lock.error()) {

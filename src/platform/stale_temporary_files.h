@@ -12,10 +12,11 @@ namespace tarsel::platform {
 // so a younger one may still belong to a running copy of the program.
 inline constexpr std::chrono::hours kStaleTemporaryAge{24};
 
-// Removes from `folder` every regular file of this user whose name has the
-// pattern of a temporary file (IsReplacementTemporaryName) and that was last
-// modified more than kStaleTemporaryAge before `now`. Links, folders, other
-// users' files and other names stay. Returns how many were removed.
+// Removes from `folder` every regular file of this user whose name is that
+// of a temporary file the program made (IsReplacementTemporaryName: the
+// pattern and the program's digits) and that was last modified more than
+// kStaleTemporaryAge before `now`. Links, folders, other users' files and
+// other names, also of the same pattern, stay. Returns how many were removed.
 int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, std::chrono::system_clock::time_point now);
 
 // RemoveStaleTemporaryFiles at the current time, the first time a folder is

@@ -7,8 +7,6 @@
 namespace tarsel::platform {
 namespace {
 
-constexpr std::array<int, 3> kTerminationSignals = {SIGTERM, SIGINT, SIGHUP};
-
 volatile sig_atomic_t terminationRequested = 0;
 
 extern "C" void OnTerminationRequest(int) { terminationRequested = 1; }
@@ -19,6 +17,8 @@ extern "C" void OnTerminationEndingRun(int signal) {
 }
 
 }  // namespace
+
+void TakeFileSizeLimitAsWriteError() { signal(SIGXFSZ, SIG_IGN); }
 
 TerminationHandlers::TerminationHandlers(void (*handler)(int)) {
   struct sigaction action {};

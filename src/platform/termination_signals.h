@@ -1,6 +1,7 @@
-// What SIGTERM, SIGINT and SIGHUP do while the program runs. Each scope
-// installs its handlers for the three signals and gives the previous ones
-// back when it ends.
+// What the signals that would end the program do while it runs: SIGTERM,
+// SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM and SIGXCPU (the
+// termination signals). Each scope installs its handlers for them and gives
+// the previous ones back when it ends.
 #pragma once
 
 #include <signal.h>
@@ -9,7 +10,15 @@
 
 namespace tarsel::platform {
 
-// The handlers of the three termination signals, exchanged for a lifetime.
+inline constexpr std::array<int, 8> kTerminationSignals = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,
+                                                           SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU};
+
+// A write beyond the file-size limit (ulimit -f) fails with EFBIG ("File too
+// large") like any failed write, instead of SIGXFSZ ending the process in the
+// middle of it. For the whole process, from the start on.
+void TakeFileSizeLimitAsWriteError();
+
+// The handlers of the termination signals, exchanged for a lifetime.
 class TerminationHandlers {
  public:
   explicit TerminationHandlers(void (*handler)(int));
@@ -18,7 +27,7 @@ class TerminationHandlers {
   TerminationHandlers& operator=(const TerminationHandlers&) = delete;
 
  private:
-  std::array<struct sigaction, 3> previous_{};
+  std::array<struct sigaction, kTerminationSignals.size()> previous_{};
 };
 
 // A polite request to close the window: a signal only raises a flag that

@@ -2,6 +2,7 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 
 #include "ui/own_widgets.h"
@@ -15,8 +16,16 @@ void DrawDialogHeader(ImFont* font, const char* title, ImTextureID closeIcon, in
   const float s = CurrentUiScale();
   ImGui::PushFont(font);
   ImGui::SetCursorPosY(top);
-  ImGui::Text("%s", title);
-  ImGui::SameLine(static_cast<float>(width) - 28 * s - top);
+  // A title too long for the row (a question naming a file) wraps before
+  // the cross instead of running under it.
+  const float closeX = static_cast<float>(width) - 28 * s - top;
+  const float wrapX = closeX - ImGui::GetStyle().ItemSpacing.x;
+  const bool wraps = ImGui::GetCursorPosX() + ImGui::CalcTextSize(title).x > wrapX;
+  ImGui::PushTextWrapPos(wrapX);
+  ImGui::TextWrapped("%s", title);
+  ImGui::PopTextWrapPos();
+  const float belowTitle = ImGui::GetCursorPosY();
+  ImGui::SameLine(closeX);
   ImGui::SetCursorPosY(top + ImGui::CalcTextSize("A").y - 28 * s);
   ImGui::PopFont();
 
@@ -30,6 +39,7 @@ void DrawDialogHeader(ImFont* font, const char* title, ImTextureID closeIcon, in
     close();
   }
   ImGui::PopStyleColor(3);
+  if (wraps) ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), belowTitle));
   ImGui::Dummy(ImVec2(0, 12));
 }
 

@@ -66,7 +66,7 @@ struct EventRouting {
 
 // One event from the desktop: ImGui (unless the file dialog holds input
 // back) and the window see it, and it owes the frames that show its effect.
-// True when the window is to close.
+// True when it asks the window to close.
 bool HandleEvent(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& routing, const SDL_Event& event,
                  int& framesOwedToInput) {
   if (routing.waker.IsWake(event)) return false;
@@ -77,8 +77,8 @@ bool HandleEvent(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& ro
   return HandleWindowEvent(engine, event, monitors);
 }
 
-// Drains the event queue; true when the window is to close. While the file
-// dialog is open the window takes no input.
+// Drains the event queue; true when an event asked the window to close.
+// While the file dialog is open the window takes no input.
 bool ProcessEvents(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& routing, int& framesOwedToInput) {
   bool close = false;
   routing.heldInput.Follow(engine.fileDialog.IsOpen());
@@ -125,26 +125,36 @@ std::optional<std::int64_t> NextToastChange(const PhotoEngine& engine) {
   return NextToastChangeNs(engine.toasts.Snapshot(), engine.toasts.Now());
 }
 
+// Closing asked for by the desktop (an event) or a termination signal: the
+// window closes once it is due (WindowClose).
+void NoteCloseRequests(PhotoEngine& engine, bool closeEvent) {
+  if (closeEvent) engine.windowClose.Request();
+  if (platform::TerminationRequestScope::Requested()) engine.windowClose.RequestWithoutQuestion();
+}
+
 // Waits until the next frame is due: an event, a frame asked for, a toast
-// about to change, a change that the polls find, or the file dialog's answer
-// (which the frame's deferred actions collect). True when the window is
-// to close.
-bool WaitForNextFrame(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& routing, FrameNeeds& needs,
+// about to change, a change that the polls find, a close asked for, or the
+// file dialog's answer (which the frame's deferred actions collect).
+void WaitForNextFrame(PhotoEngine& engine, MonitorTracker& monitors, EventRouting& routing, FrameNeeds& needs,
                       int& framesOwedToInput) {
   for (;;) {
     const int waitMs = WaitBeforeNextFrameMs(needs, engine.toasts.Now());
-    if (waitMs == 0) return false;
+    if (waitMs == 0) return;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, waitMs)) {
-      return HandleEvent(engine, monitors, routing, event, framesOwedToInput);
+      NoteCloseRequests(engine, HandleEvent(engine, monitors, routing, event, framesOwedToInput));
+      return;
     }
-    if (platform::TerminationRequestScope::Requested()) return true;
+    if (platform::TerminationRequestScope::Requested()) {
+      NoteCloseRequests(engine, false);
+      return;
+    }
     if (monitors.ApplyPendingChange(engine)) {
       RefreshViewsForNewMonitor(engine);
-      return false;
+      return;
     }
-    if (monitors.ApplyDpiChange(engine)) return false;
-    if (engine.fileDialog.HasNews()) return false;
+    if (monitors.ApplyDpiChange(engine)) return;
+    if (engine.fileDialog.HasNews()) return;
     needs.fileDialogOpen = engine.fileDialog.IsOpen();
     needs.redrawRequested = engine.redrawRequests.Take();
     needs.busy = EngineBusy(engine);
@@ -186,8 +196,10 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
   int popupsBefore = 0;         // open after the last frame
   while (true) {
     const auto frameStart = Clock::now();
-    if (ProcessEvents(engine, monitors, routing, framesOwedToInput) || platform::TerminationRequestScope::Requested())
-      break;
+    NoteCloseRequests(engine, ProcessEvents(engine, monitors, routing, framesOwedToInput));
+    // A close waits for the save under way and for the question before the
+    // hand's unsaved work on the mask goes; the frames show them meanwhile.
+    if (engine.windowClose.Due()) break;
     if (!RunStateKeepsWindowOpen(engine.runState.load())) break;
     // A window resized since the last frame may need another scale.
     FitUiScaleToWindow(engine);
@@ -234,7 +246,7 @@ void RunFrameLoop(PhotoEngine& engine, MonitorTracker& monitors) {
     needs.settling = drawnOnRequest;
     wasBusy = busy;
     if (WaitBeforeNextFrameMs(needs, engine.toasts.Now()) > 0) {
-      if (WaitForNextFrame(engine, monitors, routing, needs, framesOwedToInput)) break;
+      WaitForNextFrame(engine, monitors, routing, needs, framesOwedToInput);
       drawnOnRequest = needs.redrawRequested;
       continue;
     }

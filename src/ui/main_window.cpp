@@ -10,6 +10,7 @@
 
 #include "engine/photo_engine.h"
 #include "ui/button_colours.h"
+#include "ui/discard_dialog.h"
 #include "ui/keys.h"
 #include "ui/main_window_layout.h"
 #include "ui/modal_dialogs.h"
@@ -28,7 +29,8 @@ void CentreNextDialog(const ImVec2& centre) { ImGui::SetNextWindowPos(centre, Im
 // the engine busy. The progress dialog comes once the answer is given, when
 // the work is still under way.
 bool QuestionOpen() {
-  return ImGui::IsPopupOpen("Resolution Was Changed") || ImGui::IsPopupOpen("Save confirmation");
+  return ImGui::IsPopupOpen("Resolution Was Changed") || ImGui::IsPopupOpen("Save confirmation") ||
+         ImGui::IsPopupOpen(kDiscardDialog);
 }
 
 }  // namespace
@@ -72,6 +74,8 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   }
   CentreNextDialog(centre);
   if (ImGui::BeginPopupModal("Save confirmation", nullptr, kModalDialogFlags)) DrawOverwriteDialog();
+  CentreNextDialog(centre);
+  if (ImGui::BeginPopupModal(kDiscardDialog, nullptr, kModalDialogFlags)) DrawDiscardDialog(*this);
   ImGui::PopStyleVar();
 
   ImGui::PushStyleColor(ImGuiCol_PopupBg, Rgba(30, 30, 30, 255));
@@ -84,6 +88,8 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   ImGui::PopStyleColor(2);
 
   // One dialog request per frame: a second one waits for the next frame.
+  const std::string progressName = progressTitle + "###progress";
+  Screens(*this).progressPopupId = ImGui::GetID(progressName.c_str());
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 8 * s);
   if (resolutionChangedRequest) {
     resolutionChangedRequest = false;
@@ -93,8 +99,9 @@ void PhotoEngine::DrawMainWindow(int width, int height) {
   } else if (saveSession.request.confirmationWanted) {
     saveSession.request.confirmationWanted = false;
     ImGui::OpenPopup("Save confirmation");
+  } else if (discardQuestion.AwaitsAnswer() && !ImGui::IsPopupOpen(kDiscardDialog)) {
+    ImGui::OpenPopup(kDiscardDialog);
   } else {
-    const std::string progressName = progressTitle + "###progress";
     // Set only here: left unused by a frame that opens a dialog instead, the
     // position would move the next window the content begins.
     ImGui::SetNextWindowBgAlpha(0.9f);

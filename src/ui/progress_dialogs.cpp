@@ -67,7 +67,15 @@ void PhotoEngine::DrawProgressDialog() {
   ImGui::SameLine(12 * s + 576 * s - 72 * s);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4 * s);
   PushButtonColours(kDimButtons);
-  if (RoundedButton("Cancel", ImVec2(72 * s, 28 * s))) stopRequested = true;
+  if (RoundedButton("Cancel", ImVec2(72 * s, 28 * s))) {
+    // The save of the photo in the editor is cancelled alone and the photo
+    // stays; any other work stops (a batch with the save of its photo).
+    if (saving && !saveSession.request.stepsOnRequester) {
+      saveCancelRequested = true;
+    } else {
+      stopRequested = true;
+    }
+  }
   ImGui::PopStyleColor(3);
   ImGui::PopStyleVar();
 

@@ -66,6 +66,8 @@ struct ScreenState {
   int portraitScaleBeforeChange = 0;
   // The toast windows' names.
   ToastWindowSlots toastWindows;
+  // The progress dialog's popup id (0 before the main window first drew).
+  std::uint32_t progressPopupId = 0;
   // Theme, icons and fonts are loaded once.
   bool uiResourcesLoaded = false;
   // The GPU texture made for the view of the photo still loading

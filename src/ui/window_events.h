@@ -10,7 +10,8 @@ namespace tarsel {
 class PhotoEngine;
 class MonitorTracker;
 
-// Handles one event; true when it closes the window.
+// Handles one event; true when it asks the window to close (the close
+// itself waits for what WindowClose waits for).
 bool HandleWindowEvent(PhotoEngine& engine, const SDL_Event& event, MonitorTracker& monitors);
 
 }  // namespace tarsel

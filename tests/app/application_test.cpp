@@ -10,7 +10,7 @@
 
 #include "app/exit_codes.h"
 #include "engine/photo_engine.h"
-#include "platform/folders.h"
+#include "platform/cache_folder.h"
 #include "platform/message_sink.h"
 #include "platform/registry.h"
 #include "test_support/test_environment.h"
@@ -94,11 +94,9 @@ struct AppRun {
     boxes.push_back(r.caption + "|" + r.text);
     return 0;
   });
-  ~AppRun() {
-    platform::SetMessageBoxSink(previous);
-    if (!destroyed) delete engine;  // the paths that leave the engine to process exit
-  }
-  int operator()(std::vector<std::string> args) { return RunApplicationWith(engine, args, console); }
+  ~AppRun() { platform::SetMessageBoxSink(previous); }
+  // The engine is the run's from here on: it is gone when the run returns.
+  int operator()(std::vector<std::string> args) { return RunApplicationWith(OwnedEngine(engine), args, console); }
 };
 
 TEST(Application, NoArgumentsRunsTheWindowThenDeletesTheEngine) {
@@ -114,6 +112,7 @@ TEST(Application, LibraryFailureShowsTheEngineErrorAndEndsWithMinusOne) {
   EXPECT_EQ(run({"tarsel", "-input", "x.jpg"}), kExitInferenceUnavailable);
   EXPECT_EQ(run.calls, (std::vector<std::string>{"Init 3", "LoadInferenceLibraries"}));
   EXPECT_EQ(run.boxes, (std::vector<std::string>{"Lumevo Tarsel Error|library missing"}));
+  EXPECT_TRUE(run.destroyed);
 }
 
 // The calls without the window's preparation, which runs beside the loads,
@@ -147,7 +146,17 @@ TEST(Application, NoPhotoOpensListsTheArgumentsSaysWhyAndFails) {
   EXPECT_EQ(run.out.str(), "Image file not found!\nArguments:\n1 - -?\n2 - a.jpg\n");
   // Every argument's reason, in one message.
   EXPECT_EQ(run.boxes, (std::vector<std::string>{"Load Image Error|Cannot load image -?\nCannot load image a.jpg"}));
-  EXPECT_FALSE(run.destroyed);
+  EXPECT_TRUE(run.destroyed);
+}
+
+TEST(Application, APhotoThatExistsButIsRefusedIsNotCalledNotFound) {
+  test::ScratchFolder folder("window-args");
+  test::WriteFile(folder / "refused.jpg", "not a photo");
+  AppRun run;
+  const std::string refused = (folder / "refused.jpg").string();
+  EXPECT_EQ(run({"tarsel", refused}), kExitPhotoFailed);
+  EXPECT_EQ(run.out.str(), "Image file could not be opened!\nArguments:\n1 - " + refused + "\n");
+  EXPECT_EQ(run.boxes, (std::vector<std::string>{"Load Image Error|Cannot load image " + refused}));
 }
 
 TEST(Application, RefusedCommandLineEndsWithOne) {
@@ -156,6 +165,7 @@ TEST(Application, RefusedCommandLineEndsWithOne) {
   EXPECT_EQ(run.calls.back(), "LoadInferenceLibraries");
   EXPECT_EQ(run.err.str(), "Command Line Error: Invalid resolution value: 9\n");
   EXPECT_EQ(run.out.str(), "");
+  EXPECT_TRUE(run.destroyed);
 }
 
 TEST(Application, WindowExceptionIsShownAndEndsTheRunAsAFailure) {
@@ -205,7 +215,7 @@ namespace tarsel {
 namespace {
 
 TEST(Application, LogsStartingInterfaceOnlyWhenLoggingIsExactlyOne) {
-  const auto logPath = std::filesystem::path(platform::GetTempFolder()) / "corvane.log";
+  const auto logPath = platform::GetCacheFolder() / "corvane.log";
   for (const auto& [value, logged] : {std::pair{"", false}, {"01", false}, {"1 ", false}, {"1", true}}) {
     std::filesystem::remove(logPath);
     if (*value) WriteRegistryStringW(L"CorVane", "logging", value);

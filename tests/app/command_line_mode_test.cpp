@@ -37,9 +37,9 @@ struct CliRun {
     engine->modelsLoad = modelsLoad;
     args.insert(args.begin(), "tarsel");
     ::testing::internal::CaptureStdout();
-    exitCode = RunApplicationWith(engine, args, console);
+    exitCode = RunApplicationWith(OwnedEngine(engine), args, console);
     saveLines = ::testing::internal::GetCapturedStdout();
-    if (!destroyed) delete engine;  // the early returns leave it to process exit
+    EXPECT_TRUE(destroyed);  // on every way out of the run
   }
   std::ostringstream out, err;
   Console console{out, &err};

@@ -99,26 +99,19 @@ TEST_F(BatchEndToEnd, EveryPhotoIsRetouchedAndSavedBesideTheOthers) {
 }
 
 // A photo of 4 × 4 pixels is never sent to the network: nothing of it may be
-// saved, and the user learns why.
-TEST_F(BatchEndToEnd, APhotoThatCannotBeProcessedIsNotSavedAndStopsTheRun) {
+// saved, the user learns why, and the run goes on with the next photo.
+TEST_F(BatchEndToEnd, APhotoTooSmallToRetouchIsNotSavedAndTheRunGoesOn) {
   ListPhotos({{"a.png", FIF_PNG, kWidth, kHeight}, {"tiny.png", FIF_PNG, 4, 4}, {"c.png", FIF_PNG, kWidth, kHeight}});
   RunBatch();
 
-  EXPECT_EQ(engine.batchQueue.state, BatchState::kInterrupted);
-  EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntryNotSaved, kEntryWaiting}));
-  EXPECT_FALSE(fs::exists(folder / "Retouched" / "tiny.png"));
-  const auto error = engine.errorQueue.Take();
-  EXPECT_EQ(error.title, "Process Image Error");
-  EXPECT_EQ(error.text, "The photo tiny.png is too small to retouch (at most 4 × 4 pixels)");
-  EXPECT_EQ(engine.toasts.Snapshot().back().text, "Batch processing interrupted!");
-
-  // Resumed, the run saves the rest and leaves the photo as it was marked.
-  RunBatch();
-  EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
   EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntryNotSaved, kEntrySaved}));
-  EXPECT_LT(SpeckGreen(folder / "Retouched" / "c.png"), 240);
   EXPECT_FALSE(fs::exists(folder / "Retouched" / "tiny.png"));
+  EXPECT_LT(SpeckGreen(folder / "Retouched" / "c.png"), 240);
+  const auto told = engine.errorQueue.Take();
+  EXPECT_EQ(told.title, "Load Image Error");
+  EXPECT_EQ(told.text, "The photo tiny.png is too small to retouch (4 × 4 pixels or less)");
+  EXPECT_EQ(engine.toasts.Snapshot().back().text, "Batch processing complete!");
 }
 
 // A photo listed from the batch's own output folder would have its result

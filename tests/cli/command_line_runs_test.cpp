@@ -23,13 +23,11 @@ using namespace std::chrono_literals;
 
 fs::path Tarsel() { return test::BinaryFolder() / "tarsel"; }
 
-// A run without a display, its settings in `config`. Refused runs leave the
-// engine to process exit, which a leak checker would make an exit code of
-// its own.
+// A run without a display, its settings in `config`.
 test::ChildOptions RunOptions(const fs::path& config) {
   test::ChildOptions options;
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-  options.environment = {{"XDG_CONFIG_HOME", config.string()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+  options.environment = {{"XDG_CONFIG_HOME", config.string()}};
   options.errorsApart = true;
   options.timeout = 120s;
   return options;
@@ -96,8 +94,7 @@ TEST(CommandLineRuns, AnOutputFolderAnotherRunMakesMeanwhileIsUsed) {
     options.environment.emplace_back("LD_PRELOAD", preloaded.string());
     options.environment.emplace_back("TARSEL_TEST_FOLDER_MADE_MEANWHILE", c.madeMeanwhile);
     // The preloaded library comes before the sanitizers' run time.
-    for (auto& [name, value] : options.environment)
-      if (name == "ASAN_OPTIONS") value += ":verify_asan_link_order=0";
+    options.environment.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
     const test::ChildResult run = test::RunChild(TarselWith(c.args), options);
     EXPECT_EQ(run.exitCode, kExitOk) << run.errors;
     EXPECT_EQ(run.errors.find("Error creating output path"), std::string::npos) << run.errors;

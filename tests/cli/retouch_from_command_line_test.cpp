@@ -7,6 +7,7 @@
 
 #include "app/exit_codes.h"
 #include "test_support/child_process.h"
+#include "test_support/crafted_photos.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
@@ -17,14 +18,10 @@ namespace fs = std::filesystem;
 using test::PhotoLayout;
 using test::TestPhoto;
 
-// `refused`: the command line is refused, an early return that leaves the
-// engine to process exit, which a leak checker would turn into an exit code
-// of its own.
-test::ChildResult RunTarsel(std::vector<std::string> args, bool refused = false) {
+test::ChildResult RunTarsel(std::vector<std::string> args) {
   args.insert(args.begin(), (test::BinaryFolder() / "tarsel").string());
   test::ChildOptions options;
   options.errorsApart = true;
-  if (refused) options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
   return test::RunChild(args, options);
 }
 
@@ -177,9 +174,8 @@ TEST(RetouchFromCommandLine, ARefusalDoesNotWaitForAKeyOnAScriptsInput) {
     test::ChildOptions options;
     options.holdInput = true;
     options.timeout = std::chrono::seconds(60);
-    // These early returns end with the engine still allocated, which a leak
-    // checker would turn into an exit code of its own.
-    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    // Built with the leak checker, a run that left its engine allocated
+    // would end with an exit code of the checker's own.
     const test::ChildResult run = test::RunChild(argv, options);
     EXPECT_EQ(run.exitCode, exitCode) << args.front() << ": " << run.output;
   }
@@ -190,12 +186,32 @@ TEST(RetouchFromCommandLine, FailuresEndWithTheirExitCodes) {
   test::WriteTestPhoto(folder / "a.jpg", TestPhoto());
   test::WriteFile(folder / "broken.png", "not a png");
   EXPECT_EQ(
-      RunTarsel({"-input", (folder / "broken.png").string(), "-o", (folder / "x.png").string()}, true).exitCode,
+      RunTarsel({"-input", (folder / "broken.png").string(), "-o", (folder / "x.png").string()}).exitCode,
       kExitCommandLineRefused);
   EXPECT_EQ(RunTarsel({"-input", (folder / "a.jpg").string(), "-o", (folder / "a.gif").string()}).exitCode,
             kExitPhotoFailed);
   EXPECT_FALSE(fs::exists(folder / "x.png"));
   EXPECT_FALSE(fs::exists(folder / "a.gif"));
+}
+
+// What a copy cannot hold is told, and the rest of it is written: a JPEG's
+// profile that libpng's writer refuses, in a PNG copy.
+TEST(RetouchFromCommandLine, AProfileThatAPngCopyCannotCarryIsToldAndLeftOut) {
+  test::ScratchFolder folder("png-profile");
+  TestPhoto photo;
+  const std::string profile = test::ProfileWithWhiteOtherThanD50();
+  photo.iccProfile.assign(profile.begin(), profile.end());
+  test::WriteTestPhoto(folder / "a.jpg", photo);
+  const test::ChildResult run =
+      RunTarsel({"-input", (folder / "a.jpg").string(), "-o", (folder / "a.png").string()});
+  EXPECT_EQ(run.exitCode, kExitOk) << run.errors;
+  EXPECT_NE(run.errors.find("Saving Image Error: The colour profile of " + (folder / "a.jpg").string() +
+                            " was left out of its PNG copy: libpng would not write it into a PNG (PCS illuminant is "
+                            "not D50)\n"),
+            std::string::npos)
+      << run.errors;
+  ASSERT_TRUE(fs::exists(folder / "a.png"));
+  EXPECT_TRUE(test::ReadSavedPhoto(folder / "a.png").iccProfile.empty());
 }
 
 // A photo too small for the network is told in plain words, and the run goes
@@ -212,7 +228,7 @@ TEST(RetouchFromCommandLine, APhotoTooSmallToRetouchIsToldAndSkipped) {
       {(test::BinaryFolder() / "tarsel").string(), "-input", (folder / "in").string(), "-o", out.string() + "/"},
       options);
   EXPECT_EQ(run.exitCode, kExitPhotoFailed) << run.output;
-  EXPECT_NE(run.output.find("Saving Image Error: The photo tiny.png is too small to retouch (at most 4 × 4 pixels)\n"),
+  EXPECT_NE(run.output.find("Load Image Error: The photo tiny.png is too small to retouch (4 × 4 pixels or less)\n"),
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.output.find("UpdateImage failed"), std::string::npos) << run.output;
@@ -226,19 +242,27 @@ TEST(OpeningTheWindow, FailuresSayWhyAndEndWithTheirExitCodes) {
   test::ScratchFolder folder("window");
   test::WriteTestPhoto(folder / "a.png", TestPhoto(FIF_PNG));
   test::WriteFile(folder / "broken.jpg", "\xff\xd8\xff\xe0 not a whole JPEG");
+  test::WriteTestPhoto(folder / "tiny.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 3, 4));
   struct Case {
     std::string name;
     std::string photo;
     int exitCode;
     std::string said;
+    std::string headline = "";  // over the argument list
   };
   const Case cases[] = {
       {"no display", (folder / "a.png").string(), kExitUnexpectedError,
        "Tarsel cannot open its window (video): no display was found"},
       // The photo is tried before any window; the argument list stays on
       // standard output.
-      {"unreadable photo", (folder / "broken.jpg").string(), kExitPhotoFailed, "Load Image Error: "},
-      {"missing photo", (folder / "nothing.jpg").string(), kExitPhotoFailed, "Load Image Error: "},
+      {"unreadable photo", (folder / "broken.jpg").string(), kExitPhotoFailed, "Load Image Error: ",
+       "Image file could not be opened!"},
+      {"missing photo", (folder / "nothing.jpg").string(), kExitPhotoFailed, "Load Image Error: ",
+       "Image file not found!"},
+      // Refused as an open in the window refuses it, not shown unretouchable.
+      {"too small to retouch", (folder / "tiny.png").string(), kExitPhotoFailed,
+       "Load Image Error: The photo tiny.png is too small to retouch (4 × 4 pixels or less)",
+       "Image file could not be opened!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,12 +271,11 @@ TEST(OpeningTheWindow, FailuresSayWhyAndEndWithTheirExitCodes) {
     options.captureErrors = true;
     options.holdInput = true;
     options.timeout = std::chrono::seconds(60);
-    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
     const test::ChildResult run = test::RunChild({(test::BinaryFolder() / "tarsel").string(), c.photo}, options);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
     if (c.exitCode == kExitPhotoFailed) {
-      EXPECT_NE(run.output.find("Image file not found!\nArguments:\n1 - " + c.photo + "\n"), std::string::npos)
+      EXPECT_NE(run.output.find(c.headline + "\nArguments:\n1 - " + c.photo + "\n"), std::string::npos)
           << run.output;
     }
   }

@@ -38,7 +38,7 @@ TEST(MaskEdits, ToolAndRightButtonChooseAddOrRemove) {
     EXPECT_EQ(painted, c.expected >= 0) << c.tool << " " << c.right;
     EXPECT_EQ(engine.At(10, 10), c.expected >= 0 ? c.expected : 128) << c.tool << " " << c.right;
     EXPECT_TRUE(engine.viewChanged) << "even the pan tool asks for a new look";
-    EXPECT_EQ(engine.maskEdited, painted);
+    EXPECT_EQ(engine.maskWork.Unsaved(), painted);
   }
 }
 

@@ -136,6 +136,9 @@ TEST_F(OpeningPhotos, AFileThatCannotBeOpenedLeavesTheOpenPhotoAsItWas) {
       {"not a photo", Junk("junk.jpg"), (folder / "junk.jpg").string() + " is not a JPEG, PNG, TIFF or BMP photo"},
       {"missing", folder / "gone.png", ""},
       {"a folder", folder / "a folder.jpg", ""},
+      // The network is never run over it: it would open unretouchable.
+      {"too small", Photo("tiny.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 4, 3)),
+       "The photo tiny.png is too small to retouch (4 × 4 pixels or less)"},
   };
   const struct {
     const char* name;

@@ -111,7 +111,7 @@ TEST(RunPrediction, PicturesOfAtMostFourByFourAreNeverSent) {
     EXPECT_EQ(Fake().predictions, sent ? 1 : 0) << width << "x" << height;
     const auto error = engine.errorQueue.Take();
     EXPECT_EQ(error.title, sent ? "" : "Process Image Error") << width << "x" << height;
-    EXPECT_EQ(error.text, sent ? "" : "The photo tiny.png is too small to retouch (at most 4 × 4 pixels)")
+    EXPECT_EQ(error.text, sent ? "" : "The photo tiny.png is too small to retouch (4 × 4 pixels or less)")
         << width << "x" << height;
   }
 }

@@ -121,7 +121,7 @@ TEST_F(SavingPhotos, APhotoTooSmallToRetouchIsNotSavedAndTheUserLearnsWhy) {
   ASSERT_TRUE(Open("tiny.png", TestPhoto(FIF_PNG, PhotoLayout::kRgb, 4, 2)));
   engine.SaveOutputFile(folder / "tiny_retouched.png", false, false, false, nullptr);
   RunSteps();
-  ExpectFailure("The photo tiny.png is too small to retouch (at most 4 × 4 pixels)");
+  ExpectFailure("The photo tiny.png is too small to retouch (4 × 4 pixels or less)");
   EXPECT_FALSE(fs::exists(folder / "tiny_retouched.png"));
   EXPECT_EQ(engine.outputRequests, 0);
 }

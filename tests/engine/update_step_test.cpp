@@ -269,7 +269,7 @@ TEST(UpdateImage, APhotoTooSmallToSendFailsWithTheReasonAndLeavesNoResult) {
   ASSERT_TRUE(engine.shown);
   EXPECT_FALSE(engine.UpdateImage(false, {}, true));
   EXPECT_EQ(Fake().predictions, 0);
-  EXPECT_EQ(engine.errorQueue.Take().text, "The photo is too small to retouch (at most 4 × 4 pixels)");
+  EXPECT_EQ(engine.errorQueue.Take().text, "The photo is too small to retouch (4 × 4 pixels or less)");
   EXPECT_FALSE(engine.resultComposed);
   SharedImage output;
   EXPECT_FALSE(engine.GetOutputImage(output, nullptr));

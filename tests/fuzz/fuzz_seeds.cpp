@@ -1,16 +1,15 @@
 #include "fuzz/fuzz_seeds.h"
 
 #include <FreeImage.h>
-#include <jpeglib.h>
 #include <tiffio.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 
 #include "test_support/crafted_photos.h"
 #include "test_support/fault_corpus.h"
+#include "test_support/jpeg_files.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
@@ -55,32 +54,22 @@ std::string LibTiffBytes(const std::filesystem::path& scratch, const LibTiffLayo
   return ReadFile(path);
 }
 
-// A CMYK JPEG with Adobe's marker, as print workflows write them.
-std::string CmykJpeg() {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* bytes = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &bytes, &size);
-  info.image_width = kWidth;
-  info.image_height = kHeight;
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(kWidth * 4);
-  while (info.next_scanline < info.image_height) {
-    for (int i = 0; i < kWidth * 4; ++i) row[i] = static_cast<JSAMPLE>(i * 7 + info.next_scanline * 11);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string jpeg(reinterpret_cast<const char*>(bytes), size);
-  std::free(bytes);
-  return jpeg;
+// A small press profile: the seeds' mutations reach its table and its header alike.
+std::vector<std::uint8_t> SmallCmykProfile() { return CmykProfile(3); }
+
+// A JPEG of `colours` (CMYK and YCCK with Adobe's marker, as print workflows
+// write them) sampled `lumaH` × `lumaV` against the other components.
+std::string JpegWithLayout(JpegColours colours, int lumaH, int lumaV, std::vector<std::uint8_t> profile) {
+  JpegLayout layout;
+  layout.width = kWidth, layout.height = kHeight;
+  layout.colours = colours;
+  layout.lumaH = lumaH, layout.lumaV = lumaV;
+  layout.iccProfile = std::move(profile);
+  layout.quality = 90;
+  const int components = colours == JpegColours::kGrey ? 1 : colours == JpegColours::kRgb ? 3 : 4;
+  return JpegFile(layout, [components](int x, int y, std::uint8_t* samples) {
+    for (int k = 0; k < components; ++k) samples[k] = static_cast<std::uint8_t>(x * (7 + k) + y * 11 + k * 40);
+  });
 }
 
 // An EXIF payload with a first directory of the usual entries.
@@ -100,6 +89,34 @@ std::string CameraExif() {
 
 std::string XmpSegment() {
   return JpegSegment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + XmpPacketWithCreatorTool("seed"));
+}
+
+// Photoshop's resource blocks as a JPEG's APP13 segment holds them: the
+// copyright flag, a URL, the resolution and the IPTC.
+std::string PhotoshopSegment() {
+  const auto block = [](std::uint16_t id, const std::string& data) {
+    std::string padded = data;
+    if (padded.size() % 2 != 0) padded += '\0';
+    return "8BIM" + std::string{static_cast<char>(id >> 8), static_cast<char>(id & 0xFF)} + std::string(2, '\0') +
+           BigEndian32(static_cast<std::uint32_t>(data.size())) + padded;
+  };
+  const std::string iptc = std::string("\x1C\x02\x19\x00\x04", 5) + "seed";
+  return JpegSegment(0xED, std::string("Photoshop 3.0\0", 14) + block(0x040A, std::string(1, '\1')) +
+                               block(0x040B, "https://seed.example/") +
+                               block(0x03ED, std::string("\0\x48\0\0\0\x01\0\x01\0\x48\0\0\0\x01\0\x01", 16)) +
+                               block(0x0404, iptc));
+}
+
+// The text chunks a photographer's tools write, plain, compressed and
+// international, beside the XMP and the EXIF's raw profile.
+std::string TextChunks() {
+  return PngChunk("tEXt", std::string("Author\0Seed Author", 18)) +
+         PngChunk("zTXt", std::string("Copyright\0\0", 11) + ZlibCompressed("(c) seed")) +
+         PngChunk("iTXt", std::string("Title\0\x01\0en\0Titel\0", 17) + ZlibCompressed("\xC3\x89t\xC3\xA9")) +
+         PngChunk("iTXt", std::string("Comment\0\0\0\0\0plain", 17)) +
+         PngChunk("tEXt", std::string("Creation Time\0Mon, 06 May 2024 07:08:09 +0200", 45)) +
+         RawProfileChunk("exif", CameraExif(), CameraExif().size()) +
+         PngChunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + XmpPacketWithCreatorTool("seed"));
 }
 
 std::string RunLengths4Bmp() {
@@ -128,6 +145,8 @@ std::vector<FuzzSeed> FuzzSeeds(const std::filesystem::path& scratch) {
   turnedJpeg.exifOrientation = 8;
   TestPhoto taggedTiff(FIF_TIFF, PhotoLayout::kRgb16, kWidth, kHeight);
   taggedTiff.xmpPacket = XmpPacketWithCreatorTool("seed");
+  TestPhoto greyPng(FIF_PNG, PhotoLayout::kGrey, kWidth, kHeight);
+  greyPng.iccProfile = GreyProfile(1.8);
   TestPhoto taggedPng(FIF_PNG, PhotoLayout::kRgba, kWidth, kHeight);
   taggedPng.xmpPacket = XmpPacketWithCreatorTool("seed");
   BmpSpec core = BmpSpec::Of(9, 5, 24);
@@ -146,8 +165,22 @@ std::vector<FuzzSeed> FuzzSeeds(const std::filesystem::path& scratch) {
       {"progressive.jpg", Saved(scratch, FIF_JPEG, JPEG_PROGRESSIVE, Gradient(FIT_BITMAP, 24)), PhotoKind::kJpeg},
       {"turned.jpg", TestPhotoBytes(scratch, turnedJpeg), PhotoKind::kJpeg},
       {"grey.jpg", TestPhotoBytes(scratch, TestPhoto(FIF_JPEG, PhotoLayout::kGrey, kWidth, kHeight)), PhotoKind::kJpeg},
-      {"cmyk.jpg", CmykJpeg(), PhotoKind::kJpeg},
+      {"cmyk.jpg", JpegWithLayout(JpegColours::kCmyk, 1, 1, {}), PhotoKind::kJpeg},
+      {"cmyk-profiled.jpg", JpegWithLayout(JpegColours::kCmyk, 1, 1, SmallCmykProfile()), PhotoKind::kJpeg},
+      {"ycck-profiled.jpg", JpegWithLayout(JpegColours::kYcck, 2, 2, SmallCmykProfile()), PhotoKind::kJpeg},
+      {"grey-profiled.jpg", JpegWithLayout(JpegColours::kGrey, 1, 1, GreyProfile(1.8)), PhotoKind::kJpeg},
+      {"subsampled-422.jpg", JpegWithLayout(JpegColours::kRgb, 2, 1, {}), PhotoKind::kJpeg},
       {"tagged.png", TestPhotoBytes(scratch, taggedPng), PhotoKind::kPng},
+      {"texts.png", PngFile(kWidth, kHeight, 2, TextChunks()), PhotoKind::kPng},
+      {"photoshop.jpg", WithSegments(SmallJpeg(kWidth, kHeight), PhotoshopSegment()), PhotoKind::kJpeg},
+      {"extended-xmp.jpg",
+       WithSegments(SmallJpeg(kWidth, kHeight), ExtendedXmpSegments(XmpPacketWithCreatorTool("extended seed"))),
+       PhotoKind::kJpeg},
+      {"big.tif",
+       BigTiffFile(kWidth, kHeight,
+                   {{270, {2, std::string("seed\0", 5)}}, {700, {1, XmpPacketWithCreatorTool("seed")}}},
+                   {{36867, {2, std::string("2024:05:06 07:08:09\0", 20)}}}),
+       PhotoKind::kTiff},
       {"chunks.png",
        PngFile(kWidth, kHeight, 2,
                PngChunk("gAMA", std::string("\0\0\xB1\x8F", 4)) + PngChunk("pHYs", std::string("\0\0\x0B\x13\0\0\x0B\x13\x01", 9)) +
@@ -156,6 +189,7 @@ std::vector<FuzzSeed> FuzzSeeds(const std::filesystem::path& scratch) {
       {"palette.png", TestPhotoBytes(scratch, TestPhoto(FIF_PNG, PhotoLayout::kPalette, kWidth, kHeight)), PhotoKind::kPng},
       {"interlaced.png", Saved(scratch, FIF_PNG, PNG_INTERLACED, Gradient(FIT_RGBA16, 64)), PhotoKind::kPng},
       {"grey.png", TestPhotoBytes(scratch, TestPhoto(FIF_PNG, PhotoLayout::kGrey, kWidth, kHeight)), PhotoKind::kPng},
+      {"grey-profiled.png", TestPhotoBytes(scratch, greyPng), PhotoKind::kPng},
       {"tagged.tif", TestPhotoBytes(scratch, taggedTiff), PhotoKind::kTiff},
       {"strips.tif", PlainTiff(kWidth, kHeight, 3, 4).Raw(34675, 7, srgb).Build(), PhotoKind::kTiff},
       {"tiled-planes.tif", LibTiffBytes(scratch, {.width = kWidth, .height = kHeight, .bits = 16, .tiled = true,
@@ -173,6 +207,17 @@ std::vector<FuzzSeed> FuzzSeeds(const std::filesystem::path& scratch) {
        PhotoKind::kTiff},
       {"cmyk.tif", LibTiffBytes(scratch, {.width = kWidth, .height = kHeight, .samples = 4,
                                           .photometric = PHOTOMETRIC_SEPARATED}),
+       PhotoKind::kTiff},
+      {"cmyk16-alpha-profiled.tif",
+       LibTiffBytes(scratch, {.width = kWidth, .height = kHeight, .samples = 5, .bits = 16,
+                              .photometric = PHOTOMETRIC_SEPARATED, .alpha = true, .iccProfile = SmallCmykProfile()}),
+       PhotoKind::kTiff},
+      {"premultiplied.tif", LibTiffBytes(scratch, {.width = kWidth, .height = kHeight, .samples = 4, .alpha = true,
+                                                   .associatedAlpha = true}),
+       PhotoKind::kTiff},
+      {"grey-profiled.tif",
+       LibTiffBytes(scratch, {.width = kWidth, .height = kHeight, .samples = 1, .photometric = PHOTOMETRIC_MINISBLACK,
+                              .iccProfile = GreyProfile(1.8)}),
        PhotoKind::kTiff},
       {"rgb.bmp", TestPhotoBytes(scratch, TestPhoto(FIF_BMP, PhotoLayout::kRgb, kWidth, kHeight)), PhotoKind::kBmp},
       {"palette.bmp", TestPhotoBytes(scratch, TestPhoto(FIF_BMP, PhotoLayout::kPalette, kWidth, kHeight)),

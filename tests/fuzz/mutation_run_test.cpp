@@ -88,6 +88,8 @@ void OpenMutant(const std::filesystem::path& path, long index, const std::string
   const bool loaded =
       handler.LoadFile(path, nullptr, index % 2 == 0, errorFlag, message, index % 2 == 1 ? &watcher : nullptr);
   if (rowsOutside) fail("rows told to be in place outside the picture");
+  // The libraries are given the open file by a handle's name; messages name the photo.
+  if (message.find("/proc/self/") != std::string::npos) fail("a message names a file handle: " + message);
   if (!loaded) {
     ++tally.refused;
     if (!errorFlag || message.empty()) fail("refused without a message");

@@ -18,6 +18,7 @@
 #include "platform/available_memory.h"
 #include "test_support/crafted_photos.h"
 #include "test_support/fault_corpus.h"
+#include "test_support/photo_round_trip.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
@@ -28,17 +29,8 @@ using test::FaultFile;
 
 // The loaded photo as the result, saved beside it in its own format.
 bool SaveCopy(ImageHandler& handler, const std::filesystem::path& target, std::string& why) {
-  const ImageBuffer& photo = handler.image;
-  if (!handler.output.Allocate(photo.width, photo.height, 4)) return false;
-  for (std::int64_t i = 0; i < photo.PixelCount(); ++i) {
-    for (int k = 0; k < 3; ++k) handler.output->data[4 * i + k] = photo.data[i * photo.channels + k];
-    handler.output->data[4 * i + 3] = 1.0f;
-  }
   std::string warning;
-  const bool saved = handler.PrepareForSaving(target, false, why) && handler.FinishSaving(why) &&
-                     handler.WriteOutputFile(target, warning, why);
-  handler.UnloadOutputBitmap();
-  return saved;
+  return test::SaveLoadedPhoto(handler, target, false, warning, why);
 }
 
 TEST(DamagedPhotos, EachFaultOpensWithItsWarningOrIsRefusedWithItsReason) {
@@ -86,7 +78,7 @@ TEST(DamagedPhotos, EachFaultOpensWithItsWarningOrIsRefusedWithItsReason) {
 // saves, without it.
 TEST(DamagedPhotos, APhotoWhoseProfileCannotBeUsedSavesWithoutIt) {
   test::ScratchFolder folder("bad-profile");
-  for (const char* name : {"tag-outside.png", "named-colour.jpg"}) {
+  for (const char* name : {"tag-outside.png", "named-colour.jpg", "white-not-d50.png", "unaligned-tag.png"}) {
     SCOPED_TRACE(name);
     std::string bytes;
     for (const FaultFile& fault : test::FaultCorpus()) {
@@ -106,6 +98,29 @@ TEST(DamagedPhotos, APhotoWhoseProfileCannotBeUsedSavesWithoutIt) {
   }
 }
 
+// A profile that only PNG's writer refuses is kept where the copy is no PNG.
+TEST(DamagedPhotos, AProfileThatOnlyPngRefusesIsKeptInAJpeg) {
+  test::ScratchFolder folder("jpeg-profile");
+  const std::string profile = test::ProfileWithWhiteOtherThanD50();
+  const auto path = folder / "white.jpg";
+  const std::string segment = test::JpegSegment(0xE2, std::string("ICC_PROFILE\0\x01\x01", 14) + profile);
+  test::WriteFile(path, test::WithSegments(test::SmallJpeg(), segment));
+  ImageHandler handler;
+  bool errorFlag = false;
+  std::string message, why;
+  ASSERT_TRUE(handler.LoadFile(path, nullptr, true, errorFlag, message)) << message;
+  EXPECT_EQ(message, "");
+  ASSERT_TRUE(SaveCopy(handler, folder / "copy.jpg", why)) << why;
+  const std::vector<std::uint8_t> saved = test::ReadSavedPhoto(folder / "copy.jpg").iccProfile;
+  EXPECT_EQ(std::string(saved.begin(), saved.end()), profile);
+  // A PNG copy of it is written all the same, without the profile, and says so.
+  ASSERT_TRUE(SaveCopy(handler, folder / "copy.png", why)) << why;
+  EXPECT_EQ(why, "The colour profile of " + path.string() +
+                     " was left out of its PNG copy: libpng would not write it into a PNG (PCS illuminant is not D50)");
+  EXPECT_TRUE(test::ReadSavedPhoto(folder / "copy.png").iccProfile.empty());
+  handler.ReleaseAll();
+}
+
 TEST(EmbeddedIcc, ProfilesAreUsableOnlyWholeAndForThePhotosColours) {
   const std::string srgb = test::SrgbProfileBytes();
   std::string cmyk = srgb;
@@ -117,31 +132,37 @@ TEST(EmbeddedIcc, ProfilesAreUsableOnlyWholeAndForThePhotosColours) {
   std::string longTable = srgb;
   longTable[128] = '\x7F';  // a tag count far beyond the profile
   const std::vector<std::uint8_t> grey = test::GreyProfile();
+  const std::vector<std::uint8_t> inks = test::CmykProfile();
   struct Case {
     const char* name;
     std::string profile;
-    bool greyPixels;
+    PixelColours pixels;
     std::optional<std::string> reason;
   };
   const Case cases[] = {
-      {"sRGB", srgb, false, std::nullopt},
-      {"sRGB for grey pixels, which become RGB", srgb, true, std::nullopt},
-      {"grey for grey pixels", std::string(grey.begin(), grey.end()), true, std::nullopt},
-      {"grey for RGB pixels", std::string(grey.begin(), grey.end()), false,
+      {"sRGB", srgb, PixelColours::kRgb, std::nullopt},
+      {"sRGB for grey pixels, which become RGB", srgb, PixelColours::kGrey, std::nullopt},
+      {"grey for grey pixels", std::string(grey.begin(), grey.end()), PixelColours::kGrey, std::nullopt},
+      {"grey for RGB pixels", std::string(grey.begin(), grey.end()), PixelColours::kRgb,
        "it describes 'GRAY' colours, and the photo's are RGB"},
-      {"CMYK", cmyk, false, "it describes 'CMYK' colours, and the photo's are RGB"},
-      {"device link", linked, false, "it is a 'link' profile, not one of a picture's colours"},
-      {"named colours", test::NamedColourProfile(), false, "it is a 'nmcl' profile, not one of a picture's colours"},
-      {"a tag outside it", test::ProfileWithTagOutside(), false, "its tag 'rTRC' lies outside it"},
-      {"no signature", unsigned_, false, "it lacks the profile signature"},
-      {"a tag table too long", longTable, false, "its tag table runs beyond its end"},
-      {"cut short", srgb.substr(0, 100), false, "it is too short to be one"},
-      {"a size field that lies", srgb + "pad!", false,
+      {"CMYK for CMYK pixels", std::string(inks.begin(), inks.end()), PixelColours::kCmyk, std::nullopt},
+      {"CMYK for RGB pixels", std::string(inks.begin(), inks.end()), PixelColours::kRgb,
+       "it describes 'CMYK' colours, and the photo's are RGB"},
+      {"sRGB for CMYK pixels", srgb, PixelColours::kCmyk, "it describes 'RGB ' colours, and the photo's are CMYK"},
+      {"CMYK without its tables", cmyk, PixelColours::kCmyk, "Channel count doesn't match. Profile is corrupted"},
+      {"device link", linked, PixelColours::kRgb, "it is a 'link' profile, not one of a picture's colours"},
+      {"named colours", test::NamedColourProfile(), PixelColours::kRgb,
+       "it is a 'nmcl' profile, not one of a picture's colours"},
+      {"a tag outside it", test::ProfileWithTagOutside(), PixelColours::kRgb, "its tag 'rTRC' lies outside it"},
+      {"no signature", unsigned_, PixelColours::kRgb, "it lacks the profile signature"},
+      {"a tag table too long", longTable, PixelColours::kRgb, "its tag table runs beyond its end"},
+      {"cut short", srgb.substr(0, 100), PixelColours::kRgb, "it is too short to be one"},
+      {"a size field that lies", srgb + "pad!", PixelColours::kRgb,
        "its size field says " + std::to_string(srgb.size()) + " bytes, and it holds " + std::to_string(srgb.size() + 4)},
   };
   for (const Case& c : cases) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.profile.data());
-    EXPECT_EQ(UnusableProfileReason(std::span(bytes, c.profile.size()), c.greyPixels), c.reason) << c.name;
+    EXPECT_EQ(UnusableProfileReason(std::span(bytes, c.profile.size()), c.pixels), c.reason) << c.name;
   }
 }
 

@@ -405,13 +405,14 @@ TEST_F(ImageLoading, FilesCutShortOpenWithAWarningOrAreRefused) {
     FREE_IMAGE_FORMAT format;
     const char* damage;  // the warning's reason; none when refused
     const char* refusal;
-    const char* metadata = nullptr;  // what the metadata library says of the cut file
   };
+  // A PNG's metadata chunks lie before its cut picture data: they read whole.
+  // A TIFF is refused with what made libtiff give up on it.
   const Case cases[] = {
       {FIF_JPEG, "Premature end of JPEG file", nullptr},
-      {FIF_PNG, "the file ends before its picture does", nullptr, "Failed to read image data"},
+      {FIF_PNG, "the file ends before its picture does", nullptr},
       {FIF_BMP, "the file ends after 85 rows of its 128", nullptr},
-      {FIF_TIFF, nullptr, "Can not read TIFF directory count"},
+      {FIF_TIFF, nullptr, "Failed to read directory at offset 2312"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
@@ -426,9 +427,7 @@ TEST_F(ImageLoading, FilesCutShortOpenWithAWarningOrAreRefused) {
       EXPECT_EQ(handler.image.width, 256);
       EXPECT_EQ(handler.image.height, 128);
       EXPECT_TRUE(errorFlag);
-      std::string expected = "The photo " + cut.string() + " is damaged, parts of it may be missing: " + c.damage;
-      if (c.metadata != nullptr) expected += "\nMetadata of " + cut.string() + " partly unreadable: " + c.metadata;
-      EXPECT_EQ(message, expected);
+      EXPECT_EQ(message, "The photo " + cut.string() + " is damaged, parts of it may be missing: " + c.damage);
     } else {
       ExpectFailure(cut, "Cannot load image " + cut.string() + ": " + c.refusal);
     }

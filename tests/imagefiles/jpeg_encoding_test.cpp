@@ -77,11 +77,17 @@ TEST(JpegEncoding, StripsHoldWhatTheImageLibraryWrites) {
     int flags;
     bool inStrips;  // written in more than one strip, joined by restart markers
   };
-  // Strips are whole rows of 16 × 16-pixel MCUs.
+  // Strips are whole rows of MCUs: 16 × 16 pixels at 4:2:0, 8 × 8 at 4:4:4,
+  // 16 × 8 at 4:2:2 and 32 × 8 at 4:1:1.
   const Case cases[] = {
       {1, 1, 4, JPEG_QUALITYSUPERB, false},    {17, 9, 4, JPEG_QUALITYSUPERB, false},
       {333, 257, 4, JPEG_QUALITYSUPERB, true}, {333, 257, 1, JPEG_QUALITYSUPERB, true},
       {64, 3001, 4, JPEG_QUALITYGOOD, true},   {200, 100, 8, 90, true},
+      {333, 257, 4, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444, true},
+      {7, 7, 4, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444, false},
+      {333, 257, 4, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_422, true},
+      {333, 257, 3, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_420, true},
+      {333, 257, 4, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_411, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " on " + std::to_string(c.threads));
@@ -107,9 +113,11 @@ TEST(JpegEncoding, OtherPicturesAndFlagsAreLeftToTheImageLibrary) {
   const BitmapPtr withAlpha(FreeImage_Allocate(8, 8, 32));
   EXPECT_TRUE(EncodesInStrips(colour.get(), JPEG_QUALITYSUPERB));
   EXPECT_TRUE(EncodesInStrips(colour.get(), 0));
-  for (int flags : {JPEG_PROGRESSIVE, JPEG_OPTIMIZE, JPEG_BASELINE, JPEG_SUBSAMPLING_444, JPEG_SUBSAMPLING_422,
-                    JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_420})
+  for (int flags :
+       {JPEG_PROGRESSIVE, JPEG_OPTIMIZE, JPEG_BASELINE, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444 | JPEG_PROGRESSIVE})
     EXPECT_FALSE(EncodesInStrips(colour.get(), flags)) << flags;
+  for (int flags : {JPEG_SUBSAMPLING_444, JPEG_SUBSAMPLING_422, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_420})
+    EXPECT_TRUE(EncodesInStrips(colour.get(), flags)) << flags;
   EXPECT_FALSE(EncodesInStrips(grey.get(), JPEG_QUALITYSUPERB));
   EXPECT_FALSE(EncodesInStrips(withAlpha.get(), JPEG_QUALITYSUPERB));
   EXPECT_FALSE(EncodesInStrips(nullptr, JPEG_QUALITYSUPERB));

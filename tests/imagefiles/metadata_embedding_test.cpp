@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imagefiles/jpeg_markers.h"
-#include "imagefiles/photo_metadata.h"
+#include "imagefiles/metadata_embedding.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 

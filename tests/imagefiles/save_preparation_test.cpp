@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -7,8 +8,12 @@
 #include "imagefiles/exif_orientation.h"
 #include "imagefiles/image_handler.h"
 #include "imagefiles/save_format.h"
+#include "imagefiles/save_preparation_fixture.h"
+#include "test_support/crafted_photos.h"
 #include "test_support/exiftool.h"
 #include "test_support/file_size_limit.h"
+#include "test_support/jpeg_files.h"
+#include "test_support/photo_round_trip.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
 
@@ -33,14 +38,47 @@ TEST(SaveFormat, BitmapKindAndFlagsByFormat) {
       // An 8-bit RGB photo counts 24 bits per pixel: saved with 16 bits per channel.
       {FIF_TIFF, 24, false, SaveBitmapKind::kRgb16, TIFF_LZW},
       {FIF_TIFF, 64, true, SaveBitmapKind::kRgba16, TIFF_LZW},
-      {FIF_JPEG, 32, true, SaveBitmapKind::kBgr8, JPEG_QUALITYSUPERB},
-      {FIF_BMP, 32, true, SaveBitmapKind::kBgr8, 0},
+      {FIF_JPEG, 32, true, SaveBitmapKind::kBgr8, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444},
+      {FIF_BMP, 32, true, SaveBitmapKind::kBgra8, 0},
+      {FIF_BMP, 32, false, SaveBitmapKind::kBgr8, 0},
       {FIF_WEBP, 24, false, SaveBitmapKind::kBgr8, WEBP_LOSSLESS},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ChooseSaveBitmapKind(c.format, c.photoBits, c.keepAlpha), c.kind) << c.format << " " << c.photoBits;
-    EXPECT_EQ(SaveFlagsFor(c.format), c.flags) << c.format;
+    EXPECT_EQ(SaveFlagsFor(c.format, ChromaSampling::k444), c.flags) << c.format;
   }
+}
+
+// A JPEG copy stores its colour as finely as its photo did, never more
+// coarsely: the sampling of the photo's frame, or the nearest finer kind
+// the writer knows.
+TEST(SaveFormat, ChromaSamplingOfTheFrameAndItsFlags) {
+  struct Case {
+    const char* name;
+    int factors[6];  // luma h, v, then each chroma component's
+    ChromaSampling sampling;
+    int flag;
+  } cases[] = {
+      {"4:4:4", {1, 1, 1, 1, 1, 1}, ChromaSampling::k444, JPEG_SUBSAMPLING_444},
+      {"4:2:2", {2, 1, 1, 1, 1, 1}, ChromaSampling::k422, JPEG_SUBSAMPLING_422},
+      {"4:2:0", {2, 2, 1, 1, 1, 1}, ChromaSampling::k420, JPEG_SUBSAMPLING_420},
+      {"4:1:1", {4, 1, 1, 1, 1, 1}, ChromaSampling::k411, JPEG_SUBSAMPLING_411},
+      {"4:4:0, which the writer does not know", {1, 2, 1, 1, 1, 1}, ChromaSampling::k444, JPEG_SUBSAMPLING_444},
+      {"4:1:0", {4, 2, 1, 1, 1, 1}, ChromaSampling::k420, JPEG_SUBSAMPLING_420},
+      {"2 × 2 luma against 2 × 1 chroma", {2, 2, 2, 1, 2, 1}, ChromaSampling::k444, JPEG_SUBSAMPLING_444},
+      {"one chroma finer than the other", {2, 2, 1, 1, 2, 2}, ChromaSampling::k444, JPEG_SUBSAMPLING_444},
+      {"3 × 1 against 2 × 1, no whole ratio", {3, 1, 2, 1, 2, 1}, ChromaSampling::k444, JPEG_SUBSAMPLING_444},
+      {"chroma finer than luma", {1, 1, 2, 2, 2, 2}, ChromaSampling::k444, JPEG_SUBSAMPLING_444},
+  };
+  for (const Case& c : cases) {
+    const int* f = c.factors;
+    const ChromaSampling sampling = ChromaSamplingOfFactors(f[0], f[1], f[2], f[3], f[4], f[5]);
+    EXPECT_EQ(sampling, c.sampling) << c.name;
+    EXPECT_EQ(SaveFlagsFor(FIF_JPEG, sampling), JPEG_QUALITYSUPERB | c.flag) << c.name;
+    EXPECT_EQ(ChromaSamplingOfFlags(SaveFlagsFor(FIF_JPEG, sampling)), sampling) << c.name;
+  }
+  EXPECT_EQ(ChromaSamplingOfFlags(JPEG_QUALITYSUPERB), ChromaSampling::k420);  // the writer's default
+  EXPECT_EQ(SaveFlagsFor(FIF_PNG, ChromaSampling::k420), 0);
 }
 
 // A 3 × 2 bitmap whose pixels are numbered 0..5 in the blue byte, top row
@@ -78,57 +116,6 @@ TEST(ExifOrientation, TurnsMatchTheExifDefinitionAndUndoThemselves) {
   EXPECT_EQ(StoredOrientationTurn(9), PictureTurn{});
 }
 
-class SavePreparation : public ::testing::Test {
- protected:
-  void TearDown() override {
-    handler.ReleaseAll();
-    handler.UnloadOutputBitmap();
-  }
-
-  // The output buffer holds `values` for every pixel of a w × h picture.
-  void FillOutput(int w, int h, std::initializer_list<float> values) {
-    ASSERT_TRUE(handler.output.Allocate(w, h, static_cast<int>(values.size())));
-    for (std::int64_t i = 0; i < handler.output->PixelCount(); ++i)
-      std::copy(values.begin(), values.end(), handler.output->data + i * values.size());
-  }
-
-  // The loaded photo, as RGBA, becomes the output: a save of it writes the
-  // photo back.
-  void OutputFromPhoto() {
-    const ImageBuffer& photo = handler.image;
-    ASSERT_TRUE(handler.output.Allocate(photo.width, photo.height, 4));
-    for (std::int64_t i = 0; i < photo.PixelCount(); ++i) {
-      for (int k = 0; k < 3; ++k) handler.output->data[4 * i + k] = photo.data[i * photo.channels + k];
-      handler.output->data[4 * i + 3] = photo.channels == 4 ? photo.data[4 * i + 3] : 1.0f;
-    }
-  }
-
-  // Loads the photo file `name`, saves it to `target` and reads the result.
-  test::SavedPhoto SaveCopy(const std::string& name, const std::string& target, bool keepAlpha = false) {
-    bool errorFlag = false;
-    EXPECT_TRUE(handler.LoadFile(folder / name, nullptr, true, errorFlag, message)) << message;
-    OutputFromPhoto();
-    EXPECT_TRUE(handler.PrepareForSaving(folder / target, keepAlpha, message)) << message;
-    EXPECT_TRUE(handler.FinishSaving(message)) << message;
-    std::string warning, reason;
-    EXPECT_TRUE(handler.WriteOutputFile(folder / target, warning, reason)) << reason;
-    EXPECT_EQ(warning, "");
-    handler.UnloadOutputBitmap();
-    return test::ReadSavedPhoto(folder / target);
-  }
-
-  // Writes `photo` as `name`, then SaveCopy.
-  test::SavedPhoto RoundTrip(const std::string& name, const TestPhoto& photo, const std::string& target,
-                             bool keepAlpha = false) {
-    test::WriteTestPhoto(folder / name, photo);
-    return SaveCopy(name, target, keepAlpha);
-  }
-
-  test::ScratchFolder folder{"saving"};
-  ImageHandler handler;
-  std::string message;
-};
-
 TEST_F(SavePreparation, SamplesAreTruncatedAndClampedForEveryBitmapKind) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
@@ -136,9 +123,9 @@ TEST_F(SavePreparation, SamplesAreTruncatedAndClampedForEveryBitmapKind) {
     int photoBits;
     bool keepAlpha;
     int bits;
-  } cases[] = {{"a.jpg", 24, false, 24}, {"a.bmp", 24, true, 24},   {"a.png", 24, true, 32},
+  } cases[] = {{"a.jpg", 24, false, 24}, {"a.bmp", 24, true, 32},   {"a.png", 24, true, 32},
                {"a.tif", 8, false, 24},  {"a.tif", 8, true, 32},   {"a.tif", 24, false, 48},
-               {"a.tif", 24, true, 64}};
+               {"a.tif", 24, true, 64}, {"a.bmp", 24, false, 24}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.target) + " " + std::to_string(c.bits));
     handler.bitsPerPixel = c.photoBits;
@@ -225,6 +212,146 @@ TEST_F(SavePreparation, TheResolutionOutlivesTheDecodedBitmap) {
   FreeImage_Unload(saved);
 }
 
+// One photo's copy depends on that photo alone: a BMP that only the plain
+// reader takes saves with the same depth and resolution on its own and in a
+// run after a 16-bit photo.
+TEST_F(SavePreparation, ABarePlainBmpSavesAlikeWhateverPhotoCameBefore) {
+  test::BmpSpec spec = test::BmpSpec::Of(8, 4, 24);
+  spec.headerSize = 64;  // of no kind the BMP decoder knows
+  spec.pixels = test::BmpRows(spec, 4);
+  std::string bytes = test::BmpFile(spec);
+  bytes.replace(38, 8, test::LittleEndian(11811, 4) + test::LittleEndian(11811, 4));  // 300 dpi
+  test::WriteFile(folder / "bare.bmp", bytes);
+  test::WriteTestPhoto(folder / "deep.tif", TestPhoto(FIF_TIFF, PhotoLayout::kRgb16));
+  auto savedDotsPerMeter = [this](const std::string& name) {
+    FIBITMAP* saved = FreeImage_Load(FIF_TIFF, (folder / name).c_str(), 0);
+    const unsigned dots = saved != nullptr ? FreeImage_GetDotsPerMeterX(saved) : 0;
+    if (saved != nullptr) FreeImage_Unload(saved);
+    return dots;
+  };
+
+  const test::SavedPhoto alone = SaveCopy("bare.bmp", "alone.tif");
+  handler.ReleaseAll();
+  SaveCopy("deep.tif", "deep_out.tif");
+  handler.ReleaseAll();
+  const test::SavedPhoto afterDeep = SaveCopy("bare.bmp", "after.tif");
+  // An 8-bit RGB picture, as a decoded one would be: 16 bits per channel in a TIFF.
+  EXPECT_EQ(alone.bitsPerPixel, 48);
+  EXPECT_EQ(afterDeep.bitsPerPixel, 48);
+  EXPECT_EQ(savedDotsPerMeter("alone.tif"), 11811u);
+  EXPECT_EQ(savedDotsPerMeter("after.tif"), 11811u);
+}
+
+// A JPEG copy stores its colour as finely as the photo it was made from:
+// a JPEG's own chroma sampling (or the nearest finer one the writer knows),
+// every pixel's colour for a photo of another format.
+TEST_F(SavePreparation, JpegCopiesKeepThePhotosChromaSampling) {
+  const test::JpegSamples rgb = [](int x, int y, std::uint8_t* s) {
+    s[0] = static_cast<std::uint8_t>(x * 4), s[1] = static_cast<std::uint8_t>(y * 8), s[2] = 90;
+  };
+  const test::JpegSamples grey = [](int x, int y, std::uint8_t* s) { s[0] = static_cast<std::uint8_t>(x * 2 + y * 3); };
+  const test::JpegSamples inks = [](int x, int y, std::uint8_t* s) {
+    s[0] = static_cast<std::uint8_t>(255 - x * 3), s[1] = static_cast<std::uint8_t>(255 - y * 5);
+    s[2] = 200, s[3] = 250;
+  };
+  auto jpeg = [](test::JpegColours colours, int h, int v) {
+    test::JpegLayout layout;
+    layout.colours = colours;
+    layout.lumaH = h, layout.lumaV = v;
+    return layout;
+  };
+  struct Case {
+    const char* name;
+    test::JpegLayout layout;
+    std::pair<int, int> copyLuma;  // the copy's luma factors against its chroma's 1 × 1
+  } cases[] = {
+      {"4:4:4", jpeg(test::JpegColours::kRgb, 1, 1), {1, 1}},
+      {"4:2:2", jpeg(test::JpegColours::kRgb, 2, 1), {2, 1}},
+      {"4:2:0", jpeg(test::JpegColours::kRgb, 2, 2), {2, 2}},
+      {"4:1:1", jpeg(test::JpegColours::kRgb, 4, 1), {4, 1}},
+      {"4:4:0", jpeg(test::JpegColours::kRgb, 1, 2), {1, 1}},
+      {"grey", jpeg(test::JpegColours::kGrey, 1, 1), {1, 1}},
+      {"YCCK 4:2:0", jpeg(test::JpegColours::kYcck, 2, 2), {2, 2}},
+      {"CMYK", jpeg(test::JpegColours::kCmyk, 1, 1), {1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool inked = c.layout.colours == test::JpegColours::kCmyk || c.layout.colours == test::JpegColours::kYcck;
+    const test::JpegSamples& samples = inked ? inks : c.layout.colours == test::JpegColours::kGrey ? grey : rgb;
+    test::WriteFile(folder / "sampled.jpg", test::JpegFile(c.layout, samples));
+    SaveCopy("sampled.jpg", "sampled_out.jpg");
+    handler.ReleaseAll();
+    const auto factors = test::JpegSamplingFactors(test::ReadFile(folder / "sampled_out.jpg"));
+    ASSERT_EQ(factors.size(), 3u);
+    EXPECT_EQ(factors[0], c.copyLuma);
+    EXPECT_EQ(factors[1], std::pair(1, 1));
+    EXPECT_EQ(factors[2], std::pair(1, 1));
+  }
+  for (FREE_IMAGE_FORMAT format : {FIF_PNG, FIF_TIFF, FIF_BMP}) {
+    SCOPED_TRACE(format);
+    RoundTrip(format == FIF_PNG ? "photo.png" : format == FIF_TIFF ? "photo.tif" : "photo.bmp",
+              TestPhoto(format, PhotoLayout::kRgb), "photo_out.jpg");
+    handler.ReleaseAll();
+    EXPECT_EQ(test::JpegSamplingFactors(test::ReadFile(folder / "photo_out.jpg"))[0], std::pair(1, 1));
+  }
+}
+
+// A photo whose colour changes from pixel to pixel (a saturated edge, a
+// pattern in blue cloth) comes back with that detail from its 4:4:4 copy.
+TEST_F(SavePreparation, FineColourDetailSurvivesAJpegCopy) {
+  test::JpegLayout layout;
+  const auto stripes = [](int x, int y, std::uint8_t* s) {
+    const bool red = (x + y / 4) % 2 == 0;
+    s[0] = red ? 220 : 30, s[1] = red ? 30 : 40, s[2] = red ? 40 : 230;
+  };
+  const std::string photo = test::JpegFile(layout, stripes);
+  test::WriteFile(folder / "stripes.jpg", photo);
+  SaveCopy("stripes.jpg", "stripes_out.jpg");
+  int components = 0;
+  const std::vector<std::uint8_t> before = test::JpegDecodedSamples(photo, components);
+  const std::vector<std::uint8_t> after =
+      test::JpegDecodedSamples(test::ReadFile(folder / "stripes_out.jpg"), components);
+  ASSERT_EQ(before.size(), after.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) worst = std::max(worst, std::abs(before[i] - after[i]));
+  EXPECT_LE(worst, 4) << "largest difference in levels";
+}
+
+// A BMP whose pixels carry alpha (its header's masks say which bits) is
+// saved with that alpha, in a header that says so to other readers too.
+TEST_F(SavePreparation, BmpWithAlphaIsSavedWithItsAlpha) {
+  test::BmpSpec spec = test::BmpSpec::Of(4, 2, 32, 3);
+  spec.headerSize = 124;
+  // B, G, R, A of each pixel, the bottom row first.
+  const std::uint8_t pixels[8][4] = {{10, 20, 30, 255}, {40, 50, 60, 128}, {70, 80, 90, 0},   {200, 100, 0, 64},
+                                     {1, 2, 3, 4},      {5, 6, 7, 250},    {9, 99, 199, 99}, {255, 255, 255, 255}};
+  for (const auto& pixel : pixels) spec.pixels.append(reinterpret_cast<const char*>(pixel), 4);
+  std::string bytes = test::BmpFile(spec);
+  bytes.replace(54, 16, test::LittleEndian(0x00FF0000, 4) + test::LittleEndian(0x0000FF00, 4) +
+                            test::LittleEndian(0x000000FF, 4) + test::LittleEndian(0xFF000000, 4));
+  test::WriteFile(folder / "alpha.bmp", bytes);
+
+  bool errorFlag = false;
+  std::string warning;
+  ASSERT_TRUE(handler.LoadFile(folder / "alpha.bmp", nullptr, true, errorFlag, message)) << message;
+  ASSERT_TRUE(test::SaveLoadedPhoto(handler, folder / "alpha_out.bmp", true, warning, message)) << message;
+  handler.ReleaseAll();
+  // (The image library reads no header but the plain one.)
+  const std::string written = test::ReadFile(folder / "alpha_out.bmp");
+  ASSERT_EQ(written.size(), 14u + 124u + 8u * 4u);
+  EXPECT_EQ(written.substr(14, 4), test::LittleEndian(124, 4));  // the version 5 header
+  EXPECT_EQ(written.substr(28, 2), test::LittleEndian(32, 2));
+  EXPECT_EQ(written.substr(30, 4), test::LittleEndian(3, 4));  // with bit masks
+  EXPECT_EQ(written.substr(66, 4), test::LittleEndian(0xFF000000, 4));
+  // Every pixel as the photo had it, read back by the program itself.
+  ASSERT_TRUE(handler.LoadFile(folder / "alpha_out.bmp", nullptr, true, errorFlag, message)) << message;
+  ASSERT_EQ(handler.image.channels, 4);
+  for (int i = 0; i < 8; ++i) {
+    const float* value = handler.image.data + ((1 - i / 4) * 4 + i % 4) * 4;  // bottom row first in the file
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(std::lround(value[k] * 255), pixels[i][k == 3 ? 3 : 2 - k]) << i << "," << k;
+  }
+}
+
 TEST_F(SavePreparation, EveryOrientationRoundTripsInJpegAndTiff) {
   for (FREE_IMAGE_FORMAT format : {FIF_JPEG, FIF_TIFF}) {
     for (int orientation = 1; orientation <= 8; ++orientation) {
@@ -254,8 +381,12 @@ TEST_F(SavePreparation, EveryOrientationRoundTripsInJpegAndTiff) {
 TEST_F(SavePreparation, FormatsWhoseViewersIgnoreTheTagAreSavedUpright) {
   TestPhoto photo;
   photo.exifOrientation = 6;  // upright, the stored 64 × 32 picture is 32 × 64
-  for (const char* target : {"turned.png", "turned.bmp"}) {
+  for (const std::string target : {"turned.png", "turned.bmp"}) {
     SCOPED_TRACE(target);
+    // The BMP leaves the EXIF out, and says so.
+    expectedWarning = target == "turned.bmp" ? "Metadata of " + (folder / "turned.jpg").string() + " left out of " +
+                                                   (folder / target).string() + ": a BMP holds none"
+                                             : "";
     const test::SavedPhoto saved = RoundTrip("turned.jpg", photo, target);
     EXPECT_EQ(saved.width, photo.height);
     EXPECT_EQ(saved.height, photo.width);
@@ -404,6 +535,25 @@ TEST_F(SavePreparation, AFailedWriteLeavesTheExistingFileIntact) {
   }
   EXPECT_EQ(reason, "Cannot write " + target.string() + ": File too large");
   EXPECT_EQ(test::ReadFile(target), "the photo that was there");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// A write given up (the user cancelled the save) writes nothing, whether a
+// file was at the name or not.
+TEST_F(SavePreparation, AnAbandonedWriteWritesNothing) {
+  const auto existing = folder / "existing.jpg", fresh = folder / "fresh.jpg";
+  test::WriteFile(existing, "the photo that was there");
+  std::atomic<bool> abandon{true};
+  for (const auto& target : {existing, fresh}) {
+    FillOutput(64, 48, {0.3f, 0.6f, 0.9f, 1.0f});
+    ASSERT_TRUE(handler.PrepareForSaving(target, false, message));
+    ASSERT_TRUE(handler.FinishSaving(message));
+    std::string warning, reason;
+    EXPECT_FALSE(handler.WriteOutputFile(target, warning, reason, &abandon)) << target;
+    EXPECT_EQ(reason, "Cannot write " + target.string() + ": Operation canceled");
+    handler.UnloadOutputBitmap();
+  }
+  EXPECT_EQ(test::ReadFile(existing), "the photo that was there");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 

@@ -50,11 +50,9 @@ TEST(RealLibrary, TheToolStartsWithBothModelsAndListsTheOpenClDevice) {
 TEST(RealLibrary, TheProgramStartsAndReachesTheCommandLine) {
   test::ScratchFolder scratch("start");
   // The missing photo is refused by the command line, which only a started
-  // program reaches; this early return leaves the engine to process exit,
-  // which a leak checker would turn into an exit code of its own.
+  // program reaches.
   test::ChildOptions options;
   options.captureErrors = true;
-  options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
   const auto result = test::RunChild(
       {(test::BinaryFolder() / "tarsel").string(), "-input", (scratch / "missing.jpg").string()}, options);
   EXPECT_EQ(result.exitCode, 1) << result.output;
@@ -68,10 +66,7 @@ TEST(RealLibrary, WithoutTheLibraryTheProgramEndsAtStart) {
   test::ScratchFolder scratch("start");
   const auto program = scratch / "tarsel";
   std::filesystem::copy_file(test::BinaryFolder() / "tarsel", program);
-  // On this early return the program ends with its engine still allocated,
-  // which a leak checker would turn into an exit code of its own.
-  const auto result = test::RunChild({program.string(), "-input", (scratch / "missing.jpg").string()},
-                                     {{"ASAN_OPTIONS", "detect_leaks=0"}});
+  const auto result = test::RunChild({program.string(), "-input", (scratch / "missing.jpg").string()});
   EXPECT_EQ(result.exitCode, 255) << result.output;
   EXPECT_EQ(result.output.find("Load Image Error"), std::string::npos) << result.output;
 }

@@ -2,12 +2,17 @@
 // closed loopback port of the test environment and fail at once.
 #include "online/cloud_client.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "online_test_support.h"
+#include "test_support/other_user.h"
 
 namespace tarsel {
 namespace {
+namespace fs = std::filesystem;
 
 TEST(CloudClient, TheApplicationQueryOnlyTurnsBlanksIntoPlus) {
   test::PrivateTempFolder temp;
@@ -62,6 +67,34 @@ TEST(CloudClient, TheLibraryBufferStartsZeroedAndTheWorkerIsJoinedAtTheEnd) {
   EXPECT_TRUE(ran);
   // The cloud cache was never loaded: nothing was written for it.
   EXPECT_TRUE(std::filesystem::is_empty(data.path()));
+}
+
+// Two users whose temporary folder is one shared folder (as /tmp is): each
+// keeps the endpoint cache in a folder of their own, so the second neither
+// finds the first one's file in the way nor fails to write their own.
+TEST(CloudClient, TwoUsersOfOneTemporaryFolderEachKeepTheirOwnEndpointCache) {
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "needs root to act as two other users";
+  test::SharedFolder shared;
+  test::ScopedEnvironment environment;
+  environment.Set("XDG_CACHE_HOME", std::nullopt);
+  environment.Set("TEMP", shared.path().string());
+  for (const uid_t user : {test::kOtherUser, test::kSecondUser}) {
+    const fs::path errors = shared / ("errors-" + std::to_string(user));
+    ASSERT_EQ(test::RunAsUser(user, [&] {
+                const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) return 1;
+                test::MakeTestClient();  // the request fails at once; the failure is kept
+                return 0;
+              }),
+              0);
+    EXPECT_EQ(test::ReadFile(errors), "") << user;
+    const fs::path cache = shared / ("tarsel-" + std::to_string(user)) / "endpoints_cache.txt";
+    struct stat status {};
+    ASSERT_EQ(lstat(cache.c_str(), &status), 0) << user;
+    EXPECT_EQ(status.st_uid, user);
+    EXPECT_EQ(status.st_size, 0);
+  }
+  EXPECT_FALSE(fs::exists(shared / "endpoints_cache.txt"));
 }
 
 }  // namespace

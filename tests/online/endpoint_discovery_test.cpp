@@ -1,7 +1,13 @@
 // Endpoint discovery against a local HTTPS server that counts the requests.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include "online/endpoint_cache_file.h"
 #include "online_test_support.h"
@@ -178,6 +184,43 @@ TEST_F(EndpointDiscovery, AServerThatCannotBeVerifiedGetsNoRequest) {
     EXPECT_EQ(client->endpoints, DefaultTable()) << c.name;
     EXPECT_EQ(temp.CacheText(), "") << c.name;
   }
+}
+
+// An authority file that is no regular file is never read, so a FIFO cannot
+// hold up the start: the request trusts the system's authorities alone
+// (which do not know the test server), and one line says why.
+TEST_F(EndpointDiscovery, AnAuthorityFileThatIsAFifoIsIgnored) {
+  test::ScratchFolder folder("authority");
+  const std::string fifo = (folder / "authority.pem").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Whoever opens the FIFO to read it gets the test authority: a client that
+  // read it would trust the server and send its request.
+  std::thread writer([&fifo] {
+    // The client's type check opens the FIFO without waiting and closes it
+    // again, which may release this writer into a pipe nobody reads: its
+    // write then fails with EPIPE, a signal this thread keeps to itself.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const std::string pem = test::ReadFile(GetTestCertificates().authority);
+    [[maybe_unused]] const ssize_t written = write(fd, pem.data(), pem.size());
+    close(fd);
+  });
+  temp.environment().Set("TARSEL_CA_FILE", fifo);
+  testing::internal::CaptureStderr();
+  const auto client = test::MakeTestClient();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(server.Connections(), 1);
+  EXPECT_EQ(server.Requests(), 0);
+  EXPECT_EQ(client->endpoints, DefaultTable());
+  EXPECT_NE(errors.find("Ignoring TARSEL_CA_FILE " + fifo + ": not a regular file\n"), std::string::npos) << errors;
+  // The writer still waits for a reader; this one lets it go.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  close(reader);
 }
 
 TEST_F(EndpointDiscovery, ASilentServerCostsNoMoreThanTheTimeOut) {

@@ -8,7 +8,7 @@
 namespace tarsel::test {
 namespace fs = std::filesystem;
 
-PrivateTempFolder::PrivateTempFolder() { environment_.Set("TEMP", folder_.path().string()); }
+PrivateTempFolder::PrivateTempFolder() { environment_.Set("XDG_CACHE_HOME", folder_.path().string()); }
 
 std::string PrivateTempFolder::CacheText() const {
   if (!fs::exists(CachePath())) return "<absent>";
@@ -20,6 +20,7 @@ void PrivateTempFolder::WriteCache(const std::string& text, std::chrono::system_
 }
 
 void PrivateTempFolder::WriteCacheAt(const std::string& text, std::chrono::system_clock::time_point modified) const {
+  fs::create_directories(CachePath().parent_path());
   WriteFile(CachePath(), XorWithKey(text, kEndpointCacheKey));
   // As the program writes it: only a file no one else may touch is trusted.
   fs::permissions(CachePath(), fs::perms::owner_read | fs::perms::owner_write);

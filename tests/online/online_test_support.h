@@ -1,5 +1,5 @@
 // What the online services' tests share: a client's identity and the
-// endpoint cache file in a private temporary folder.
+// endpoint cache file in a cache folder of the test's own.
 #pragma once
 
 #include <chrono>
@@ -15,12 +15,12 @@ namespace tarsel::test {
 
 inline constexpr char kTestDeviceId[] = "ABCD-EFGH-JKMNP";
 
-// A temporary folder of its own (TEMP), so that the endpoint cache file
-// starts absent.
+// A cache folder of its own (XDG_CACHE_HOME), so that the endpoint cache
+// file starts absent.
 class PrivateTempFolder {
  public:
   PrivateTempFolder();
-  std::filesystem::path CachePath() const { return folder_ / "endpoints_cache.txt"; }
+  std::filesystem::path CachePath() const { return folder_ / "tarsel" / "endpoints_cache.txt"; }
   // The cache file's content unscrambled; "<absent>" when there is none.
   std::string CacheText() const;
   // Writes `text` scrambled as the cache file, modified `age` ago (or at

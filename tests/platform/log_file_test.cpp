@@ -36,17 +36,21 @@ TEST(LogFile, LineFormatHasNoLeadingZeros) {
   for (const Case& c : cases) EXPECT_EQ(FormatLogLine(c.time, c.message), c.line);
 }
 
-class LogFileInTemp : public ::testing::Test {
+class LogFileInCacheFolder : public ::testing::Test {
  protected:
-  LogFileInTemp() { environment_.Set("TEMP", temp_.path().string()); }
+  LogFileInCacheFolder() {
+    environment_.Set("XDG_CACHE_HOME", temp_.path().string());
+    fs::create_directory(temp_ / "tarsel");
+    fs::permissions(temp_ / "tarsel", fs::perms::owner_all);
+  }
 
-  fs::path LogPath() const { return temp_ / "corvane.log"; }
+  fs::path LogPath() const { return temp_ / "tarsel" / "corvane.log"; }
 
   test::ScratchFolder temp_{"temp"};
   test::ScopedEnvironment environment_;
 };
 
-TEST_F(LogFileInTemp, LinesAreAppendedWithTheLocalTimeToAPrivateFile) {
+TEST_F(LogFileInCacheFolder, LinesAreAppendedWithTheLocalTimeToAPrivateFile) {
   const std::time_t before = std::time(nullptr);
   AppendLogLine("corvane.log", "Starting interface");
   AppendLogLine("corvane.log", "second");
@@ -72,7 +76,7 @@ TEST_F(LogFileInTemp, LinesAreAppendedWithTheLocalTimeToAPrivateFile) {
   EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
-TEST_F(LogFileInTemp, ALinkOrFifoAtTheLogPathIsNotWrittenThrough) {
+TEST_F(LogFileInCacheFolder, ALinkOrFifoAtTheLogPathIsNotWrittenThrough) {
   const fs::path target = temp_ / "target";
   test::WriteFile(target, "precious\n");
   fs::create_symlink(target, LogPath());
@@ -110,7 +114,7 @@ TEST_F(LogFileInTemp, ALinkOrFifoAtTheLogPathIsNotWrittenThrough) {
   }
 }
 
-TEST_F(LogFileInTemp, AnOwnLogThatOthersMayReadBecomesPrivate) {
+TEST_F(LogFileInCacheFolder, AnOwnLogThatOthersMayReadBecomesPrivate) {
   test::WriteFile(LogPath(), "old\n");
   fs::permissions(LogPath(), fs::perms(0644));
   AppendLogLine("corvane.log", "new");
@@ -118,10 +122,12 @@ TEST_F(LogFileInTemp, AnOwnLogThatOthersMayReadBecomesPrivate) {
   EXPECT_TRUE(test::ReadFile(LogPath()).ends_with(" new\n"));
 }
 
-TEST_F(LogFileInTemp, AnUnusableFolderDropsTheLineQuietly) {
-  environment_.Set("TEMP", (temp_ / "missing").string());
+TEST_F(LogFileInCacheFolder, AnUnusableFolderDropsTheLine) {
+  const test::ScratchFolder cache("cache");
+  environment_.Set("XDG_CACHE_HOME", cache.path().string());
+  test::WriteFile(cache / "tarsel", "");  // a file where the folder would be
   AppendLogLine("corvane.log", "lost");
-  EXPECT_FALSE(fs::exists(temp_ / "missing"));
+  EXPECT_EQ(test::ReadFile(cache / "tarsel"), "");
 }
 
 TEST(ReadTextFile, WholeFileBytesOrEmpty) {

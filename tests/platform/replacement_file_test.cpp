@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
 #include "platform/stale_temporary_files.h"
+#include "platform/temporary_name_digits.h"
 #include "test_support/file_size_limit.h"
 #include "test_support/other_user.h"
 #include "test_support/test_environment.h"
@@ -75,6 +77,27 @@ TEST(ReplaceFileContents, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
   EXPECT_EQ(EntriesIn(folder.path()), 2u);
 
   EXPECT_EQ(ReplaceFileContents(folder / "missing" / "photo.jpg", "new"), std::errc::no_such_file_or_directory);
+}
+
+// A write the user gave up (a cancelled save) replaces nothing, new or old,
+// and leaves no temporary file; one not given up writes as ever.
+TEST(ReplaceFileContents, AnAbandonedWriteLeavesTheTargetAsItWas) {
+  test::ScratchFolder folder("replace");
+  const fs::path existing = folder / "photo_retouched.jpg";
+  test::WriteFile(existing, "old");
+  std::atomic<bool> abandon{true};
+  const std::string_view pieces[] = {"new ", "result"};
+  EXPECT_EQ(ReplaceFileContents(existing, pieces, ReplacedPermissions::kInherit, &abandon),
+            std::errc::operation_canceled);
+  EXPECT_EQ(ReplaceFileContents(folder / "fresh.jpg", pieces, ReplacedPermissions::kInherit, &abandon),
+            std::errc::operation_canceled);
+  EXPECT_EQ(test::ReadFile(existing), "old");
+  EXPECT_EQ(EntriesIn(folder.path()), 1u);
+
+  abandon = false;
+  EXPECT_FALSE(ReplaceFileContents(existing, pieces, ReplacedPermissions::kInherit, &abandon));
+  EXPECT_EQ(test::ReadFile(existing), "new result");
+  EXPECT_EQ(EntriesIn(folder.path()), 1u);
 }
 
 // The mode rule alone, over what lstat can find at the name.
@@ -160,26 +183,29 @@ TEST(ReplaceFileContents, TheFirstWriteIntoAFolderRemovesOwnTemporaryFilesOlderT
     test::WriteFile(folder / name, std::string(1000, 'x'));
     fs::last_write_time(folder / name, fs::file_time_type::clock::now() - age);
   };
-  plant(".a.jpg.tmp-0123456789ab", std::chrono::hours(25));  // a killed run's
-  plant(".b.tif.tmp-fedcba987654", std::chrono::hours(22));  // perhaps still being written
-  plant(".c.jpg.tmp-0123456789aX", std::chrono::hours(48));  // not the program's pattern
-  plant("d.jpg.tmp-0123456789ab", std::chrono::hours(48));   // not hidden
-  fs::create_directory(folder / ".e.jpg.tmp-0123456789ab");
-  fs::last_write_time(folder / ".e.jpg.tmp-0123456789ab", fs::file_time_type::clock::now() - std::chrono::hours(48));
-  fs::create_symlink(folder / "d.jpg.tmp-0123456789ab", folder / ".f.jpg.tmp-0123456789ab");
+  const std::string killed = ".a.jpg.tmp-" + TemporaryNameDigits(0x5a17e5);
+  plant(killed, std::chrono::hours(25));                                     // a killed run's
+  plant(".b.tif.tmp-" + TemporaryNameDigits(0xb0), std::chrono::hours(22));  // perhaps still being written
+  plant(".c.jpg.tmp-0123456789aX", std::chrono::hours(48));                  // not the program's pattern
+  plant(".mynotes.tmp-0123456789ab", std::chrono::hours(48));  // the pattern, but digits the program never makes
+  plant("d.jpg.tmp-" + TemporaryNameDigits(0xd), std::chrono::hours(48));  // not hidden
+  const std::string folderName = ".e.jpg.tmp-" + TemporaryNameDigits(0xe);
+  const std::string linkName = ".f.jpg.tmp-" + TemporaryNameDigits(0xf);
+  fs::create_directory(folder / folderName);
+  fs::last_write_time(folder / folderName, fs::file_time_type::clock::now() - std::chrono::hours(48));
+  fs::create_symlink(folder / ".c.jpg.tmp-0123456789aX", folder / linkName);
   EXPECT_EQ(RemoveStaleTemporaryFiles(folder.path(), now + std::chrono::hours(1)), 1);
-  EXPECT_FALSE(fs::exists(folder / ".a.jpg.tmp-0123456789ab"));
+  EXPECT_FALSE(fs::exists(folder / killed));
 
-  plant(".a.jpg.tmp-0123456789ab", std::chrono::hours(25));
+  plant(killed, std::chrono::hours(25));
   ASSERT_FALSE(ReplaceFileContents(folder / "new.jpg", "x"));
-  EXPECT_FALSE(fs::exists(folder / ".a.jpg.tmp-0123456789ab"));
-  for (const char* kept : {".b.tif.tmp-fedcba987654", ".c.jpg.tmp-0123456789aX", "d.jpg.tmp-0123456789ab",
-                           ".e.jpg.tmp-0123456789ab", ".f.jpg.tmp-0123456789ab"})
-    EXPECT_TRUE(fs::exists(fs::symlink_status(folder / kept))) << kept;
+  EXPECT_FALSE(fs::exists(folder / killed));
+  EXPECT_EQ(EntriesIn(folder.path()), 7u) << "new.jpg and all but the killed run's leftover";
+  EXPECT_TRUE(fs::exists(folder / ".mynotes.tmp-0123456789ab"));
   // Only once per folder and process: a later leftover waits for the next run.
-  plant(".a.jpg.tmp-0123456789ab", std::chrono::hours(25));
+  plant(killed, std::chrono::hours(25));
   ASSERT_FALSE(ReplaceFileContents(folder / "new.jpg", "y"));
-  EXPECT_TRUE(fs::exists(folder / ".a.jpg.tmp-0123456789ab"));
+  EXPECT_TRUE(fs::exists(folder / killed));
 }
 
 TEST(ReplaceFileContents, AnotherUsersFilesGiveNothingAndAreNotRemoved) {
@@ -187,18 +213,19 @@ TEST(ReplaceFileContents, AnotherUsersFilesGiveNothingAndAreNotRemoved) {
   test::SharedFolder shared;
   const ScopedUmask mask(022);
   // The attacker plants a setuid, world-writable file and a link to it, and
-  // an old leftover under the program's pattern.
+  // an old leftover under a name the program makes.
+  const std::string leftover = ".x.jpg.tmp-" + TemporaryNameDigits(0x7e);
   ASSERT_EQ(test::RunAsUser(test::kOtherUser, [&] {
               test::WriteFile(shared / "bait", "bait");
               chmod((shared / "bait").c_str(), 04777);
               symlink((shared / "bait").c_str(), (shared / "endpoints_cache.txt").c_str());
               test::WriteFile(shared / "theirs.jpg", "theirs");
               chmod((shared / "theirs.jpg").c_str(), 0666);
-              test::WriteFile(shared / ".x.jpg.tmp-0123456789ab", "theirs");
+              test::WriteFile(shared / leftover, "theirs");
               return 0;
             }),
             0);
-  fs::last_write_time(shared / ".x.jpg.tmp-0123456789ab", fs::file_time_type::clock::now() - std::chrono::hours(48));
+  fs::last_write_time(shared / leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
 
   // The victim cannot replace the attacker's link in a sticky folder; nothing
   // of the victim is left behind, and the bait is as it was.
@@ -212,7 +239,7 @@ TEST(ReplaceFileContents, AnotherUsersFilesGiveNothingAndAreNotRemoved) {
   EXPECT_EQ(EntriesIn(shared.path()), 4u);
   EXPECT_EQ(test::ReadFile(shared / "bait"), "bait");
   EXPECT_EQ(ModeOf(shared / "bait"), 04777u);
-  EXPECT_TRUE(fs::exists(shared / ".x.jpg.tmp-0123456789ab"));
+  EXPECT_TRUE(fs::exists(shared / leftover));
 
   // Where the replacement succeeds (root may rename in a sticky folder),
   // another user's file passes on neither its mode nor its owner.
@@ -221,7 +248,7 @@ TEST(ReplaceFileContents, AnotherUsersFilesGiveNothingAndAreNotRemoved) {
   struct stat status {};
   ASSERT_EQ(stat((shared / "theirs.jpg").c_str(), &status), 0);
   EXPECT_EQ(status.st_uid, 0u);
-  EXPECT_TRUE(fs::exists(shared / ".x.jpg.tmp-0123456789ab"));
+  EXPECT_TRUE(fs::exists(shared / leftover));
 }
 
 struct Ownership {

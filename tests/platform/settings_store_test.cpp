@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "platform/temporary_name_digits.h"
 #include "test_support/scoped_environment.h"
 #include "test_support/test_environment.h"
 
@@ -268,6 +270,35 @@ TEST_F(SettingsStore, ALinkedSettingsFileIsReadButReplacedByAPrivateFile) {
   EXPECT_EQ(ReadSettingsKey(kKey), (SettingsValues{{"a", "1"}, {"b", "2"}}));
   EXPECT_EQ(test::ReadFile(shared), R"({"a": "1"})");
   EXPECT_EQ(fs::status(shared).permissions(), fs::perms(0666));
+}
+
+// A run killed while it wrote a value leaves a temporary file beside the
+// settings; the next run's first look at them, a read, takes it away once it
+// is a day old (a younger one may be another running copy's).
+TEST_F(SettingsStore, TheFirstReadOfARunSweepsOldTemporaryFilesOfTheSettings) {
+  fs::create_directories(File().parent_path());
+  test::WriteFile(File(), R"({"a": "1"})");
+  const fs::path old = File().parent_path() / (".settings.json.tmp-" + TemporaryNameDigits(0x01d));
+  const fs::path young = File().parent_path() / (".settings.json.tmp-" + TemporaryNameDigits(0x9));
+  for (const auto& [leftover, age] : {std::pair{old, std::chrono::hours(25)}, std::pair{young, std::chrono::hours(1)}}) {
+    test::WriteFile(leftover, "{");
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - age);
+  }
+  EXPECT_EQ(ReadSettingsValue(kKey, "a"), "1");
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(fs::exists(young));
+}
+
+// The lock file is opened as every other file here, without following a
+// link: a link planted under its name never makes a file where it points,
+// and the write is refused with the reason.
+TEST_F(SettingsStore, ALinkedLockFileIsNotFollowed) {
+  fs::create_directories(File().parent_path());
+  const fs::path target = config_ / "elsewhere.lock";
+  fs::create_symlink(target, File().string() + ".lock");
+  EXPECT_EQ(WriteSettingsValue(kKey, "a", "1"), std::errc::too_many_symbolic_link_levels);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(File())));
 }
 
 // Each writer stores its own values many times; every last value must survive.

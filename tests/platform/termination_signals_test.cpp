@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -17,6 +18,10 @@
 namespace tarsel::platform {
 namespace {
 namespace fs = std::filesystem;
+
+// Every signal whose default action ends the process and that comes from
+// outside it: a user, a script, a limit of the system's.
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU};
 
 // Runs `body` in a child process; its wait status.
 int StatusOfChild(const std::function<void()>& body) {
@@ -32,8 +37,8 @@ int StatusOfChild(const std::function<void()>& body) {
 
 TEST(TerminationEndsRun, EachSignalRemovesTheFilesBeingWrittenAndEndsWith128PlusIt) {
   test::ScratchFolder folder("signals");
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(signal);
+  for (const int signal : kEndingSignals) {
+    SCOPED_TRACE(strsignal(signal));
     const fs::path pending = folder / ".a.jpg.tmp-0123456789ab", done = folder / ".b.jpg.tmp-0123456789ab";
     test::WriteFile(pending, "half");
     test::WriteFile(done, "renamed meanwhile");
@@ -92,7 +97,7 @@ TEST(TerminationEndsRun, TheHandlersBeforeComeBackWithTheScopesEnd) {
 }
 
 TEST(TerminationRequest, EachSignalOnlyRaisesTheFlag) {
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  for (const int signal : kEndingSignals) {
     const TerminationRequestScope scope;
     EXPECT_FALSE(TerminationRequestScope::Requested());
     raise(signal);

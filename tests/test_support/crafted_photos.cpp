@@ -137,9 +137,13 @@ void WriteLibTiff(const std::filesystem::path& path, const LibTiffLayout& layout
   if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR)
     TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   if (layout.alpha) {
-    const std::uint16_t kinds[] = {EXTRASAMPLE_UNASSALPHA};
+    const std::uint16_t kinds[] = {
+        static_cast<std::uint16_t>(layout.associatedAlpha ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA)};
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, kinds);
   }
+  if (!layout.iccProfile.empty())
+    TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(layout.iccProfile.size()),
+                 layout.iccProfile.data());
   const int planes = layout.separate ? samples : 1;
   const int perPixel = layout.separate ? 1 : samples;
   auto fill = [&](std::vector<std::uint8_t>& buffer, int x0, int y0, int w, int h, int plane) {
@@ -149,14 +153,15 @@ void WriteLibTiff(const std::filesystem::path& path, const LibTiffLayout& layout
       std::uint8_t* row = buffer.data() + y * rowBytes;
       for (int x = 0; x < w; ++x) {
         for (int k = 0; k < perPixel; ++k) {
-          const std::uint32_t v = LibTiffSample(x0 + x, y0 + y, layout.separate ? plane : k);
+          const int s = layout.separate ? plane : k;
+          const std::uint32_t v = layout.sample ? layout.sample(x0 + x, y0 + y, s) : LibTiffSample(x0 + x, y0 + y, s);
           const std::size_t bit = (static_cast<std::size_t>(x) * perPixel + k) * bits;
           if (bits < 8) {
             row[bit / 8] |= static_cast<std::uint8_t>((v & ((1u << bits) - 1)) << (8 - bits - bit % 8));
           } else if (bits == 8) {
             row[bit / 8] = static_cast<std::uint8_t>(v);
           } else if (bits == 16) {
-            const auto v16 = static_cast<std::uint16_t>(v * 97);
+            const auto v16 = static_cast<std::uint16_t>(layout.sample ? v : v * 97);
             std::memcpy(row + bit / 8, &v16, 2);
           } else {
             const float f = static_cast<float>(v) / 1000.0f;
@@ -272,6 +277,18 @@ std::string PngFile(int width, int height, int colourType, const std::string& ch
          PngChunk("IEND", "");
 }
 
+std::string RawProfileChunk(const std::string& name, const std::string& bytes, std::size_t declared) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::string length = std::to_string(declared);
+  std::string text = "\n" + name + "\n" + std::string(8 - std::min<std::size_t>(8, length.size()), ' ') + length + "\n";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    text += kHex[static_cast<unsigned char>(bytes[i]) >> 4];
+    text += kHex[static_cast<unsigned char>(bytes[i]) & 0xF];
+    if (i % 36 == 35) text += '\n';
+  }
+  return PngChunk("zTXt", "Raw profile type " + name + std::string(2, '\0') + ZlibCompressed(text + "\n"));
+}
+
 std::string JpegSegment(std::uint8_t marker, const std::string& payload) {
   const std::size_t length = payload.size() + 2;
   return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} +
@@ -329,6 +346,56 @@ std::string CameraExifPayload(const std::string& make, const std::string& makerN
 
 std::string LittleEndian(std::uint32_t value, int size) { return Le(value, size); }
 
+std::string BigTiffFile(int width, int height, const std::map<std::uint16_t, TiffEntry>& entries,
+                        const std::map<std::uint16_t, TiffEntry>& exifEntries) {
+  constexpr std::uint16_t kShortType = 3, kLong8 = 16, kIfd8 = 18;
+  const auto le64 = [](std::uint64_t value) { return Le(static_cast<std::uint32_t>(value), 4) + Le(static_cast<std::uint32_t>(value >> 32), 4); };
+  const auto unitSize = [](std::uint16_t type) -> std::uint64_t {
+    return type == 3 ? 2 : type == 4 || type == 9 ? 4 : type == 5 || type == 10 || type >= 16 ? 8 : 1;
+  };
+  std::string pixels;
+  for (int i = 0; i < width * height * 3; ++i) pixels += static_cast<char>((i * 37) & 0xFF);
+  std::map<std::uint16_t, TiffEntry> first = entries;
+  first[256] = {kShortType, Le(static_cast<std::uint32_t>(width), 2)};
+  first[257] = {kShortType, Le(static_cast<std::uint32_t>(height), 2)};
+  first[258] = {kShortType, Le(8, 2) + Le(8, 2) + Le(8, 2)};
+  first[259] = {kShortType, Le(1, 2)};
+  first[262] = {kShortType, Le(2, 2)};
+  first[273] = {kLong8, le64(0)};  // the strip's offset, set below
+  first[277] = {kShortType, Le(3, 2)};
+  first[278] = {kShortType, Le(static_cast<std::uint32_t>(height), 2)};
+  first[279] = {kLong8, le64(pixels.size())};
+  if (!exifEntries.empty()) first[34665] = {kIfd8, le64(0)};  // set below
+  const auto directorySize = [](const std::map<std::uint16_t, TiffEntry>& d) { return 8 + 20 * d.size() + 8; };
+  const std::uint64_t exifAt = 16 + directorySize(first);
+  const std::uint64_t dataAt = exifAt + (exifEntries.empty() ? 0 : directorySize(exifEntries));
+  std::string data;
+  const auto directory = [&](const std::map<std::uint16_t, TiffEntry>& d) {
+    std::string bytes = le64(d.size());
+    for (const auto& [tag, entry] : d) {
+      bytes += Le(tag, 2) + Le(entry.type, 2) + le64(entry.bytes.size() / unitSize(entry.type));
+      if (entry.bytes.size() <= 8) {
+        bytes += entry.bytes + std::string(8 - entry.bytes.size(), '\0');
+      } else {
+        bytes += le64(dataAt + data.size());
+        data += entry.bytes;
+        if (data.size() % 2 != 0) data += '\0';
+      }
+    }
+    return bytes + le64(0);
+  };
+  // The strip's place is known once the data's size is: a first pass sizes it.
+  directory(first);
+  if (!exifEntries.empty()) directory(exifEntries);
+  const std::uint64_t stripAt = dataAt + data.size();
+  data.clear();
+  first[273].bytes = le64(stripAt);
+  if (!exifEntries.empty()) first[34665].bytes = le64(exifAt);
+  std::string file = std::string("II\x2B\0\x08\0\0\0", 8) + le64(16) + directory(first);
+  if (!exifEntries.empty()) file += directory(exifEntries);
+  return file + data + pixels;
+}
+
 std::string NestedXmpPacket(int depth) {
   std::string open, close;
   for (int i = 0; i < depth; ++i) {
@@ -369,6 +436,32 @@ std::string ProfileWithTagOutside() {
     const std::size_t entry = 132 + 12 * i;
     if (bytes.compare(entry, 4, "rTRC") == 0) PutBigEndian32(bytes, entry + 4, static_cast<std::uint32_t>(bytes.size()) + 64);
   }
+  return bytes;
+}
+
+std::string ProfileWithWhiteOtherThanD50() {
+  std::string bytes = SrgbProfileBytes();
+  // The header's illuminant as D65 (X 0.9505, Y 1, Z 1.089 in s15.16).
+  PutBigEndian32(bytes, 68, 0x0000F352);
+  PutBigEndian32(bytes, 72, 0x00010000);
+  PutBigEndian32(bytes, 76, 0x000116CC);
+  return bytes;
+}
+
+std::string ProfileWithUnalignedTag() {
+  std::string bytes = SrgbProfileBytes();
+  const std::uint32_t tags = ReadBigEndian32(bytes, 128);
+  for (std::uint32_t i = 0; i < tags; ++i) {
+    const std::size_t entry = 132 + 12 * i;
+    if (bytes.compare(entry, 4, "wtpt") != 0) continue;
+    // A copy of the tag's data one byte past the end, the entry pointing at it.
+    const std::string data = bytes.substr(ReadBigEndian32(bytes, entry + 4), ReadBigEndian32(bytes, entry + 8));
+    const auto start = static_cast<std::uint32_t>(bytes.size() + 1);
+    bytes += '\0' + data;
+    PutBigEndian32(bytes, entry + 4, start);
+  }
+  bytes.resize((bytes.size() + 3) / 4 * 4, '\0');  // the profile's length whole words, as it must be
+  PutBigEndian32(bytes, 0, static_cast<std::uint32_t>(bytes.size()));
   return bytes;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,19 @@ class TiffBuilder {
   std::map<std::size_t, std::uint32_t> movedBlocks_;
 };
 
+// An entry of a crafted directory: its type (2 ASCII, 7 UNDEFINED, ...) and
+// its value's bytes, little-endian.
+struct TiffEntry {
+  std::uint16_t type = 2;
+  std::string bytes;
+};
+// A little-endian BigTIFF of `width` × `height` 8-bit RGB pixels (a
+// pattern) in one strip, its first directory holding `entries` besides the
+// picture's own and, when `exifEntries` are given, pointing at an EXIF
+// directory of them. Values of more than 8 bytes lie after the directories.
+std::string BigTiffFile(int width, int height, const std::map<std::uint16_t, TiffEntry>& entries,
+                        const std::map<std::uint16_t, TiffEntry>& exifEntries = {});
+
 // A TIFF as libtiff writes it, LZW-compressed unless said otherwise.
 struct LibTiffLayout {
   int width = 37;
@@ -50,9 +64,14 @@ struct LibTiffLayout {
   int photometric = 2;      // RGB
   bool tiled = false;       // tiles of 16 × 16, else strips of `rowsPerStrip`
   bool separate = false;    // samples in planes
-  bool alpha = false;       // the fourth sample is alpha
+  bool alpha = false;       // the last sample is alpha
+  bool associatedAlpha = false;  // ... by which the colour samples are multiplied
   int compression = 5;      // LZW
   int rowsPerStrip = 5;
+  std::vector<std::uint8_t> iccProfile = {};  // embedded when not empty
+  // Sample `s` of pixel (x, y) as stored (a float's × 1000); LibTiffSample's
+  // when not set.
+  std::function<std::uint32_t(int x, int y, int s)> sample = nullptr;
 };
 // Sample `s` of pixel (x, y) as written: its low bits for fewer than 8
 // bits, × 97 in 16 bits, / 1000 as a float.
@@ -94,6 +113,10 @@ std::string PngChunk(const std::string& type, const std::string& data);
 // its header and its data.
 std::string PngFile(int width, int height, int colourType, const std::string& chunks = "");
 
+// A zTXt chunk "Raw profile type <name>", as image tools write them, holding `bytes` in
+// hexadecimal digits, under a stated length of `declared` bytes.
+std::string RawProfileChunk(const std::string& name, const std::string& bytes, std::size_t declared);
+
 std::string JpegSegment(std::uint8_t marker, const std::string& payload);
 // A small baseline JPEG (a gradient), written by the image library.
 std::string SmallJpeg(int width = 16, int height = 8);
@@ -120,6 +143,10 @@ std::string ExtendedXmpSegments(const std::string& extendedPacket);
 std::string SrgbProfileBytes();
 std::string ProfileWithTagOutside();
 std::string NamedColourProfile();
+// Profiles that LittleCMS uses and libpng's writer refuses: the header's
+// illuminant D65 instead of D50; a tag that starts on an odd offset.
+std::string ProfileWithWhiteOtherThanD50();
+std::string ProfileWithUnalignedTag();
 
 // Files of other formats: a Windows icon, a layered document, an X pixmap.
 std::string IconFile();

@@ -82,6 +82,8 @@ std::vector<FaultFile> FaultCorpus() {
   headerOnly.height = 12000;
   BmpSpec shortRows;
   shortRows.pixels = BmpRows(shortRows, 2);
+  BmpSpec threeByOne = BmpSpec::Of(3, 1, 24);
+  threeByOne.pixels = BmpRows(threeByOne, 1);
   const std::string strips = PlainTiff(16, 8, 1, 4).Build();
   std::vector<std::string> fourTiles(4, std::string(16 * 16 * 2, '\x55'));
 
@@ -100,6 +102,11 @@ std::vector<FaultFile> FaultCorpus() {
            .Blocks(fourTiles, true)
            .Build(),
        "tiled RGB whose samples per pixel say 2", false, "Cannot load image {path}: its RGB pixels have 2 samples"},
+      {"zero-tile-width.tif",
+       PlainTiff(32, 32, 1, 32).Remove(278).Shorts(274, {27036}).Longs(322, {0}).Longs(323, {16})
+           .Blocks({std::string(256, '\x55')}, true).Build(),
+       "tiles of no width, and an orientation of no meaning that libtiff reports first", false,
+       "Cannot load image {path}: Cannot handle zero number of tiles"},
       {"grey-bits-elsewhere.tif", PlainTiff(16, 8, 1, 4).Remove(258).Shorts(0x7FFF, {8}).Build(),
        "grey whose bits per sample stand under another tag (1 bit, then)", true, ""},
       {"exif-count.jpg", WithSegments(SmallJpeg(), JpegSegment(0xE1, ExifPayload(0xFFFF, 1))),
@@ -115,9 +122,11 @@ std::vector<FaultFile> FaultCorpus() {
       {"deep-xmp.tif", PlainTiff(16, 8, 3, 8).Raw(700, 1, deepXmp).Build(), "XMP nested 16,000 levels deep in a TIFF",
        true, deepXmpProblems},
       {"deep-extended-xmp.jpg", WithSegments(SmallJpeg(), ExtendedXmpSegments(deepXmp)),
-       "XMP nested 16,000 levels deep in a JPEG's extended XMP, which is not read", true, ""},
+       "XMP nested 16,000 levels deep in a JPEG's extended XMP", true,
+       "Metadata of {path} partly unreadable: its extended XMP packet is nested deeper than 256 levels"},
       {"header-only.bmp", BmpFile(headerOnly), "a BMP header of 20000 x 12000 pixels and no pixels", false,
        "Cannot load image {path}: it holds no picture data"},
+      {"three-by-one.bmp", BmpFile(threeByOne), "a BMP of 3 × 1 pixels, which holds no metadata at all", true, ""},
       {"short-rows.bmp", BmpFile(shortRows), "an uncompressed BMP shorter than its pixels", true,
        "The photo {path} is damaged, parts of it may be missing: the file ends after 2 rows of its 4"},
       {"no-strips.tif", PlainTiff(16, 8, 1, 8).Blocks({}).Build(), "an uncompressed TIFF without strips", false,
@@ -135,6 +144,14 @@ std::vector<FaultFile> FaultCorpus() {
       {"named-colour.jpg", WithSegments(SmallJpeg(), IccSegment(NamedColourProfile())), "a named-colour profile", true,
        "The colour profile of {path} cannot be used and was left out: it is a 'nmcl' profile, not one of a "
        "picture's colours"},
+      {"white-not-d50.png", PngFile(8, 4, 2, IccpChunk(ProfileWithWhiteOtherThanD50())),
+       "a profile whose connection space's white is not D50, which no PNG copy can carry", true,
+       "The colour profile of {path} cannot be used and was left out: libpng would not write it into a PNG (PCS "
+       "illuminant is not D50)"},
+      {"unaligned-tag.png", PngFile(8, 4, 2, IccpChunk(ProfileWithUnalignedTag())),
+       "a profile with a tag on an odd offset, which no PNG copy can carry", true,
+       "The colour profile of {path} cannot be used and was left out: libpng would not write it into a PNG (ICC "
+       "profile tag start not a multiple of 4)"},
   };
 }
 

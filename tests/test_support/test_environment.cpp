@@ -41,9 +41,10 @@ struct Sandbox {
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarsel-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     root = pattern;
-    for (const char* sub : {"config", "data", "temp", "home"}) fs::create_directories(root / sub);
+    for (const char* sub : {"config", "data", "cache", "temp", "home"}) fs::create_directories(root / sub);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
     setenv("HOME", (root / "home").c_str(), 1);
     setenv("TEMP", (root / "temp").c_str(), 1);
     unsetenv("TMP");

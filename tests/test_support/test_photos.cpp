@@ -195,10 +195,61 @@ std::vector<std::uint8_t> AdobeRgbProfile() {
   return SaveProfile(profile);
 }
 
-std::vector<std::uint8_t> GreyProfile() {
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-  cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
-  cmsFreeToneCurve(gamma);
+std::vector<std::uint8_t> GreyProfile(double gamma) {
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+  cmsFreeToneCurve(curve);
+  return SaveProfile(profile);
+}
+
+std::vector<std::uint8_t> CmykProfile(int gridPoints) {
+  // Linear light of each ink's fraction on the paper, turned into Lab by
+  // LittleCMS from linear sRGB.
+  const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {linear, linear, linear};
+  cmsHPROFILE linearRgb = cmsCreateRGBProfile(&d65, &primaries, curves);
+  cmsFreeToneCurve(linear);
+  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+  cmsHTRANSFORM toLab = cmsCreateTransform(linearRgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+  cmsCloseProfile(linearRgb);
+  cmsCloseProfile(lab);
+
+  cmsPipeline* table = cmsPipelineAlloc(nullptr, 4, 3);
+  cmsStage* clut = cmsStageAllocCLut16bit(nullptr, static_cast<cmsUInt32Number>(gridPoints), 4, 3, nullptr);
+  struct Inks {
+    static cmsInt32Number Sample(const cmsUInt16Number in[], cmsUInt16Number out[], void* transform) {
+      static constexpr double kPaper[3] = {0.93, 0.92, 0.88};
+      static constexpr double kAbsorbed[4][3] = {
+          {0.92, 0.28, 0.06}, {0.10, 0.90, 0.30}, {0.03, 0.08, 0.92}, {0.90, 0.88, 0.86}};
+      double rgb[3];
+      for (int c = 0; c < 3; ++c) {
+        rgb[c] = kPaper[c];
+        for (int ink = 0; ink < 4; ++ink) rgb[c] *= 1.0 - kAbsorbed[ink][c] * in[ink] / 65535.0;
+      }
+      cmsCIELab colour;
+      cmsDoTransform(transform, rgb, &colour, 1);
+      cmsFloat2LabEncoded(out, &colour);
+      return TRUE;
+    }
+  };
+  cmsStageSampleCLut16bit(clut, Inks::Sample, toLab, 0);
+  cmsPipelineInsertStage(table, cmsAT_END, clut);
+  cmsDeleteTransform(toLab);
+
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, 2.1);
+  cmsSetDeviceClass(profile, cmsSigOutputClass);
+  cmsSetColorSpace(profile, cmsSigCmykData);
+  cmsSetPCS(profile, cmsSigLabData);
+  cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+  cmsWriteTag(profile, cmsSigAToB0Tag, table);
+  cmsMLU* description = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetASCII(description, "en", "US", "Test press CMYK");
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
+  cmsMLUfree(description);
+  cmsPipelineFree(table);
   return SaveProfile(profile);
 }
 

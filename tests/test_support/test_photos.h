@@ -60,8 +60,14 @@ void WriteTestPhoto(const std::filesystem::path& path, const TestPhoto& photo);
 
 // An Adobe RGB (1998) profile made with LittleCMS.
 std::vector<std::uint8_t> AdobeRgbProfile();
-// A grey (gamma 2.2) profile made with LittleCMS.
-std::vector<std::uint8_t> GreyProfile();
+// A grey profile of a pure power curve (gamma 2.2 unless said) made with
+// LittleCMS.
+std::vector<std::uint8_t> GreyProfile(double gamma = 2.2);
+// A CMYK printer's profile made with LittleCMS: inks that are not the ideal
+// ones of the plain formula (cyan takes some green, magenta some blue,
+// black is not quite black, the paper not quite white), as a table from
+// CMYK to Lab of `gridPoints` on each side.
+std::vector<std::uint8_t> CmykProfile(int gridPoints = 9);
 // LittleCMS's built-in sRGB profile, as a photo would embed it.
 std::vector<std::uint8_t> SrgbProfile();
 // A monitor's profile: sRGB's primaries with a pure 2.2 power curve.

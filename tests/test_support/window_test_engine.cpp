@@ -16,6 +16,11 @@ bool WindowTestEngine::UpdateImage(bool, HostProgressCallback, bool) {
 
 bool WindowTestEngine::DrawPortraitScaleIfUsed(int) { return scaleChange.exchange(false); }
 
+bool EditorWindowEngine::SetDisplayImage(ImageBuffer& image) {
+  // The work images first, then the copy that stands for the result.
+  return PhotoEngine::SetDisplayImage(image) && WindowTestEngine::SetDisplayImage(image);
+}
+
 void DrawAsFrameLoop(ScreenHarness& ui) {
   ui.Frame([&ui, counter = std::uint8_t{0}]() mutable {
     PhotoEngine& engine = ui.engine();
@@ -29,6 +34,12 @@ void DrawAsFrameLoop(ScreenHarness& ui) {
 bool ProgressDialogOpen() {
   for (const auto& name : ScreenHarness::OpenPopups())
     if (name.find("###progress") != std::string::npos) return true;
+  return false;
+}
+
+bool PopupOpen(const std::string& name) {
+  for (const auto& open : ScreenHarness::OpenPopups())
+    if (open == name) return true;
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "test_support/photo_copy_engine.h"
 #include "test_support/screen_harness.h"
@@ -28,13 +29,23 @@ class WindowTestEngine : public PhotoCopyEngine {
   std::atomic<bool> scaleChange{false};
 };
 
+// The same with a loaded photo set up as the editor has it: its header, its
+// mask (which the brush paints) and its picture on screen, so that the
+// frames' processing worker runs on it (with this engine's update step).
+class EditorWindowEngine : public WindowTestEngine {
+ public:
+  EditorWindowEngine() { hasPortraitScaleOptions = false; }  // no portrait-scale model to measure with
+  bool SetDisplayImage(ImageBuffer& image) override;
+};
+
 // Makes the harness's screen one frame of the window's frame loop: a save
 // step on every third frame while one is due, the main window, and the
 // deferred actions after it.
 void DrawAsFrameLoop(ScreenHarness& ui);
 
-// Whether the progress dialog is open now.
+// Whether the progress dialog, or the popup named `name`, is open now.
 bool ProgressDialogOpen();
+bool PopupOpen(const std::string& name);
 
 // Frames until `done` holds or `limit` frames have passed; whether it held.
 bool FramesUntil(ScreenHarness& ui, const std::function<bool()>& done, int limit = 3000);

@@ -23,12 +23,6 @@ namespace tarsel {
 namespace {
 namespace fs = std::filesystem;
 
-bool PopupOpen(const std::string& name) {
-  for (const auto& open : test::ScreenHarness::OpenPopups())
-    if (open == name) return true;
-  return false;
-}
-
 // Holds the batch thread before it loads `heldLoad` until the test opens
 // the gate; that photo then leaves the engine busy, as the tool's own
 // loading does until its update step.
@@ -126,7 +120,7 @@ TEST_F(BatchFromWindow, ResultsThatExistAreReplacedOnlyAfterTheFolderWasNamed) {
   ListAndOpenTheFirst();
   ASSERT_TRUE(ui.Click(" Start "));
   ui.Frames(3);
-  ASSERT_TRUE(PopupOpen("Save confirmation"));
+  ASSERT_TRUE(test::PopupOpen("Save confirmation"));
   EXPECT_EQ(engine.CurrentBatchState(), BatchState::kListed);  // nothing started yet
   EXPECT_EQ(engine.saveSession.request.proposedPath, folder / "Retouched");
 
@@ -168,7 +162,7 @@ TEST_F(BatchFromWindow, AScaleChangeDuringTheRunInterruptsItAndTheDialogDecides)
   engine.scaleChange = true;
   ui.Frames(3);
   EXPECT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted);
-  EXPECT_TRUE(PopupOpen("Resolution Was Changed"));
+  EXPECT_TRUE(test::PopupOpen("Resolution Was Changed"));
   EXPECT_EQ(Screens(engine).portraitScaleBeforeChange, 1);  // what "Cancel the change" would bring back
   release.set_value();
   engine.batchQueue.batchThread.join();  // it ends at its next look at the batch state
@@ -203,14 +197,14 @@ TEST_F(BatchFromWindow, TheScaleDialogStaysUpWhileTheRunFinishesItsPhoto) {
   engine.SetPortraitScaleMode(3);
   engine.scaleChange = true;
   ui.Frames(3);
-  ASSERT_TRUE(PopupOpen("Resolution Was Changed"));
+  ASSERT_TRUE(test::PopupOpen("Resolution Was Changed"));
 
   // The photo loads: the engine is busy again while the thread ends the entry.
   engine.loadGate.Open();
   ASSERT_TRUE(updateGate.WaitForArrivals(1));
   ASSERT_TRUE(engine.IsBusy());
   ui.Frames(3);
-  EXPECT_TRUE(PopupOpen("Resolution Was Changed"));
+  EXPECT_TRUE(test::PopupOpen("Resolution Was Changed"));
   EXPECT_FALSE(test::ProgressDialogOpen());
   // A new run cannot begin before this one has ended: the window would wait
   // for it. The buttons that start one do nothing meanwhile.
@@ -219,14 +213,14 @@ TEST_F(BatchFromWindow, TheScaleDialogStaysUpWhileTheRunFinishesItsPhoto) {
   for (const char* start : {" Resume ", " Start over "}) {
     ASSERT_TRUE(ui.Click(start, "Resolution Was Changed"));
     EXPECT_TRUE(engine.batchQueue.batchThreadActive) << start;
-    EXPECT_TRUE(PopupOpen("Resolution Was Changed")) << start;
+    EXPECT_TRUE(test::PopupOpen("Resolution Was Changed")) << start;
     EXPECT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted) << start;
   }
 
   updateGate.Open();
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.batchQueue.batchThreadActive; }));
   ui.Frames(3);
-  EXPECT_TRUE(PopupOpen("Resolution Was Changed"));
+  EXPECT_TRUE(test::PopupOpen("Resolution Was Changed"));
   EXPECT_EQ(engine.CurrentBatchState(), BatchState::kInterrupted);
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntryWaiting, kEntryWaiting}));
 
@@ -251,7 +245,7 @@ TEST_F(BatchFromWindow, StartOverProcessesEveryPhotoAgainAndCancelTheChangeResto
   ASSERT_TRUE(ui.Click(" Start over ", "Resolution Was Changed"));
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntryWaiting, kEntryWaiting, kEntryWaiting}));
   ui.Frames(3);
-  ASSERT_TRUE(PopupOpen("Save confirmation"));  // the results are there
+  ASSERT_TRUE(test::PopupOpen("Save confirmation"));  // the results are there
   ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return RunEnded() && engine.CurrentBatchState() == BatchState::kComplete; }));
   EXPECT_EQ(EntryStates(), (std::vector<int>{kEntrySaved, kEntrySaved, kEntrySaved}));
@@ -266,7 +260,7 @@ TEST_F(BatchFromWindow, StartOverProcessesEveryPhotoAgainAndCancelTheChangeResto
   ASSERT_TRUE(ui.Click("Cancel the change", "Resolution Was Changed"));
   EXPECT_EQ(engine.portraitScaleOverride, 2);
   EXPECT_EQ(engine.CurrentBatchState(), BatchState::kCancelled);
-  EXPECT_FALSE(PopupOpen("Resolution Was Changed"));
+  EXPECT_FALSE(test::PopupOpen("Resolution Was Changed"));
 }
 
 // No thread to be had: told, and the batch stays listed as it was.

@@ -283,9 +283,8 @@ class NeverSavingEngine : public BatchTestEngine {
 };
 
 // A failed update step stops the run at its photo. A failure that may pass
-// (memory, the library) leaves the photo waiting, for a resume to retry; a
-// photo that can never be processed is not saved, and a resume passes it by.
-TEST_F(BatchRunThreads, AFailedUpdateStepIsRetriedUnlessThePhotoCanNeverBeProcessed) {
+// (memory, the library) leaves the photo waiting, for a resume to retry.
+TEST_F(BatchRunThreads, AFailedUpdateStepIsRetriedOnResume) {
   struct Case {
     const char* name;
     fs::path photo;
@@ -293,8 +292,6 @@ TEST_F(BatchRunThreads, AFailedUpdateStepIsRetriedUnlessThePhotoCanNeverBeProces
     int stateAfterFailure;
     std::string error;
   };
-  const fs::path tiny = photos / "tiny.png";
-  test::WriteTestPhoto(tiny, TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, 4, 3));
   const Case cases[] = {
       {"not enough memory", Photo("big.jpg"),
        [](BatchTestEngine& e) {
@@ -304,12 +301,6 @@ TEST_F(BatchRunThreads, AFailedUpdateStepIsRetriedUnlessThePhotoCanNeverBeProces
        kEntryWaiting, "Not enough RAM to process the image!"},
       {"no result and no word", Photo("quiet.jpg"), [](BatchTestEngine&) { return false; }, kEntryWaiting,
        "quiet.jpg was not processed: the network gave no result for it"},
-      {"too small", tiny,
-       [](BatchTestEngine& e) {
-         e.ReportError("Process Image Error", "The photo tiny.png is too small to retouch (at most 4 × 4 pixels)");
-         return false;
-       },
-       kEntryNotSaved, "The photo tiny.png is too small to retouch (at most 4 × 4 pixels)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,6 +325,32 @@ TEST_F(BatchRunThreads, AFailedUpdateStepIsRetriedUnlessThePhotoCanNeverBeProces
                                                                                                        : kEntryNotSaved,
                                                     kEntrySaved}));
   }
+}
+
+// A photo too small for the network to retouch is refused as the window
+// refuses to open it: never processed, not saved, and the run goes on with
+// the next photo; a resume passes it by.
+TEST_F(BatchRunThreads, APhotoTooSmallToRetouchIsNotSavedAndTheRunGoesOn) {
+  const fs::path tiny = photos / "tiny.png";
+  test::WriteTestPhoto(tiny, TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, 4, 3));
+  List({Photo("a.jpg"), tiny, Photo("c.jpg")});
+  engine.batchQueue.SetOutputFolder(output.path());
+  engine.RunBatchToTheEnd();
+  EXPECT_EQ(engine.batchQueue.state, BatchState::kComplete);
+  EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntryNotSaved, kEntrySaved}));
+  ASSERT_EQ(engine.updates.size(), 2u);
+  EXPECT_NE(engine.updates[1].photo, tiny);
+  EXPECT_FALSE(fs::exists(output / "tiny.png"));
+  EXPECT_EQ(engine.Toasts().back().text, "Batch processing complete!");
+  const auto told = engine.errorQueue.Take();
+  EXPECT_EQ(told.title, "Load Image Error");
+  EXPECT_EQ(told.text, "The photo tiny.png is too small to retouch (4 × 4 pixels or less)");
+  EXPECT_FALSE(told.error);  // told, without ending the run as an error would
+
+  engine.batchQueue.state = BatchState::kInterrupted;
+  engine.RunBatchToTheEnd();
+  EXPECT_EQ(EntryStates(engine), (std::vector<int>{kEntrySaved, kEntryNotSaved, kEntrySaved}));
+  EXPECT_EQ(engine.updates.size(), 2u);
 }
 
 // A cancel (or a clear) that comes between the start and the moment the

@@ -24,13 +24,10 @@ using test::TestPhoto;
 // One run of the program over a command line, with its console captured.
 struct CliRun {
   explicit CliRun(std::vector<std::string> args) {
-    auto* engine = new test::PhotoCopyEngine();
     args.insert(args.begin(), "tarsel");
     ::testing::internal::CaptureStdout();
-    exitCode = RunApplicationWith(engine, args, console);
+    exitCode = RunApplicationWith(OwnedEngine(new test::PhotoCopyEngine()), args, console);
     ::testing::internal::GetCapturedStdout();
-    // A completed run deletes its engine; the early returns leave it to the process's end.
-    if (exitCode != kExitOk && exitCode != kExitPhotoFailed) delete engine;
   }
   std::ostringstream out, err;
   Console console{out, &err};

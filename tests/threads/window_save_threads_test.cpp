@@ -97,6 +97,106 @@ TEST_F(WindowSaveThreads, TheStepsRunOffTheGuiThreadUnderTheProgressDialog) {
   EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
 }
 
+// "Cancel" in the save's progress dialog cancels the save: nothing is left
+// under the name (a file that was there stays as it was), and the photo
+// stays open with its mask and strength.
+TEST_F(WindowSaveThreads, CancelEndsTheSaveAndKeepsThePhoto) {
+  const fs::path photo = Photo("portrait.png"), result = folder / "portrait_retouched.png";
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
+    if (replacing) test::WriteFile(result, "an older result");
+    ASSERT_TRUE(engine.LoadImageFile(photo));
+    engine.RefreshView();
+    engine.processingRunning = false;
+    // The mask as the brush left it (this engine keeps no work images of
+    // its own).
+    engine.mask.assign(64 * 32, 77);
+    engine.maskWork.NoteEdit();
+    engine.SetEffectStrength(0.4f);
+    engine.gate.Close();
+    test::DrawAsFrameLoop(ui);
+    ASSERT_TRUE(ui.Click("Save"));
+    if (replacing) {
+      ASSERT_TRUE(test::FramesUntil(ui, [&] { return ui.FindItem("Ok", "Save confirmation").has_value(); }));
+      ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
+    }
+    ASSERT_TRUE(test::FramesUntil(ui, [&] { return engine.held.load(); }));  // the save's first step
+    ASSERT_TRUE(test::FramesUntil(ui, [&] { return ui.FindItem("Cancel", "Progress###progress").has_value(); }));
+
+    ASSERT_TRUE(ui.Click("Cancel", "Progress###progress"));
+    engine.gate.Open();
+    ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveSession.UnderWay() && !test::ProgressDialogOpen(); }));
+
+    EXPECT_FALSE(engine.lastSaveSucceeded);
+    if (replacing) {
+      EXPECT_EQ(test::ReadFile(result), "an older result");
+    } else {
+      EXPECT_FALSE(fs::exists(result));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), replacing ? 2 : 1);  // no temporary file
+    EXPECT_EQ(engine.currentPath.Get(), photo);
+    EXPECT_TRUE(engine.HasImage());
+    ASSERT_FALSE(engine.mask.empty());
+    EXPECT_EQ(engine.mask[0], 77);
+    EXPECT_FLOAT_EQ(engine.effectStrength, 0.4f);
+    EXPECT_TRUE(engine.maskWork.Unsaved());  // the work is still the user's to save
+    EXPECT_FALSE(engine.errorQueue.ErrorPending()) << engine.errorQueue.Peek().text;
+    EXPECT_TRUE(engine.toasts.Snapshot().empty());
+  }
+}
+
+// A Cancel that reaches the save only once its file is complete does not
+// pretend otherwise: the user is told the photo was saved.
+TEST_F(WindowSaveThreads, ACancelTooLateSaysTheFileWasSaved) {
+  const fs::path photo = Photo("portrait.png"), result = folder / "portrait_retouched.png";
+  ASSERT_TRUE(engine.LoadImageFile(photo));
+  engine.RefreshView();
+  engine.processingRunning = false;
+  engine.gate.Open();
+  test::DrawAsFrameLoop(ui);
+  ASSERT_TRUE(ui.Click("Save"));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveSession.UnderWay(); }));
+  // Pressed in the last frame that still showed the save under way.
+  engine.saveCancelRequested = true;
+  ui.Frame();
+  EXPECT_EQ(test::ReadSavedPhoto(result).width, 64);
+  const auto toasts = engine.toasts.Snapshot();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0].kind, kToastSuccess);
+  EXPECT_EQ(toasts[0].text, "portrait_retouched.png was saved: the file was complete before the save could be cancelled");
+  EXPECT_EQ(engine.currentPath.Get(), photo);
+  EXPECT_TRUE(engine.HasImage());
+}
+
+// Closing the window while a save is under way finishes the save first, its
+// progress on screen: the window closes once the file is complete.
+TEST_F(WindowSaveThreads, CloseWaitsForTheSaveUnderWay) {
+  const fs::path photo = Photo("portrait.png"), result = folder / "portrait_retouched.png";
+  ASSERT_TRUE(engine.LoadImageFile(photo));
+  engine.RefreshView();
+  engine.processingRunning = false;
+  test::DrawAsFrameLoop(ui);
+  ASSERT_TRUE(ui.Click("Save"));
+  ASSERT_TRUE(test::FramesUntil(ui, [&] { return engine.held.load(); }));
+  engine.windowClose.Request();
+  EXPECT_FALSE(engine.windowClose.Due());
+  ui.Frames(4);
+  EXPECT_FALSE(engine.windowClose.Due());
+  EXPECT_TRUE(test::ProgressDialogOpen());
+  EXPECT_FALSE(fs::exists(result));
+
+  engine.gate.Open();
+  bool closedEarly = false;
+  ASSERT_TRUE(test::FramesUntil(ui, [&] {
+    const bool due = engine.windowClose.Due();
+    closedEarly = closedEarly || (due && engine.saveSession.UnderWay());
+    return due;
+  }));
+  EXPECT_FALSE(closedEarly);
+  EXPECT_TRUE(engine.lastSaveSucceeded);
+  EXPECT_EQ(test::ReadSavedPhoto(result).width, 64);
+}
+
 TEST_F(WindowSaveThreads, CancelDuringABatchSaveStepAnswersAtOnceAndFinishesAfterTheStep) {
   const std::vector<fs::path> photos{Photo("a.png"), Photo("b.png")};
   ASSERT_TRUE(engine.OpenFileList(photos));

@@ -115,7 +115,7 @@ TEST(EditorView, BrushAndEraserPaintAlongTheDrag) {
   EXPECT_EQ(MaskAt(editor.engine, 100, 100), 255);
   EXPECT_EQ(MaskAt(editor.engine, 150, 100), 255) << "the segment between two frames";
   EXPECT_EQ(MaskAt(editor.engine, 150, 130), 0) << "outside the radius of 10";
-  EXPECT_TRUE(editor.engine.maskEdited);
+  EXPECT_TRUE(editor.engine.maskWork.Unsaved());
 
   editor.ui.PressKey(SDL_SCANCODE_E);
   editor.Drag({{150, 100}});

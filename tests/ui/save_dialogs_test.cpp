@@ -191,7 +191,9 @@ TEST_F(SaveFromWindow, APhotoDroppedOnTheConfirmationIsNotOpened) {
   EXPECT_FALSE(engine.saveSession.request.confirmationWanted);  // the question is on screen now
   OnDropFiles(engine, {other});
   EXPECT_EQ(engine.currentPath.Get(), photo);
-  EXPECT_TRUE(engine.toasts.Snapshot().empty());  // nothing happens, nothing to say
+  // Nothing happens, and the user learns why.
+  ASSERT_EQ(engine.toasts.Snapshot().size(), 1u);
+  EXPECT_EQ(engine.toasts.Snapshot()[0].text, "other.png was not opened: please answer the dialog first");
 
   ASSERT_TRUE(ui.Click("Ok", "Save confirmation"));
   ASSERT_TRUE(test::FramesUntil(ui, [&] { return !engine.saveSession.request.confirmed; }));

@@ -291,6 +291,17 @@ class WindowUnderXvfb : public ::testing::Test {
             view.top + view.shownHeight * (2 * qy + 1) / 4};
   }
 
+  // Near the photo's lower corners, clear of the toasts at the top: still the
+  // photo's quadrants (retouched darker), not the start screen's background.
+  void ExpectPhotoStillShown(const Frame& frame) const {
+    const ShownPhoto shown = EditorPicture(frame);
+    const Rgb blue = frame.At(shown.x + 10, shown.y + shown.height - 10);
+    EXPECT_TRUE(blue.b > 60 && blue.r < 40 && blue.g < 40) << blue.r << "," << blue.g << "," << blue.b;
+    const Rgb white = frame.At(shown.x + shown.width - 10, shown.y + shown.height - 10);
+    EXPECT_TRUE(white.r > 60 && std::abs(white.r - white.g) < 8 && std::abs(white.r - white.b) < 8)
+        << white.r << "," << white.g << "," << white.b;
+  }
+
   // Pixels of the accent blue (10, 122, 255) inside a rectangle.
   static int AccentBlueIn(const Frame& frame, int x0, int y0, int x1, int y1) {
     int count = 0;
@@ -572,6 +583,9 @@ TEST_F(WindowUnderXvfb, TheProgressDialogIsUpWhileASaveWorks) {
   const fs::path dump = folder_ / "saving.png";
   ASSERT_EQ(Run({probe_.string(), "run-slow-save", photo_.string()}, dump, 30), 0) << Log();
   EXPECT_NE(Log().find("progress dialog shown yes, in the last frame yes\n"), std::string::npos) << Log();
+  // Closed while the save worked, the window finished the save first.
+  EXPECT_NE(Log().find("last save written yes\n"), std::string::npos) << Log();
+  fs::remove(folder_ / "photo_retouched.png");
 
   const std::vector<std::string> command{
       "sh", "-c",
@@ -794,15 +808,57 @@ TEST_F(WindowUnderXvfb, AFailedDropKeepsThePhoto) {
   EXPECT_NE(log.find("toast: Load Image Error: " + notes.string() + " is not a JPEG, PNG, TIFF or BMP photo\n"),
             std::string::npos)
       << log;
-  const Frame frame = ReadFrame(dump);
-  const ShownPhoto shown = EditorPicture(frame);
-  // Near the photo's lower corners, clear of the toasts at the top: still
-  // the photo's quadrants (retouched darker), not the window's background.
-  const Rgb blue = frame.At(shown.x + 10, shown.y + shown.height - 10);
-  EXPECT_TRUE(blue.b > 60 && blue.r < 40 && blue.g < 40) << blue.r << "," << blue.g << "," << blue.b;
-  const Rgb white = frame.At(shown.x + shown.width - 10, shown.y + shown.height - 10);
-  EXPECT_TRUE(white.r > 60 && std::abs(white.r - white.g) < 8 && std::abs(white.r - white.b) < 8)
-      << white.r << "," << white.g << "," << white.b;
+  ExpectPhotoStillShown(ReadFrame(dump));
+}
+
+// "Cancel" of the save's progress dialog clicked in the real window
+// (tarsel_work_probe cancel-save) while the save is under way: the save ends,
+// nothing is written, and the photo stays on screen. The frame is kept as
+// cancelled_save.png.
+TEST_F(WindowUnderXvfb, CancelDuringASaveKeepsThePhotoOpen) {
+  const fs::path workProbe = test::BinaryFolder() / "tarsel_work_probe";
+  const fs::path dump = folder_ / "cancelled_save.png";
+  ASSERT_EQ(Run({workProbe.string(), "cancel-save", photo_.string()}, dump, 20), 0) << Log();
+  const std::string log = Log();
+  EXPECT_NE(log.find("photo after the cancel: " + photo_.string() + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("result written: no\n"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(folder_ / "photo_retouched.png"));
+  for (const auto& entry : fs::directory_iterator(folder_.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
+  ExpectPhotoStillShown(ReadFrame(dump));
+}
+
+// The window closed by the desktop while a save is under way
+// (tarsel_work_probe close-during-save): the save is finished first, its
+// progress on screen, and the window goes only then, leaving the whole file.
+TEST_F(WindowUnderXvfb, ClosingDuringASaveLeavesTheCompleteFile) {
+  const fs::path workProbe = test::BinaryFolder() / "tarsel_work_probe";
+  ASSERT_EQ(Run({workProbe.string(), "close-during-save", photo_.string()}, std::nullopt), 0) << Log();
+  const std::string log = Log();
+  EXPECT_NE(log.find("saved: yes\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("progress shown while closing: yes\n"), std::string::npos) << log;
+  const auto saved = test::ReadSavedPhoto(folder_ / "photo_retouched.png");
+  EXPECT_EQ(saved.width, photoWidth_);
+  EXPECT_EQ(saved.height, photoHeight_);
+}
+
+// A mask changed with the eraser in the real window, then the window closed
+// (tarsel_work_probe paint-then-close): the question comes first; "Cancel"
+// keeps the window and the photo, "Discard" closes it. The question's frame
+// is kept as discard_question.png.
+TEST_F(WindowUnderXvfb, ClosingAsksBeforeAPaintedMaskIsDiscarded) {
+  const fs::path workProbe = test::BinaryFolder() / "tarsel_work_probe";
+  const fs::path question = folder_ / "discard_question.png";
+  ASSERT_EQ(Run({workProbe.string(), "paint-then-close", photo_.string(), question.string()}, std::nullopt), 0)
+      << Log();
+  const std::string log = Log();
+  EXPECT_NE(log.find("question: Discard the changes to photo.png?\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("still open after Cancel: " + photo_.string() + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("closed\n"), std::string::npos) << log;
+  const Frame frame = ReadFrame(question);
+  const int w = static_cast<int>(frame.width), h = static_cast<int>(frame.height);
+  EXPECT_GT(AccentBlueIn(frame, w / 2 - 300, h / 2 - 150, w / 2 + 300, h / 2 + 150), 60 * 30) << "no \"Save\"";
 }
 
 // " Clear List ", then photos of another folder (tarsel_work_probe
@@ -917,7 +973,8 @@ TEST_F(WindowUnderXvfb, DialogsAndTheBatchStripAtTheirRealSize) {
     bool withPhotos;
   };
   for (const Screen screen : {Screen{"save-confirmation", true}, Screen{"progress", true}, Screen{"strip", true},
-                              Screen{"settings", false}, Screen{"not-happy", true}}) {
+                              Screen{"settings", false}, Screen{"not-happy", true},
+                              Screen{"discard-question", true}}) {
     const fs::path dump = folder_ / (std::string(screen.mode) + ".png");
     std::vector<std::string> command{dialogProbe.string(), screen.mode};
     if (screen.withPhotos) command.insert(command.end(), photos.begin(), photos.end());

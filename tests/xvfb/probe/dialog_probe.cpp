@@ -19,6 +19,9 @@
 //     The settings dialog with the inference library's real information.
 //   tarsel_dialog_probe not-happy PHOTO
 //     The photo open and the "Not happy?" dialog over it.
+//   tarsel_dialog_probe discard-question PHOTO
+//     The photo open, its mask changed by hand, and the question before that
+//     work is let go.
 //   tarsel_dialog_probe not-happy-send PHOTO
 //     The same, where "Send photo" is clicked through the desktop's events
 //     (the pointer moved onto it, its button pressed) once the dialog shows.
@@ -174,6 +177,7 @@ class DialogEngine : public PhotoCreator {
     if ((frameDump_.Done() || clicker_.Done()) && !quitSent_) {
       if (mode_ == "strip") PrintThumbnailBytes();
       processingRunning = false;
+      maskWork.Forget();  // the probe's close asks nothing
       SDL_Event quit{};
       quit.type = SDL_QUIT;
       quitSent_ = SDL_PushEvent(&quit) == 1;
@@ -227,6 +231,10 @@ class DialogEngine : public PhotoCreator {
       return;
     }
     if (!photos_.empty()) OpenImage(photos_.front());
+    if (mode_ == "discard-question") {
+      maskWork.NoteEdit();  // as a brush stroke does
+      discardQuestion.AskFirst([] {});
+    }
     if (mode_ == "save-confirmation") {
       const std::filesystem::path photo = photos_.front();
       saveSession.request.proposedPath = photo.parent_path() / (photo.stem().string() + "_retouched" + photo.extension().string());
@@ -249,14 +257,16 @@ class DialogEngine : public PhotoCreator {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  const std::vector<std::string> modes{"save-confirmation", "progress", "strip",     "batch-confirmation",
-                                       "resolution",        "settings", "not-happy", "not-happy-send"};
+  const std::vector<std::string> modes{"save-confirmation", "progress",  "strip",          "batch-confirmation",
+                                       "resolution",        "settings",  "not-happy",      "not-happy-send",
+                                       "discard-question"};
   if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
     std::fprintf(stderr, "usage: %s %s [PHOTO...]\n", argv[0],
-                 "save-confirmation|progress|strip|batch-confirmation|resolution|settings|not-happy|not-happy-send");
+                 "save-confirmation|progress|strip|batch-confirmation|resolution|settings|not-happy|not-happy-send|"
+                 "discard-question");
     return 2;
   }
   std::vector<std::filesystem::path> photos(argv + 2, argv + argc);
-  return tarsel::RunApplicationWith(new DialogEngine(mode, std::move(photos)), {"tarsel"},
+  return tarsel::RunApplicationWith(tarsel::OwnedEngine(new DialogEngine(mode, std::move(photos))), {"tarsel"},
                                     tarsel::StandardConsole());
 }

@@ -152,5 +152,5 @@ class GalleryEngine : public PhotoCreator {
 }  // namespace
 
 int main() {
-  return tarsel::RunApplicationWith(new GalleryEngine, {"tarsel"}, tarsel::StandardConsole());
+  return tarsel::RunApplicationWith(tarsel::OwnedEngine(new GalleryEngine), {"tarsel"}, tarsel::StandardConsole());
 }

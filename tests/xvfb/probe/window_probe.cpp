@@ -51,9 +51,11 @@
 //     program's own does (the "run" one draws every frame).
 //
 //   tarsel_window_probe run-to-paint PHOTO
-//     The same as "run-at-rest"; when the window's run ends it prints which
-//     photo columns the mask was changed in (its bytes below full effect),
-//     as "mask changed in columns <first>..<last>", or "mask unchanged".
+//     The same as "run-at-rest"; the question before the painted mask is let
+//     go, when the window is closed, is answered "Discard". When the window's
+//     run ends it prints which photo columns the mask was changed in (its
+//     bytes below full effect), as "mask changed in columns <first>..<last>",
+//     or "mask unchanged".
 //
 //   tarsel_window_probe run-batch PHOTO...
 //     The same with the start screen, where the first frame opens the photos
@@ -236,6 +238,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
       deferredActions_ = saveAsked_ = true;
     }
     PhotoCreator::DrawMainWindow(width, height);
+    if (scene_ == Scene::kToPaint && discardQuestion.Pending()) discardQuestion.Answer(tarsel::DiscardAnswer::kDiscard);
     progressInLastFrame_ = DialogDrawn("###progress");
     stripScrollbarInLastFrame_ = StripScrollbarDrawn();
     settingsEverShown_ = settingsEverShown_ || DialogDrawn("##Settings");
@@ -284,6 +287,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   void ProcessPendingActions() override {
     if (deferredActions_) PhotoCreator::ProcessPendingActions();
     busyChecksSinceFrame_ = 0;
+    if (scene_ == Scene::kToPaint) discardQuestion.Follow();  // carries the answer out
     if (scene_ != Scene::kSlowUpdate) processingRunning = false;
     if (frameDump_.Done() && !quitSent_) {
       finishUpdate_ = true;  // nothing waits for a save step that is no longer watched
@@ -381,13 +385,13 @@ bool PublishMonitorProfile(const char* file, bool onOutputs) {
 int Run(int argc, char** argv, Scene scene) {
   std::vector<std::string> args{"tarsel"};
   for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
-  return tarsel::RunApplicationWith(new ProbeEngine({}, FirstFrame::kNothing, scene), args,
+  return tarsel::RunApplicationWith(tarsel::OwnedEngine(new ProbeEngine({}, FirstFrame::kNothing, scene)), args,
                                     tarsel::StandardConsole());
 }
 
 int RunWithFirstFrame(int argc, char** argv, FirstFrame first) {
   std::vector<std::filesystem::path> photos(argv + 2, argv + argc);
-  return tarsel::RunApplicationWith(new ProbeEngine(std::move(photos), first), {"tarsel"}, tarsel::StandardConsole());
+  return tarsel::RunApplicationWith(tarsel::OwnedEngine(new ProbeEngine(std::move(photos), first)), {"tarsel"}, tarsel::StandardConsole());
 }
 
 Window FindWindowTitled(Display* display, Window parent, const std::string& prefix) {

@@ -17,6 +17,29 @@
 //     <text>", and when the run ends the photo in the editor as "photo after
 //     the drop: <path>".
 //
+//   tarsel_work_probe cancel-save PHOTO
+//     The photo opened. Once its processing has ended, "Save" is asked for,
+//     and "Cancel" of the save's progress dialog is clicked while the save's
+//     first step is under way (the step waits for the cancel). The frames
+//     are counted from the end of the save; when the run ends it prints
+//     "photo after the cancel: <path>" and "result written: <yes|no>".
+//
+//   tarsel_work_probe close-during-save PHOTO
+//     The photo opened. Once its processing has ended, "Save" is asked for,
+//     and while its first step is under way (it waits for the close) the
+//     window is closed as the desktop's close button does. When the run ends
+//     it prints "saved: <yes|no>" and "progress shown while closing:
+//     <yes|no>".
+//
+//   tarsel_work_probe paint-then-close PHOTO QUESTION.png
+//     The photo opened. Once its processing has ended, the eraser is chosen
+//     and clicked onto the photo, and the window is closed as the desktop's
+//     close button does. The question that comes is written to QUESTION.png
+//     and printed as "question: <its title>"; "Cancel" is clicked, and with
+//     the window still open ("still open after Cancel: <path>") it is closed
+//     again and "Discard" clicked, which closes it. When the run ends it
+//     prints "closed".
+//
 //   tarsel_work_probe two-batches A... -- B...
 //     The start screen. The photos A... are opened as a batch and
 //     " Start Processing " is clicked; once the batch is complete,
@@ -30,8 +53,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +67,7 @@
 #include "engine/photo_creator.h"
 #include "desktop_input.h"
 #include "frame_dump.h"
+#include "ui/discard_dialog.h"
 #include "ui/item_notes.h"
 
 namespace {
@@ -48,19 +75,22 @@ namespace {
 using namespace tarsel;
 namespace fs = std::filesystem;
 
-enum class Mode { kSave, kDropOnto, kTwoBatches };
+enum class Mode { kSave, kDropOnto, kTwoBatches, kCancelSave, kCloseDuringSave, kPaintThenClose };
 
 // Frames the processed photo stays on screen before the next step.
 constexpr int kRestFrames = 10;
 
-// Clicks the item drawn with a label as a user would.
+// Clicks the item drawn with a label (in a window of that name, when given)
+// as a user would.
 class Clicker : public ItemObserver {
  public:
   void OnItem(ImGuiID, const char* label, const ImRect& rect) override {
-    if (!wanted_.empty() && wanted_ == label) rect_ = rect;
+    if (wanted_.empty() || wanted_ != label) return;
+    if (window_.empty() || window_ == ImGui::GetCurrentWindow()->Name) rect_ = rect;
   }
-  void Click(std::string label) {
+  void Click(std::string label, std::string window = "") {
     wanted_ = std::move(label);
+    window_ = std::move(window);
     rect_.reset();
     step_ = 0;
   }
@@ -80,10 +110,25 @@ class Clicker : public ItemObserver {
   }
 
  private:
-  std::string wanted_;
+  std::string wanted_, window_;
   std::optional<ImRect> rect_;
   int step_ = 0;
 };
+
+// Whether the dialog `name` is open and on screen.
+bool DialogShown(const char* name) {
+  const ImGuiWindow* window = ImGui::FindWindowByName(name);
+  return window != nullptr && window->Active && !window->Hidden;
+}
+
+// Closes the window as the desktop's close button does.
+void PushQuit() {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+}
+
+constexpr const char* kProgressDialog = "Progress###progress";
 
 class WorkProbeEngine : public PhotoCreator {
  public:
@@ -113,6 +158,21 @@ class WorkProbeEngine : public PhotoCreator {
     return true;
   }
 
+  // The save's first step waits, in the modes that need it under way, for
+  // what is to come while it runs: the user's cancel, the window's close.
+  bool GetOutputImage(SharedImage& output, HostProgressCallback progressCallback) override {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto awaited = [this] {
+      if (mode_ == Mode::kCancelSave) return saveSession.request.cancelRequested.load();
+      if (mode_ == Mode::kCloseDuringSave) return closePushed_.load();
+      return true;
+    };
+    while (!awaited() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return PhotoCreator::GetOutputImage(output, std::move(progressCallback));
+  }
+
   void DrawMainWindow(int width, int height) override {
     if (!observing_) {
       SetItemObserver(&clicker_);
@@ -123,6 +183,9 @@ class WorkProbeEngine : public PhotoCreator {
       case Mode::kSave: SaveSteps(); break;
       case Mode::kDropOnto: DropSteps(); break;
       case Mode::kTwoBatches: BatchSteps(); break;
+      case Mode::kCancelSave: CancelSaveSteps(); break;
+      case Mode::kCloseDuringSave: CloseDuringSaveSteps(); break;
+      case Mode::kPaintThenClose: PaintThenCloseSteps(); break;
     }
     clicker_.AfterFrame(window);
     frameDump_.OnFrameBuilt(stepsDone_);
@@ -146,6 +209,15 @@ class WorkProbeEngine : public PhotoCreator {
     if (mode_ == Mode::kSave) std::printf("saved: %s\n", saved_ ? "yes" : "no");
     if (mode_ == Mode::kDropOnto) std::printf("photo after the drop: %s\n", currentPath.Get().c_str());
     if (mode_ == Mode::kTwoBatches) std::printf("batches complete: %d\n", batchesComplete_);
+    if (mode_ == Mode::kCancelSave) {
+      std::printf("photo after the cancel: %s\n", photoAfterCancel_.c_str());
+      std::printf("result written: %s\n", resultWritten_ ? "yes" : "no");
+    }
+    if (mode_ == Mode::kCloseDuringSave) {
+      std::printf("saved: %s\n", lastSaveSucceeded ? "yes" : "no");
+      std::printf("progress shown while closing: %s\n", progressWhileClosing_ ? "yes" : "no");
+    }
+    if (mode_ == Mode::kPaintThenClose) std::printf("closed\n");
     return runState;
   }
 
@@ -166,6 +238,96 @@ class WorkProbeEngine : public PhotoCreator {
     } else if (step_ == 1 && saveSession.request.step == kSaveNone && !saveSession.request.confirmed) {
       saved_ = lastSaveSucceeded;
       stepsDone_ = true;
+    }
+  }
+
+  void CancelSaveSteps() {
+    RequestRedraw();  // the steps go on without input
+    if (clicker_.Clicking()) return;
+    if (step_ == 0 && RestsOnTheResult()) {
+      pendingAction = 1;  // what "Save" asks for
+      step_ = 1;
+    } else if (step_ == 1 && saveSession.request.confirmed && DialogShown(kProgressDialog)) {
+      clicker_.Click("Cancel", kProgressDialog);
+      step_ = 2;
+    } else if (step_ == 2 && !saveSession.UnderWay() && RestsOnTheResult()) {
+      photoAfterCancel_ = HasImage() ? currentPath.Get() : std::filesystem::path();
+      resultWritten_ = std::filesystem::exists(saveSession.request.path);
+      stepsDone_ = true;
+      step_ = 3;
+    }
+  }
+
+  void CloseDuringSaveSteps() {
+    RequestRedraw();
+    if (step_ == 0 && RestsOnTheResult()) {
+      pendingAction = 1;
+      step_ = 1;
+    } else if (step_ == 1 && saveSession.UnderWay()) {
+      PushQuit();
+      closePushed_ = true;
+      step_ = 2;
+    } else if (step_ == 2) {
+      progressWhileClosing_ = progressWhileClosing_ || DialogShown(kProgressDialog);
+    }
+  }
+
+  void PaintThenCloseSteps() {
+    RequestRedraw();
+    if (clicker_.Clicking()) return;
+    const bool asked = DialogShown(kDiscardDialog);
+    switch (step_) {
+      case 0:
+        if (RestsOnTheResult()) {
+          clicker_.Click("##eraser");
+          ++step_;
+        }
+        break;
+      case 1:
+      case 2:
+        if (maskTool == kMaskToolEraser) {
+          // A dab of the eraser in the middle of the photo: the pointer
+          // moves there, then its button is pressed and released.
+          int width = 0, height = 0;
+          SDL_GetWindowSize(window, &width, &height);
+          if (step_ == 1) {
+            SDL_WarpMouseInWindow(window, width / 2, height / 2 - 60);
+          } else {
+            test::PushClick(window, width / 2, height / 2 - 60);
+          }
+          ++step_;
+        }
+        break;
+      case 3:
+        if (maskWork.Unsaved()) {
+          PushQuit();
+          ++step_;
+        }
+        break;
+      case 4:
+        // The question, on screen for a few frames: the picture to look at.
+        if (asked && ++questionFrames_ == 5) {
+          before_.DumpThisFrame();
+          std::printf("question: %s\n", DiscardQuestionText(discardQuestion.PhotoName()).c_str());
+          clicker_.Click("Cancel", kDiscardDialog);
+          restFrames_ = 0;
+          ++step_;
+        }
+        break;
+      case 5:
+        if (!asked && !discardQuestion.Pending() && ++restFrames_ >= kRestFrames) {
+          std::printf("still open after Cancel: %s\n", HasImage() ? currentPath.Get().c_str() : "no photo");
+          PushQuit();
+          ++step_;
+        }
+        break;
+      case 6:
+        if (asked) {
+          clicker_.Click("Discard", kDiscardDialog);
+          ++step_;
+        }
+        break;
+      default: break;
     }
   }
 
@@ -232,13 +394,20 @@ class WorkProbeEngine : public PhotoCreator {
   bool stepsDone_ = false;
   bool saved_ = false;
   int batchesComplete_ = 0;
+  std::filesystem::path photoAfterCancel_;
+  bool resultWritten_ = false;
+  std::atomic<bool> closePushed_{false};
+  bool progressWhileClosing_ = false;
+  int questionFrames_ = 0;
   test::FrameDump before_;
   test::FrameDump frameDump_ = test::FrameDump::FromEnvironment();
   bool quitSent_ = false;
 };
 
 int Usage(const char* program) {
-  std::fprintf(stderr, "usage: %s save PHOTO BEFORE.png | drop-onto PHOTO DROPPED | two-batches A... -- B...\n",
+  std::fprintf(stderr,
+               "usage: %s save PHOTO BEFORE.png | drop-onto PHOTO DROPPED | two-batches A... -- B... | "
+               "cancel-save PHOTO | close-during-save PHOTO | paint-then-close PHOTO QUESTION.png\n",
                program);
   return 2;
 }
@@ -252,7 +421,15 @@ int main(int argc, char** argv) {
     auto* engine = new WorkProbeEngine(save ? Mode::kSave : Mode::kDropOnto, {}, save ? std::vector<fs::path>{}
                                                                                        : std::vector<fs::path>{argv[3]},
                                        save ? fs::path(argv[3]) : fs::path());
-    return RunApplicationWith(engine, {"tarsel", argv[2]}, StandardConsole());
+    return RunApplicationWith(OwnedEngine(engine), {"tarsel", argv[2]}, StandardConsole());
+  }
+  if ((mode == "cancel-save" || mode == "close-during-save") && argc == 3) {
+    const Mode run = mode == "cancel-save" ? Mode::kCancelSave : Mode::kCloseDuringSave;
+    return RunApplicationWith(OwnedEngine(new WorkProbeEngine(run, {}, {}, {})), {"tarsel", argv[2]}, StandardConsole());
+  }
+  if (mode == "paint-then-close" && argc == 4) {
+    return RunApplicationWith(OwnedEngine(new WorkProbeEngine(Mode::kPaintThenClose, {}, {}, argv[3])), {"tarsel", argv[2]},
+                              StandardConsole());
   }
   if (mode == "two-batches") {
     std::vector<fs::path> first, second;
@@ -265,7 +442,7 @@ int main(int argc, char** argv) {
       }
     }
     if (first.empty() || second.empty()) return Usage(argv[0]);
-    return RunApplicationWith(new WorkProbeEngine(Mode::kTwoBatches, first, second, {}), {"tarsel"},
+    return RunApplicationWith(OwnedEngine(new WorkProbeEngine(Mode::kTwoBatches, first, second, {})), {"tarsel"},
                               StandardConsole());
   }
   return Usage(argv[0]);
