@@ -2,7 +2,7 @@
 
 #include <lcms2.h>
 
-#include "imagefiles/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace tarsel {
 namespace {
