@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git ninja-build
   # image files, colour, metadata
   libfreeimage-dev liblcms2-dev libexempi-dev libexiv2-dev zlib1g-dev liblodepng-dev libtiff-dev
   libjpeg62-turbo-dev libpng-dev libssl-dev

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imagefiles/bmp_fallback.h"
-#include "imagefiles/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace tarsel {
 namespace {

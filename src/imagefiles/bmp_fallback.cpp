@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 
-#include "imagefiles/byte_order.h"
 #include "imagefiles/photo_decoding.h"
+#include "platform/byte_order.h"
 
 namespace tarsel {
 

@@ -2,8 +2,8 @@
 
 #include <lcms2.h>
 
-#include "imagefiles/byte_order.h"
 #include "imagefiles/library_handles.h"
+#include "platform/byte_order.h"
 
 namespace tarsel {
 namespace {

@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "imagefiles/byte_order.h"
 #include "imagefiles/jpeg_markers.h"
 #include "imagefiles/xmp_packet_bounds.h"
+#include "platform/byte_order.h"
 
 namespace tarsel {
 namespace {

@@ -147,7 +147,7 @@ void PngTextIntoXmp(const std::vector<PngMetadataChunk>& chunks, Exiv2::XmpData&
         placed = !text.empty() && PlaceInXmp(xmp, place.key, place.kind, text);
       }
     }
-    if (!placed) homeless.push_back("\"" + std::string(PngTextKeyword(chunk)) + "\"");
+    if (!placed) homeless.push_back('"' + std::string(PngTextKeyword(chunk)) + '"');
   }
 }
 

@@ -2,10 +2,10 @@
 
 #include <lcms2.h>
 
-#include "imagefiles/byte_order.h"
 #include "imagefiles/jpeg_decoding.h"
 #include "imagefiles/library_handles.h"
 #include "imagefiles/png_profile_check.h"
+#include "platform/byte_order.h"
 
 namespace tarsel {
 namespace {

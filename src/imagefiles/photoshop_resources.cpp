@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "imagefiles/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace tarsel {
 namespace {

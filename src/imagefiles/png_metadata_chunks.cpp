@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "imagefiles/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace tarsel {
 namespace {

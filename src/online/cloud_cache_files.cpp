@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "imagefiles/byte_order.h"
 #include "online/keystream_scrambler.h"
+#include "platform/byte_order.h"
 
 namespace tarsel {
 

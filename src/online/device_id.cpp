@@ -60,8 +60,8 @@ std::string EncodeDeviceHash(std::uint64_t value) {
 
 std::string FormatDeviceId(std::string_view encoded) {
   std::string id(encoded);
-  if (id.size() > 8) id.insert(8, "-");
-  if (id.size() > 4) id.insert(4, "-");
+  if (id.size() > 8) id.insert(8, 1, '-');
+  if (id.size() > 4) id.insert(4, 1, '-');
   return id;
 }
 

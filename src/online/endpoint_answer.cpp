@@ -40,7 +40,7 @@ std::string EndpointListText(const EndpointTable& table) {
     if (url.empty()) continue;
     if (text.size() > 1) text += ",";
     // Entries are https endpoints: nothing in them needs escaping.
-    text += "\"" + std::string(entry.key) + "\":\"" + url + "\"";
+    text += '"' + std::string(entry.key) + "\":\"" + url + "\"";
   }
   return text + "}";
 }

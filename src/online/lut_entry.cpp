@@ -1,6 +1,6 @@
 #include "online/lut_entry.h"
 
-#include "imagefiles/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace tarsel {
 

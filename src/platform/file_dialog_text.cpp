@@ -24,7 +24,8 @@ std::string FilterArgument(const std::string& name, const std::vector<std::strin
   std::string shown, patterns;
   for (const std::string& extension : extensions) {
     shown += (shown.empty() ? "*" : "; *") + extension;
-    patterns += (patterns.empty() ? "" : " ") + AnyCasePattern(extension);
+    if (!patterns.empty()) patterns += ' ';
+    patterns += AnyCasePattern(extension);
   }
   return name + " (" + shown + ") | " + patterns;
 }

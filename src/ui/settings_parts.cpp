@@ -100,10 +100,20 @@ TextTable SplitTextTable(const std::string& text) {
 }
 
 std::string ColonsToTabs(std::string text) {
-  for (std::size_t at = text.find(": "); at != std::string::npos; at = text.find(": ", at + 1)) {
-    text.replace(at, 2, "\t");
+  // Built in a new string: replacing in place moves the rest of the text at
+  // every colon, a copy that GCC 12 at -O3 takes for an overlapping one
+  // (-Wrestrict).
+  std::string tabbed;
+  tabbed.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.compare(at, 2, ": ") == 0) {
+      tabbed += '\t';
+      ++at;
+    } else {
+      tabbed += text[at];
+    }
   }
-  return text;
+  return tabbed;
 }
 
 std::string FormatSystemInfo(const SystemInfo& info) {

@@ -47,7 +47,7 @@ struct CliRun {
   std::string saveLines;  // what the save steps wrote to standard output
 };
 
-std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+std::string Quoted(const fs::path& path) { return '"' + path.string() + '"'; }
 
 std::string BigEndian32(std::uint32_t value) {
   return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),

@@ -1,19 +1,20 @@
 // The files around the photos, as the real program meets them: settings files
 // that are not what they should be, inputs the command line cannot take, and
 // a run stopped by a signal while it writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/inotify.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-#include <poll.h>
-
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -27,8 +28,6 @@
 #include "test_support/scoped_environment.h"
 #include "test_support/test_environment.h"
 #include "test_support/test_photos.h"
-
-extern char** environ;
 
 namespace tarsel {
 namespace {
@@ -226,79 +225,89 @@ std::vector<std::string> TemporaryFilesIn(const fs::path& folder) {
   return names;
 }
 
-// Starts the program with `arguments` and the settings in `config`, its
-// standard input and output /dev/null; its process id, or -1.
-pid_t StartTarsel(const std::vector<std::string>& arguments, const fs::path& config) {
+// Starts the program with `arguments`, the settings in `config` and the
+// variables of `environment` added to this process's, its standard input and
+// output /dev/null; its process id, or -1.
+pid_t StartTarsel(const std::vector<std::string>& arguments, const fs::path& config,
+                  std::vector<std::pair<std::string, std::string>> environment = {}) {
   std::vector<std::string> args{Tarsel().string()};
   args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const std::string configVariable = "XDG_CONFIG_HOME=" + config.string();
-  std::vector<char*> environment;
-  for (char** variable = environ; *variable; ++variable)
-    if (!std::string_view(*variable).starts_with("XDG_CONFIG_HOME=")) environment.push_back(*variable);
-  environment.push_back(const_cast<char*>(configVariable.c_str()));
-  environment.push_back(nullptr);
+  test::ChildOptions options;
+  options.environment = std::move(environment);
+  options.environment.emplace_back("XDG_CONFIG_HOME", config.string());
+  const std::vector<std::string> variables = test::ChildEnvironment(options);
+  const std::vector<char*> argv = test::ExecPointers(args), envp = test::ExecPointers(variables);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   pid_t pid = 0;
-  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data()) == 0;
+  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   if (!started) ADD_FAILURE() << "cannot start " << argv[0];
   return started ? pid : -1;
 }
 
-// Starts the program on the photo and sends `signal` as soon as the result's
-// temporary file appears. The exit status, and whether the result appeared
-// (the signal came only after the write was done).
+// Starts the program on the photo with its save held just before the
+// result's temporary file takes the output's name (held_rename.c), and sends
+// `signal` once it is held there. The exit status, and whether the save was
+// held (a program that ended before it is killed).
 struct SignalledRun {
   int status = 0;
-  bool resultWritten = false;
+  bool held = false;
 };
 
-SignalledRun RunAndSignalDuringTheWrite(const fs::path& photo, const fs::path& output, const fs::path& config,
-                                        int signal) {
-  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  EXPECT_GE(inotify_add_watch(watch, output.parent_path().c_str(), IN_CREATE), 0);
+SignalledRun RunAndSignalDuringTheSave(const fs::path& photo, const fs::path& output, const fs::path& config,
+                                       int signal) {
   SignalledRun run;
-  const pid_t pid = StartTarsel({"-input", photo.string(), "-o", output.string()}, config);
-  if (pid < 0) return run;
-  const bool writing = WaitForFileEvent(watch, "." + output.filename().string() + ".tmp-", 120s);
-  EXPECT_TRUE(writing) << "no temporary file was ever written";
-  kill(pid, writing ? signal : SIGKILL);
+  int held[2];
+  if (pipe2(held, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+    return run;
+  }
+  fcntl(held[1], F_SETFD, 0);  // the program's end, inherited
+  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  const pid_t pid =
+      StartTarsel({"-input", photo.string(), "-o", output.string()}, config,
+                  {{"LD_PRELOAD", (test::BinaryFolder() / "libtarsel_held_rename.so").string()},
+                   {"TARSEL_TEST_HOLD_RENAME_OF", '.' + output.filename().string() + ".tmp-"},
+                   {"TARSEL_TEST_HOLD_RENAME_FD", std::to_string(held[1])},
+                   // In sanitizer builds the preloaded library comes before the
+                   // sanitizer's runtime, which is harmless for it.
+                   {"ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") + ":verify_asan_link_order=0"}});
+  close(held[1]);
+  if (pid < 0) {
+    close(held[0]);
+    return run;
+  }
+  // A byte once the save is held; the end of the pipe when the program ended
+  // without getting there.
+  char byte = 0;
+  run.held = read(held[0], &byte, 1) == 1;
+  close(held[0]);
+  kill(pid, run.held ? signal : SIGKILL);
   EXPECT_EQ(waitpid(pid, &run.status, 0), pid);
-  close(watch);
-  run.resultWritten = fs::exists(output);
   return run;
 }
 
-// A signal while the result is being written: the temporary file goes, and
-// the run ends with 128 + the signal, as the signal's own end would say.
+// A signal while the result is being saved: the temporary file goes, the
+// file it would have replaced stays as it was, and the run ends with 128 +
+// the signal, as the signal's own end would say.
 TEST(FilesAroundPhotos, ASignalDuringASaveLeavesNoTemporaryFile) {
   test::ScratchFolder folder("signal");
-  // An uncompressed BMP: the file written is large, so that the signal finds
-  // its write (and its flush to the disk) under way.
-  test::WriteTestPhoto(folder / "big.bmp", test::TestPhoto(FIF_BMP, test::PhotoLayout::kRgb, 3000, 2000));
-  const fs::path output = folder / "out" / "big.bmp";
+  test::WriteTestPhoto(folder / "photo.bmp", test::TestPhoto(FIF_BMP));
+  const fs::path output = folder / "out" / "photo.bmp";
   fs::create_directory(output.parent_path());
   const test::ScratchFolder config("config");
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    // A machine busy elsewhere may let the write end before the signal
-    // arrives; another try then meets it.
-    bool metTheWrite = false;
-    for (int attempt = 0; attempt < 3 && !metTheWrite && !HasFatalFailure(); ++attempt) {
-      fs::remove(output);
-      const SignalledRun run = RunAndSignalDuringTheWrite(folder / "big.bmp", output, config.path(), signal);
-      ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself: nothing handled it";
-      EXPECT_EQ(WEXITSTATUS(run.status), 128 + signal);
-      EXPECT_EQ(TemporaryFilesIn(output.parent_path()), std::vector<std::string>{});
-      metTheWrite = !run.resultWritten;
-    }
-    EXPECT_TRUE(metTheWrite);
+    test::WriteFile(output, "the result of an earlier run");
+    const SignalledRun run = RunAndSignalDuringTheSave(folder / "photo.bmp", output, config.path(), signal);
+    ASSERT_TRUE(run.held) << "the save never came to rename its temporary file";
+    ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself: nothing handled it";
+    EXPECT_EQ(WEXITSTATUS(run.status), 128 + signal);
+    EXPECT_EQ(TemporaryFilesIn(output.parent_path()), std::vector<std::string>{});
+    EXPECT_EQ(test::ReadFile(output), "the result of an earlier run");
   }
 }
 

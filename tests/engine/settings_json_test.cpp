@@ -182,7 +182,7 @@ TEST(HostTexts, GetSetGetRoundTrip) {
 
 TEST(HostTexts, ATextThatIsNotUtf8CannotBeWritten) {
   HostEngine engine;
-  engine.label = "\xff";
+  engine.label = '\xff';
   EXPECT_THROW(engine.GetSettingsJson(), nlohmann::json::type_error);
 }
 

@@ -360,7 +360,7 @@ TEST_F(SavePreparation, EveryOrientationRoundTripsInJpegAndTiff) {
       SCOPED_TRACE("format " + std::to_string(format) + ", orientation " + std::to_string(orientation));
       photo.exifOrientation = orientation;
       photo.iccProfile = test::AdobeRgbProfile();
-      const std::string name = "o" + std::to_string(orientation) + (format == FIF_JPEG ? ".jpg" : ".tif");
+      const std::string name = 'o' + std::to_string(orientation) + (format == FIF_JPEG ? ".jpg" : ".tif");
       const test::SavedPhoto saved = RoundTrip(name, photo, "out_" + name);
       // The file holds the picture as it was stored, with its tag and profile.
       EXPECT_EQ(saved.width, photo.width);

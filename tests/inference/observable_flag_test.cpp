@@ -19,8 +19,8 @@ TEST(ObservableFlag, AChangeNotifiesObserversInOrderThenCallbacksInOrder) {
   ObservableFlag flag;
   FlagObserver first, second;
   std::string calls;
-  first.onChange = [&] { calls += "1" + std::to_string(first.Value()) + std::to_string(flag.Value()) + " "; };
-  second.onChange = [&] { calls += "2" + std::to_string(second.Value()) + " "; };
+  first.onChange = [&] { calls += '1' + std::to_string(first.Value()) + std::to_string(flag.Value()) + " "; };
+  second.onChange = [&] { calls += '2' + std::to_string(second.Value()) + " "; };
   second.Attach(&flag);
   first.Attach(&flag);
   flag.AddCallback([&] { calls += "a "; });

@@ -259,7 +259,8 @@ TEST_F(EndpointDiscovery, ASilentServerCostsNoMoreThanTheTimeOut) {
 
 TEST_F(EndpointDiscovery, AHostUnderInvalidIsNeverContacted) {
   // Through a proxy even a name that cannot resolve would reach the local
-  // server; a host under ".invalid" must not get even that far.
+  // server: any attempt to contact the host shows there as a connection. A
+  // host under ".invalid" must not get even that far.
   temp.environment().Set("https_proxy", "http://" + server.Host());
   temp.environment().Set("HTTPS_PROXY", std::nullopt);
   temp.environment().Set("TARSEL_API_HOST", "api.example.test");
@@ -268,9 +269,7 @@ TEST_F(EndpointDiscovery, AHostUnderInvalidIsNeverContacted) {
 
   server.ResetCounts();
   temp.environment().Set("TARSEL_API_HOST", "api.lumevo.invalid");
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(client->DiscoverEndpoints(false));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_EQ(server.Connections(), 0);
   EXPECT_EQ(client->endpoints, DefaultTable());
   EXPECT_EQ(temp.CacheText(), "");

@@ -195,7 +195,7 @@ TEST_F(SettingsStore, AFileThatFitsOnlyCompactIsWrittenCompact) {
   SettingsValues values;
   std::string compact = "{";
   for (int i = 0; i < 50'000; ++i) {
-    const std::string name = "k" + std::to_string(10'000 + i), value = std::to_string(1'000'000 + i);
+    const std::string name = 'k' + std::to_string(10'000 + i), value = std::to_string(1'000'000 + i);
     values.emplace(name, value);
     compact += (i ? ",\"" : "\"") + name + "\":\"" + value + "\"";
   }

@@ -17,20 +17,6 @@ extern char** environ;
 namespace tarsel::test {
 namespace {
 
-std::vector<std::string> ChildEnvironment(const ChildOptions& options) {
-  std::vector<std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string variable = *entry;
-    const std::string name = variable.substr(0, variable.find('='));
-    const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
-                                      [&](const auto& added) { return added.first == name; });
-    const bool removed = std::find(options.unset.begin(), options.unset.end(), name) != options.unset.end();
-    if (!replaced && !removed) variables.push_back(variable);
-  }
-  for (const auto& [name, value] : options.environment) variables.push_back(name + "=" + value);
-  return variables;
-}
-
 // The two ends of a pseudo-terminal: the keyboard side the test holds, the
 // terminal the child reads from. -1 each when none can be had.
 struct Terminal {
@@ -73,14 +59,31 @@ bool ReadUntilClosed(int fd, std::string& output, std::chrono::steady_clock::tim
 
 }  // namespace
 
+std::vector<std::string> ChildEnvironment(const ChildOptions& options) {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    const std::string name = variable.substr(0, variable.find('='));
+    const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
+                                      [&](const auto& added) { return added.first == name; });
+    const bool removed = std::find(options.unset.begin(), options.unset.end(), name) != options.unset.end();
+    if (!replaced && !removed) variables.push_back(variable);
+  }
+  for (const auto& [name, value] : options.environment) variables.push_back(name + "=" + value);
+  return variables;
+}
+
+std::vector<char*> ExecPointers(const std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (const auto& text : strings) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& options) {
   ChildResult result;
   const std::vector<std::string> variables = ChildEnvironment(options);
-  std::vector<char*> argPointers, envPointers;
-  for (const auto& arg : argv) argPointers.push_back(const_cast<char*>(arg.c_str()));
-  argPointers.push_back(nullptr);
-  for (const auto& variable : variables) envPointers.push_back(const_cast<char*>(variable.c_str()));
-  envPointers.push_back(nullptr);
+  const std::vector<char*> argPointers = ExecPointers(argv), envPointers = ExecPointers(variables);
 
   int outputPipe[2];
   if (pipe2(outputPipe, O_CLOEXEC) != 0) return result;

@@ -37,6 +37,14 @@ struct ChildOptions {
   std::chrono::seconds timeout{0};
 };
 
+// This process's environment with `options.environment` added (replacing
+// variables of the same name) and `options.unset` left out.
+std::vector<std::string> ChildEnvironment(const ChildOptions& options);
+
+// Pointers to the strings, ended by a null pointer, as posix_spawn and exec
+// take an argument list or an environment; valid while `strings` is.
+std::vector<char*> ExecPointers(const std::vector<std::string>& strings);
+
 // Starts argv[0] (searched in PATH when it has no "/") with `argv` and waits
 // for it to end. No shell is involved.
 ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& options);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace tarsel::test {
 
@@ -45,5 +46,19 @@ class Gate {
   int arrivals_ = 0;
   bool open_ = false;
 };
+
+// Waits (at most 10 s) until another thread holds `mutex`, for a test that
+// must go on only once that thread is inside what the mutex guards (the
+// engine's stop holds the worker's lock while it joins the worker). False on
+// timeout.
+inline bool WaitUntilHeldElsewhere(std::mutex& mutex) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (mutex.try_lock()) {
+    mutex.unlock();
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 }  // namespace tarsel::test

@@ -111,6 +111,12 @@ void LocalHttpsServer::StaySilent() {
   silent_ = true;
 }
 
+int LocalHttpsServer::WaitForSilentHoldsToEnd(int count) {
+  std::unique_lock lock(mutex_);
+  silentHoldEnded_.wait(lock, [&] { return silentHoldsEnded_ >= count; });
+  return silentHoldsLeftByClient_;
+}
+
 int LocalHttpsServer::Requests() const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(heads_.size());
@@ -131,6 +137,8 @@ void LocalHttpsServer::ResetCounts() {
   heads_.clear();
   bodies_.clear();
   connections_ = 0;
+  silentHoldsEnded_ = 0;
+  silentHoldsLeftByClient_ = 0;
 }
 
 void LocalHttpsServer::Serve() {
@@ -194,6 +202,13 @@ void LocalHttpsServer::HandleConnection(int fd) {
     // Held until the client closes or the limit, taking what it sends.
     std::string ignored;
     while (readMore(ignored)) ignored.clear();
+    const bool leftByClient = !stopping_ && std::chrono::steady_clock::now() < deadline;
+    {
+      std::lock_guard lock(mutex_);
+      ++silentHoldsEnded_;
+      silentHoldsLeftByClient_ += leftByClient;
+    }
+    silentHoldEnded_.notify_all();
   } else {
     const std::string length = HeaderValue(head, "Content-Length");
     const std::size_t expected = length.empty() ? 0 : std::stoul(length);

@@ -41,8 +41,11 @@ class LocalHttpsServer {
   // released (or the server stops): a test can look at a client mid-request.
   void HoldAnswers(bool hold);
   // Later requests are read and never answered; the connection is held (and
-  // whatever the client sends read) until the client gives up.
+  // whatever the client sends read) until the client gives up, or for 20 s.
   void StaySilent();
+  // Waits until `count` connections held silent have ended, each by its
+  // client or at the server's 20 s; how many of them their client ended.
+  int WaitForSilentHoldsToEnd(int count);
 
   // TCP connections accepted, TLS handshakes included that failed.
   int Connections() const { return connections_; }
@@ -73,6 +76,9 @@ class LocalHttpsServer {
   std::chrono::milliseconds answerDelay_{0};
   bool answersHeld_ = false;
   std::condition_variable answersReleased_;
+  int silentHoldsEnded_ = 0;
+  int silentHoldsLeftByClient_ = 0;
+  std::condition_variable silentHoldEnded_;
   std::thread thread_;
 };
 

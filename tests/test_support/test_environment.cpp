@@ -119,7 +119,7 @@ fs::path MakePathOfLength(const fs::path& base, std::size_t length, std::size_t 
     const std::size_t left = folderLength - folder.size();  // for "/" and a name, as often as needed
     std::size_t part = std::min<std::size_t>(left, 201);
     if (left - part == 1) --part;  // a lone "/" cannot end the folder
-    folder += "/" + std::string(part - 1, 'd');
+    folder += '/' + std::string(part - 1, 'd');
   }
   fs::create_directories(folder);
   return fs::path(folder) / (std::string(nameLength - extension.size(), 'n') + extension);

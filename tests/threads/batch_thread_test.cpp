@@ -470,8 +470,13 @@ TEST_F(BatchRunThreads, DestroyingTheEngineEndsARunningBatch) {
   local->holdSaves = true;
   ASSERT_TRUE(local->StartBatchThread());
   ASSERT_TRUE(WaitUntil(*local, [&] { return local->saveSession.request.confirmed.load(); }));
+  const BatchEntries entries = local->batchQueue.Snapshot();
   local.reset();  // must not wait for the save that nobody will finish
-  SUCCEED();
+  // The save was abandoned, not written, and the run went no further: both
+  // photos wait for a resume.
+  EXPECT_EQ(entries[0]->state, kEntryWaiting);
+  EXPECT_EQ(entries[1]->state, kEntryWaiting);
+  EXPECT_TRUE(fs::is_empty(output.path()));
 }
 
 // The batch thread calls the tool's operations: it must have ended before any

@@ -110,11 +110,10 @@ TEST(PhotoSubmissionThread, DestroyingTheEngineEndsAnUploadThatTheServiceNeverAn
   EXPECT_FALSE(engine->StartPhotoSubmission());
   EXPECT_EQ(engine->auxiliaryThreads.size(), 1u);
 
-  const auto start = std::chrono::steady_clock::now();
   engine.reset();
   // The upload's own limits would hold it for a minute and the service holds
-  // the connection for 20 s: only the abort ends it this early.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  // the connection for 20 s: only the abort has the client leave first.
+  EXPECT_EQ(service.server.WaitForSilentHoldsToEnd(1), 1);
 }
 
 }  // namespace

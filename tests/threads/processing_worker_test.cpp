@@ -215,25 +215,25 @@ TEST(ProcessingWorker, StopProcessingOfAHostedEngineOnlyMarksItStopped) {
 }
 
 TEST(ProcessingWorker, TheEngineWaitsForARunningWorkerWithoutCancelling) {
-  Gate pass;
-  std::atomic<bool> cancelledSeen{false};
+  Gate started;
+  std::atomic<bool> stopWaited{false}, cancelledSeen{false};
   {
     ScriptedEngine engine;
     engine.pass = [&](int) {
-      pass.ArriveAndWait();
+      started.ArriveAndWait();
+      // The pass goes on once the stop waits for it: the stop holds the
+      // worker's lock, its cancel flag raised or not, only to join.
+      stopWaited = test::WaitUntilHeldElsewhere(engine.workerMutex);
       cancelledSeen = engine.predictor.cancelRequested.load();
       return true;
     };
     engine.StartProcessingThread(false);
-    ASSERT_TRUE(pass.WaitForArrivals(1));
-    std::thread opener([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      pass.Open();
-    });
+    ASSERT_TRUE(started.WaitForArrivals(1));
+    started.Open();  // the start has let go of the worker's lock
     engine.StopProcessingThread(false);  // as the destructor and FreeImageBuffers do
-    opener.join();
     EXPECT_EQ(engine.passes, 1);
   }
+  EXPECT_TRUE(stopWaited);
   EXPECT_FALSE(cancelledSeen);
 }
 

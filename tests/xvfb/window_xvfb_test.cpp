@@ -1,33 +1,35 @@
 // The real window on a virtual X server: what it shows, in which colours, and
 // how it ends. Each test runs the program (build/bin/tarsel with a photo on
 // its command line) or, where a test must see a frame or look inside, the
-// window probe, under xvfb-run, with settings and temporary folders inside
-// the test's scratch folder; the probe reads back a frame as it was drawn.
-// Skipped when xvfb-run is missing.
+// window probe, on a virtual X server of its own (Xvfb), with settings and
+// temporary folders inside the test's scratch folder; the probe reads back a
+// frame as it was drawn. Skipped when Xvfb is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <lodepng.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/settings_store.h"
+#include "test_support/child_process.h"
 #include "test_support/fake_desktop.h"
 #include "test_support/scoped_environment.h"
 #include "test_support/submission_service.h"
@@ -59,91 +61,130 @@ struct Rgb {
   int r, g, b;
 };
 
-// One run of the probe under xvfb-run, in its own process group.
+// Starts `args` (the program looked up on PATH) in a process group of its
+// own, its output appended to `log`. The process id, or -1.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& log) {
+  const std::vector<char*> argv = test::ExecPointers(args), envp = test::ExecPointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return pid;
+}
+
+// An X authority file with one cookie, for any display: the server lets in
+// the clients that show it and no other local user.
+void WriteXAuthority(const fs::path& file) {
+  auto counted = [](const std::string& bytes) {
+    return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
+  };
+  std::random_device random;
+  std::string cookie;
+  for (int i = 0; i < 16; ++i) cookie += static_cast<char>(random() & 0xff);
+  // Family "any address", no display number: it serves whichever display the server takes.
+  test::WriteFile(file, std::string("\xff\xff", 2) + counted("") + counted("") + counted("MIT-MAGIC-COOKIE-1") +
+                            counted(cookie));
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// One run of a command on a virtual X server of its own. Xvfb picks a free
+// display itself and names it on a pipe once it takes clients (-displayfd),
+// so several runs may start at once and none starts its command early; the
+// command, in a process group of its own, then runs on that display. Xvfb's
+// own output goes to xvfb.log beside the command's log.
 class XvfbRun {
  public:
-  XvfbRun(const fs::path& xvfbRun, const std::vector<std::string>& command, const std::vector<std::string>& env,
+  XvfbRun(const fs::path& xvfb, const std::vector<std::string>& command, std::vector<std::string> env,
           const fs::path& log) {
-    // Several test processes (and other checkouts) may start X servers at once.
-    const std::string serverNumber = std::to_string(200 + getpid() % 700);
+    const fs::path folder = log.parent_path();
+    const fs::path authority = folder / "Xauthority";
+    WriteXAuthority(authority);
+    test::WriteFile(log, "");
+    test::WriteFile(folder / "xvfb.log", "");
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    fcntl(ready[1], F_SETFD, 0);  // the server's end, inherited
     // -noreset: the root window's properties (a published monitor profile)
     // outlive the client that set them.
-    std::vector<std::string> args{xvfbRun.string(), "-a", "-n", serverNumber, "-s", "-screen 0 1280x1024x24 -noreset"};
-    args.insert(args.end(), command.begin(), command.end());
-    std::vector<char*> argv, envp;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envCopy = env;
-    for (auto& entry : envCopy) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    server_ = Spawn({xvfb.string(), "-displayfd", std::to_string(ready[1]), "-auth", authority.string(), "-nolisten",
+                     "tcp", "-noreset", "-screen", "0", "1280x1024x24"},
+                    test::ChildEnvironment({}), folder / "xvfb.log");
+    close(ready[1]);
+    // The display number, written once the server is ready; nothing when it
+    // could not start (the pipe closes as it ends).
+    std::string display;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') display += c;
+    close(ready[0]);
+    if (server_ < 0 || display.empty()) {
+      test::WriteFile(log, "Xvfb gave no display:\n" + test::ReadFile(folder / "xvfb.log"));
+      return;
+    }
+    env.push_back("DISPLAY=:" + display);
+    env.push_back("XAUTHORITY=" + authority.string());
+    pid_ = Spawn(command, env, log);
+    if (pid_ < 0) test::WriteFile(log, "cannot start " + command.front());
   }
   ~XvfbRun() {
     if (pid_ > 0) {
       kill(-pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-  }
-
-  // Whether a process of the run's group runs the program named `name`.
-  bool Runs(const std::string& name) const {
-    // The kernel keeps the first 15 characters of a program's name.
-    const std::string wanted = name.substr(0, 15);
-    std::error_code error;
-    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
-      std::ifstream stat(entry->path() / "stat");
-      std::string line;
-      if (!std::getline(stat, line)) continue;
-      // pid (name) state parent group ...
-      const auto open = line.find('('), close = line.rfind(')');
-      if (open == std::string::npos || close == std::string::npos || close < open) continue;
-      std::istringstream rest(line.substr(close + 1));
-      std::string state;
-      pid_t parent = 0, group = 0;
-      if (rest >> state >> parent >> group && group == pid_ && line.substr(open + 1, close - open - 1) == wanted)
-        return true;
+    // Asked to end, the server removes its socket and lock file.
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
     }
-    return false;
+  }
+  XvfbRun(const XvfbRun&) = delete;
+  XvfbRun& operator=(const XvfbRun&) = delete;
+
+  // Whether the command has not ended yet.
+  bool Running() const {
+    siginfo_t info{};
+    return pid_ > 0 && waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
   }
 
-  // The exit code, or nullopt when the run had to be killed after `timeout`.
+  // The command's exit code (128 + the signal that ended it), or nullopt
+  // when it had to be killed after `timeout`, a limit only for a run that
+  // hangs.
   std::optional<int> Wait(std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (pid_ > 0) {
-      int status = 0;
-      const pid_t done = waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        pid_ = -1;
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        return 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-      std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
+    if (pid_ <= 0) return std::nullopt;
+    // Readable once the process has ended.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (ended < 0) return std::nullopt;
+    pollfd event{ended, POLLIN, 0};
+    int ready = 0;
+    do {
+      ready = poll(&event, 1, static_cast<int>(std::chrono::milliseconds(timeout).count()));
+    } while (ready < 0 && errno == EINTR);
+    close(ended);
+    if (ready != 1) return std::nullopt;
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) return std::nullopt;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
  private:
+  pid_t server_ = -1;
   pid_t pid_ = -1;
 };
 
 class WindowUnderXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto found = FindOnPath("xvfb-run");
-    if (!found) GTEST_SKIP() << "xvfb-run is not installed";
-    xvfbRun_ = *found;
+    const auto found = FindOnPath("Xvfb");
+    if (!found) GTEST_SKIP() << "Xvfb is not installed";
+    xvfb_ = *found;
     program_ = test::BinaryFolder() / "tarsel";
     probe_ = test::BinaryFolder() / "tarsel_window_probe";
     ASSERT_TRUE(fs::exists(program_)) << program_;
@@ -151,13 +192,6 @@ class WindowUnderXvfb : public ::testing::Test {
     for (const char* sub : {"config", "temp"}) fs::create_directories(folder_ / sub);
     photo_ = folder_ / "photo.png";
     test::WriteTestPhoto(photo_, test::TestPhoto(FIF_PNG, test::PhotoLayout::kRgb, photoWidth_, photoHeight_));
-    // One virtual X server at a time from these tests: xvfb-run's search for
-    // a free display is not safe against a second one searching at once.
-    lockFd_ = open("/tmp/tarsel-xvfb-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (lockFd_ >= 0) flock(lockFd_, LOCK_EX);
-  }
-  void TearDown() override {
-    if (lockFd_ >= 0) close(lockFd_);
   }
 
   // The child's environment: this process's, with its own settings and
@@ -167,8 +201,8 @@ class WindowUnderXvfb : public ::testing::Test {
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string text = *entry;
       const std::string name = text.substr(0, text.find('='));
-      if (name == "XDG_CONFIG_HOME" || name == "TEMP" || name == "DISPLAY" || name == "GDK_SCALE" ||
-          name == "ASAN_OPTIONS" || name.rfind("TARSEL_TEST_", 0) == 0) {
+      if (name == "XDG_CONFIG_HOME" || name == "TEMP" || name == "DISPLAY" || name == "XAUTHORITY" ||
+          name == "GDK_SCALE" || name == "ASAN_OPTIONS" || name.rfind("TARSEL_TEST_", 0) == 0) {
         continue;
       }
       env.push_back(text);
@@ -203,18 +237,20 @@ class WindowUnderXvfb : public ::testing::Test {
     ASSERT_FALSE(platform::WriteSettingsValue("Lumevo Tarsel", "height", std::to_string(height)));
   }
 
-  // Runs `command` under xvfb-run until it ends by itself; its exit code.
-  // xvfb-run waits for its server's ready signal with a shell `wait` that
-  // misses a signal arriving before it: under load it then waits for ever and
-  // never starts the command. A run that reached the time limit without its
-  // command ever having started is made once more.
+  // Runs `command` on a virtual X server until it ends by itself; its exit code.
   std::optional<int> Run(const std::vector<std::string>& command, const std::optional<fs::path>& dump,
                          int dumpFrame = 12) {
-    for (int attempt = 0;; ++attempt) {
-      XvfbRun run(xvfbRun_, command, Environment(dump, dumpFrame), folder_ / "run.log");
-      const std::optional<int> code = run.Wait(120s);
-      if (code || attempt == 1 || run.Runs(fs::path(command.front()).filename().string())) return code;
+    XvfbRun run(xvfb_, command, Environment(dump, dumpFrame), folder_ / "run.log");
+    return run.Wait(120s);
+  }
+
+  // Waits while `run` goes on until `condition` holds; whether it does.
+  static bool WaitWhileRunning(const XvfbRun& run, const std::function<bool()>& condition) {
+    while (!condition()) {
+      if (!run.Running()) return condition();
+      std::this_thread::sleep_for(20ms);
     }
+    return true;
   }
 
   // The frame as written by the hook.
@@ -285,9 +321,8 @@ class WindowUnderXvfb : public ::testing::Test {
   }
 
   test::ScratchFolder folder_{"xvfb"};
-  fs::path xvfbRun_, program_, probe_, photo_;
+  fs::path xvfb_, program_, probe_, photo_;
   const int photoWidth_ = 640, photoHeight_ = 480;
-  int lockFd_ = -1;
 };
 
 TEST_F(WindowUnderXvfb, ShowsThePhotoFittedInTheWindow) {
@@ -517,17 +552,12 @@ TEST_F(WindowUnderXvfb, WithoutOpenGlTheWindowSaysWhatIsMissing) {
 }
 
 TEST_F(WindowUnderXvfb, DesktopDpiChangeRescalesAndKeepsThePhotoOnScreen) {
-  const auto xrdb = FindOnPath("xrdb");
-  if (!xrdb) GTEST_SKIP() << "xrdb is not installed";
   SetWindowSize(1920, 1080);  // room for the layout at 1.5
   const fs::path dump = folder_ / "frame.png";
-  // Frame 400 (about seven seconds in) leaves a loaded machine time to publish
-  // the change after the window appears.
-  const std::vector<std::string> command{
-      "sh", "-c",
-      "\"$0\" run \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && echo 'Xft.dpi: 144' | \"$2\" -merge; wait $p",
-      probe_.string(), photo_.string(), xrdb->string()};
-  ASSERT_EQ(Run(command, dump, 400), 0) << Log();
+  // The desktop's DPI becomes 144 once the photo is on screen; frames are
+  // counted from the first one drawn at the new scale, however slow the
+  // machine.
+  ASSERT_EQ(Run({probe_.string(), "run-rescaled", photo_.string()}, dump, 10), 0) << Log();
   EXPECT_NE(Log().find("ui scale 1.5"), std::string::npos) << Log();
   const Frame frame = ReadFrame(dump);
   const auto [x, y] = QuadrantCentre(frame, 1, 1);
@@ -590,17 +620,18 @@ TEST_F(WindowUnderXvfb, ADialogOpenedByAClickShowsWithoutFurtherInput) {
 // still follow the mouse (the desktop's global pointer state does not).
 TEST_F(WindowUnderXvfb, AStrokeDraggedWithTheMousePaintsAllTheWay) {
   if (!FindOnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-  // The eraser's button at UI scale 1, then a stroke from the left of the
-  // photo to its right, a button held all along.
+  // Once the window is titled with the photo (its run has begun, the photo
+  // loaded): the eraser's button at UI scale 1, then a stroke from the left
+  // of the photo to its right, a button held all along.
   const std::vector<std::string> command{
       "sh", "-c",
-      "\"$0\" run-to-paint \"$1\" & p=$!; w=$(\"$0\" wait-window 'Lumevo Tarsel') && "
+      "\"$0\" run-to-paint \"$1\" & p=$!; w=$(\"$0\" wait-window \"$2\") && "
       "xdotool mousemove --window \"$w\" 32 209 && sleep 0.5 && xdotool click 1 && sleep 0.5 && "
       "xdotool mousemove --window \"$w\" 300 300 && sleep 0.3 && xdotool mousedown 1 && sleep 0.3 && "
       "for x in 350 400 450 500 550 600 650 700; do xdotool mousemove --window \"$w\" $x 300; sleep 0.1; done; "
       "sleep 0.3; xdotool mouseup 1; sleep 0.5; "
       "\"$0\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
-      probe_.string(), photo_.string()};
+      probe_.string(), photo_.string(), "Lumevo Tarsel v.1.200 " + photo_.string()};
   ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
   const std::string log = Log();
   const std::string said = "mask changed in columns ";
@@ -650,16 +681,14 @@ TEST_F(WindowUnderXvfb, ClosingTheWindowEndsTheBatchAndClearsTheList) {
 
 TEST_F(WindowUnderXvfb, SigtermEndsTheRunLikeClosingTheWindow) {
   const fs::path pidFile = folder_ / "probe.pid";
-  XvfbRun run(xvfbRun_,
+  XvfbRun run(xvfb_,
               {"sh", "-c", "\"$0\" \"$1\" & echo $! > \"$2\"; wait $!", program_.string(), photo_.string(),
                pidFile.string()},
               Environment(std::nullopt), folder_ / "run.log");
   // "resolution" is read as the window's run begins, after the signal
-  // handling is in place.
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (!Setting("resolution") && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(Setting("resolution").has_value()) << Log();
-  std::this_thread::sleep_for(500ms);
+  // handling is in place: from then on, while the window is still being
+  // made, a signal is a request to close.
+  ASSERT_TRUE(WaitWhileRunning(run, [&] { return Setting("resolution").has_value(); })) << Log();
   const pid_t pid = std::stoi(test::ReadFile(pidFile));  // the program's, not the shell's
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(run.Wait(120s), 0) << Log();
@@ -885,11 +914,12 @@ TEST_F(WindowUnderXvfb, TheWindowRestsWhileTheFileDialogIsOpen) {
   const std::vector<std::string> command{
       "sh", "-c", "\"$0\" run-browse & p=$!; \"$0\" close-window \"$1\" || { kill $p; exit 1; }; wait $p",
       probe_.string(), "Lumevo Tarsel v.1.200 " + photo_.string()};
-  XvfbRun run(xvfbRun_, command, Environment(std::nullopt), folder_ / "run.log");
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (desktop.DialogStarts() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
-  ASSERT_EQ(desktop.DialogStarts(), 1) << Log();
-  std::this_thread::sleep_for(2s);
+  XvfbRun run(xvfb_, command, Environment(std::nullopt), folder_ / "run.log");
+  // Held open until the window has come to rest over it (or, resting never,
+  // the stand-in answers by itself in the end).
+  const auto resting = [&] { return Log().find("at rest with the file dialog open\n") != std::string::npos; };
+  ASSERT_TRUE(WaitWhileRunning(run, resting)) << Log();
+  EXPECT_EQ(desktop.DialogStarts(), 1) << Log();
   desktop.HoldDialogOpen(false);
   ASSERT_EQ(run.Wait(120s), 0) << Log();
   const std::string log = Log();

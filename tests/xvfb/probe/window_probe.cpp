@@ -17,6 +17,12 @@
 //     after a monitor profile was applied: it shows the photo in the
 //     profile's colours however long the profile takes to arrive.
 //
+//   tarsel_window_probe run-rescaled PHOTO
+//     The same; once a frame has shown the photo, the desktop's DPI becomes
+//     144 (the probe publishes "Xft.dpi" on the root window, as xrdb -merge
+//     does), and the dumped frame is counted from the first frame drawn at
+//     another UI scale: it shows the window rescaled however slow the machine.
+//
 //   tarsel_window_probe editor PHOTO
 //     The same with the editor as a user leaves it for a look: the brush
 //     tool with a radius of 20 pixels, the zoom at 2 and the mouse moved to
@@ -72,9 +78,11 @@
 //   tarsel_window_probe run-browse
 //     The same with the start screen, where the first frame asks for the file
 //     dialog as "Browse images" does; the deferred actions run as the
-//     program's own do. When the window's run ends it prints how many frames
-//     were drawn while the dialog was open, as "frames with the file dialog
-//     open: <n>".
+//     program's own do. Once the window rests with the dialog open (it woke
+//     twice to look for the answer without drawing a frame) it prints "at
+//     rest with the file dialog open" at once. When the window's run ends it
+//     prints how many frames were drawn while the dialog was open, as "frames
+//     with the file dialog open: <n>".
 //
 //   tarsel_window_probe set-profile FILE
 //     Publishes FILE as the monitor's ICC profile on the root window, the way
@@ -102,6 +110,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +134,7 @@ enum class Scene {
   kSlowUpdate,
   kSlowSave,
   kAfterMonitorProfile,
+  kAfterDpiChange,
   kAtRest,
   kToPaint,
   kSlowLoad
@@ -144,6 +154,19 @@ bool StripScrollbarDrawn() {
 bool DialogDrawn(const char* name) {
   const ImGuiWindow* dialog = ImGui::FindWindowByName(name);
   return dialog != nullptr && dialog->Active && !dialog->Hidden;
+}
+
+// Publishes `dpi` as the desktop's "Xft.dpi" in the root window's resources,
+// in place of any resources there.
+bool PublishDesktopDpi(int dpi) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+  XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
 }
 
 class ProbeEngine : public tarsel::PhotoCreator {
@@ -242,13 +265,28 @@ class ProbeEngine : public tarsel::PhotoCreator {
     }
     first_ = FirstFrame::kNothing;
     saveStarted_ = saveStarted_ || saveSession.request.confirmed;
+    if (scene_ == Scene::kAfterDpiChange && !scaleBeforeDpiChange_ && imageHandler.image.HasPixels() &&
+        PublishDesktopDpi(144)) {
+      scaleBeforeDpiChange_ = uiScale;
+    }
     const bool counting = scene_ == Scene::kAfterMonitorProfile ? !imageHandler.monitorProfilePath.empty()
+                          : scene_ == Scene::kAfterDpiChange    ? scaleBeforeDpiChange_ && uiScale != *scaleBeforeDpiChange_
                           : scene_ == Scene::kSlowSave          ? saveStarted_
                                                                 : true;
     frameDump_.OnFrameBuilt(counting);
   }
+  // The frame loop asks once after each frame, then once each time it
+  // wakes without drawing one.
+  bool IsBusy() const override {
+    if (fileDialog.IsOpen() && ++busyChecksSinceFrame_ == 3) {
+      std::printf("at rest with the file dialog open\n");
+      std::fflush(stdout);
+    }
+    return PhotoCreator::IsBusy();
+  }
   void ProcessPendingActions() override {
     if (deferredActions_) PhotoCreator::ProcessPendingActions();
+    busyChecksSinceFrame_ = 0;
     if (scene_ == Scene::kToPaint) discardQuestion.Follow();  // carries the answer out
     if (scene_ != Scene::kSlowUpdate) processingRunning = false;
     if (frameDump_.Done() && !quitSent_) {
@@ -301,6 +339,8 @@ class ProbeEngine : public tarsel::PhotoCreator {
   bool stripScrollbarInLastFrame_ = false;
   int progressFrames_ = 0;
   int framesWithFileDialog_ = 0;
+  std::optional<float> scaleBeforeDpiChange_;
+  mutable std::atomic<int> busyChecksSinceFrame_{0};
   std::atomic<bool> finishUpdate_{false};
   std::atomic<bool> viewTextureAhead_{false};
   bool deferredActions_ = false;
@@ -422,6 +462,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "run") return Run(argc, argv, Scene::kAsOpened);
   if (mode == "run-profiled") return Run(argc, argv, Scene::kAfterMonitorProfile);
+  if (mode == "run-rescaled") return Run(argc, argv, Scene::kAfterDpiChange);
   if (mode == "editor") return Run(argc, argv, Scene::kEditorZoomed);
   if (mode == "run-slow") return Run(argc, argv, Scene::kSlowUpdate);
   if (mode == "run-slow-load") return Run(argc, argv, Scene::kSlowLoad);
@@ -437,7 +478,7 @@ int main(int argc, char** argv) {
   if (mode == "wait-window" && argc == 3) return WaitWindow(argv[2]);
   if (mode == "close-window" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr,
-               "usage: %s run PHOTO... | run-slow-load PHOTO | run-profiled PHOTO | editor PHOTO | run-slow PHOTO | run-slow-save PHOTO | run-at-rest PHOTO | run-to-paint PHOTO | run-batch PHOTO... | run-list PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
+               "usage: %s run PHOTO... | run-slow-load PHOTO | run-profiled PHOTO | run-rescaled PHOTO | editor PHOTO | run-slow PHOTO | run-slow-save PHOTO | run-at-rest PHOTO | run-to-paint PHOTO | run-batch PHOTO... | run-list PHOTO... | run-drop PHOTO... | run-browse | set-profile FILE | set-output-profile FILE | wait-window PREFIX | "
                "close-window PREFIX\n",
                argv[0]);
   return 2;
