@@ -107,7 +107,7 @@ class BenchEngine : public PhotoEngine {
     const bool converted = handler.PrepareForSaving(path, false, message);
     handler.image = handler.output.Take();
     lastSaveSucceeded =
-        converted && FreeImage_Save(FIF_JPEG, handler.outputBitmap, path.c_str(), JPEG_QUALITYGOOD);
+        converted && FreeImage_Save(FIF_JPEG, handler.outputBitmap.get(), path.c_str(), JPEG_QUALITYGOOD);
     handler.UnloadOutputBitmap();
     return lastSaveSucceeded;
   }

@@ -59,7 +59,7 @@ BENCHMARK(BM_SetDisplayImage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisec
 
 void BM_MakeDisplayImage(benchmark::State& state) {
   const DisplaySize size = ComputeDisplaySize(kWidth, kHeight);
-  ImageBuffer source, display;
+  OwnedImage source, display;
   if (!source.Allocate(kWidth, kHeight, 3) || !display.Allocate(size.width, size.height, 4)) std::abort();
   for (std::int64_t i = 0; i < source.ValueCount(); ++i) source.data[i] = 0.5f;
   for (auto _ : state) {
@@ -68,8 +68,6 @@ void BM_MakeDisplayImage(benchmark::State& state) {
   }
   state.counters["photo_MP_per_s"] = benchmark::Counter(
       static_cast<double>(kWidth) * kHeight / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  source.FreeData();
-  display.FreeData();
 }
 BENCHMARK(BM_MakeDisplayImage)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

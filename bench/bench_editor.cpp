@@ -40,7 +40,7 @@ constexpr std::int64_t kPixels = std::int64_t{kWidth} * kHeight;
 class EditorScene : public PhotoCreator {
  public:
   EditorScene() : PhotoCreator(true), network_(static_cast<std::size_t>(kPixels) * 4) {
-    ImageBuffer& photo = imageHandler.image;
+    OwnedImage& photo = imageHandler.image;
     if (!photo.Allocate(kWidth, kHeight, 3)) std::abort();
     for (std::int64_t i = 0; i < kPixels * 3; ++i) photo.data[i] = 0.4f + 0.5f * static_cast<float>(i % 13) / 13;
     for (std::size_t i = 0; i < network_.size(); ++i) network_[i] = i % 4 == 3 ? 1.0f : 0.3f;

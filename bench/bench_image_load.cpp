@@ -70,7 +70,7 @@ void LoadAndTransform(ImageHandler& handler) {
   bool errorFlag = false;
   std::string message;
   if (!handler.LoadFile(Photo().path(), nullptr, true, errorFlag, message)) std::abort();
-  ColorTransformRgbParallel(handler.image, handler.image, handler.rgbTransform);
+  ColorTransformRgbParallel(handler.image, handler.image, handler.rgbTransform.get());
 }
 
 void BM_LoadJpeg24MP(benchmark::State& state) {
@@ -90,7 +90,7 @@ void BM_TransformRgb24MP(benchmark::State& state) {
   bool errorFlag = false;
   std::string message;
   if (!handler.LoadFile(Photo().path(), nullptr, true, errorFlag, message)) state.SkipWithError(message.c_str());
-  for (auto _ : state) ColorTransformRgbParallel(handler.image, handler.image, handler.rgbTransform);
+  for (auto _ : state) ColorTransformRgbParallel(handler.image, handler.image, handler.rgbTransform.get());
   state.counters["MP/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 

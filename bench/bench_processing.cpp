@@ -38,11 +38,7 @@ struct BlendScene {
     for (float& v : network) v = value(random);
     for (std::uint8_t& m : mask) m = static_cast<std::uint8_t>(random() & 0xFF);
   }
-  ~BlendScene() {
-    photo.FreeData();
-    result.FreeData();
-  }
-  ImageBuffer photo, result;
+  OwnedImage photo, result;
   std::vector<float> network;
   std::vector<std::uint8_t> mask;
 };
@@ -137,7 +133,7 @@ struct UpdateScene {
       std::abort();
     }
     residentBeforePhoto = bench::StatusKilobytes("VmRSS:");
-    ImageBuffer& photo = engine.imageHandler.image;
+    OwnedImage& photo = engine.imageHandler.image;
     if (!photo.Allocate(kWidth, kHeight, 3)) std::abort();
     // Skin-toned gradients with grain and a few small bright specks.
     std::mt19937 random(5);

@@ -101,7 +101,7 @@ void EncodeOnly(benchmark::State& state, const char* name, int photoBitsPerPixel
   if (!handler.PrepareForSaving(target, false, message)) std::abort();
   const auto format = static_cast<FREE_IMAGE_FORMAT>(handler.saveFormat);
   for (auto _ : state) {
-    if (!FreeImage_Save(format, handler.outputBitmap, target.c_str(), SaveFlagsFor(format, handler.sourceChroma)))
+    if (!FreeImage_Save(format, handler.outputBitmap.get(), target.c_str(), SaveFlagsFor(format, handler.sourceChroma)))
       state.SkipWithError("FreeImage_Save failed");
   }
   state.counters["MP/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
@@ -119,7 +119,7 @@ void WriteMetadataOnly(benchmark::State& state, const char* name, int photoBitsP
   FIMEMORY* memory = FreeImage_OpenMemory();
   BYTE* data = nullptr;
   DWORD size = 0;
-  if (!FreeImage_SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(handler.saveFormat), handler.outputBitmap, memory,
+  if (!FreeImage_SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(handler.saveFormat), handler.outputBitmap.get(), memory,
                               handler.saveFlags) ||
       !FreeImage_AcquireMemory(memory, &data, &size))
     std::abort();

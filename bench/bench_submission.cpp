@@ -28,7 +28,7 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
 void LoadPhoto(PhotoEngine& engine, int width, int height, int channels) {
-  ImageBuffer& photo = engine.imageHandler.image;
+  OwnedImage& photo = engine.imageHandler.image;
   if (!photo.Allocate(width, height, channels)) std::abort();
   for (std::int64_t i = 0; i < photo.ValueCount(); ++i) photo.data[i] = static_cast<float>(i % 1021) / 1020.0f;
 }

@@ -144,7 +144,7 @@ bool PhotoCreator::PutLivePicture(const DarkenBlendInputs& blend, const PictureR
 bool PhotoCreator::PutBlendedPicture(const std::uint8_t* maskPixels, float strength) {
   const DarkenBlendInputs blend{networkOutput.data, networkOutput.channels, nullptr, nullptr, maskPixels, strength};
   const PictureRowTransform transform =
-      MonitorPictureTransform(imageHandler.rgbaTransform, imageHandler.tabledTransform.get());
+      MonitorPictureTransform(imageHandler.rgbaTransform.get(), imageHandler.tabledTransform.get());
   const BlendSource source{inputImage.data, networkOutput.data, maskSnapshot.Generation(), predictionsRun_};
   const bool withAlpha = inputImage.channels == 4;
   if (strengthPlanesSource_ == source && strengthPlanes_.Fit(displayWidth, displayHeight, withAlpha)) {

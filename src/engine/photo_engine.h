@@ -71,6 +71,7 @@
 #include "engine/gui_window_state.h"
 #include "engine/mask_snapshot.h"
 #include "engine/mask_work.h"
+#include "engine/pending_action.h"
 #include "engine/photo_memory_policy.h"
 #include "engine/product_descriptor.h"
 #include "engine/redraw_requests.h"
@@ -650,7 +651,7 @@ class PhotoEngine : public TGUIWindow {
   ToastQueue toasts;
   // Messages for the next frame's toast; any thread reports.
   ErrorQueue errorQueue{[this] { RequestRedraw(); }};
-  std::atomic<int> pendingAction{0};
+  std::atomic<PendingAction> pendingAction{PendingAction::kNone};
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> lastSaveSucceeded{false};
   // The pending save and its steps.

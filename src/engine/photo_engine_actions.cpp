@@ -7,11 +7,6 @@
 #include "engine/photo_engine.h"
 
 namespace tarsel {
-namespace {
-
-enum PendingAction : int { kNoAction = 0, kSave = 1, kSaveAs = 2, kOpenDialog = 3 };
-
-}  // namespace
 
 void PhotoEngine::ProcessPendingActions() {
   try {
@@ -33,11 +28,11 @@ void PhotoEngine::ProcessPendingActions() {
     }
     if (batchQueue.clearRequested.exchange(false)) discardQuestion.RunOrAsk([this] { batchControl.Clear(); });
     // Taken before it runs, so that the operation may ask for another.
-    switch (pendingAction.exchange(kNoAction)) {
-      case kSave: SaveOutputFile({}, false, false, true, nullptr); break;
-      case kSaveAs: SaveOutputFile({}, true, false, false, nullptr); break;
-      case kOpenDialog: ShowOpenImagesDialog(); break;
-      default: break;
+    switch (pendingAction.exchange(PendingAction::kNone)) {
+      case PendingAction::kSave: SaveOutputFile({}, false, false, true, nullptr); break;
+      case PendingAction::kSaveAs: SaveOutputFile({}, true, false, false, nullptr); break;
+      case PendingAction::kOpenDialog: ShowOpenImagesDialog(); break;
+      case PendingAction::kNone: break;
     }
     // The answer given in the frame, or the end of the save it asked for.
     discardQuestion.Follow();

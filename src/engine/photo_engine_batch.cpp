@@ -49,7 +49,7 @@ bool PhotoEngine::LoadThumbnail(BatchImage& entry, int targetHeight) {
   ImageBuffer& image = handler.image;
   if (handler.rgbaTransform != nullptr) {
     std::lock_guard lock(imageLock);
-    ColorTransformRgbaParallel(image, image, handler.rgbaTransform);
+    ColorTransformRgbaParallel(image, image, handler.rgbaTransform.get());
   }
   entry.thumbWidth = image.width;
   entry.thumbHeight = image.height;

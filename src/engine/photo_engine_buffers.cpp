@@ -29,7 +29,7 @@ bool AllocateFullMask(std::vector<std::uint8_t>& mask, const ImageBuffer& photo)
 // The display image, when photos are shown at all.
 bool AllocateDisplayImage(PhotoEngine& engine) {
   if (!engine.displayWanted) {
-    engine.displayImage.FreeData();
+    engine.displayImage = OwnedImage();
     return true;
   }
   return engine.displayImage.Allocate(engine.displayWidth, engine.displayHeight, 4);
@@ -83,7 +83,7 @@ void PhotoEngine::FreeImageBuffers(bool) {
     imageHandler.ReleaseAll();
     inputImage = ImageBuffer();  // its pixels were the image handler's
     zoomTarget = 1.0f;
-    displayImage.FreeData();
+    displayImage = OwnedImage();
     resultComposed = false;
     resultImage.Release();
     FreeMask(mask);

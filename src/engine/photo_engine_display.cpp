@@ -19,9 +19,9 @@ namespace {
 // the colours go through the monitor's transform).
 bool MakeUnprocessedPicture(PhotoEngine& engine) {
   const ImageHandler& handler = engine.imageHandler;
-  const RgbTransforms transforms{handler.rgbTransform, handler.rgb8Transform};
+  const RgbTransforms transforms{handler.rgbTransform.get(), &handler.rgb8Transform};
   const int channels = engine.inputImage.channels;
-  if (transforms.floats == nullptr && transforms.eightBit.transform == nullptr)
+  if (transforms.floats == nullptr && handler.rgb8Transform.transform == nullptr)
     return MakeDisplayImage(engine.inputImage, engine.displayImage);
   std::lock_guard lock(engine.imageLock);
   return MakeConvertedDisplayImage(engine.inputImage, engine.displayImage,
@@ -45,7 +45,7 @@ bool PhotoEngine::SetDisplayImage(ImageBuffer& image) {
   const bool pictureMadeWhileDecoding = std::exchange(madeWhileDecoding.display, false);
   struct DroppedOnReturn {
     OwnedImage& image;
-    ~DroppedOnReturn() { image.FreeData(); }
+    ~DroppedOnReturn() { image = OwnedImage(); }
   } faceInputDropped{madeWhileDecoding.faceInput};
 
   const DisplaySize size = ComputeDisplaySize(inputImage.width, inputImage.height);
@@ -58,7 +58,7 @@ bool PhotoEngine::SetDisplayImage(ImageBuffer& image) {
   auto fail = [this] {
     processingRunning = false;
     inputImage = ImageBuffer();
-    displayImage.FreeData();
+    displayImage = OwnedImage();
     return false;
   };
   if (!inputImage.HasPixels() || !AllocateWorkBuffers()) return fail();

@@ -40,7 +40,7 @@ float PhotoEngine::DetectFaceSize() {
       result = library->predictFloat(library->context, regressionInput.data, faceInputWidth, faceInputHeight,
                                      3, false);
     }
-    regressionInput.FreeData();
+    regressionInput = OwnedImage();  // the network has read it
 
     const std::string libraryText = library ? library->GetErrorText(CORVANE_ERROR_TEXT_CAPACITY) : std::string();
     if (result != nullptr && libraryText.empty()) {

@@ -29,7 +29,7 @@ std::optional<BmpLayout> ParseBmpHeader(std::span<const std::uint8_t, kBmpHeader
   return layout;
 }
 
-std::optional<BmpLayout> ReadBmpFile(const platform::ReadOnlyFile& file, ImageBuffer& image, int channels) {
+std::optional<BmpLayout> ReadBmpFile(const platform::ReadOnlyFile& file, OwnedImage& image, int channels) {
   if (!file.IsOpen() || channels < 1 || channels > 4) return std::nullopt;
   std::uint8_t header[kBmpHeaderBytes];
   if (!file.ReadAt(0, header, kBmpHeaderBytes)) return std::nullopt;

@@ -1,5 +1,7 @@
-// A plain reader for uncompressed BMP files, used when FreeImage refuses one
-// (FreeImage is the only linked library that reads BMP).
+// A plain reader for uncompressed BMP files whose info header is of a size
+// the program's own BMP reader (bmp_decoding.h) does not know: it looks only
+// at the fields every Windows header shares, and reads the pixels straight
+// into the float image.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,6 @@ std::optional<BmpLayout> ParseBmpHeader(std::span<const std::uint8_t, kBmpHeader
 // 1.0, other missing channels 0.0), top row first, and gives its layout.
 // None for any other file, a short file or a picture above the photo pixel
 // limit.
-std::optional<BmpLayout> ReadBmpFile(const platform::ReadOnlyFile& file, ImageBuffer& image, int channels);
+std::optional<BmpLayout> ReadBmpFile(const platform::ReadOnlyFile& file, OwnedImage& image, int channels);
 
 }  // namespace tarsel

@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "imagefiles/lcms_handles.h"
+#include "imagefiles/library_handles.h"
 
 namespace tarsel {
 

@@ -16,13 +16,10 @@ namespace {
 constexpr const char* kCmsError = "CMS Error: Failed to load profile.";
 
 // Only RGB profiles describe what the float RGB transforms convert.
-cmsHPROFILE OpenRgbProfile(const std::uint8_t* bytes, std::size_t size) {
+ProfilePtr OpenRgbProfile(const std::uint8_t* bytes, std::size_t size) {
   if (bytes == nullptr || size == 0 || size > UINT32_MAX) return nullptr;
-  cmsHPROFILE profile = cmsOpenProfileFromMem(bytes, static_cast<cmsUInt32Number>(size));
-  if (profile != nullptr && cmsGetColorSpace(profile) != cmsSigRgbData) {
-    cmsCloseProfile(profile);
-    profile = nullptr;
-  }
+  ProfilePtr profile(cmsOpenProfileFromMem(bytes, static_cast<cmsUInt32Number>(size)));
+  if (profile != nullptr && cmsGetColorSpace(profile.get()) != cmsSigRgbData) profile.reset();
   return profile;
 }
 
@@ -55,19 +52,17 @@ bool SameColourSpace(cmsHPROFILE a, cmsHPROFILE b) {
 void ImageHandler::SetupColorManagement(const std::uint8_t* profile, std::size_t profileSize, const void* window,
                                         bool& errorFlag, std::string& message) {
   try {
-    if (sourceProfile != nullptr) cmsCloseProfile(sourceProfile);
     sourceProfile = OpenRgbProfile(profile, profileSize);
     if (sourceProfile != nullptr) {
       SetIccProfile(profile, profileSize);
     } else {
       // Unparsable or not RGB: the photo is treated, and later saved, as one without a profile.
       SetIccProfile(nullptr, 0);
-      sourceProfile = cmsCreate_sRGBProfile();
+      sourceProfile.reset(cmsCreate_sRGBProfile());
     }
 
     DeleteTransforms();
-    if (displayProfile != nullptr) cmsCloseProfile(displayProfile);
-    displayProfile = nullptr;
+    displayProfile.reset();
 
     std::filesystem::path monitorPath = platform::GetMonitorIccProfilePath(window);
     if (!monitorPath.empty()) {
@@ -75,7 +70,7 @@ void ImageHandler::SetupColorManagement(const std::uint8_t* profile, std::size_t
       displayProfile = OpenRgbProfile(bytes.data(), bytes.size());
       if (displayProfile == nullptr) monitorPath.clear();
     }
-    if (displayProfile == nullptr) displayProfile = cmsCreate_sRGBProfile();
+    if (displayProfile == nullptr) displayProfile.reset(cmsCreate_sRGBProfile());
 
     monitorProfileChanged = monitorPath != monitorProfilePath;
     monitorProfilePath = monitorPath;
@@ -83,13 +78,14 @@ void ImageHandler::SetupColorManagement(const std::uint8_t* profile, std::size_t
     if (sourceProfile == nullptr || displayProfile == nullptr) throw std::runtime_error("no sRGB profile");
     // The photo already is in the monitor's colours (the common sRGB photo on
     // an sRGB screen): no transform, so the pixels are used as they are.
-    if (SameColourSpace(sourceProfile, displayProfile)) return;
+    if (SameColourSpace(sourceProfile.get(), displayProfile.get())) return;
     // A transform LittleCMS cannot build stays none; users then copy the pixels unchanged.
-    rgbTransform = cmsCreateTransform(sourceProfile, TYPE_RGB_FLT, displayProfile, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0);
-    rgbaTransform = cmsCreateTransform(sourceProfile, TYPE_RGBA_FLT, displayProfile, TYPE_RGBA_FLT, INTENT_PERCEPTUAL,
-                                       cmsFLAGS_COPY_ALPHA);
-    rgb8Transform = MakeEightBitTransform(sourceProfile, displayProfile, rgbTransform);
-    tabledTransform = MatrixShaperTransform::Make(sourceProfile, displayProfile, rgbTransform);
+    rgbTransform.reset(cmsCreateTransform(sourceProfile.get(), TYPE_RGB_FLT, displayProfile.get(), TYPE_RGB_FLT,
+                                          INTENT_PERCEPTUAL, 0));
+    rgbaTransform.reset(cmsCreateTransform(sourceProfile.get(), TYPE_RGBA_FLT, displayProfile.get(), TYPE_RGBA_FLT,
+                                           INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA));
+    rgb8Transform = MakeEightBitTransform(sourceProfile.get(), displayProfile.get(), rgbTransform.get());
+    tabledTransform = MatrixShaperTransform::Make(sourceProfile.get(), displayProfile.get(), rgbTransform.get());
   } catch (const std::exception&) {
     errorFlag = true;
     message = kCmsError;

@@ -109,8 +109,8 @@ class FloatResults {
   // The cache for `transforms`, emptied when they are not the ones it holds.
   static FloatResults& For(const RgbTransforms& transforms) {
     thread_local FloatResults results;
-    if (results.id_ != transforms.eightBit.id || results.floats_ != transforms.floats) {
-      results.id_ = transforms.eightBit.id;
+    if (results.id_ != transforms.eightBit->id || results.floats_ != transforms.floats) {
+      results.id_ = transforms.eightBit->id;
       results.floats_ = transforms.floats;
       std::fill(results.keys_.begin(), results.keys_.end(), 0u);
     }
@@ -148,14 +148,14 @@ class FloatResults {
 void TransformEightBitRun(const float* source, int channels, const std::uint8_t* bytes, float* destination,
                           std::int64_t run, const RgbTransforms& transforms) {
   std::uint16_t words[kRunPixels * 3];
-  cmsDoTransform(transforms.eightBit.transform, bytes, words, static_cast<cmsUInt32Number>(run));
+  cmsDoTransform(transforms.eightBit->transform.get(), bytes, words, static_cast<cmsUInt32Number>(run));
   float redo[kRunPixels * 3];
   std::int64_t redone[kRunPixels];
   std::int64_t redoCount = 0;
   FloatResults* remembered = nullptr;
   for (std::int64_t i = 0; i < run; ++i) {
     const std::uint16_t* word = words + 3 * i;
-    if (Trusted(word, transforms.eightBit.trustedFrom) || transforms.floats == nullptr) {
+    if (Trusted(word, transforms.eightBit->trustedFrom) || transforms.floats == nullptr) {
       for (int k = 0; k < 3; ++k) destination[3 * i + k] = static_cast<float>(word[k]) / 65535.0f;
       continue;
     }
@@ -181,32 +181,25 @@ void TransformEightBitRun(const float* source, int channels, const std::uint8_t*
 EightBitTransform MakeEightBitTransform(cmsHPROFILE source, cmsHPROFILE target, cmsHTRANSFORM floats) {
   if (floats == nullptr) return {};
   EightBitTransform result;
-  result.transform = cmsCreateTransform(source, TYPE_RGB_8, target, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
+  result.transform.reset(cmsCreateTransform(source, TYPE_RGB_8, target, TYPE_RGB_16, INTENT_PERCEPTUAL, 0));
   if (result.transform == nullptr) return {};
-  const double limit = ProbeTrustLimit(result.transform, floats);
-  if (limit < 0.0) {
-    DeleteEightBitTransform(result);
-    return {};
-  }
+  const double limit = ProbeTrustLimit(result.transform.get(), floats);
+  if (limit < 0.0) return {};
   result.trustedFrom = ToWord(limit);
   static std::atomic<std::uint64_t> made{0};
   result.id = ++made;
   return result;
 }
 
-void DeleteEightBitTransform(EightBitTransform& transform) {
-  if (transform.transform != nullptr) cmsDeleteTransform(transform.transform);
-  transform = {};
-}
-
 void TransformRgbPixels(const float* source, int channels, float* destination, std::int64_t count,
                         const RgbTransforms& transforms) {
   std::uint8_t bytes[kRunPixels * 3];
+  const bool tables = transforms.eightBit != nullptr && transforms.eightBit->transform != nullptr;
   for (std::int64_t done = 0; done < count; done += kRunPixels) {
     const std::int64_t run = std::min(kRunPixels, count - done);
     const float* in = source + done * channels;
     float* out = destination + done * 3;
-    if (transforms.eightBit.transform != nullptr && ToEightBit(in, channels, bytes, run)) {
+    if (tables && ToEightBit(in, channels, bytes, run)) {
       TransformEightBitRun(in, channels, bytes, out, run, transforms);
       continue;
     }

@@ -19,7 +19,7 @@ namespace tarsel {
 // 8-bit R, G, B in, 16-bit R, G, B out, and the output level below which
 // (on any channel) a pixel is computed again in floats.
 struct EightBitTransform {
-  cmsHTRANSFORM transform = nullptr;
+  TransformPtr transform;
   std::uint16_t trustedFrom = 0;
   // Never the same for two transforms made in one run of the program.
   std::uint64_t id = 0;
@@ -32,13 +32,11 @@ struct EightBitTransform {
 // level does, or when `floats` is none.
 EightBitTransform MakeEightBitTransform(cmsHPROFILE source, cmsHPROFILE target, cmsHTRANSFORM floats);
 
-// Deletes the transform and empties `transform`.
-void DeleteEightBitTransform(EightBitTransform& transform);
-
-// A photo's transforms into one colour space; either may be none.
+// A photo's transforms into one colour space, as their owner holds them;
+// either may be none.
 struct RgbTransforms {
   cmsHTRANSFORM floats = nullptr;
-  EightBitTransform eightBit;
+  const EightBitTransform* eightBit = nullptr;
 };
 
 // Writes `count` pixels of `source` (`channels` floats each, R, G, B first)

@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include "imagefiles/library_handles.h"
 #include "platform/byte_order.h"
 
 namespace tarsel {
@@ -96,30 +97,24 @@ std::vector<std::uint8_t> EmbeddedIccProfile(std::vector<std::uint8_t> fromDecod
 std::optional<std::string> UnusableProfileReason(std::span<const std::uint8_t> profile, PixelColours pixels) {
   if (auto fault = StructureFault(profile)) return fault;
   std::string errors;
-  cmsContext context = cmsCreateContext(nullptr, &errors);
+  // Declared first, deleted last: the profiles and the transform are made in it.
+  const ContextPtr context(cmsCreateContext(nullptr, &errors));
   if (context == nullptr) return "LittleCMS cannot start";
-  cmsSetLogErrorHandlerTHR(context, KeepFirstError);
-  std::optional<std::string> fault;
-  cmsHPROFILE opened = cmsOpenProfileFromMemTHR(context, profile.data(), static_cast<cmsUInt32Number>(profile.size()));
-  if (opened == nullptr) {
-    fault = errors.empty() ? "LittleCMS cannot read it" : errors;
-  } else {
-    fault = ColourFault(opened, pixels);
-    if (!fault) {
-      // Converting reads every tag the transforms need.
-      cmsHPROFILE srgb = cmsCreate_sRGBProfileTHR(context);
-      const cmsUInt32Number format = FormatOf(cmsGetColorSpace(opened));
-      const cmsUInt32Number rgb = format == TYPE_CMYK_16 ? TYPE_RGB_16 : TYPE_RGB_FLT;
-      cmsHTRANSFORM transform =
-          srgb != nullptr ? cmsCreateTransformTHR(context, opened, format, srgb, rgb, INTENT_PERCEPTUAL, 0) : nullptr;
-      if (transform == nullptr) fault = errors.empty() ? "LittleCMS cannot convert from it" : errors;
-      if (transform != nullptr) cmsDeleteTransform(transform);
-      if (srgb != nullptr) cmsCloseProfile(srgb);
-    }
-    cmsCloseProfile(opened);
-  }
-  cmsDeleteContext(context);
-  return fault;
+  cmsSetLogErrorHandlerTHR(context.get(), KeepFirstError);
+  const ProfilePtr opened(
+      cmsOpenProfileFromMemTHR(context.get(), profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+  if (opened == nullptr) return errors.empty() ? "LittleCMS cannot read it" : errors;
+  if (auto fault = ColourFault(opened.get(), pixels)) return fault;
+  // Converting reads every tag the transforms need.
+  const ProfilePtr srgb(cmsCreate_sRGBProfileTHR(context.get()));
+  const cmsUInt32Number format = FormatOf(cmsGetColorSpace(opened.get()));
+  const cmsUInt32Number rgb = format == TYPE_CMYK_16 ? TYPE_RGB_16 : TYPE_RGB_FLT;
+  const TransformPtr transform(
+      srgb != nullptr
+          ? cmsCreateTransformTHR(context.get(), opened.get(), format, srgb.get(), rgb, INTENT_PERCEPTUAL, 0)
+          : nullptr);
+  if (transform == nullptr) return errors.empty() ? "LittleCMS cannot convert from it" : errors;
+  return std::nullopt;
 }
 
 }  // namespace tarsel

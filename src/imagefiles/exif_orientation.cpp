@@ -1,5 +1,7 @@
 #include "imagefiles/exif_orientation.h"
 
+#include <utility>
+
 namespace tarsel {
 
 PictureTurn UprightTurn(int orientation) {
@@ -24,23 +26,18 @@ PictureTurn StoredOrientationTurn(int orientation) {
   }
 }
 
-bool ApplyPictureTurn(FIBITMAP*& bitmap, const PictureTurn& turn) {
+bool ApplyPictureTurn(BitmapPtr& bitmap, const PictureTurn& turn) {
   if (bitmap == nullptr) return false;
-  FIBITMAP* turned = bitmap;
+  BitmapPtr rotated;
   if (turn.rotation % 360 != 0) {
-    turned = FreeImage_Rotate(bitmap, turn.rotation);
-    if (turned == nullptr) return false;
+    rotated.reset(FreeImage_Rotate(bitmap.get(), turn.rotation));
+    if (rotated == nullptr) return false;
   }
+  FIBITMAP* turned = rotated != nullptr ? rotated.get() : bitmap.get();
   const bool flipped = (!turn.flipVertically || FreeImage_FlipVertical(turned)) &&
                        (!turn.flipHorizontally || FreeImage_FlipHorizontal(turned));
-  if (!flipped) {
-    if (turned != bitmap) FreeImage_Unload(turned);
-    return false;
-  }
-  if (turned != bitmap) {
-    FreeImage_Unload(bitmap);
-    bitmap = turned;
-  }
+  if (!flipped) return false;
+  if (rotated != nullptr) bitmap = std::move(rotated);
   return true;
 }
 

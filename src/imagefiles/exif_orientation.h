@@ -5,6 +5,8 @@
 
 #include <FreeImage.h>
 
+#include "imagefiles/library_handles.h"
+
 namespace tarsel {
 
 // One way of turning a picture: a rotation (degrees, counter-clockwise
@@ -30,6 +32,6 @@ inline bool FormatKeepsExifOrientation(FREE_IMAGE_FORMAT format) { return format
 
 // Applies `turn` to `bitmap`; a rotation replaces the bitmap (metadata kept,
 // the old one unloaded). False when FreeImage cannot turn this kind of bitmap.
-bool ApplyPictureTurn(FIBITMAP*& bitmap, const PictureTurn& turn);
+bool ApplyPictureTurn(BitmapPtr& bitmap, const PictureTurn& turn);
 
 }  // namespace tarsel

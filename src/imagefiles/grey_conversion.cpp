@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imagefiles/lcms_handles.h"
+#include "imagefiles/library_handles.h"
 #include "pixels/parallel_rows.h"
 
 namespace tarsel {

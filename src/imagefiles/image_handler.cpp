@@ -1,42 +1,33 @@
 #include "imagefiles/image_handler.h"
 
 #include <FreeImage.h>
-#include <exempi/xmp.h>
-#include <lcms2.h>
 
 namespace tarsel {
 
 static_assert(FIF_UNKNOWN == kNoSaveFormat);
 
-ImageHandler::~ImageHandler() {
-  ReleaseAll();
-  UnloadOutputBitmap();
-}
+ImageHandler::~ImageHandler() { UnloadOutputBitmap(); }
 
 void ImageHandler::DeleteTransforms() {
-  if (rgbTransform != nullptr) cmsDeleteTransform(rgbTransform);
-  if (rgbaTransform != nullptr) cmsDeleteTransform(rgbaTransform);
-  DeleteEightBitTransform(rgb8Transform);
+  rgbTransform.reset();
+  rgbaTransform.reset();
+  rgb8Transform = EightBitTransform();
   tabledTransform.reset();
-  rgbTransform = rgbaTransform = nullptr;
 }
 
 void ImageHandler::ReleaseAll() {
   SetIccProfile(nullptr, 0);
-  if (sourceProfile != nullptr) cmsCloseProfile(sourceProfile);
-  if (displayProfile != nullptr) cmsCloseProfile(displayProfile);
-  sourceProfile = displayProfile = nullptr;
+  sourceProfile.reset();
+  displayProfile.reset();
   DeleteTransforms();
-  if (sourceBitmap != nullptr) FreeImage_Unload(sourceBitmap);
-  sourceBitmap = nullptr;
+  sourceBitmap.reset();
   sourceResolution.reset();
   bitsPerPixel = 0;
   appliedOrientation = 1;
   sourceChroma = ChromaSampling::k444;
   output.Release();
-  image.FreeData();
-  if (xmp != nullptr) xmp_free(xmp);
-  xmp = nullptr;
+  image = OwnedImage();
+  xmp.reset();
   metadata = PhotoMetadata();
 }
 

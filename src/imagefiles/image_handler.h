@@ -47,7 +47,7 @@ struct DecodeWatcher {
 class ImageHandler {
  public:
   ImageHandler() = default;
-  // Releases whatever the holder has not released yet.
+  // Unloads the output bitmap before the pixels it points to.
   virtual ~ImageHandler();
   ImageHandler(const ImageHandler&) = delete;
   ImageHandler& operator=(const ImageHandler&) = delete;
@@ -116,7 +116,7 @@ class ImageHandler {
   OwnedImage image;
   // The decoded file while LoadFile imports it (LoadScaledImage leaves its
   // scaled bitmap here); a loaded photo lives on in `image` alone.
-  FIBITMAP* sourceBitmap = nullptr;
+  BitmapPtr sourceBitmap;
   // The resolution of the photo that LoadFile decoded, which its saved copies
   // carry; none for a photo it did not decode (or read as a bare BMP).
   struct Resolution {
@@ -124,10 +124,10 @@ class ImageHandler {
   };
   std::optional<Resolution> sourceResolution;
   std::vector<std::uint8_t> iccProfile;  // the accepted embedded profile; empty = none
-  cmsHPROFILE sourceProfile = nullptr;
-  cmsHPROFILE displayProfile = nullptr;
-  cmsHTRANSFORM rgbTransform = nullptr;   // float RGB, photo to monitor
-  cmsHTRANSFORM rgbaTransform = nullptr;  // float RGBA, alpha copied
+  ProfilePtr sourceProfile;
+  ProfilePtr displayProfile;
+  TransformPtr rgbTransform;   // float RGB, photo to monitor
+  TransformPtr rgbaTransform;  // float RGBA, alpha copied
   EightBitTransform rgb8Transform;         // for photos whose samples are 8-bit values
   // rgbTransform as tables, clipped to 0..1: for the processed view's
   // picture; none unless both profiles are matrix-shaper profiles.
@@ -141,7 +141,7 @@ class ImageHandler {
   std::filesystem::path monitorProfilePath;  // empty means sRGB
   bool monitorProfileChanged = false;
   int saveFormat = kNoSaveFormat;
-  FIBITMAP* outputBitmap = nullptr;
+  BitmapPtr outputBitmap;
   // The pixels of the bitmap that PrepareForSaving made, which that bitmap
   // only points to; freed after it by UnloadOutputBitmap, also when a turn
   // has replaced the bitmap since.
@@ -151,7 +151,7 @@ class ImageHandler {
   SharedImage output;
   int saveFlags = 0;
   std::filesystem::path path;  // the last path given to LoadFile, also after a failed load
-  XmpPtr xmp = nullptr;
+  XmpHandle xmp;
   PhotoMetadata metadata;  // EXIF, IPTC and XMP, carried into the saved copies
   // A block that the next LoadFile fills instead of allocating a new one when
   // it fits: the last photo's, passed on in a folder or batch. ReleaseAll

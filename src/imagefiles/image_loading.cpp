@@ -111,8 +111,8 @@ void ImageHandler::TellDamage(const std::string& damage, bool& errorFlag, std::s
 
 bool ImageHandler::ImportDecodedPhoto(PhotoKind kind, DecodedPhoto& decoded, const void* window, bool keepAlpha,
                                       bool& errorFlag, std::string& message) {
-  sourceBitmap = decoded.bitmap.release();
-  const int channels = ChannelCountOfBitmap(sourceBitmap);
+  sourceBitmap = std::move(decoded.bitmap);
+  const int channels = ChannelCountOfBitmap(sourceBitmap.get());
   PhotoColourPlan colours;
   if (!PlanDecodedColours(kind, decoded, channels, metadata, colours))
     return FailLoad(errorFlag, message, kNoColourMemory);
@@ -122,24 +122,24 @@ bool ImageHandler::ImportDecodedPhoto(PhotoKind kind, DecodedPhoto& decoded, con
   if (!TurnUpright(sourceBitmap, metadata.Orientation())) return FailLoad(errorFlag, message, kNotEnoughRam);
   appliedOrientation = metadata.Orientation();
   std::swap(image, nextImageBlock);  // taken when it fits, else freed
-  if (!image.AllocateWithSpare(static_cast<std::int32_t>(FreeImage_GetWidth(sourceBitmap)),
-                               static_cast<std::int32_t>(FreeImage_GetHeight(sourceBitmap)), channels, 1))
+  if (!image.AllocateWithSpare(static_cast<std::int32_t>(FreeImage_GetWidth(sourceBitmap.get())),
+                               static_cast<std::int32_t>(FreeImage_GetHeight(sourceBitmap.get())), channels, 1))
     return FailLoad(errorFlag, message, kNotEnoughRam);
 
   SetupColorManagement(colours.profile.empty() ? nullptr : colours.profile.data(), colours.profile.size(), window,
                        errorFlag, message);
 
-  const std::uint8_t* bits = FreeImage_GetBits(sourceBitmap);
+  const std::uint8_t* bits = FreeImage_GetBits(sourceBitmap.get());
   if (bits == nullptr) return FailLoad(errorFlag, message, "Could not get access to image buffer!");
-  bitsPerPixel = static_cast<int>(FreeImage_GetBPP(sourceBitmap));
-  ImportPixels(bits, image, bitsPerPixel / channels, FreeImage_GetPitch(sourceBitmap), channels, FI_RGBA_RED,
+  bitsPerPixel = static_cast<int>(FreeImage_GetBPP(sourceBitmap.get()));
+  ImportPixels(bits, image, bitsPerPixel / channels, FreeImage_GetPitch(sourceBitmap.get()), channels, FI_RGBA_RED,
                FI_RGBA_GREEN, FI_RGBA_BLUE, true);
 
   // Imported, the bitmap would only hold 1 to 16 more bytes per pixel for
   // the photo's whole life.
-  sourceResolution = Resolution{FreeImage_GetDotsPerMeterX(sourceBitmap), FreeImage_GetDotsPerMeterY(sourceBitmap)};
-  FreeImage_Unload(sourceBitmap);
-  sourceBitmap = nullptr;
+  sourceResolution =
+      Resolution{FreeImage_GetDotsPerMeterX(sourceBitmap.get()), FreeImage_GetDotsPerMeterY(sourceBitmap.get())};
+  sourceBitmap.reset();
 
   if (channels < 3) {
     if (!image.ConvertToRgb()) return FailLoad(errorFlag, message, "Could not convert grayscale image when loading!");

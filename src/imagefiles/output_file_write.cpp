@@ -9,24 +9,12 @@
 
 namespace tarsel {
 
-OutputFileWrite::~OutputFileWrite() {
-  if (bitmap_ != nullptr) FreeImage_Unload(bitmap_);
-}
-
-OutputFileWrite::OutputFileWrite(OutputFileWrite&& other) noexcept
-    : bitmap_(std::exchange(other.bitmap_, nullptr)),
-      bits_(std::move(other.bits_)),
-      format_(other.format_),
-      flags_(other.flags_),
-      orientation_(other.orientation_),
-      target_(std::move(other.target_)),
-      metadata_(std::move(other.metadata_)) {}
-
 OutputFileWrite& OutputFileWrite::operator=(OutputFileWrite&& other) noexcept {
   if (this != &other) {
+    // The old bitmap goes before its pixels.
     OutputFileWrite old(std::move(*this));
-    bitmap_ = std::exchange(other.bitmap_, nullptr);
     bits_ = std::move(other.bits_);
+    bitmap_ = std::move(other.bitmap_);
     format_ = other.format_;
     flags_ = other.flags_;
     orientation_ = other.orientation_;
@@ -37,12 +25,13 @@ OutputFileWrite& OutputFileWrite::operator=(OutputFileWrite&& other) noexcept {
 }
 
 bool OutputFileWrite::Run(std::string& warning, std::string& reason) const {
-  return WriteBitmapFile(bitmap_, static_cast<FREE_IMAGE_FORMAT>(format_), flags_, target_, metadata_, orientation_, warning, reason);
+  return WriteBitmapFile(bitmap_.get(), static_cast<FREE_IMAGE_FORMAT>(format_), flags_, target_, metadata_,
+                         orientation_, warning, reason);
 }
 
 OutputFileWrite ImageHandler::TakeOutputWrite(const std::filesystem::path& target) {
   OutputFileWrite write;
-  write.bitmap_ = std::exchange(outputBitmap, nullptr);
+  write.bitmap_ = std::move(outputBitmap);
   write.bits_ = std::move(outputBits);
   write.format_ = saveFormat;
   write.flags_ = saveFlags;

@@ -15,9 +15,7 @@ namespace tarsel {
 class OutputFileWrite {
  public:
   OutputFileWrite() = default;
-  // Unloads the bitmap, then its pixels go.
-  ~OutputFileWrite();
-  OutputFileWrite(OutputFileWrite&& other) noexcept;
+  OutputFileWrite(OutputFileWrite&& other) noexcept = default;
   OutputFileWrite& operator=(OutputFileWrite&& other) noexcept;
   OutputFileWrite(const OutputFileWrite&) = delete;
   OutputFileWrite& operator=(const OutputFileWrite&) = delete;
@@ -30,8 +28,9 @@ class OutputFileWrite {
 
  private:
   friend class ImageHandler;
-  FIBITMAP* bitmap_ = nullptr;
+  // Declared first, freed last: the bitmap points to them.
   PixelBlock bits_;  // the bitmap's pixels when they are a pixel block of the program's
+  BitmapPtr bitmap_;
   int format_ = kNoSaveFormat;  // a FREE_IMAGE_FORMAT
   int flags_ = 0;
   int orientation_ = 1;

@@ -3,7 +3,7 @@
 #include <lcms2.h>
 
 #include "imagefiles/jpeg_decoding.h"
-#include "imagefiles/lcms_handles.h"
+#include "imagefiles/library_handles.h"
 #include "imagefiles/png_profile_check.h"
 #include "platform/byte_order.h"
 

@@ -43,7 +43,7 @@ DecodedPhoto DecodePhoto(PhotoKind kind, platform::ReadOnlyFile& file, NeededSiz
   return {};
 }
 
-bool TurnUpright(FIBITMAP*& bitmap, int orientation) { return ApplyPictureTurn(bitmap, UprightTurn(orientation)); }
+bool TurnUpright(BitmapPtr& bitmap, int orientation) { return ApplyPictureTurn(bitmap, UprightTurn(orientation)); }
 
 std::optional<unsigned> DotsPerMeter(double resolution, ResolutionUnit unit) {
   const double perMeter = unit == ResolutionUnit::kInch ? resolution / 0.0254 : resolution * 100.0;

@@ -13,6 +13,7 @@
 
 #include <FreeImage.h>
 
+#include "imagefiles/library_handles.h"
 #include "imagefiles/photo_probe.h"
 #include "platform/read_only_file.h"
 
@@ -39,11 +40,6 @@ struct NeededSize {
   std::int64_t width = 0;
   std::int64_t height = 0;
 };
-
-struct BitmapUnloader {
-  void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
-};
-using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapUnloader>;
 
 // What a decoded bitmap's colours are.
 enum class DecodedColours {
@@ -94,7 +90,7 @@ DecodedPhoto DecodePhoto(PhotoKind kind, platform::ReadOnlyFile& file, NeededSiz
 // Turns a decoded bitmap stored in EXIF `orientation` upright; a turn
 // replaces the bitmap. False when FreeImage cannot (no memory), with the
 // bitmap as it was.
-bool TurnUpright(FIBITMAP*& bitmap, int orientation);
+bool TurnUpright(BitmapPtr& bitmap, int orientation);
 
 // Dots per metre of a resolution given per inch or per centimetre, rounded;
 // none for a value that is no resolution (not positive, not finite, absurd).

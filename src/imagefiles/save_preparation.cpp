@@ -61,23 +61,25 @@ void FillRows(const ImageBuffer& output, FIBITMAP* bitmap, SaveBitmapKind kind, 
 // The bitmap of `kind` at the output's size over a pixel block of the
 // program's allocator (`bits`, which must outlive the bitmap), filled from
 // the output.
-FIBITMAP* BuildSaveBitmap(const ImageBuffer& output, SaveBitmapKind kind, bool keepAlpha, PixelBlock& bits) {
+BitmapPtr BuildSaveBitmap(const ImageBuffer& output, SaveBitmapKind kind, bool keepAlpha, PixelBlock& bits) {
   const int bitsPerPixel = BitsPerPixelOf(kind);
   // FreeImage's own row length: whole 32-bit words.
   const std::size_t pitch = (static_cast<std::size_t>(output.width) * bitsPerPixel + 31) / 32 * 4;
   bits = AllocatePixelBytes(pitch * static_cast<std::size_t>(output.height));
   if (!bits) return nullptr;
   const bool eightBit = ImageTypeOf(kind) == FIT_BITMAP;
-  FIBITMAP* bitmap = FreeImage_ConvertFromRawBitsEx(
+  BitmapPtr bitmap(FreeImage_ConvertFromRawBitsEx(
       FALSE, bits.get(), ImageTypeOf(kind), output.width, output.height, static_cast<int>(pitch),
       static_cast<unsigned>(bitsPerPixel), eightBit ? FI_RGBA_RED_MASK : 0, eightBit ? FI_RGBA_GREEN_MASK : 0,
-      eightBit ? FI_RGBA_BLUE_MASK : 0, FALSE);
+      eightBit ? FI_RGBA_BLUE_MASK : 0, FALSE));
   if (bitmap == nullptr) {
     bits.reset();
     return nullptr;
   }
   RunRowSlices(output.height, ProcessorThreads(),
-               [&](std::int64_t begin, std::int64_t end) { FillRows(output, bitmap, kind, keepAlpha, begin, end); });
+               [&](std::int64_t begin, std::int64_t end) {
+                 FillRows(output, bitmap.get(), kind, keepAlpha, begin, end);
+               });
   return bitmap;
 }
 
@@ -86,8 +88,7 @@ bool IsSavableChannelCount(int channels) { return channels == 1 || channels == 3
 }  // namespace
 
 void ImageHandler::UnloadOutputBitmap() {
-  if (outputBitmap != nullptr) FreeImage_Unload(outputBitmap);
-  outputBitmap = nullptr;
+  outputBitmap.reset();
   outputBits.reset();  // after the bitmap that points to it
 }
 
@@ -120,8 +121,8 @@ bool ImageHandler::FinishSaving(std::string& message) {
   outputOrientation = 1;
   if (outputBitmap != nullptr && sourceResolution) {
     // The EXIF, IPTC and XMP go into the encoded file (WriteOutputFile).
-    FreeImage_SetDotsPerMeterX(outputBitmap, sourceResolution->dotsPerMeterX);
-    FreeImage_SetDotsPerMeterY(outputBitmap, sourceResolution->dotsPerMeterY);
+    FreeImage_SetDotsPerMeterX(outputBitmap.get(), sourceResolution->dotsPerMeterX);
+    FreeImage_SetDotsPerMeterY(outputBitmap.get(), sourceResolution->dotsPerMeterY);
     if (appliedOrientation != 1 && FormatKeepsExifOrientation(static_cast<FREE_IMAGE_FORMAT>(saveFormat))) {
       // Written unturned, the picture would be shown turned twice.
       if (!ApplyPictureTurn(outputBitmap, StoredOrientationTurn(appliedOrientation))) {
@@ -130,19 +131,18 @@ bool ImageHandler::FinishSaving(std::string& message) {
       }
       outputOrientation = appliedOrientation;
     }
-    FreeImage_DestroyICCProfile(outputBitmap);
+    FreeImage_DestroyICCProfile(outputBitmap.get());
     // A profile that PNG's writer refuses would take the whole file with it.
     const auto refusal = saveFormat == FIF_PNG && !iccProfile.empty() ? PngWriterRefusal(iccProfile) : std::nullopt;
     if (refusal) {
       message = "The colour profile of " + path.string() + " was left out of its PNG copy: " + *refusal;
     } else if (!iccProfile.empty()) {
-      FreeImage_CreateICCProfile(outputBitmap, iccProfile.data(), static_cast<long>(iccProfile.size()));
+      FreeImage_CreateICCProfile(outputBitmap.get(), iccProfile.data(), static_cast<long>(iccProfile.size()));
     }
-    FreeImage_SetThumbnail(outputBitmap, nullptr);
-    if (FIBITMAP* thumbnail = MakeSaveThumbnail(outputBitmap, kThumbnailSize)) {
-      FreeImage_SetThumbnail(outputBitmap, thumbnail);
-      FreeImage_Unload(thumbnail);
-    }
+    FreeImage_SetThumbnail(outputBitmap.get(), nullptr);
+    // The bitmap keeps a copy of its own.
+    if (const BitmapPtr thumbnail = MakeSaveThumbnail(outputBitmap.get(), kThumbnailSize))
+      FreeImage_SetThumbnail(outputBitmap.get(), thumbnail.get());
   }
   saveFlags = SaveFlagsFor(static_cast<FREE_IMAGE_FORMAT>(saveFormat), sourceChroma);
   return true;
@@ -150,7 +150,7 @@ bool ImageHandler::FinishSaving(std::string& message) {
 
 bool ImageHandler::WriteOutputFile(const std::filesystem::path& target, std::string& warning, std::string& reason,
                                    const std::atomic<bool>* abandon) {
-  return WriteBitmapFile(outputBitmap, static_cast<FREE_IMAGE_FORMAT>(saveFormat), saveFlags, target, metadata,
+  return WriteBitmapFile(outputBitmap.get(), static_cast<FREE_IMAGE_FORMAT>(saveFormat), saveFlags, target, metadata,
                          outputOrientation, warning, reason, abandon);
 }
 

@@ -51,53 +51,50 @@ bool LoadScaledImage(ImageHandler& handler, std::filesystem::path path, int targ
   DecodedPhoto decodedPhoto = DecodePhoto(probe.kind, file, NeededSize{size.width, size.height});
   if (decodedPhoto.bitmap == nullptr)
     return FailLoad(errorFlag, message, "Failed to load image " + shownPath + ": " + decodedPhoto.failure);
-  FIBITMAP* decoded = decodedPhoto.bitmap.release();
-  const std::int64_t width = FreeImage_GetWidth(decoded);
-  const std::int64_t height = FreeImage_GetHeight(decoded);
+  BitmapPtr decoded = std::move(decodedPhoto.bitmap);
+  const std::int64_t width = FreeImage_GetWidth(decoded.get());
+  const std::int64_t height = FreeImage_GetHeight(decoded.get());
 
   // In the colours the photo opens in; what it lacks is told by opening it.
   PhotoColourPlan colours;
-  if (!PlanDecodedColours(probe.kind, decodedPhoto, ChannelCountOfBitmap(decoded), metadata, colours))
+  if (!PlanDecodedColours(probe.kind, decodedPhoto, ChannelCountOfBitmap(decoded.get()), metadata, colours))
     colours = PhotoColourPlan();
   handler.SetupColorManagement(colours.profile.empty() ? nullptr : colours.profile.data(), colours.profile.size(),
                                window, errorFlag, message);
 
-  FIBITMAP* resized = decoded;
-  if (size.width != width || size.height != height)
-    resized = FreeImage_Rescale(decoded, static_cast<int>(size.width), static_cast<int>(size.height), FILTER_CATMULLROM);
-  FIBITMAP* converted = resized != nullptr ? FreeImage_ConvertToRGBAF(resized) : nullptr;
-  if (resized != decoded && resized != nullptr) FreeImage_Unload(resized);
-  FreeImage_Unload(decoded);
-  if (converted != nullptr && !TurnUpright(converted, orientation)) {
-    FreeImage_Unload(converted);
-    converted = nullptr;
-  }
+  const bool rescaling = size.width != width || size.height != height;
+  BitmapPtr rescaled;
+  if (rescaling)
+    rescaled.reset(FreeImage_Rescale(decoded.get(), static_cast<int>(size.width), static_cast<int>(size.height),
+                                     FILTER_CATMULLROM));
+  FIBITMAP* resized = rescaling ? rescaled.get() : decoded.get();
+  BitmapPtr converted(resized != nullptr ? FreeImage_ConvertToRGBAF(resized) : nullptr);
+  // Only the float copy is needed from here on.
+  rescaled.reset();
+  decoded.reset();
+  if (converted != nullptr && !TurnUpright(converted, orientation)) converted.reset();
 
-  if (handler.sourceBitmap != nullptr) FreeImage_Unload(handler.sourceBitmap);
-  handler.sourceBitmap = converted;
-  auto dropBitmap = [&handler]() {
-    if (handler.sourceBitmap != nullptr) FreeImage_Unload(handler.sourceBitmap);
-    handler.sourceBitmap = nullptr;
-  };
-  if (converted == nullptr || !FreeImage_HasPixels(converted) || FreeImage_GetWidth(converted) == 0 ||
-      FreeImage_GetHeight(converted) == 0) {
-    dropBitmap();
+  handler.sourceBitmap = std::move(converted);
+  FIBITMAP* const bitmap = handler.sourceBitmap.get();
+  if (bitmap == nullptr || !FreeImage_HasPixels(bitmap) || FreeImage_GetWidth(bitmap) == 0 ||
+      FreeImage_GetHeight(bitmap) == 0) {
+    handler.sourceBitmap.reset();
     return FailLoad(errorFlag, message, "Failed to load image " + shownPath);
   }
-  const std::int32_t outWidth = static_cast<std::int32_t>(FreeImage_GetWidth(converted));
-  const std::int32_t outHeight = static_cast<std::int32_t>(FreeImage_GetHeight(converted));
+  const std::int32_t outWidth = static_cast<std::int32_t>(FreeImage_GetWidth(bitmap));
+  const std::int32_t outHeight = static_cast<std::int32_t>(FreeImage_GetHeight(bitmap));
   if (!handler.image.Allocate(outWidth, outHeight, 4)) {
-    dropBitmap();
+    handler.sourceBitmap.reset();
     return FailLoad(errorFlag, message, "Not enough memory RAM!");
   }
-  handler.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(converted));
+  handler.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(bitmap));
 
   const std::int64_t blockFloats = ImageBlockFloatCount(outWidth, outHeight, 4, 0);
   std::memset(handler.image.data, 0, static_cast<std::size_t>(blockFloats) * sizeof(float));
   const std::size_t rowBytes = static_cast<std::size_t>(outWidth) * 4 * sizeof(float);
   for (std::int64_t k = 0; k < outHeight; ++k) {
-    std::memcpy(handler.image.data + k * outWidth * 4, FreeImage_GetScanLine(converted, static_cast<int>(outHeight - 1 - k)),
-                rowBytes);
+    std::memcpy(handler.image.data + k * outWidth * 4,
+                FreeImage_GetScanLine(bitmap, static_cast<int>(outHeight - 1 - k)), rowBytes);
   }
   if (colours.grey != nullptr) colours.grey->Apply(handler.image, 1);
   return true;

@@ -75,22 +75,21 @@ void TerminateXmpToolkit() {
   }
 }
 
-XmpPtr XmpMetadataOfPacket(const std::string& packet, std::string& problems) {
+XmpHandle XmpMetadataOfPacket(const std::string& packet, std::string& problems) {
   problems.clear();
   if (!ToolkitRunning()) return nullptr;
-  XmpPtr metadata = xmp_new_empty();
+  XmpHandle metadata(xmp_new_empty());
   if (metadata == nullptr || packet.empty()) return metadata;
   if (auto outOfBounds = XmpPacketOutOfBounds(packet)) {
     problems = *outOfBounds;
     return metadata;
   }
   const ToolkitMessages messages;
-  const bool parsed = xmp_parse(metadata, packet.data(), packet.size());
+  const bool parsed = xmp_parse(metadata.get(), packet.data(), packet.size());
   problems = messages.Text();
   if (!parsed) {
     // What a failed parse left behind is not the packet's content.
-    xmp_free(metadata);
-    metadata = xmp_new_empty();
+    metadata.reset(xmp_new_empty());
     if (problems.empty()) problems = "its XMP packet cannot be parsed";
   }
   return metadata;

@@ -19,10 +19,9 @@ void TerminateXmpToolkit();
 // it from the file (the toolkit opens no file itself): a metadata object
 // holding the packet's properties, empty when there is no packet or when the
 // packet is beyond the bounds the toolkit can parse safely, or cannot be
-// parsed. None (nullptr) when the toolkit is not running; the caller frees
-// the object with xmp_free. Why a packet was not read, and what the toolkit
+// parsed. None when the toolkit is not running. Why a packet was not read, and what the toolkit
 // had to say about it, lands in `problems` instead of standard error; empty
 // when there was nothing.
-XmpPtr XmpMetadataOfPacket(const std::string& packet, std::string& problems);
+XmpHandle XmpMetadataOfPacket(const std::string& packet, std::string& problems);
 
 }  // namespace tarsel

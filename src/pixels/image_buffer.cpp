@@ -81,7 +81,7 @@ std::int64_t ImageBuffer::PixelCount() const {
   return static_cast<std::int64_t>(width) * height;
 }
 
-ImageBuffer::ImageBuffer(std::int32_t w, std::int32_t h, std::int32_t c) {
+OwnedImage::OwnedImage(std::int32_t w, std::int32_t h, std::int32_t c) {
   const std::int64_t count = ImageBlockFloatCount(w, h, c, 0);
   data = count < 0 ? nullptr : AllocateFloats(count);
   if (data == nullptr) throw std::bad_alloc();
@@ -90,9 +90,9 @@ ImageBuffer::ImageBuffer(std::int32_t w, std::int32_t h, std::int32_t c) {
   channels = c;
 }
 
-bool ImageBuffer::Allocate(std::int32_t w, std::int32_t h, std::int32_t c) { return AllocateWithSpare(w, h, c, 0); }
+bool OwnedImage::Allocate(std::int32_t w, std::int32_t h, std::int32_t c) { return AllocateWithSpare(w, h, c, 0); }
 
-bool ImageBuffer::AllocateWithSpare(std::int32_t w, std::int32_t h, std::int32_t c, std::int32_t spare) {
+bool OwnedImage::AllocateWithSpare(std::int32_t w, std::int32_t h, std::int32_t c, std::int32_t spare) {
   const std::int64_t count = ImageBlockFloatCount(w, h, c, spare);
   // The block of the last photo of a folder or batch serves the next one of
   // its size: memory already mapped costs nothing, fresh memory costs the
@@ -113,17 +113,16 @@ bool ImageBuffer::AllocateWithSpare(std::int32_t w, std::int32_t h, std::int32_t
   return true;
 }
 
-void ImageBuffer::FreeData() {
+void OwnedImage::FreeData() {
   FreePixelBlock(data);
   data = nullptr;
   width = height = channels = 0;
 }
 
-bool ImageBuffer::ConvertToRgb() {
+bool OwnedImage::ConvertToRgb() {
   if (channels == 3) return true;
   CheckConvertibleChannels(channels);
-  OwnedImage old;
-  std::swap(static_cast<ImageBuffer&>(old), *this);
+  OwnedImage old(std::move(*this));
   if (!AllocateWithSpare(old.width, old.height, 3, 0)) return false;
   CopyPixelsAsRgb(old.data, old.channels, data, PixelCount());
   return true;

@@ -1,7 +1,7 @@
 // The one pixel container of the program: interleaved 32-bit floats, top row
 // first, no padding between rows. `ImageBuffer` is a plain record that may be
-// copied to look at the same pixels; `OwnedImage` is the record of the one
-// that owns them, and frees them when it goes.
+// copied to look at the same pixels and cannot free them; `OwnedImage` is
+// the record of the one that owns them, and frees them when it goes.
 //
 // The layout is binding: the inference library reads and fills this record.
 #pragma once
@@ -21,27 +21,10 @@ struct ImageBuffer {
   float* data = nullptr;
 
   ImageBuffer() = default;
-  // Allocates channels × (width × height + 1) floats with undefined contents;
-  // throws std::bad_alloc when the block cannot be had or its size is invalid.
-  ImageBuffer(std::int32_t width, std::int32_t height, std::int32_t channels);
+  // The record of an image that is about to go would point at freed pixels.
+  ImageBuffer(OwnedImage&&) = delete;
+  ImageBuffer& operator=(OwnedImage&&) = delete;
 
-  // Gives the record channels × (width × height + 1) floats with undefined
-  // contents: its current block when that is large enough and not more than
-  // twice the size, else a new block (the current one is freed). False
-  // (record left empty) when the block cannot be allocated or the sizes are
-  // negative or too large.
-  bool Allocate(std::int32_t width, std::int32_t height, std::int32_t channels);
-  // As Allocate, with room for `spare` further pixels after the extra one.
-  bool AllocateWithSpare(std::int32_t width, std::int32_t height, std::int32_t channels, std::int32_t spare);
-
-  // Frees the block and sets every size to 0.
-  void FreeData();
-
-  // Turns the record into three channels in place (grey replicated, alpha
-  // dropped). False when the new block cannot be allocated: the old block is
-  // freed and the record left empty. Throws std::runtime_error for a channel
-  // count other than 1, 3 or 4.
-  bool ConvertToRgb();
   // A three-channel copy of the record (which is not changed). Throws
   // std::bad_alloc when the copy cannot be allocated and std::runtime_error
   // for a channel count other than 1, 3 or 4.
@@ -55,14 +38,16 @@ struct ImageBuffer {
 };
 
 // The record of an image that owns its block: the block goes with the image,
-// or when the image is given another (an allocation, a move). Moved, never
-// copied. What only reads or fills the pixels takes the `ImageBuffer` it is;
-// a copy of that record looks at the pixels and frees nothing.
+// or when the image is given another (an allocation, a move, an empty image
+// assigned). Moved, never copied. What only reads or fills the pixels takes
+// the `ImageBuffer` it is; a copy of that record looks at the pixels and
+// frees nothing.
 class OwnedImage : public ImageBuffer {
  public:
   OwnedImage() = default;
-  // As ImageBuffer(width, height, channels): throws std::bad_alloc.
-  OwnedImage(std::int32_t w, std::int32_t h, std::int32_t c) : ImageBuffer(w, h, c) {}
+  // Allocates channels × (width × height + 1) floats with undefined contents;
+  // throws std::bad_alloc when the block cannot be had or its size is invalid.
+  OwnedImage(std::int32_t width, std::int32_t height, std::int32_t channels);
   ~OwnedImage() { FreeData(); }
   OwnedImage(const OwnedImage&) = delete;
   OwnedImage& operator=(const OwnedImage&) = delete;
@@ -75,11 +60,28 @@ class OwnedImage : public ImageBuffer {
     return *this;
   }
 
+  // Gives the image channels × (width × height + 1) floats with undefined
+  // contents: its current block when that is large enough and not more than
+  // twice the size, else a new block (the current one is freed). False
+  // (image left empty) when the block cannot be allocated or the sizes are
+  // negative or too large.
+  bool Allocate(std::int32_t width, std::int32_t height, std::int32_t channels);
+  // As Allocate, with room for `spare` further pixels after the extra one.
+  bool AllocateWithSpare(std::int32_t width, std::int32_t height, std::int32_t channels, std::int32_t spare);
+
+  // Turns the image into three channels in place (grey replicated, alpha
+  // dropped). False when the new block cannot be allocated: the old block is
+  // freed and the image left empty. Throws std::runtime_error for a channel
+  // count other than 1, 3 or 4.
+  bool ConvertToRgb();
+
   // Keeps the block until the process ends (see LeavePixelBlockToExit) and
   // empties the image.
   void LeaveToExit();
 
  private:
+  // Frees the block and sets every size to 0.
+  void FreeData();
   ImageBuffer TakeRecord() noexcept { return std::exchange(static_cast<ImageBuffer&>(*this), ImageBuffer()); }
 };
 

@@ -80,8 +80,8 @@ bool StrengthPlanes::Allocate(int width, int height, bool withAlpha) {
 }
 
 void StrengthPlanes::Release() {
-  blended.FreeData();
-  darkening.FreeData();
+  blended = OwnedImage();
+  darkening = OwnedImage();
   std::vector<std::uint8_t>().swap(rowsToBlend);
   std::vector<float>().swap(alpha);
 }

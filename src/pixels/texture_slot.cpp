@@ -142,24 +142,23 @@ std::size_t TextureReleaseList::QueuedCount() const {
   return textures_.size();
 }
 
-TextureSlot::~TextureSlot() {
-  Texture* newest = texture_.load();
-  if (shown_ != newest) delete shown_;
-  delete newest;
-}
-
 void TextureSlot::Replace(std::unique_ptr<Texture> texture, TextureReleaseList& releaseList) {
   std::lock_guard lock(mutex_);
-  Texture* previous = texture_.exchange(texture.release(), std::memory_order_acq_rel);
-  if (previous != shown_) releaseList.Queue(std::unique_ptr<Texture>(previous));
+  std::unique_ptr<Texture> previous = std::exchange(newest_, std::move(texture));
+  texture_.store(newest_.get(), std::memory_order_release);
+  if (previous != nullptr && previous.get() == shown_) {
+    shownBefore_ = std::move(previous);
+  } else {
+    releaseList.Queue(std::move(previous));
+  }
 }
 
 void TextureSlot::Clear(TextureReleaseList& releaseList) {
   std::lock_guard lock(mutex_);
-  Texture* newest = texture_.exchange(nullptr, std::memory_order_acq_rel);
-  if (shown_ != newest) releaseList.Queue(std::unique_ptr<Texture>(shown_));
+  texture_.store(nullptr, std::memory_order_release);
   shown_ = nullptr;
-  releaseList.Queue(std::unique_ptr<Texture>(newest));
+  releaseList.Queue(std::move(shownBefore_));
+  releaseList.Queue(std::move(newest_));
 }
 
 Texture* TextureSlot::SettleForDrawing(TextureReleaseList& releaseList, const std::function<bool(Texture&)>& upload) {
@@ -169,15 +168,18 @@ Texture* TextureSlot::SettleForDrawing(TextureReleaseList& releaseList, const st
   // list, which only this thread empties, so it stays valid for this frame.
   const bool uploaded = upload(*newest);
   std::lock_guard lock(mutex_);
-  if (texture_.load(std::memory_order_acquire) != newest) return uploaded ? newest : nullptr;
+  if (newest_.get() != newest) return uploaded ? newest : nullptr;
   if (uploaded) {
-    if (shown_ != newest) releaseList.Queue(std::unique_ptr<Texture>(shown_));
+    releaseList.Queue(std::move(shownBefore_));
     shown_ = newest;
     return newest;
   }
-  texture_.store(shown_, std::memory_order_release);
-  releaseList.Queue(std::unique_ptr<Texture>(newest));
-  return shown_;
+  // Back to the picture shown before, if there is one.
+  if (shown_ == newest) shown_ = nullptr;
+  std::unique_ptr<Texture> failed = std::exchange(newest_, std::move(shownBefore_));
+  texture_.store(newest_.get(), std::memory_order_release);
+  releaseList.Queue(std::move(failed));
+  return newest_.get();
 }
 
 }  // namespace tarsel

@@ -176,7 +176,6 @@ class TextureReleaseList {
 class TextureSlot {
  public:
   TextureSlot() = default;
-  ~TextureSlot();
   TextureSlot(const TextureSlot&) = delete;
   TextureSlot& operator=(const TextureSlot&) = delete;
 
@@ -200,8 +199,13 @@ class TextureSlot {
 
  private:
   mutable std::mutex mutex_;  // between producers and the GUI thread's settling
+  std::unique_ptr<Texture> newest_;
+  // newest_, for Peek without the mutex; changed with newest_, under it.
   std::atomic<Texture*> texture_{nullptr};
-  Texture* shown_ = nullptr;  // the picture on screen; owned here when it is not texture_
+  // The picture on screen while it is no longer the newest texture.
+  std::unique_ptr<Texture> shownBefore_;
+  // The picture on screen: newest_, shownBefore_ or none.
+  const Texture* shown_ = nullptr;
 };
 
 }  // namespace tarsel

@@ -111,13 +111,13 @@ void PhotoEngine::DrawSaveButtons() {
   PushButtonColours(kBlueButtons);
   if (IconButton(nullptr, "Save", ImVec2(0, 0), 0, ImVec2(90 * s - 2 * style.FramePadding.x, 36 * s), -1,
                  kTransparent, kWhite, ImVec2(0, 0), ImVec2(1, 1), ImDrawFlags_RoundCornersLeft)) {
-    pendingAction = 1;  // saved after the frame
+    pendingAction = PendingAction::kSave;  // saved after the frame
   }
   ImGui::SameLine(0, style.ItemInnerSpacing.x);
   ImGui::SetCursorPosY(rowY);
   if (IconButton(IconTexture(*this, resources::kSaveAsIcon), "##as", ImVec2(20 * s, 20 * s), 0, ImVec2(54 * s, 36 * s),
                  -1, kTransparent, kWhite, ImVec2(0, 0), ImVec2(1, 1), ImDrawFlags_RoundCornersRight)) {
-    pendingAction = 2;  // the file chooser, after the frame
+    pendingAction = PendingAction::kSaveAs;  // the file chooser, after the frame
   }
   ImGui::PopStyleColor(3);
   if (ImGui::IsItemHovered()) ShowTooltip("Save As");

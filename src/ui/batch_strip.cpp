@@ -210,7 +210,7 @@ void PhotoEngine::DrawBatchStrip(int clientWidth, int clientHeight) {
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
   PushButtonColours(kBlueButtons);
   if (PlusButton("##plus", ImVec2(36 * s, 132 * s), ImVec2(20 * s / 1.5f, 20 * s / 1.5f), 2 * s)) {
-    pendingAction = 3;  // the file chooser, whose photos join the batch
+    pendingAction = PendingAction::kOpenDialog;  // the file chooser, whose photos join the batch
   }
   ImGui::PopStyleColor(3);
   ImGui::PopStyleVar(2);

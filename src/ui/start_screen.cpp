@@ -17,8 +17,6 @@
 namespace tarsel {
 namespace {
 
-constexpr int kOpenDialogAction = 3;
-
 // The icon at the cursor, or the room it takes when it is not loaded.
 void DrawIcon(PhotoEngine& engine, int resourceId, float size) {
   if (const ImTextureID texture = IconTexture(engine, resourceId)) {
@@ -55,7 +53,7 @@ void DrawDropZone(PhotoEngine& engine, int width, int height, const ImVec2& cent
   PushBlueButton();
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 20 * s);
   // Only the request: the dialog starts after the frame.
-  if (RoundedButton("Browse images", ImVec2(320 * s, 36 * s))) engine.pendingAction = kOpenDialogAction;
+  if (RoundedButton("Browse images", ImVec2(320 * s, 36 * s))) engine.pendingAction = PendingAction::kOpenDialog;
   ImGui::PopStyleVar();
   ImGui::PopStyleColor(3);
 

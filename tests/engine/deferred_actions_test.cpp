@@ -15,7 +15,7 @@ class ActionEngine : public PhotoEngine {
   bool SaveOutputFile(std::filesystem::path path, bool saveAs, bool flag2, bool flag3,
                       HostProgressCallback) override {
     calls.push_back("save " + path.string() + std::to_string(saveAs) + std::to_string(flag2) +
-                    std::to_string(flag3) + " action " + std::to_string(pendingAction));
+                    std::to_string(flag3) + " action " + std::to_string(static_cast<int>(pendingAction.load())));
     pendingAction = nextAction;
     return true;
   }
@@ -25,35 +25,36 @@ class ActionEngine : public PhotoEngine {
     PhotoEngine::FreeImageBuffers(keepTextures);
   }
   std::vector<std::string> calls;
-  int nextAction = 0;
+  PendingAction nextAction = PendingAction::kNone;
 };
 
 TEST(ProcessPendingActions, EachRequestIsServedOnceAndClearedFirst) {
   const struct {
-    int action;
+    PendingAction action;
     std::vector<std::string> calls;
   } cases[] = {
-      {0, {}},
-      {1, {"save 001 action 0"}},
-      {2, {"save 100 action 0"}},
-      {3, {"open dialog"}},
-      {7, {}},
+      {PendingAction::kNone, {}},
+      {PendingAction::kSave, {"save 001 action 0"}},
+      {PendingAction::kSaveAs, {"save 100 action 0"}},
+      {PendingAction::kOpenDialog, {"open dialog"}},
+      {static_cast<PendingAction>(7), {}},  // none that a button leaves
   };
   for (const auto& c : cases) {
     ActionEngine engine;
     engine.pendingAction = c.action;
     engine.ProcessPendingActions();
-    EXPECT_EQ(engine.calls, c.calls) << c.action;
-    EXPECT_EQ(engine.pendingAction, 0) << c.action;
+    const int action = static_cast<int>(c.action);
+    EXPECT_EQ(engine.calls, c.calls) << action;
+    EXPECT_EQ(engine.pendingAction, PendingAction::kNone) << action;
     engine.ProcessPendingActions();
-    EXPECT_EQ(engine.calls, c.calls) << c.action << ": served twice";
+    EXPECT_EQ(engine.calls, c.calls) << action << ": served twice";
   }
 
   ActionEngine chained;  // an action may leave the next one
-  chained.pendingAction = 1;
-  chained.nextAction = 2;
+  chained.pendingAction = PendingAction::kSave;
+  chained.nextAction = PendingAction::kSaveAs;
   chained.ProcessPendingActions();
-  EXPECT_EQ(chained.pendingAction, 2);
+  EXPECT_EQ(chained.pendingAction, PendingAction::kSaveAs);
 }
 
 TEST(ProcessPendingActions, AStopRequestStopsAndFreesThePhotoBeforeTheAction) {
@@ -62,7 +63,7 @@ TEST(ProcessPendingActions, AStopRequestStopsAndFreesThePhotoBeforeTheAction) {
   engine.saveSession.request.confirmed = true;
   engine.toasts.Add(1000, 0, "hello", "");
   engine.stopRequested = true;
-  engine.pendingAction = 3;
+  engine.pendingAction = PendingAction::kOpenDialog;
   engine.ProcessPendingActions();
   EXPECT_EQ(engine.calls, (std::vector<std::string>{"free", "open dialog"}));
   EXPECT_FALSE(engine.stopRequested);

@@ -88,13 +88,11 @@ std::vector<float> ReferenceDisplay(const ImageBuffer& photo, const std::vector<
   cmsHPROFILE source = open(photoProfile);
   cmsHPROFILE target = open(monitorProfile);
   cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_RGB_FLT, target, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0);
-  ImageBuffer copy(photo.width, photo.height, 3), display(width, height, 4);
+  OwnedImage copy(photo.width, photo.height, 3), display(width, height, 4);
   CopyImageConvertChannels(copy, photo);
   cmsDoTransform(transform, copy.data, copy.data, static_cast<cmsUInt32Number>(copy.PixelCount()));
   MakeDisplayImage(copy, display);
   std::vector<float> values(display.data, display.data + display.ValueCount());
-  copy.FreeData();
-  display.FreeData();
   cmsDeleteTransform(transform);
   cmsCloseProfile(source);
   cmsCloseProfile(target);

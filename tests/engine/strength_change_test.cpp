@@ -66,7 +66,8 @@ class StrengthEngine : public PhotoCreator {
     test::OwnedImage result(inputImage.width, inputImage.height, 3);
     const DarkenBlendInputs blend{networkOutput.data, networkOutput.channels, nullptr, nullptr, mask.data(), strength};
     EXPECT_TRUE(BlendIntoPicture(blend, inputImage, result.buffer,
-                                 MonitorPictureTransform(imageHandler.rgbaTransform, imageHandler.tabledTransform.get()),
+                                 MonitorPictureTransform(imageHandler.rgbaTransform.get(),
+                                                         imageHandler.tabledTransform.get()),
                                  {picture.data(), displayWidth, displayHeight}, 1));
     return picture;
   }

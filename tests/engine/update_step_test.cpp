@@ -220,7 +220,7 @@ TEST(UpdateImage, WithoutADisplayTheResultTakesThePhotosPixels) {
   engine.displayWanted = false;
   const BlockReuseScope run(engine);
   engine.FreeImageBuffers(false);
-  engine.imageHandler.nextImageBlock.FreeData();
+  engine.imageHandler.nextImageBlock = OwnedImage();
   ASSERT_TRUE(engine.imageHandler.image.Allocate(40, 30, 3));
   ASSERT_TRUE(engine.SetDisplayImage(engine.imageHandler.image));
   const float* photo = engine.imageHandler.image.data;

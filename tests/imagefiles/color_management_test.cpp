@@ -82,12 +82,12 @@ TEST_F(ColorManagement, AnRgbEmbeddedProfileIsUsedAndStored) {
   handler.SetupColorManagement(adobe.data(), adobe.size(), nullptr, errorFlag, message);
   EXPECT_FALSE(errorFlag);
   EXPECT_EQ(handler.iccProfile, adobe);
-  ExpectSameAsLittleCms(handler.rgbTransform, adobe, {});
+  ExpectSameAsLittleCms(handler.rgbTransform.get(), adobe, {});
 
   // Rebuilding from the stored copy itself keeps it.
   handler.SetupColorManagement(handler.iccProfile.data(), handler.iccProfile.size(), nullptr, errorFlag, message);
   EXPECT_EQ(handler.iccProfile, adobe);
-  ExpectSameAsLittleCms(handler.rgbTransform, adobe, {});
+  ExpectSameAsLittleCms(handler.rgbTransform.get(), adobe, {});
 }
 
 TEST_F(ColorManagement, CorruptAndNonRgbProfilesAreDroppedForSrgb) {
@@ -110,7 +110,7 @@ TEST_F(ColorManagement, MonitorProfileFileAndItsChanges) {
   handler.SetupColorManagement(nullptr, 0, nullptr, errorFlag, message);
   EXPECT_TRUE(handler.monitorProfileChanged);
   EXPECT_EQ(handler.monitorProfilePath, monitor);
-  ExpectSameAsLittleCms(handler.rgbTransform, {}, adobe);
+  ExpectSameAsLittleCms(handler.rgbTransform.get(), {}, adobe);
 
   handler.SetupColorManagement(nullptr, 0, nullptr, errorFlag, message);
   EXPECT_FALSE(handler.monitorProfileChanged);  // same monitor
@@ -146,11 +146,11 @@ TEST_F(ColorManagement, ParallelTransformsMatchOneWholeTransform) {
     int width, height, channels;
   };
   for (const Case& c : {Case{7, 1, 3}, Case{1, 1, 3}, Case{123, 45, 3}, Case{100, 10, 4}, Case{300, 300, 4}}) {
-    ImageBuffer source(c.width, c.height, c.channels);
+    OwnedImage source(c.width, c.height, c.channels);
     for (std::int64_t i = 0; i < source.ValueCount(); ++i) source.data[i] = static_cast<float>((i * 37) % 101) / 100.0f;
-    ImageBuffer expected(c.width, c.height, c.channels);
-    ImageBuffer result(c.width, c.height, c.channels);
-    cmsHTRANSFORM transform = c.channels == 3 ? handler.rgbTransform : handler.rgbaTransform;
+    OwnedImage expected(c.width, c.height, c.channels);
+    OwnedImage result(c.width, c.height, c.channels);
+    cmsHTRANSFORM transform = c.channels == 3 ? handler.rgbTransform.get() : handler.rgbaTransform.get();
     cmsDoTransform(transform, source.data, expected.data, static_cast<cmsUInt32Number>(source.PixelCount()));
     auto run = c.channels == 3 ? ColorTransformRgbParallel : ColorTransformRgbaParallel;
     ASSERT_TRUE(run(source, result, transform));
@@ -159,12 +159,11 @@ TEST_F(ColorManagement, ParallelTransformsMatchOneWholeTransform) {
       ASSERT_FLOAT_EQ(result.data[i], expected.data[i]) << c.width << "x" << c.height << " at " << i;
       ASSERT_FLOAT_EQ(source.data[i], expected.data[i]) << c.width << "x" << c.height << " at " << i;
     }
-    for (ImageBuffer* b : {&source, &expected, &result}) b->FreeData();
   }
 }
 
 TEST_F(ColorManagement, WithoutATransformPixelsAreCopiedAndMismatchesRefused) {
-  ImageBuffer source(3, 2, 4), target(3, 2, 4), small(2, 2, 4);
+  OwnedImage source(3, 2, 4), target(3, 2, 4), small(2, 2, 4);
   for (std::int64_t i = 0; i < source.ValueCount(); ++i) source.data[i] = static_cast<float>(i);
   EXPECT_TRUE(ColorTransformRgbaParallel(source, target, nullptr));
   for (std::int64_t i = 0; i < source.ValueCount(); ++i) EXPECT_EQ(target.data[i], source.data[i]);
@@ -176,7 +175,6 @@ TEST_F(ColorManagement, WithoutATransformPixelsAreCopiedAndMismatchesRefused) {
   for (std::int64_t i = 0; i < target.ValueCount(); ++i) target.data[i] = sentinel;
   RunColorTransformSlice({nullptr, source.data, target.data, 6});
   for (std::int64_t i = 0; i < target.ValueCount(); ++i) EXPECT_EQ(target.data[i], sentinel);
-  for (ImageBuffer* b : {&source, &target, &small}) b->FreeData();
 }
 
 }  // namespace

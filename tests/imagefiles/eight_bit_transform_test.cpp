@@ -20,19 +20,15 @@ const std::vector<RgbSpace>& kSpaces = test::RgbSpaces();
 // A photo's and a monitor's profiles with the float transform and the 8-bit
 // transform between them.
 struct Pair {
-  Pair(const RgbSpace& from, const RgbSpace& to) : source(from.make()), target(to.make()) {
-    floats = cmsCreateTransform(source, TYPE_RGB_FLT, target, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0);
-    transforms.floats = floats;
-    transforms.eightBit = MakeEightBitTransform(source, target, floats);
-  }
-  ~Pair() {
-    DeleteEightBitTransform(transforms.eightBit);
-    cmsDeleteTransform(floats);
-    cmsCloseProfile(source);
-    cmsCloseProfile(target);
-  }
-  cmsHPROFILE source, target;
-  cmsHTRANSFORM floats;
+  Pair(const RgbSpace& from, const RgbSpace& to)
+      : source(from.make()),
+        target(to.make()),
+        floats(cmsCreateTransform(source.get(), TYPE_RGB_FLT, target.get(), TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0)),
+        eightBit(MakeEightBitTransform(source.get(), target.get(), floats.get())),
+        transforms{floats.get(), &eightBit} {}
+  ProfilePtr source, target;
+  TransformPtr floats;
+  EightBitTransform eightBit;
   RgbTransforms transforms;
 };
 
@@ -60,9 +56,9 @@ TEST(EightBitTransform, StaysWithinHalfALevelOfTheFloatTransformForEveryProfileP
       if (&from == &to) continue;
       SCOPED_TRACE(from.name + " to " + to.name);
       Pair pair(from, to);
-      ASSERT_NE(pair.transforms.eightBit.transform, nullptr);
+      ASSERT_NE(pair.eightBit.transform, nullptr);
       std::vector<float> expected = colours, actual(colours.size());
-      cmsDoTransform(pair.floats, expected.data(), expected.data(), static_cast<cmsUInt32Number>(pixels));
+      cmsDoTransform(pair.floats.get(), expected.data(), expected.data(), static_cast<cmsUInt32Number>(pixels));
       TransformRgbPixels(colours.data(), 3, actual.data(), pixels, pair.transforms);
       double worst = 0;
       for (std::size_t i = 0; i < colours.size(); ++i) worst = std::max(worst, std::fabs(actual[i] - expected[i]) * 255.0);
@@ -73,7 +69,7 @@ TEST(EightBitTransform, StaysWithinHalfALevelOfTheFloatTransformForEveryProfileP
   // greys away from the clip at black and white come from them, 16-bit
   // levels.
   Pair toSrgb(kSpaces[1], kSpaces[0]);
-  EXPECT_EQ(toSrgb.transforms.eightBit.trustedFrom, 0);
+  EXPECT_EQ(toSrgb.eightBit.trustedFrom, 0);
   std::vector<float> greys, shown(224 * 3);
   for (int v = 16; v < 240; ++v) greys.insert(greys.end(), 3, static_cast<float>(v) / 255.0f);
   TransformRgbPixels(greys.data(), 3, shown.data(), 224, toSrgb.transforms);
@@ -91,7 +87,7 @@ TEST(EightBitTransform, RepeatedColoursOutsideTheGamutComeOutAsTheFloatTransform
     SCOPED_TRACE(to->name);
     Pair pair(kSpaces[3], *to);
     std::vector<float> expected = colours, actual(colours.size());
-    cmsDoTransform(pair.floats, expected.data(), expected.data(), static_cast<cmsUInt32Number>(pixels));
+    cmsDoTransform(pair.floats.get(), expected.data(), expected.data(), static_cast<cmsUInt32Number>(pixels));
     TransformRgbPixels(colours.data(), 3, actual.data(), pixels, pair.transforms);
     for (std::size_t i = 0; i < colours.size(); ++i) ASSERT_EQ(actual[i], expected[i]) << i;
   }
@@ -111,7 +107,7 @@ TEST(EightBitTransform, OtherSamplesGoThroughTheFloatTransformUnchanged) {
   std::vector<float> actual(5000 * 3), expected;
   TransformRgbPixels(source.data(), 4, actual.data(), 5000, pair.transforms);
   for (std::size_t i = 0; i < source.size(); i += 4) expected.insert(expected.end(), {source[i], source[i + 1], source[i + 2]});
-  cmsDoTransform(pair.floats, expected.data(), expected.data(), 5000);
+  cmsDoTransform(pair.floats.get(), expected.data(), expected.data(), 5000);
   for (int i = 0; i < 5000 * 3; ++i) {
     if (i / 3 >= 2048 && i / 3 < 4096) {
       ASSERT_NEAR(actual[i], expected[i], 0.5f / 255) << i;
@@ -131,7 +127,6 @@ TEST(EightBitTransform, NoneWithoutAFloatTransformToCheckItAgainst) {
   cmsHPROFILE adobe = kSpaces[1].make();
   EightBitTransform transform = MakeEightBitTransform(srgb, adobe, nullptr);
   EXPECT_EQ(transform.transform, nullptr);
-  DeleteEightBitTransform(transform);  // deleting none is harmless
   cmsCloseProfile(adobe);
   cmsCloseProfile(srgb);
 }

@@ -121,7 +121,7 @@ TEST_F(ImageLoading, AdobeRgbJpegKeepsItsProfileAndTransformsLikeLittleCms) {
   ASSERT_NE(handler.rgbTransform, nullptr);
 
   OwnedImage shown = handler.image.CopyAsRgb();
-  ASSERT_TRUE(ColorTransformRgbParallel(shown, shown, handler.rgbTransform));
+  ASSERT_TRUE(ColorTransformRgbParallel(shown, shown, handler.rgbTransform.get()));
 
   cmsHPROFILE adobe = cmsOpenProfileFromMem(photo.iccProfile.data(), photo.iccProfile.size());
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
@@ -140,7 +140,6 @@ TEST_F(ImageLoading, AdobeRgbJpegKeepsItsProfileAndTransformsLikeLittleCms) {
   cmsDeleteTransform(direct);
   cmsCloseProfile(adobe);
   cmsCloseProfile(srgb);
-  shown.FreeData();
 }
 
 TEST_F(ImageLoading, SixteenBitTiffKeepsItsPrecision) {
@@ -175,7 +174,7 @@ TEST_F(ImageLoading, PngProfileComesFromItsIccpChunk) {
   ASSERT_TRUE(Load(Write("profiled.png", photo))) << message;
   EXPECT_EQ(handler.iccProfile, photo.iccProfile);
   ASSERT_NE(handler.sourceProfile, nullptr);
-  EXPECT_EQ(cmsGetColorSpace(handler.sourceProfile), cmsSigRgbData);
+  EXPECT_EQ(cmsGetColorSpace(handler.sourceProfile.get()), cmsSigRgbData);
 }
 
 TEST_F(ImageLoading, AnIccpChunkThatInflatesBeyondAnyProfileIsIgnored) {
@@ -268,7 +267,7 @@ TEST_F(ImageLoading, XmpPacketIsRead) {
     ASSERT_TRUE(Load(Write(name, photo))) << message;
     ASSERT_NE(handler.xmp, nullptr);
     XmpStringPtr value = xmp_string_new();
-    EXPECT_TRUE(xmp_get_property(handler.xmp, "http://ns.adobe.com/xap/1.0/", "CreatorTool", value, nullptr));
+    EXPECT_TRUE(xmp_get_property(handler.xmp.get(), "http://ns.adobe.com/xap/1.0/", "CreatorTool", value, nullptr));
     EXPECT_STREQ(xmp_string_cstr(value), "Tarsel test corpus");
     xmp_string_free(value);
     handler.ReleaseAll();
@@ -278,7 +277,7 @@ TEST_F(ImageLoading, XmpPacketIsRead) {
   handler.ReleaseAll();
   ASSERT_TRUE(Load(Write("untagged.jpg", TestPhoto{})));
   ASSERT_NE(handler.xmp, nullptr);
-  XmpIteratorPtr properties = xmp_iterator_new(handler.xmp, nullptr, nullptr, XMP_ITER_PROPERTIES);
+  XmpIteratorPtr properties = xmp_iterator_new(handler.xmp.get(), nullptr, nullptr, XMP_ITER_PROPERTIES);
   EXPECT_FALSE(xmp_iterator_next(properties, nullptr, nullptr, nullptr, nullptr));
   xmp_iterator_free(properties);
   EXPECT_FALSE(errorFlag);

@@ -30,53 +30,52 @@ TEST(StoredRowPlacement, AgreesWithTurningTheWholePicture) {
   for (int orientation = 1; orientation <= 8; ++orientation) {
     SCOPED_TRACE("orientation " + std::to_string(orientation));
     // Each pixel names itself: red its column, green its row (top row 0).
-    FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, 24);
+    BitmapPtr bitmap(FreeImage_Allocate(kWidth, kHeight, 24));
     for (int y = 0; y < kHeight; ++y) {
-      BYTE* row = FreeImage_GetScanLine(bitmap, kHeight - 1 - y);
+      BYTE* row = FreeImage_GetScanLine(bitmap.get(), kHeight - 1 - y);
       for (int x = 0; x < kWidth; ++x) {
         row[3 * x + FI_RGBA_RED] = static_cast<BYTE>(x);
         row[3 * x + FI_RGBA_GREEN] = static_cast<BYTE>(y);
       }
     }
     ASSERT_TRUE(ApplyPictureTurn(bitmap, UprightTurn(orientation)));
-    const int width = static_cast<int>(FreeImage_GetWidth(bitmap));
-    const int height = static_cast<int>(FreeImage_GetHeight(bitmap));
+    const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
+    const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
     for (int y = 0; y < kHeight; ++y) {
       const RowPlacement placement = StoredRowPlacement(orientation, kWidth, kHeight, y);
       for (int x = 0; x < kWidth; ++x) {
         const std::int64_t at = placement.start + x * placement.step;
         ASSERT_GE(at, 0);
         ASSERT_LT(at, std::int64_t{width} * height);
-        const BYTE* pixel = FreeImage_GetScanLine(bitmap, height - 1 - static_cast<int>(at / width)) + 3 * (at % width);
+        const BYTE* pixel =
+            FreeImage_GetScanLine(bitmap.get(), height - 1 - static_cast<int>(at / width)) + 3 * (at % width);
         EXPECT_EQ(pixel[FI_RGBA_RED], x) << x << "," << y;
         EXPECT_EQ(pixel[FI_RGBA_GREEN], y) << x << "," << y;
       }
     }
-    FreeImage_Unload(bitmap);
   }
 }
 
 // The float image of the whole-bitmap way: decoded, turned upright,
 // imported, grey made RGB.
-ImageBuffer ImportedWhole(const std::filesystem::path& path, int orientation, std::string& damage,
+OwnedImage ImportedWhole(const std::filesystem::path& path, int orientation, std::string& damage,
                           unsigned& dotsPerMeterX) {
   platform::ReadOnlyFile file;
   if (!file.Open(path)) return {};
   DecodedPhoto decoded = DecodePhoto(PhotoKind::kJpeg, file);
   if (decoded.bitmap == nullptr) return {};
   damage = decoded.damage;
-  FIBITMAP* bitmap = decoded.bitmap.release();
-  dotsPerMeterX = FreeImage_GetDotsPerMeterX(bitmap);
-  ImageBuffer image;
-  const int channels = ChannelCountOfBitmap(bitmap);
+  BitmapPtr bitmap = std::move(decoded.bitmap);
+  dotsPerMeterX = FreeImage_GetDotsPerMeterX(bitmap.get());
+  OwnedImage image;
+  const int channels = ChannelCountOfBitmap(bitmap.get());
   if (TurnUpright(bitmap, orientation) &&
-      image.AllocateWithSpare(static_cast<int>(FreeImage_GetWidth(bitmap)),
-                              static_cast<int>(FreeImage_GetHeight(bitmap)), channels, 1)) {
-    ImportPixels(FreeImage_GetBits(bitmap), image, 8, FreeImage_GetPitch(bitmap), channels, FI_RGBA_RED,
+      image.AllocateWithSpare(static_cast<int>(FreeImage_GetWidth(bitmap.get())),
+                              static_cast<int>(FreeImage_GetHeight(bitmap.get())), channels, 1)) {
+    ImportPixels(FreeImage_GetBits(bitmap.get()), image, 8, FreeImage_GetPitch(bitmap.get()), channels, FI_RGBA_RED,
                  FI_RGBA_GREEN, FI_RGBA_BLUE, true);
     if (channels == 1) image.ConvertToRgb();
   }
-  FreeImage_Unload(bitmap);
   return image;
 }
 
@@ -111,7 +110,7 @@ TEST(JpegBandImport, GivesThePixelsOfTheWholeBitmapWayInEveryCase) {
 
     std::string wholeDamage;
     unsigned dotsPerMeterX = 0;
-    ImageBuffer whole = ImportedWhole(path, c.orientation, wholeDamage, dotsPerMeterX);
+    const OwnedImage whole = ImportedWhole(path, c.orientation, wholeDamage, dotsPerMeterX);
     ASSERT_TRUE(whole.HasPixels());
     EXPECT_EQ(!wholeDamage.empty(), cut) << wholeDamage;
 
@@ -167,7 +166,6 @@ TEST(JpegBandImport, GivesThePixelsOfTheWholeBitmapWayInEveryCase) {
     } else {
       EXPECT_FALSE(failed) << message;
     }
-    whole.FreeData();
     handler.ReleaseAll();
   }
 }

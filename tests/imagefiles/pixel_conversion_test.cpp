@@ -45,7 +45,7 @@ TEST(ImportPixels, EightBitSwapsBgrAndFlipsRows) {
       // memory row 1
       0, 51, 255, 255, 255, 0, 0, 0,
   };
-  ImageBuffer image(2, 2, 4);
+  OwnedImage image(2, 2, 4);
   ImportPixels(bits, image, 8, 8, 4, 2, 1, 0, true);
   const float top[] = {255 / 255.0f, 51 / 255.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f};
   for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(image.data[i], top[i]) << i;
@@ -54,23 +54,21 @@ TEST(ImportPixels, EightBitSwapsBgrAndFlipsRows) {
 
   ImportPixels(bits, image, 8, 0, 4, 2, 1, 0, false);  // pitch 0: packed rows
   EXPECT_FLOAT_EQ(image.data[0], 30 / 255.0f);
-  image.FreeData();
 }
 
 TEST(ImportPixels, SixteenBitAndGreySourcesAndRowPadding) {
   // 16-bit RGB, one pixel per row, rows padded to 8 bytes.
   std::uint16_t rgb16[8] = {65535, 0, 32768, 0xEEEE, 1, 2, 3, 0xEEEE};
-  ImageBuffer rgb(1, 2, 3);
+  OwnedImage rgb(1, 2, 3);
   ImportPixels(reinterpret_cast<const std::uint8_t*>(rgb16), rgb, 16, 8, 3, 2, 1, 0, false);
   EXPECT_FLOAT_EQ(rgb.data[0], 1.0f);
   EXPECT_FLOAT_EQ(rgb.data[1], 0.0f);
   EXPECT_FLOAT_EQ(rgb.data[2], 32768 / 65535.0f);
   EXPECT_FLOAT_EQ(rgb.data[3], 1 / 65535.0f);
-  rgb.FreeData();
 
   // One grey channel: each pixel's own value, nothing written past the block.
   const std::uint8_t grey8[] = {0, 255, 51};
-  ImageBuffer grey(3, 1, 1);
+  OwnedImage grey(3, 1, 1);
   ImportPixels(grey8, grey, 8, 0, 1, 2, 1, 0, false);
   EXPECT_FLOAT_EQ(grey.data[0], 0.0f);
   EXPECT_FLOAT_EQ(grey.data[1], 1.0f);
@@ -78,13 +76,11 @@ TEST(ImportPixels, SixteenBitAndGreySourcesAndRowPadding) {
   const std::uint16_t grey16[] = {0, 65535, 13107};
   ImportPixels(reinterpret_cast<const std::uint8_t*>(grey16), grey, 16, 0, 1, 2, 1, 0, false);
   EXPECT_FLOAT_EQ(grey.data[2], 0.2f);
-  grey.FreeData();
 
   const float floats[] = {0.25f, -1.0f, 7.0f};
-  ImageBuffer copy(1, 1, 3);
+  OwnedImage copy(1, 1, 3);
   ImportPixels(reinterpret_cast<const std::uint8_t*>(floats), copy, 32, 0, 3, 2, 1, 0, true);
   EXPECT_EQ(std::memcmp(copy.data, floats, sizeof floats), 0);
-  copy.FreeData();
 }
 
 TEST(PixelClamp, NonFiniteAndOutOfRangeValuesNeverReachAnIntegerConversion) {

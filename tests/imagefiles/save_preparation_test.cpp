@@ -83,10 +83,11 @@ TEST(SaveFormat, ChromaSamplingOfTheFrameAndItsFlags) {
 
 // A 3 × 2 bitmap whose pixels are numbered 0..5 in the blue byte, top row
 // first as the picture is seen.
-FIBITMAP* NumberedBitmap() {
-  FIBITMAP* bitmap = FreeImage_Allocate(3, 2, 24);
+BitmapPtr NumberedBitmap() {
+  BitmapPtr bitmap(FreeImage_Allocate(3, 2, 24));
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 3; ++x) FreeImage_GetScanLine(bitmap, 1 - y)[x * 3 + FI_RGBA_BLUE] = static_cast<BYTE>(y * 3 + x);
+    for (int x = 0; x < 3; ++x)
+      FreeImage_GetScanLine(bitmap.get(), 1 - y)[x * 3 + FI_RGBA_BLUE] = static_cast<BYTE>(y * 3 + x);
   return bitmap;
 }
 
@@ -98,20 +99,20 @@ int NumberAt(FIBITMAP* bitmap, int x, int y) {
 TEST(ExifOrientation, TurnsMatchTheExifDefinitionAndUndoThemselves) {
   for (int orientation = 1; orientation <= 8; ++orientation) {
     SCOPED_TRACE("orientation " + std::to_string(orientation));
-    FIBITMAP* bitmap = NumberedBitmap();
+    BitmapPtr bitmap = NumberedBitmap();
     ASSERT_TRUE(ApplyPictureTurn(bitmap, UprightTurn(orientation)));
-    const int w = static_cast<int>(FreeImage_GetWidth(bitmap)), h = static_cast<int>(FreeImage_GetHeight(bitmap));
+    const int w = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
+    const int h = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
     ASSERT_EQ(w * h, 6);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const auto [sx, sy] = test::StoredPointOf(orientation, x, y, 3, 2);
-        EXPECT_EQ(NumberAt(bitmap, x, y), sy * 3 + sx) << x << "," << y;
+        EXPECT_EQ(NumberAt(bitmap.get(), x, y), sy * 3 + sx) << x << "," << y;
       }
     }
     ASSERT_TRUE(ApplyPictureTurn(bitmap, StoredOrientationTurn(orientation)));
-    ASSERT_EQ(FreeImage_GetWidth(bitmap), 3u);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(NumberAt(bitmap, i % 3, i / 3), i);
-    FreeImage_Unload(bitmap);
+    ASSERT_EQ(FreeImage_GetWidth(bitmap.get()), 3u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(NumberAt(bitmap.get(), i % 3, i / 3), i);
   }
   EXPECT_EQ(StoredOrientationTurn(9), PictureTurn{});
 }
@@ -133,7 +134,7 @@ TEST_F(SavePreparation, SamplesAreTruncatedAndClampedForEveryBitmapKind) {
     FillOutput(3, 2, {0.5f, -0.25f, 1.5f, 0.5f});
     handler.output->data[0] = nan;  // top-left red
     ASSERT_TRUE(handler.PrepareForSaving(c.target, c.keepAlpha, message)) << message;
-    FIBITMAP* bitmap = handler.outputBitmap;
+    FIBITMAP* bitmap = handler.outputBitmap.get();
     ASSERT_EQ(static_cast<int>(FreeImage_GetBPP(bitmap)), c.bits);
     const BYTE* top = FreeImage_GetScanLine(bitmap, 1);
     const BYTE* bottom = FreeImage_GetScanLine(bitmap, 0);
@@ -167,8 +168,8 @@ TEST_F(SavePreparation, RowsStayUpright) {
   std::copy(rows, rows + 8, handler.output->data);
   for (const char* target : {"a.jpg", "a.png"}) {
     ASSERT_TRUE(handler.PrepareForSaving(target, false, message)) << target;
-    EXPECT_EQ(FreeImage_GetScanLine(handler.outputBitmap, 1)[FI_RGBA_RED], 255) << target;
-    EXPECT_EQ(FreeImage_GetScanLine(handler.outputBitmap, 0)[FI_RGBA_BLUE], 255) << target;
+    EXPECT_EQ(FreeImage_GetScanLine(handler.outputBitmap.get(), 1)[FI_RGBA_RED], 255) << target;
+    EXPECT_EQ(FreeImage_GetScanLine(handler.outputBitmap.get(), 0)[FI_RGBA_BLUE], 255) << target;
   }
 }
 
@@ -531,7 +532,7 @@ TEST_F(SavePreparation, AFailedWriteLeavesTheExistingFileIntact) {
   std::string reason;
   {
     test::ScopedFileSizeLimit fullDisk(64);
-    EXPECT_FALSE(WriteBitmapFile(handler.outputBitmap, FIF_JPEG, handler.saveFlags, target, reason));
+    EXPECT_FALSE(WriteBitmapFile(handler.outputBitmap.get(), FIF_JPEG, handler.saveFlags, target, reason));
   }
   EXPECT_EQ(reason, "Cannot write " + target.string() + ": File too large");
   EXPECT_EQ(test::ReadFile(target), "the photo that was there");

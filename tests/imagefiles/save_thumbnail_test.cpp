@@ -77,7 +77,8 @@ TEST(SaveThumbnail, MatchesFreeImagesOwnThumbnailInSizeKindAndLook) {
   for (const Case& c : cases) {
     FIBITMAP* picture = Picture(c.type, c.width, c.height, c.bitsPerPixel);
     FIBITMAP* expected = FreeImage_MakeThumbnail(picture, 100, TRUE);
-    FIBITMAP* made = MakeSaveThumbnail(picture, 100);
+    const BitmapPtr owned = MakeSaveThumbnail(picture, 100);
+    FIBITMAP* made = owned.get();
     ASSERT_NE(made, nullptr) << c.name;
     EXPECT_EQ(FreeImage_GetWidth(made), FreeImage_GetWidth(expected)) << c.name;
     EXPECT_EQ(FreeImage_GetHeight(made), FreeImage_GetHeight(expected)) << c.name;
@@ -86,7 +87,7 @@ TEST(SaveThumbnail, MatchesFreeImagesOwnThumbnailInSizeKindAndLook) {
     const Difference difference = Compare(made, expected);
     EXPECT_LE(difference.mean, 0.5) << c.name;
     EXPECT_LE(difference.largest, 2) << c.name;
-    for (FIBITMAP* bitmap : {picture, expected, made}) FreeImage_Unload(bitmap);
+    for (FIBITMAP* bitmap : {picture, expected}) FreeImage_Unload(bitmap);
   }
   EXPECT_EQ(MakeSaveThumbnail(nullptr, 100), nullptr);
 }

@@ -48,7 +48,7 @@ TEST_F(ScaledLoading, GreyJpegBecomesOpaqueRgbaAtTheTargetHeight) {
   ASSERT_EQ(handler.image.width, 64);
   ASSERT_EQ(handler.image.height, 32);
   ASSERT_EQ(handler.image.channels, 4);
-  EXPECT_EQ(FreeImage_GetImageType(handler.sourceBitmap), FIT_RGBAF);
+  EXPECT_EQ(FreeImage_GetImageType(handler.sourceBitmap.get()), FIT_RGBAF);
   for (std::int64_t p = 0; p < handler.image.PixelCount(); ++p) {
     const float* px = handler.image.data + p * 4;
     ASSERT_EQ(px[0], px[1]);

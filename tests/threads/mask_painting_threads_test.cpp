@@ -26,7 +26,7 @@ constexpr int kWidth = 240, kHeight = 160;
 class BlendingEngine : public PhotoCreator {
  public:
   BlendingEngine() : PhotoCreator(true), network_(static_cast<std::size_t>(kWidth) * kHeight * 4) {
-    ImageBuffer& photo = imageHandler.image;
+    OwnedImage& photo = imageHandler.image;
     EXPECT_TRUE(photo.Allocate(kWidth, kHeight, 3));
     for (std::int64_t i = 0; i < photo.PixelCount() * 3; ++i) photo.data[i] = 0.3f + 0.5f * static_cast<float>(i % 7) / 7;
     EXPECT_TRUE(SetDisplayImage(photo));
@@ -47,12 +47,10 @@ class BlendingEngine : public PhotoCreator {
 
   // The result the current mask and strength must give.
   std::vector<float> ExpectedResult() {
-    ImageBuffer expected;
+    OwnedImage expected;
     EXPECT_TRUE(expected.Allocate(kWidth, kHeight, 3));
     EXPECT_TRUE(StartBlendWorkers(network_.data(), inputImage, expected, mask.data(), effectStrength, 4));
-    std::vector<float> values(expected.data, expected.data + expected.PixelCount() * 3);
-    expected.FreeData();
-    return values;
+    return std::vector<float>(expected.data, expected.data + expected.PixelCount() * 3);
   }
   std::vector<float> Result() const {
     return std::vector<float>(resultImage->data, resultImage->data + resultImage->PixelCount() * 3);
@@ -61,14 +59,14 @@ class BlendingEngine : public PhotoCreator {
   // The processed view's picture that the current mask and strength must
   // give, made on one thread.
   std::vector<std::uint8_t> ExpectedPicture() {
-    ImageBuffer result;
+    OwnedImage result;
     EXPECT_TRUE(result.Allocate(kWidth, kHeight, 3));
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(displayWidth) * displayHeight * 4);
     const DarkenBlendInputs blend{network_.data(), 4, nullptr, nullptr, mask.data(), StrengthFraction(effectStrength)};
     EXPECT_TRUE(BlendIntoPicture(blend, inputImage, result,
-                                 MonitorPictureTransform(imageHandler.rgbaTransform, imageHandler.tabledTransform.get()),
+                                 MonitorPictureTransform(imageHandler.rgbaTransform.get(),
+                                                         imageHandler.tabledTransform.get()),
                                  {picture.data(), displayWidth, displayHeight}, 1));
-    result.FreeData();
     return picture;
   }
 

@@ -31,7 +31,7 @@ bool WaitUntil(const std::function<bool()>& condition) {
 // A 5 × 4 RGBA photo of distinct pixels, loaded into the engine the way a
 // photo file would be: the image handler owns it.
 void LoadPhoto(PhotoEngine& engine, float shift) {
-  ImageBuffer& photo = engine.imageHandler.image;
+  OwnedImage& photo = engine.imageHandler.image;
   ASSERT_TRUE(photo.Allocate(5, 4, 4));
   for (std::int64_t i = 0; i < photo.ValueCount(); ++i) photo.data[i] = static_cast<float>(i % 29) / 28.0f + shift;
 }
@@ -67,7 +67,7 @@ TEST(PhotoSubmissionThread, SendsTheCopyAndShowsTheOutcomeBeforeTheFlagFalls) {
     ASSERT_TRUE(engine.StartPhotoSubmission()) << c.answer;
     EXPECT_TRUE(engine.submissionRunning);
     // A drop replaces the photo at once: the upload must not read it.
-    engine.imageHandler.image.FreeData();
+    engine.imageHandler.image = OwnedImage();
     LoadPhoto(engine, 0.5f);
     EXPECT_TRUE(engine.submissionRunning);
     service.server.HoldAnswers(false);

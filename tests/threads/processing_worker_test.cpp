@@ -47,7 +47,7 @@ class ScriptedEngine : public PhotoEngine {
 
 TEST(ProcessingWorker, StartNeedsAPhotoAndNoCountedWorker) {
   ScriptedEngine engine;
-  engine.imageHandler.image.FreeData();
+  engine.imageHandler.image = OwnedImage();
   engine.inputImage = ImageBuffer();
   engine.StartProcessingThread(true);
   engine.StopProcessingThread(false);

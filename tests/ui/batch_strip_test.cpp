@@ -295,7 +295,7 @@ TEST_F(BatchStrip, ClearListAndThePlusButtonLeaveRequests) {
   engine.RefreshView();
   ui.Frame();
   ASSERT_TRUE(ui.Click("##plus"));
-  EXPECT_EQ(engine.pendingAction, 3);
+  EXPECT_EQ(engine.pendingAction, PendingAction::kOpenDialog);
   ASSERT_TRUE(ui.Click(" Clear List "));
   EXPECT_TRUE(engine.batchQueue.clearRequested);
 }

@@ -68,7 +68,7 @@ class DiscardingPaintedMask : public ::testing::Test {
         {"the file dialog",
          [&] {
            desktop.SetDialogAnswer(next.string() + "\n");
-           engine.pendingAction = 3;  // "Browse images"
+           engine.pendingAction = PendingAction::kOpenDialog;  // "Browse images"
          },
          [&] { return engine.currentPath.Get() == next; }},
     };

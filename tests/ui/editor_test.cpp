@@ -27,7 +27,7 @@ class EditorEngine : public PhotoCreator {
 };
 
 void OpenPhoto(PhotoEngine& engine) {
-  ImageBuffer& photo = engine.imageHandler.image;
+  OwnedImage& photo = engine.imageHandler.image;
   ASSERT_TRUE(photo.Allocate(kPhotoWidth, kPhotoHeight, 3));
   std::fill(photo.data, photo.data + photo.PixelCount() * 3, 0.5f);
   ASSERT_TRUE(engine.SetDisplayImage(photo));
@@ -528,7 +528,7 @@ TEST(StrengthSlider, WhileHeldThePictureFollowsAtTheSizeShown) {
   EditorEngine engine;
   test::ScreenHarness ui(engine);
   // A photo larger than the view: shown whole, it is shown smaller.
-  ImageBuffer& photo = engine.imageHandler.image;
+  OwnedImage& photo = engine.imageHandler.image;
   ASSERT_TRUE(photo.Allocate(2400, 1600, 3));
   std::fill(photo.data, photo.data + photo.ValueCount(), 0.5f);
   ASSERT_TRUE(engine.SetDisplayImage(photo));

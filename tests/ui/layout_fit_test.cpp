@@ -23,7 +23,7 @@ class LayoutEngine : public PhotoCreator {
 };
 
 void OpenPhoto(PhotoEngine& engine) {
-  ImageBuffer& photo = engine.imageHandler.image;
+  OwnedImage& photo = engine.imageHandler.image;
   ASSERT_TRUE(photo.Allocate(600, 400, 3));
   std::fill(photo.data, photo.data + photo.PixelCount() * 3, 0.5f);
   ASSERT_TRUE(engine.SetDisplayImage(photo));

@@ -211,7 +211,7 @@ TEST(NotHappyDialog, NothingStartedClosesItAtOnceWithTheReason) {
        std::make_error_code(std::errc::resource_unavailable_try_again).message()},
       // The photo under the dialog gone (nothing on screen lets that happen,
       // but the copy is taken only now).
-      {"no photo", [](DialogEngine& engine) { engine.imageHandler.image.FreeData(); }, "Encoding Failed"},
+      {"no photo", [](DialogEngine& engine) { engine.imageHandler.image = OwnedImage(); }, "Encoding Failed"},
   };
   for (const Case& c : cases) {
     PhotoOnScreen screen;

@@ -246,10 +246,10 @@ TEST(ApplyBar, SaveButtonsLeaveTheirRequests) {
   PhotoShown shown(true);
   auto& [engine, ui] = shown;
   ASSERT_TRUE(ui.Click("Save"));
-  EXPECT_EQ(engine.pendingAction, 1);
-  engine.pendingAction = 0;
+  EXPECT_EQ(engine.pendingAction, PendingAction::kSave);
+  engine.pendingAction = PendingAction::kNone;
   ASSERT_TRUE(ui.Click("##as"));
-  EXPECT_EQ(engine.pendingAction, 2);
+  EXPECT_EQ(engine.pendingAction, PendingAction::kSaveAs);
   ASSERT_TRUE(ui.Click("Cancel"));
   EXPECT_TRUE(engine.stopRequested);
   EXPECT_FALSE(ui.FindItem(" Clear List "));  // no batch: no batch controls

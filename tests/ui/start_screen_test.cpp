@@ -54,9 +54,9 @@ class StartScreen : public ::testing::Test {
     desktop.HoldDialogOpen(true);
     ui.Frame();
     ASSERT_TRUE(ui.Click("Browse images"));
-    EXPECT_EQ(engine.pendingAction, 3);
+    EXPECT_EQ(engine.pendingAction, PendingAction::kOpenDialog);
     engine.ProcessPendingActions();
-    EXPECT_EQ(engine.pendingAction, 0);
+    EXPECT_EQ(engine.pendingAction, PendingAction::kNone);
     EXPECT_TRUE(engine.fileDialog.IsOpen());
     if (hold == kRelease) desktop.HoldDialogOpen(false);
   }
@@ -143,7 +143,7 @@ TEST_F(StartScreen, TheWindowGoesOnDrawingWhileTheDialogIsOpen) {
     std::this_thread::sleep_for(2ms);
   }
   // A second request while it is open is ignored.
-  engine.pendingAction = 3;
+  engine.pendingAction = PendingAction::kOpenDialog;
   engine.ProcessPendingActions();
   EXPECT_EQ(desktop.DialogStarts(), 1);
   EXPECT_TRUE(engine.toasts.Snapshot().empty());

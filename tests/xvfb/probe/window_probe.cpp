@@ -234,7 +234,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
       mouseMoved_ = true;
     }
     if (scene_ == Scene::kSlowSave && !saveAsked_ && imageHandler.image.HasPixels()) {
-      pendingAction = 1;  // "Save"
+      pendingAction = tarsel::PendingAction::kSave;  // "Save"
       deferredActions_ = saveAsked_ = true;
     }
     PhotoCreator::DrawMainWindow(width, height);
@@ -260,7 +260,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
     } else if (first_ == FirstFrame::kDrop) {
       tarsel::test::PushDrop(window, batchPhotos_);
     } else if (first_ == FirstFrame::kBrowse) {
-      pendingAction = 3;
+      pendingAction = tarsel::PendingAction::kOpenDialog;
       deferredActions_ = true;
     }
     first_ = FirstFrame::kNothing;

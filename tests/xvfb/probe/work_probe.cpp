@@ -233,7 +233,7 @@ class WorkProbeEngine : public PhotoCreator {
   void SaveSteps() {
     if (step_ == 0 && RestsOnTheResult()) {
       before_.DumpThisFrame();
-      pendingAction = 1;  // what "Save" asks for
+      pendingAction = PendingAction::kSave;  // what "Save" asks for
       step_ = 1;
     } else if (step_ == 1 && saveSession.request.step == kSaveNone && !saveSession.request.confirmed) {
       saved_ = lastSaveSucceeded;
@@ -245,7 +245,7 @@ class WorkProbeEngine : public PhotoCreator {
     RequestRedraw();  // the steps go on without input
     if (clicker_.Clicking()) return;
     if (step_ == 0 && RestsOnTheResult()) {
-      pendingAction = 1;  // what "Save" asks for
+      pendingAction = PendingAction::kSave;  // what "Save" asks for
       step_ = 1;
     } else if (step_ == 1 && saveSession.request.confirmed && DialogShown(kProgressDialog)) {
       clicker_.Click("Cancel", kProgressDialog);
@@ -261,7 +261,7 @@ class WorkProbeEngine : public PhotoCreator {
   void CloseDuringSaveSteps() {
     RequestRedraw();
     if (step_ == 0 && RestsOnTheResult()) {
-      pendingAction = 1;
+      pendingAction = PendingAction::kSave;
       step_ = 1;
     } else if (step_ == 1 && saveSession.UnderWay()) {
       PushQuit();
