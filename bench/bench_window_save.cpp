@@ -92,6 +92,26 @@ void BM_FramesWhileSaving(benchmark::State& state) {
 }
 BENCHMARK(BM_FramesWhileSaving)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+struct CancelTiming {
+  double longestFrameMs = 0;
+  double untilEndedMs = 0;
+};
+
+// Draws frames until the save is about to encode and write its file, then
+// clicks the progress dialog's "Cancel" and times the frames until `ended`.
+// The timing of `state` runs from the click on.
+CancelTiming CancelOnceWriting(benchmark::State& state, test::ScreenHarness& ui, test::WindowTestEngine& engine,
+                               const std::function<bool()>& ended) {
+  LongestFrameUntil(ui, [&] { return engine.saveSession.request.step.load() == kSaveReadyToFinish; });
+  state.ResumeTiming();
+  const auto click = Clock::now();
+  if (!ui.Click("Cancel", "Progress###progress")) std::abort();
+  CancelTiming timing;
+  timing.longestFrameMs = LongestFrameUntil(ui, ended);
+  timing.untilEndedMs = std::chrono::duration<double, std::milli>(Clock::now() - click).count();
+  return timing;
+}
+
 // "Cancel" of the window's own save while it encodes and writes the JPEG:
 // the frames from the click until the save has ended, nothing written, and
 // how long that took.
@@ -109,13 +129,9 @@ void BM_FramesWhileCancellingASave(benchmark::State& state) {
     test::DrawAsFrameLoop(ui);
     ui.Frames(2);
     if (!ui.Click("Save")) std::abort();
-    // Until the file is about to be encoded and written.
-    LongestFrameUntil(ui, [&] { return engine.saveSession.request.step.load() == kSaveReadyToFinish; });
-    state.ResumeTiming();
-    const auto click = Clock::now();
-    if (!ui.Click("Cancel", "Progress###progress")) std::abort();
-    longest = std::max(longest, LongestFrameUntil(ui, [&] { return !engine.saveSession.UnderWay(); }));
-    cancelMs = std::max(cancelMs, std::chrono::duration<double, std::milli>(Clock::now() - click).count());
+    const CancelTiming timing = CancelOnceWriting(state, ui, engine, [&] { return !engine.saveSession.UnderWay(); });
+    longest = std::max(longest, timing.longestFrameMs);
+    cancelMs = std::max(cancelMs, timing.untilEndedMs);
     state.PauseTiming();
     if (fs::exists(result) || !engine.HasImage()) state.SkipWithError("the save was not cancelled alone");
     state.ResumeTiming();
@@ -143,13 +159,9 @@ void BM_FramesWhileCancellingABatchSave(benchmark::State& state) {
     ui.ClickAt(ui.ItemRect("##image_rounded0")->GetCenter());
     ui.Frame();
     if (!ui.Click(" Start ")) std::abort();
-    // Until the first result is being written.
-    LongestFrameUntil(ui, [&] { return engine.saveSession.request.step.load() == kSaveReadyToFinish; });
-    state.ResumeTiming();
-    const auto click = Clock::now();
-    if (!ui.Click("Cancel", "Progress###progress")) std::abort();
-    longest = std::max(longest, LongestFrameUntil(ui, [&] { return !engine.stop.InProgress(); }));
-    stopMs = std::max(stopMs, std::chrono::duration<double, std::milli>(Clock::now() - click).count());
+    const CancelTiming timing = CancelOnceWriting(state, ui, engine, [&] { return !engine.stop.InProgress(); });
+    longest = std::max(longest, timing.longestFrameMs);
+    stopMs = std::max(stopMs, timing.untilEndedMs);
     state.PauseTiming();
     engine.batchQueue.Clear();
     state.ResumeTiming();
