@@ -80,6 +80,24 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   return pid;
 }
 
+// The exit code of `pid` (128 + the signal that ended it), or nullopt when
+// it has not ended after `timeout`, a limit only for a process that hangs.
+std::optional<int> WaitForExit(pid_t pid, std::chrono::seconds timeout) {
+  // Readable once the process has ended.
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (ended < 0) return std::nullopt;
+  pollfd event{ended, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = poll(&event, 1, static_cast<int>(std::chrono::milliseconds(timeout).count()));
+  } while (ready < 0 && errno == EINTR);
+  close(ended);
+  if (ready != 1) return std::nullopt;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return std::nullopt;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // An X authority file with one cookie, for any display: the server lets in
 // the clients that show it and no other local user.
 void WriteXAuthority(const fs::path& file) {
@@ -130,6 +148,7 @@ class XvfbRun {
     }
     env.push_back("DISPLAY=:" + display);
     env.push_back("XAUTHORITY=" + authority.string());
+    env_ = env;
     pid_ = Spawn(command, env, log);
     if (pid_ < 0) test::WriteFile(log, "cannot start " + command.front());
   }
@@ -158,25 +177,32 @@ class XvfbRun {
   // hangs.
   std::optional<int> Wait(std::chrono::seconds timeout) {
     if (pid_ <= 0) return std::nullopt;
-    // Readable once the process has ended.
-    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-    if (ended < 0) return std::nullopt;
-    pollfd event{ended, POLLIN, 0};
-    int ready = 0;
-    do {
-      ready = poll(&event, 1, static_cast<int>(std::chrono::milliseconds(timeout).count()));
-    } while (ready < 0 && errno == EINTR);
-    close(ended);
-    if (ready != 1) return std::nullopt;
-    int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const std::optional<int> code = WaitForExit(pid_, timeout);
+    if (code) pid_ = -1;
+    return code;
+  }
+
+  // Runs `command` to its end on this run's display, beside the command
+  // (a user's step: a click, a close), its output in `log`; what it printed,
+  // or nullopt when it failed.
+  std::optional<std::string> Step(const std::vector<std::string>& command, const fs::path& log) const {
+    if (env_.empty()) return std::nullopt;
+    test::WriteFile(log, "");
+    const pid_t pid = Spawn(command, env_, log);
+    if (pid < 0) return std::nullopt;
+    const std::optional<int> code = WaitForExit(pid, 120s);
+    if (!code) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (code != 0) return std::nullopt;
+    return test::ReadFile(log);
   }
 
  private:
   pid_t server_ = -1;
   pid_t pid_ = -1;
+  std::vector<std::string> env_;  // the command's, on the server's display
 };
 
 class WindowUnderXvfb : public ::testing::Test {
@@ -251,6 +277,33 @@ class WindowUnderXvfb : public ::testing::Test {
       std::this_thread::sleep_for(20ms);
     }
     return true;
+  }
+
+  // Waits while `run` goes on until the probe has printed `line` in the log
+  // at or after byte `from`; the byte after that line, or nullopt.
+  std::optional<std::size_t> WaitForLine(const XvfbRun& run, const std::string& line, std::size_t from = 0) const {
+    std::size_t at = std::string::npos;
+    WaitWhileRunning(run, [&] { return (at = Log().find(line, from)) != std::string::npos; });
+    if (at == std::string::npos) return std::nullopt;
+    return at + line.size();
+  }
+
+  // What the probe says each time the window comes to rest.
+  static constexpr const char* kAtRest = "at rest with the photo shown\n";
+
+  // What a step printed (a window's id, its geometry).
+  std::optional<std::string> Step(const XvfbRun& run, const std::vector<std::string>& command) const {
+    return run.Step(command, folder_ / "step.log");
+  }
+
+  // A user's input on the run's display (an xdotool command), then the wait
+  // for `line`, which the probe prints once the window has taken it in;
+  // whether both happened. Taken with the window at rest or the line
+  // printed only in answer to the input, nothing said before the input
+  // counts.
+  bool InputUntil(const XvfbRun& run, const std::vector<std::string>& command, const std::string& line) const {
+    const std::size_t from = Log().size();
+    return Step(run, command) && WaitForLine(run, line, from);
   }
 
   // The frame as written by the hook.
@@ -567,12 +620,13 @@ TEST_F(WindowUnderXvfb, DesktopDpiChangeRescalesAndKeepsThePhotoOnScreen) {
 // The worker's end is the last thing that happens: the window, waiting for
 // events, must still draw the frames that take the progress dialog away.
 TEST_F(WindowUnderXvfb, TheProgressDialogClosesWhenTheWorkEndsWithoutInput) {
-  const std::vector<std::string> command{
-      "sh", "-c",
-      "\"$0\" run-slow \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && sleep 4; "
-      "\"$0\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
-      probe_.string(), photo_.string()};
-  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  XvfbRun run(xvfb_, {probe_.string(), "run-slow", photo_.string()}, Environment(std::nullopt), folder_ / "run.log");
+  // Closed once the window has come to rest after the work, untouched.
+  const auto ended = WaitForLine(run, "update ended\n");
+  ASSERT_TRUE(ended) << Log();
+  ASSERT_TRUE(WaitForLine(run, kAtRest, *ended)) << Log();
+  ASSERT_TRUE(Step(run, {probe_.string(), "close-window", "Lumevo Tarsel"})) << Log();
+  ASSERT_EQ(run.Wait(120s), 0) << Log();
   EXPECT_NE(Log().find("progress dialog shown yes, in the last frame no\n"), std::string::npos) << Log();
 }
 
@@ -587,12 +641,14 @@ TEST_F(WindowUnderXvfb, TheProgressDialogIsUpWhileASaveWorks) {
   EXPECT_NE(Log().find("last save written yes\n"), std::string::npos) << Log();
   fs::remove(folder_ / "photo_retouched.png");
 
-  const std::vector<std::string> command{
-      "sh", "-c",
-      "\"$0\" run-slow-save \"$1\" & p=$!; \"$0\" wait-window 'Lumevo Tarsel' && sleep 5; "
-      "\"$0\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
-      probe_.string(), photo_.string()};
-  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  // Closed once the window has come to rest after the save, untouched.
+  XvfbRun run(xvfb_, {probe_.string(), "run-slow-save", photo_.string()}, Environment(std::nullopt),
+              folder_ / "run.log");
+  const auto written = WaitForLine(run, "save written\n");
+  ASSERT_TRUE(written) << Log();
+  ASSERT_TRUE(WaitForLine(run, kAtRest, *written)) << Log();
+  ASSERT_TRUE(Step(run, {probe_.string(), "close-window", "Lumevo Tarsel"})) << Log();
+  ASSERT_EQ(run.Wait(120s), 0) << Log();
   EXPECT_NE(Log().find("progress dialog shown yes, in the last frame no\n"), std::string::npos) << Log();
   EXPECT_NE(Log().find("last save written yes\n"), std::string::npos) << Log();
   EXPECT_EQ(test::ReadSavedPhoto(folder_ / "photo_retouched.png").width, photoWidth_);
@@ -603,15 +659,23 @@ TEST_F(WindowUnderXvfb, TheProgressDialogIsUpWhileASaveWorks) {
 // window, at rest after the click, must still draw the frame that shows it.
 TEST_F(WindowUnderXvfb, ADialogOpenedByAClickShowsWithoutFurtherInput) {
   if (!FindOnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  XvfbRun run(xvfb_, {probe_.string(), "run-at-rest", photo_.string()}, Environment(std::nullopt),
+              folder_ / "run.log");
+  const auto window = Step(run, {probe_.string(), "wait-window", "Lumevo Tarsel"});
+  ASSERT_TRUE(window) << Log();
+  const std::string id = window->substr(0, window->find('\n'));
+  const auto geometry = Step(run, {"xdotool", "getwindowgeometry", "--shell", id});
+  ASSERT_TRUE(geometry && geometry->find("HEIGHT=") != std::string::npos) << Log();
+  const int height = std::stoi(geometry->substr(geometry->find("HEIGHT=") + 7));
+  // Each input once the window rests after the one before: the click's
+  // frames are all it draws before the close.
+  ASSERT_TRUE(WaitForLine(run, kAtRest)) << Log();
   // The gear's middle at UI scale 1: 30 pixels in, 30 up from the bottom.
-  const std::vector<std::string> command{
-      "sh", "-c",
-      "\"$0\" run-at-rest \"$1\" & p=$!; w=$(\"$0\" wait-window 'Lumevo Tarsel') && "
-      "eval \"$(xdotool getwindowgeometry --shell \"$w\")\" && "
-      "xdotool mousemove --window \"$w\" 30 $((HEIGHT - 30)) && sleep 1 && xdotool click 1 && sleep 2; "
-      "\"$0\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
-      probe_.string(), photo_.string()};
-  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  ASSERT_TRUE(InputUntil(run, {"xdotool", "mousemove", "--window", id, "30", std::to_string(height - 30)}, kAtRest))
+      << Log();
+  ASSERT_TRUE(InputUntil(run, {"xdotool", "click", "1"}, kAtRest)) << Log();
+  ASSERT_TRUE(Step(run, {probe_.string(), "close-window", "Lumevo Tarsel"})) << Log();
+  ASSERT_EQ(run.Wait(120s), 0) << Log();
   EXPECT_NE(Log().find("settings dialog shown yes\n"), std::string::npos) << Log();
 }
 
@@ -623,16 +687,26 @@ TEST_F(WindowUnderXvfb, AStrokeDraggedWithTheMousePaintsAllTheWay) {
   // Once the window is titled with the photo (its run has begun, the photo
   // loaded): the eraser's button at UI scale 1, then a stroke from the left
   // of the photo to its right, a button held all along.
-  const std::vector<std::string> command{
-      "sh", "-c",
-      "\"$0\" run-to-paint \"$1\" & p=$!; w=$(\"$0\" wait-window \"$2\") && "
-      "xdotool mousemove --window \"$w\" 32 209 && sleep 0.5 && xdotool click 1 && sleep 0.5 && "
-      "xdotool mousemove --window \"$w\" 300 300 && sleep 0.3 && xdotool mousedown 1 && sleep 0.3 && "
-      "for x in 350 400 450 500 550 600 650 700; do xdotool mousemove --window \"$w\" $x 300; sleep 0.1; done; "
-      "sleep 0.3; xdotool mouseup 1; sleep 0.5; "
-      "\"$0\" close-window 'Lumevo Tarsel' || kill $p; wait $p",
-      probe_.string(), photo_.string(), "Lumevo Tarsel v.1.200 " + photo_.string()};
-  ASSERT_EQ(Run(command, std::nullopt), 0) << Log();
+  // Each input once the window has taken in the one before: at rest, or,
+  // with the button held (the window draws on), a frame drawn after it.
+  XvfbRun run(xvfb_, {probe_.string(), "run-to-paint", photo_.string()}, Environment(std::nullopt),
+              folder_ / "run.log");
+  const auto window = Step(run, {probe_.string(), "wait-window", "Lumevo Tarsel v.1.200 " + photo_.string()});
+  ASSERT_TRUE(window) << Log();
+  const std::string id = window->substr(0, window->find('\n'));
+  ASSERT_TRUE(WaitForLine(run, kAtRest)) << Log();
+  ASSERT_TRUE(InputUntil(run, {"xdotool", "mousemove", "--window", id, "32", "209"}, kAtRest)) << Log();
+  ASSERT_TRUE(InputUntil(run, {"xdotool", "click", "1"}, kAtRest)) << Log();
+  ASSERT_TRUE(InputUntil(run, {"xdotool", "mousemove", "--window", id, "300", "300"}, kAtRest)) << Log();
+  ASSERT_TRUE(InputUntil(run, {"xdotool", "mousedown", "1"}, "drawn with the button down\n")) << Log();
+  for (int x = 350; x <= 700; x += 50) {
+    ASSERT_TRUE(InputUntil(run, {"xdotool", "mousemove", "--window", id, std::to_string(x), "300"},
+                           "drawn after the mouse moved to " + std::to_string(x) + ",300\n"))
+        << Log();
+  }
+  ASSERT_TRUE(InputUntil(run, {"xdotool", "mouseup", "1"}, kAtRest)) << Log();
+  ASSERT_TRUE(Step(run, {probe_.string(), "close-window", "Lumevo Tarsel"})) << Log();
+  ASSERT_EQ(run.Wait(120s), 0) << Log();
   const std::string log = Log();
   const std::string said = "mask changed in columns ";
   const std::size_t at = log.find(said);

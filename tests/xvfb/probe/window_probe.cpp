@@ -10,7 +10,10 @@
 //     (frame_dump.h). When the window's run ends, the UI scale it ended
 //     with is printed as "ui scale <value>" and the window position it stored
 //     as "placement <x>,<y>", and whether the settings dialog was ever shown
-//     as "settings dialog shown <yes|no>".
+//     as "settings dialog shown <yes|no>". Each time the window comes to rest
+//     with the photo shown (it woke twice after a frame without drawing
+//     another), it prints "at rest with the photo shown" at once: a test's
+//     next input waits for it, not for a time.
 //
 //   tarsel_window_probe run-profiled PHOTO
 //     The same, with the dumped frame counted from the first frame drawn
@@ -33,15 +36,17 @@
 //     program's own does, and an update step that lasts until the progress
 //     dialog has been shown for 60 frames; it then ends while a frame is
 //     being drawn, after the dialog (the moment a quick ending wins the race
-//     with the frame that shows it). When the window's run ends it prints whether the progress dialog was ever shown
+//     with the frame that shows it), and prints "update ended". When the window's run ends it prints whether the progress dialog was ever shown
 //     and whether the last frame drawn showed it, as "progress dialog shown
 //     <yes|no>, in the last frame <yes|no>".
 //
 //   tarsel_window_probe run-slow-save PHOTO
 //     The same, where the first frame with the photo asks for "Save", and
 //     the save's output request lasts until the progress dialog has been
-//     shown for 60 frames (or the window closes). The dumped frame is counted
-//     from the frame that starts the save. When the window's run ends it
+//     shown for 60 frames (or the window closes); the update step is as in
+//     "run-at-rest", so the window rests once the save is over. The dumped frame is counted
+//     from the frame that starts the save; "save written" is printed once
+//     the file is. When the window's run ends it
 //     prints what "run-slow" prints and whether the save wrote its file, as
 //     "last save written <yes|no>".
 //
@@ -55,7 +60,10 @@
 //     go, when the window is closed, is answered "Discard". When the window's
 //     run ends it prints which photo columns the mask was changed in (its
 //     bytes below full effect), as "mask changed in columns <first>..<last>",
-//     or "mask unchanged".
+//     or "mask unchanged". The first frame drawn after the mouse moved
+//     prints "drawn after the mouse moved to <x>,<y>", the first drawn with
+//     its left button down "drawn with the button down", and the first after
+//     it is released "drawn with the button up".
 //
 //   tarsel_window_probe run-batch PHOTO...
 //     The same with the start screen, where the first frame opens the photos
@@ -197,7 +205,8 @@ class ProbeEngine : public tarsel::PhotoCreator {
   // Without the library there is no result: the photo as the views show it
   // stands in for it (and no failure is reported in every frame).
   bool UpdateImage(bool applyToDisplay, tarsel::HostProgressCallback, bool) override {
-    if (scene_ == Scene::kSlowUpdate || scene_ == Scene::kAtRest || scene_ == Scene::kToPaint) {
+    if (scene_ == Scene::kSlowUpdate || scene_ == Scene::kSlowSave || scene_ == Scene::kAtRest ||
+        scene_ == Scene::kToPaint) {
       // As a prediction does when it begins.
       predictor.imageDirty = false;
       predictor.lastPredictionTileCount = predictor.tileCount.load();
@@ -238,7 +247,10 @@ class ProbeEngine : public tarsel::PhotoCreator {
       deferredActions_ = saveAsked_ = true;
     }
     PhotoCreator::DrawMainWindow(width, height);
-    if (scene_ == Scene::kToPaint && discardQuestion.Pending()) discardQuestion.Answer(tarsel::DiscardAnswer::kDiscard);
+    if (scene_ == Scene::kToPaint) {
+      if (discardQuestion.Pending()) discardQuestion.Answer(tarsel::DiscardAnswer::kDiscard);
+      SayWhatTheFrameDrewOfTheMouse();
+    }
     progressInLastFrame_ = DialogDrawn("###progress");
     stripScrollbarInLastFrame_ = StripScrollbarDrawn();
     settingsEverShown_ = settingsEverShown_ || DialogDrawn("##Settings");
@@ -251,6 +263,8 @@ class ProbeEngine : public tarsel::PhotoCreator {
       while (busyCounter.load() > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
+      std::printf("update ended\n");
+      std::fflush(stdout);
     }
     if (first_ == FirstFrame::kOpenBatch) {
       OpenFileList(batchPhotos_);
@@ -265,6 +279,11 @@ class ProbeEngine : public tarsel::PhotoCreator {
     }
     first_ = FirstFrame::kNothing;
     saveStarted_ = saveStarted_ || saveSession.request.confirmed;
+    if (scene_ == Scene::kSlowSave && !saveWrittenSaid_ && lastSaveSucceeded) {
+      std::printf("save written\n");
+      std::fflush(stdout);
+      saveWrittenSaid_ = true;
+    }
     if (scene_ == Scene::kAfterDpiChange && !scaleBeforeDpiChange_ && imageHandler.image.HasPixels() &&
         PublishDesktopDpi(144)) {
       scaleBeforeDpiChange_ = uiScale;
@@ -278,8 +297,9 @@ class ProbeEngine : public tarsel::PhotoCreator {
   // The frame loop asks once after each frame, then once each time it
   // wakes without drawing one.
   bool IsBusy() const override {
-    if (fileDialog.IsOpen() && ++busyChecksSinceFrame_ == 3) {
-      std::printf("at rest with the file dialog open\n");
+    if (++busyChecksSinceFrame_ == 3) {
+      if (fileDialog.IsOpen()) std::printf("at rest with the file dialog open\n");
+      if (imageHandler.image.HasPixels()) std::printf("at rest with the photo shown\n");
       std::fflush(stdout);
     }
     return PhotoCreator::IsBusy();
@@ -299,6 +319,7 @@ class ProbeEngine : public tarsel::PhotoCreator {
   }
   int RunWindow(void* module, SDL_Window* host) override {
     const int runState = PhotoCreator::RunWindow(module, host);
+    if (watchingMotion_) SDL_DelEventWatch(&ProbeEngine::NoteMotion, this);
     std::printf("ui scale %g\nplacement %d,%d\n", static_cast<double>(uiScale), windowSettings.x, windowSettings.y);
     const int threads = static_cast<int>(batchQueue.batchThread.joinable()) + batchQueue.previewThread.joinable();
     std::printf("batch after window: %zu entries, %d threads\n", batchQueue.Size(), threads);
@@ -313,6 +334,26 @@ class ProbeEngine : public tarsel::PhotoCreator {
   }
 
  private:
+  // Motion events as SDL queues them, before the window takes them in.
+  static int NoteMotion(void* probe, SDL_Event* event) {
+    if (event->type == SDL_MOUSEMOTION) {
+      auto* self = static_cast<ProbeEngine*>(probe);
+      self->movedTo_ = {event->motion.x, event->motion.y};
+    }
+    return 1;
+  }
+  void SayWhatTheFrameDrewOfTheMouse() {
+    if (!watchingMotion_) watchingMotion_ = (SDL_AddEventWatch(&ProbeEngine::NoteMotion, this), true);
+    if (movedTo_) {
+      std::printf("drawn after the mouse moved to %d,%d\n", movedTo_->first, movedTo_->second);
+      movedTo_.reset();
+    }
+    const bool down = ImGui::GetIO().MouseDown[0];
+    if (down != buttonDownDrawn_) std::printf("drawn with the button %s\n", down ? "down" : "up");
+    buttonDownDrawn_ = down;
+    std::fflush(stdout);
+  }
+
   void PrintMaskChange() const {
     const int width = inputImage.width;
     int first = -1, last = -1;
@@ -346,6 +387,10 @@ class ProbeEngine : public tarsel::PhotoCreator {
   bool deferredActions_ = false;
   bool saveAsked_ = false;
   bool saveStarted_ = false;
+  bool saveWrittenSaid_ = false;
+  bool watchingMotion_ = false;
+  bool buttonDownDrawn_ = false;
+  std::optional<std::pair<int, int>> movedTo_;
   tarsel::test::FrameDump frameDump_ = tarsel::test::FrameDump::FromEnvironment();
   bool quitSent_ = false;
 };
