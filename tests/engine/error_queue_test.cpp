@@ -79,7 +79,7 @@ TEST(ErrorQueue, TakesReportsFromManyThreads) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&queue, t] {
-      for (int i = 0; i < 200; ++i) queue.ReportError("T", "m" + std::to_string(t * 1000 + i));
+      for (int i = 0; i < 200; ++i) queue.ReportError("T", std::string(1, 'm').append(std::to_string(t * 1000 + i)));
     });
   }
   for (auto& thread : threads) thread.join();
