@@ -68,6 +68,16 @@ double LongestFrameUntil(test::ScreenHarness& ui, const std::function<bool()>& d
   return longest;
 }
 
+// The 24-megapixel JPEG open and retouched in the window, drawn as the frame
+// loop draws it, ready for "Save".
+void ShowTheRetouchedPhoto(test::WindowTestEngine& engine, test::ScreenHarness& ui) {
+  if (!engine.LoadImageFile(Jpeg())) std::abort();
+  engine.RefreshView();
+  engine.processingRunning = false;
+  test::DrawAsFrameLoop(ui);
+  ui.Frames(2);
+}
+
 // "Save" of the open photo: from the click to the file written.
 void BM_FramesWhileSaving(benchmark::State& state) {
   double longest = 0;
@@ -76,11 +86,7 @@ void BM_FramesWhileSaving(benchmark::State& state) {
     fs::remove(Folder() / "photo_retouched.jpg");
     test::WindowTestEngine engine;
     test::ScreenHarness ui(engine);
-    if (!engine.LoadImageFile(Jpeg())) std::abort();
-    engine.RefreshView();
-    engine.processingRunning = false;
-    test::DrawAsFrameLoop(ui);
-    ui.Frames(2);
+    ShowTheRetouchedPhoto(engine, ui);
     state.ResumeTiming();
     if (!ui.Click("Save")) std::abort();
     longest = std::max(longest, LongestFrameUntil(ui, [&] { return !engine.saveSession.request.confirmed; }));
@@ -123,11 +129,7 @@ void BM_FramesWhileCancellingASave(benchmark::State& state) {
     fs::remove(result);
     test::WindowTestEngine engine;
     test::ScreenHarness ui(engine);
-    if (!engine.LoadImageFile(Jpeg())) std::abort();
-    engine.RefreshView();
-    engine.processingRunning = false;
-    test::DrawAsFrameLoop(ui);
-    ui.Frames(2);
+    ShowTheRetouchedPhoto(engine, ui);
     if (!ui.Click("Save")) std::abort();
     const CancelTiming timing = CancelOnceWriting(state, ui, engine, [&] { return !engine.saveSession.UnderWay(); });
     longest = std::max(longest, timing.longestFrameMs);
